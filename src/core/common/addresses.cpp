@@ -1,0 +1,73 @@
+#include "common/addresses.h"
+
+#include "common/text.h"
+
+namespace qx {
+
+bool ipv4_text_check(std::string_view text) {
+    if (text.empty())
+        return false;
+    std::string_view rest = text;
+    std::array<std::string_view, 4> parts;
+    for (int k = 0; k < 3; ++k) {
+        const auto dot = rest.find('.');
+        if (dot == std::string_view::npos) {
+            parts[k] = {};
+        } else {
+            parts[k] = rest.substr(0, dot);
+            rest = rest.substr(dot + 1);
+        }
+    }
+    parts[3] = rest;
+    for (auto part : parts)
+        if (!in_range(part, 0, 255))
+            return false;
+    return true;
+}
+
+std::array<std::string, 4> split_address_for_compile(std::string_view text) {
+    std::array<std::string, 4> parts;
+    std::string_view rest = text;
+    for (int k = 0; k < 3; ++k) {
+        const auto dot = rest.find('.');
+        if (dot == std::string_view::npos) {
+            parts[k].clear();
+            rest = trim(rest);
+        } else {
+            parts[k] = std::string(trim(rest.substr(0, dot)));
+            rest = trim(rest.substr(dot + 1));
+        }
+    }
+    parts[3] = std::string(rest);
+    return parts;
+}
+
+namespace {
+
+// A decimal integer (sign allowed, as the integer conversion takes it, but no hexadecimal) in 0..255.
+bool is_octet(std::string_view part) {
+    if (part.find_first_of("$xX") != std::string_view::npos)
+        return false;
+    return in_range(part, 0, 255);
+}
+
+} // namespace
+
+std::optional<std::array<std::string, 4>> split_address_check(std::string_view text) {
+    std::array<std::string, 4> parts;
+    std::string_view rest = trim(text);
+    for (int k = 0; k < 3; ++k) {
+        const auto dot = rest.find('.');
+        if (dot == std::string_view::npos)
+            return std::nullopt;
+        parts[k] = std::string(trim(rest.substr(0, dot)));
+        rest = trim(rest.substr(dot + 1));
+    }
+    parts[3] = std::string(rest);
+    for (const auto& part : parts)
+        if (!is_octet(part))
+            return std::nullopt;
+    return parts;
+}
+
+} // namespace qx

@@ -1,0 +1,24 @@
+#pragma once
+// The three rules by which dotted IPv4 text is read. They differ on purpose in trimming and in
+// what a bad part gives; each caller uses exactly its own.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// Table dialogs: the text is used untrimmed; exactly three dots and four parts, each converting by
+// parse_int to 0..255. Blanks pass only where parse_int takes them: in front of a part's digits.
+bool ipv4_text_check(std::string_view text);
+
+// Image compiler: three times, the part before the first "." (empty when there is none), trimmed,
+// then the rest after it (all of it when there is none), trimmed; the fourth part is what remains.
+// It never fails; the compiler converts the parts and decides.
+std::array<std::string, 4> split_address_for_compile(std::string_view text);
+
+// Update Device dialog pre-fill: the trimmed text must hold three dots; the four parts, each
+// trimmed, must be decimal integers 0..255. Gives the parts as texts, or nothing.
+std::optional<std::array<std::string, 4>> split_address_check(std::string_view text);
+
+} // namespace qx

@@ -1,0 +1,29 @@
+#pragma once
+// Reading whole files and the one save routine through which every file the program writes goes.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// The outcome of an operation that can fail: ok, or an error text meant for the user.
+struct Status {
+    bool ok = true;
+    std::string error;
+
+    static Status success() { return {}; }
+    static Status failure(std::string message) { return {false, std::move(message)}; }
+    explicit operator bool() const { return ok; }
+};
+
+// A path as UTF-8 text for messages.
+std::string path_text(const std::filesystem::path& path);
+
+// Reads the whole file into `bytes`. The error names the file and the system's reason.
+Status read_file(const std::filesystem::path& path, std::string& bytes);
+
+// Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it over
+// `path`. On failure the previous file is left whole and the error names the file and the reason.
+Status save_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace qx

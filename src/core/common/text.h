@@ -1,0 +1,31 @@
+#pragma once
+// Text and number rules shared by every reader, check and the image compiler.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// Removes leading and trailing blanks and control characters (every byte up to and including ' ').
+std::string_view trim(std::string_view text);
+
+// The integer conversion through which any text becomes a number: leading blanks, an optional sign,
+// then decimal digits or hexadecimal digits introduced by "$", "x", "X", "0x" or "0X", and nothing
+// after the digits. A value outside the signed 32-bit range does not convert.
+std::optional<std::int32_t> parse_int(std::string_view text);
+
+// The conversion as range checks use it: a text that does not convert gives `fallback` (-1 there).
+inline std::int32_t parse_int_or(std::string_view text, std::int32_t fallback) {
+    return parse_int(text).value_or(fallback);
+}
+
+// True when `value`, converted by parse_int (-1 when it does not), lies in [low, high].
+inline bool in_range(std::string_view text, std::int32_t low, std::int32_t high) {
+    const std::int32_t v = parse_int_or(text, -1);
+    return v >= low && v <= high;
+}
+
+std::string to_upper_ascii(std::string_view text);
+
+} // namespace qx

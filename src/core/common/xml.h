@@ -1,0 +1,34 @@
+#pragma once
+// XML files as this program reads and writes them: the document's first node is seen as it is
+// (declaration and comments kept), and writing is raw: no declaration, no indentation, UTF-8.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "common/file_io.h"
+
+namespace qx {
+
+// Parses `bytes` into `doc`. On failure the error names `path`, the line and column and the fault.
+Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi::xml_document& doc);
+
+// Reads and parses the file.
+Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc);
+
+// The document as this program writes it.
+std::string xml_to_string(const pugi::xml_document& doc);
+
+// Writes the document through the atomic save.
+Status save_xml_file(const std::filesystem::path& path, const pugi::xml_document& doc);
+
+// The text of a value element: empty element gives "", exactly one text or CDATA child gives its
+// text; anything else (child elements, several nodes) gives nothing, as if the element were missing.
+std::optional<std::string> element_text(const pugi::xml_node& element);
+
+// The first child element named `name` of `parent` and its text, by element_text.
+std::optional<std::string> child_text(const pugi::xml_node& parent, const char* name);
+
+} // namespace qx

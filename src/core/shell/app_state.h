@@ -1,0 +1,75 @@
+#pragma once
+// The program-wide state: folders, the active configuration and its file paths, the user's options,
+// the remembered device address and the string table. One object for the whole run, handed to whoever
+// needs it.
+#include <filesystem>
+#include <string>
+
+#include "common/file_io.h"
+#include "strings/string_table.h"
+
+namespace qx {
+
+inline constexpr const char* Default_IP_Address = "192.168.2.205";
+inline constexpr const char* Settings_File_Name = "Vururivadu.xml";
+
+struct App_State {
+    std::filesystem::path Exe_Folder;
+    std::filesystem::path Master_Folder;
+    std::filesystem::path Projects_Folder;
+    std::filesystem::path Language_Folder;
+
+    std::string Active_Conf_Name;             // empty: no configuration active
+    std::filesystem::path Active_Conf_Folder; // empty: no configuration active
+
+    std::string SW_Code = "QX-CFG1";
+    std::string SW_Desc = "DeviceNet Slave / Modbus TCP Master - Converter";
+
+    std::string Last_IP_Address = Default_IP_Address;
+    std::string Language_Name = "English";
+    bool Enable_Internet = false;
+    bool Enable_Update = false;
+    bool Enable_Jump_Field_Tables = false;
+    bool Double_Click_Auto_Size = false;
+
+    // The Update Device dialog's choices, kept for the run only.
+    int Update_Option_Index = 0;
+    bool Update_Read_Back = true;
+
+    // Paths of the active configuration's files (Set_Files).
+    std::filesystem::path ParGen_File;
+    std::filesystem::path ModbusTCPM_SetAccess_File;
+    std::filesystem::path Diagnosis_File;
+    std::filesystem::path DNET_Net_File;
+    std::filesystem::path DefReg_File;
+    std::filesystem::path SDO_Server_CANopen_File;
+    std::filesystem::path SDO_Client_CANopen_File;
+    std::filesystem::path PDO_CANopen_File;
+    std::filesystem::path Sdo_File;
+
+    StringTable Strings;
+
+    bool has_active_configuration() const { return !Active_Conf_Folder.empty(); }
+    std::filesystem::path settings_file() const { return Exe_Folder / Settings_File_Name; }
+};
+
+// Sets the four folders from `exe_folder` and creates MASTER, PROJECTS and LANGUAGE where missing
+// (one level, outcome ignored).
+void Init_Folders(App_State& state, const std::filesystem::path& exe_folder);
+
+// Reads Vururivadu.xml into the state, group by group with a default per value. A missing file, a
+// file that is not well-formed or whose first node is not an element gives all defaults. Returns the
+// reader's error for a file that exists but could not be read (the state then holds the defaults).
+Status Load_Setting(App_State& state);
+
+// Writes Vururivadu.xml from the state through the atomic save.
+Status Save_Setting(const App_State& state);
+
+// Recomputes the nine configuration file paths from Active_Conf_Folder.
+void Set_Files(App_State& state);
+
+// Start-up of the state, in its order: folders, settings, language, the active configuration (taken
+// only when it names an existing folder directly under PROJECTS), then Set_Files.
+void Start_Up(App_State& state, const std::filesystem::path& exe_folder);
+
+} // namespace qx

@@ -1,0 +1,26 @@
+#include "strings/string_table.h"
+
+// Placeholder so that the tree builds; the loader and the built-in texts replace it.
+namespace qx {
+
+StringTable::StringTable() { Fill_Default_Strings(*this); }
+
+const std::string& StringTable::operator[](int slot) const {
+    static const std::string blank = " ";
+    if (slot < 0 || slot >= static_cast<int>(texts_.size()))
+        return blank;
+    return texts_[static_cast<std::size_t>(slot)];
+}
+
+void StringTable::set(int slot, std::string text) {
+    if (slot >= 0 && slot < static_cast<int>(texts_.size()))
+        texts_[static_cast<std::size_t>(slot)] = std::move(text);
+}
+
+void Fill_Default_Strings(StringTable& table) {
+    table.clear();
+    for (int i = 0; i < StringTable::Slot_Count; ++i)
+        table.append(" ");
+}
+
+} // namespace qx

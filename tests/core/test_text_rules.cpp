@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "common/addresses.h"
+#include "common/text.h"
+
+namespace {
+
+struct IntCase {
+    const char* text;
+    std::optional<std::int32_t> expected;
+};
+
+TEST(IntegerConversion, WholeTextRules) {
+    const IntCase cases[] = {
+        {"0", 0},
+        {"255", 255},
+        {"007", 7},
+        {"   42", 42},
+        {"+5", 5},
+        {"-1", -1},
+        {"  -12", -12},
+        {"$FF", 255},
+        {"$ff", 255},
+        {"xFF", 255},
+        {"XfF", 255},
+        {"0x1A", 26},
+        {"0X1a", 26},
+        {"-$10", -16},
+        {"+0x10", 16},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"$7FFFFFFF", 2147483647},
+        // no conversion
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"12 ", std::nullopt},
+        {"12a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"x", std::nullopt},
+        {"$G", std::nullopt},
+        {"0b101", std::nullopt},
+        {"1.0", std::nullopt},
+        {"+-1", std::nullopt},
+        {"- 1", std::nullopt},
+        {"\t1", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"$80000000", std::nullopt},
+        {"$FFFFFFFF", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qx::parse_int(c.text), c.expected) << "text: \"" << c.text << "\"";
+    }
+}
+
+TEST(IntegerConversion, RangeChecksCountFailureAsMinusOne) {
+    EXPECT_EQ(qx::parse_int_or("abc", -1), -1);
+    EXPECT_TRUE(qx::in_range("$FF", 0, 255));
+    EXPECT_FALSE(qx::in_range("", 0, 255));
+    EXPECT_FALSE(qx::in_range("256", 0, 255));
+    EXPECT_TRUE(qx::in_range("-1", -1, 0));
+}
+
+TEST(Ipv4TextCheck, TableDialogRule) {
+    const std::pair<const char*, bool> cases[] = {
+        {"192.168.1.125", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"192. 168. 1. 125", true}, // blanks right after a dot
+        {" 192.168.1.125", true},   // and in front of the first part
+        {"$C0.168.1.1", true},      // the integer conversion takes hexadecimal
+        {"192.168.1", false},       // part 3 empty
+        {"192.168.1.125.1", false}, // part 4 is 125.1
+        {"192.168.1.300", false},
+        {"192.168.1.125 ", false},  // blank after the last digit
+        {"192 .168.1.125", false},
+        {"", false},
+        {"...", false},
+        {"-1.0.0.0", false},
+        {"a.b.c.d", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(qx::ipv4_text_check(text), expected) << "text: \"" << text << "\"";
+    }
+}
+
+TEST(AddressSplitting, CompilerRule) {
+    using Parts = std::array<std::string, 4>;
+    const std::pair<const char*, Parts> cases[] = {
+        {"192.168.1.10", {"192", "168", "1", "10"}},
+        {" 192 . 168 . 1 . 10 ", {"192", "168", "1", "10"}},
+        {"1.2.3", {"1", "2", "", "3"}},
+        {"1.2", {"1", "", "", "2"}},
+        {"5", {"", "", "", "5"}},
+        {"", {"", "", "", ""}},
+        {"1.2.3.4.5", {"1", "2", "3", "4.5"}},
+        {"a.b.c.d", {"a", "b", "c", "d"}},
+        {"1..3.4", {"1", "", "3", "4"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(qx::split_address_for_compile(text), expected) << "text: \"" << text << "\"";
+    }
+}
+
+TEST(AddressSplitting, UpdateDialogCheck) {
+    using Parts = std::array<std::string, 4>;
+    const std::pair<const char*, std::optional<Parts>> cases[] = {
+        {"192.168.2.205", Parts{"192", "168", "2", "205"}},
+        {"  192 . 168 . 2 . 205  ", Parts{"192", "168", "2", "205"}},
+        {"010.0.0.1", Parts{"010", "0", "0", "1"}},
+        {"192.168.2", std::nullopt},
+        {"192.168.2.256", std::nullopt},
+        {"192.168.2.2.5", std::nullopt},
+        {"192.168..5", std::nullopt},
+        {"$C0.168.2.1", std::nullopt}, // decimal only
+        {"0xC0.168.2.1", std::nullopt},
+        {"a.b.c.d", std::nullopt},
+        {"", std::nullopt},
+        {"-1.0.0.0", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(qx::split_address_check(text), expected) << "text: \"" << text << "\"";
+    }
+}
+
+} // namespace
