@@ -1,0 +1,29 @@
+#pragma once
+// The verbs of qxcfg. Each verb lives in its own file and registers itself with a static
+// Verb_Registration, so that main() needs no change when a verb is added.
+#include <string>
+#include <vector>
+
+namespace qx::cli {
+
+// Exit codes shared by every verb.
+inline constexpr int Exit_Ok = 0;
+inline constexpr int Exit_Failure = 1;
+inline constexpr int Exit_Usage = 2;
+
+struct Verb {
+    std::string name;                                   // e.g. "strings"
+    std::string usage;                                  // one or more lines, each "qxcfg NAME ..."
+    int (*run)(const std::vector<std::string>& args);   // args after the verb; returns the exit code
+};
+
+std::vector<Verb>& registry();
+
+struct Verb_Registration {
+    explicit Verb_Registration(Verb verb) { registry().push_back(std::move(verb)); }
+};
+
+// The full usage text, every verb sorted by name.
+std::string usage_text();
+
+} // namespace qx::cli
