@@ -1,6 +1,5 @@
 #include "strings/string_table.h"
 
-// Placeholder so that the tree builds; the loader and the built-in texts replace it.
 namespace qx {
 
 StringTable::StringTable() { Fill_Default_Strings(*this); }
@@ -20,7 +19,7 @@ void StringTable::set(int slot, std::string text) {
 void Fill_Default_Strings(StringTable& table) {
     table.clear();
     for (int i = 0; i < StringTable::Slot_Count; ++i)
-        table.append(" ");
+        table.append(std::string(Builtin_Text(i)));
 }
 
 } // namespace qx

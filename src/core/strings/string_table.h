@@ -2,6 +2,7 @@
 // The string table: 1600 numbered texts through which every caption, hint and message is shown.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -26,6 +27,10 @@ public:
 private:
     std::vector<std::string> texts_;
 };
+
+// The built-in English text of one slot; a single blank for a slot without a text of its own and for
+// any number outside 0..Slot_Count-1.
+std::string_view Builtin_Text(int slot);
 
 // Empties the table, then appends the 1600 built-in texts in slot order.
 void Fill_Default_Strings(StringTable& table);
