@@ -4,6 +4,7 @@
 // needs it.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "common/file_io.h"
 #include "strings/string_table.h"
@@ -62,14 +63,24 @@ void Init_Folders(App_State& state, const std::filesystem::path& exe_folder);
 // reader's error for a file that exists but could not be read (the state then holds the defaults).
 Status Load_Setting(App_State& state);
 
-// Writes Vururivadu.xml from the state through the atomic save.
+// Load_Setting on the bytes of a settings file (the error names settings_file()).
+Status Load_Setting_Bytes(App_State& state, std::string_view bytes);
+
+// The bytes Save_Setting writes: Conf_Settings with its four groups, raw, no declaration.
+std::string Setting_Text(const App_State& state);
+
+// Writes Vururivadu.xml from the state through the atomic save. A failure is returned for the caller
+// to report; the state is unchanged either way.
 Status Save_Setting(const App_State& state);
 
-// Recomputes the nine configuration file paths from Active_Conf_Folder.
+// Recomputes the nine configuration file paths from Active_Conf_Folder (all empty while no
+// configuration is active).
 void Set_Files(App_State& state);
 
 // Start-up of the state, in its order: folders, settings, language, the active configuration (taken
-// only when it names an existing folder directly under PROJECTS), then Set_Files.
-void Start_Up(App_State& state, const std::filesystem::path& exe_folder);
+// only when it names an existing folder directly under PROJECTS), then Set_Files. Returns the error of
+// a settings file that could not be read, for a window to mention; start-up has gone on with the
+// defaults all the same.
+Status Start_Up(App_State& state, const std::filesystem::path& exe_folder);
 
 } // namespace qx

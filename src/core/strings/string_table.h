@@ -35,6 +35,24 @@ std::string_view Builtin_Text(int slot);
 // Empties the table, then appends the 1600 built-in texts in slot order.
 void Fill_Default_Strings(StringTable& table);
 
+// The bytes of a language file as UTF-8 text. A byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE
+// (the mark itself is dropped). Without one, Windows reads the ANSI code page; other systems read UTF-8
+// when the bytes are valid UTF-8 and Windows-1252 otherwise, so files made on Windows keep their "¶"
+// and accents. Sequences that do not decode become U+FFFD.
+std::string Decode_Language_Bytes(std::string_view bytes);
+
+// Applies one line of a language file (UTF-8, without its line end) to the table.
+void Apply_Language_Line(StringTable& table, std::string_view line);
+
+// Decodes the bytes of a whole language file and applies its lines in file order; lines end with
+// CR LF, LF or CR.
+void Apply_Language_Text(StringTable& table, std::string_view bytes);
+
+// The language-file line that sets `slot` to `text` with every blank kept, e.g.
+// "STR0009 = ¶None Configuration Opened ¶". Texts holding a line break, "¶" or "/#/" cannot be
+// written so that they read back the same; no text read from a language file holds one.
+std::string Language_File_Line(int slot, std::string_view text);
+
 // Applies one language file to the table. False when the file could not be read (the table is then
 // left as it was).
 bool Load_Language_File(StringTable& table, const std::filesystem::path& File_Name);

@@ -1,0 +1,87 @@
+// qxcfg strings: the string table as the program would use it, or a language file to start a
+// translation from.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "common/file_io.h"
+#include "strings/string_table.h"
+#include "verbs.h"
+
+namespace {
+
+constexpr const char* Usage = "qxcfg strings [--language FILE]  print every slot of the string table: number, tab, text\n"
+                              "qxcfg strings --template [--language FILE]  print a language file setting every "
+                              "slot that is not a single blank";
+
+int usage_error(const std::string& why) {
+    std::cerr << "qxcfg strings: " << why << "\n";
+    std::string usage = Usage;
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        const std::size_t end = usage.find('\n', start);
+        std::cerr << "usage: " << usage.substr(start, end - start) << "\n";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return qx::cli::Exit_Usage;
+}
+
+int run(const std::vector<std::string>& args) {
+    bool template_wanted = false;
+    bool language_given = false;
+    std::string language_file;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--template" && !template_wanted) {
+            template_wanted = true;
+        } else if (args[i] == "--language" && !language_given) {
+            if (i + 1 >= args.size())
+                return usage_error("--language needs a FILE");
+            language_given = true;
+            language_file = args[++i];
+        } else {
+            return usage_error("unexpected argument \"" + args[i] + "\"");
+        }
+    }
+
+    qx::StringTable table;
+    if (language_given) {
+        std::string bytes;
+        const std::filesystem::path path(std::u8string(language_file.begin(), language_file.end()));
+        if (qx::Status s = qx::read_file(path, bytes); !s) {
+            std::cerr << "qxcfg strings: " << s.error << "\n";
+            return qx::cli::Exit_Failure;
+        }
+        qx::Apply_Language_Text(table, bytes);
+    }
+
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY); // the bytes exactly, LF line ends
+#endif
+    std::string out;
+    if (template_wanted) {
+        // A UTF-8 byte-order mark, so that "¶" reads back the same where files default to ANSI.
+        out = "\xEF\xBB\xBF";
+        for (int slot = 0; slot < table.count(); ++slot) {
+            if (table[slot] != " ")
+                out += qx::Language_File_Line(slot, table[slot]) + "\n";
+        }
+    } else {
+        for (int slot = 0; slot < table.count(); ++slot)
+            out += std::to_string(slot) + "\t" + table[slot] + "\n";
+    }
+    std::cout << out;
+    std::cout.flush();
+    return std::cout ? qx::cli::Exit_Ok : qx::cli::Exit_Failure;
+}
+
+const qx::cli::Verb_Registration reg{{"strings", Usage, &run}};
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "shell/app_state.h"
+
+#include <system_error>
+
+#include <pugixml.hpp>
+
+#include "common/xml.h"
+
+namespace qx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path path_from_utf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+void set_setting_defaults(App_State& state) {
+    state.Active_Conf_Name.clear();
+    state.Active_Conf_Folder.clear();
+    state.Last_IP_Address = Default_IP_Address;
+    state.Language_Name = "English";
+    state.Enable_Internet = false;
+    state.Enable_Update = false;
+    state.Enable_Jump_Field_Tables = false;
+    state.Double_Click_Auto_Size = false;
+}
+
+// Each value on its own: a missing group or value element gives that value's default only.
+void read_text(const pugi::xml_node& settings, const char* group, const char* value, std::string& target,
+               const char* fallback) {
+    target = child_text(settings.child(group), value).value_or(fallback);
+}
+
+bool read_flag(const pugi::xml_node& group, const char* value) {
+    const std::optional<std::string> text = child_text(group, value);
+    return text && *text == "1";
+}
+
+void read_settings_document(App_State& state, const pugi::xml_document& doc) {
+    const pugi::xml_node settings = doc.first_child();
+    // The settings element is whatever comes first; a declaration or comment there means no settings.
+    if (settings.type() != pugi::node_element)
+        return;
+    read_text(settings, "lastproj", "projectname", state.Active_Conf_Name, "");
+    read_text(settings, "lastipadd", "ipaddress", state.Last_IP_Address, Default_IP_Address);
+    read_text(settings, "lastlang", "language", state.Language_Name, "English");
+    const pugi::xml_node internet = settings.child("lastinternet");
+    state.Enable_Internet = read_flag(internet, "enable_internet");
+    state.Enable_Update = read_flag(internet, "enable_update");
+    state.Enable_Jump_Field_Tables = read_flag(internet, "enable_jump_field_tables");
+    state.Double_Click_Auto_Size = read_flag(internet, "Double_Click_Auto_Size");
+}
+
+void add_value(pugi::xml_node parent, const char* group, const char* value, const std::string& text) {
+    parent.append_child(group).append_child(value).text().set(text.c_str());
+}
+
+// A remembered configuration is taken only by a plain folder name: nothing that could lead out of
+// PROJECTS or name PROJECTS itself.
+bool is_plain_folder_name(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+#ifdef _WIN32
+        if (c == ':')
+            return false; // a drive or stream name
+#endif
+    }
+    return true;
+}
+
+} // namespace
+
+void Init_Folders(App_State& state, const fs::path& exe_folder) {
+    fs::path folder = exe_folder;
+    if (!folder.has_filename() && folder.has_relative_path())
+        folder = folder.parent_path(); // no trailing separator
+    state.Exe_Folder = folder;
+    state.Master_Folder = folder / "MASTER";
+    state.Projects_Folder = folder / "PROJECTS";
+    state.Language_Folder = folder / "LANGUAGE";
+    for (const fs::path* sub : {&state.Master_Folder, &state.Projects_Folder, &state.Language_Folder}) {
+        // One level only; a folder that cannot be made is found missing later by whoever needs it.
+        std::error_code ec;
+        if (!fs::is_directory(*sub, ec))
+            fs::create_directory(*sub, ec);
+    }
+}
+
+Status Load_Setting_Bytes(App_State& state, std::string_view bytes) {
+    set_setting_defaults(state);
+    pugi::xml_document doc;
+    if (Status s = parse_xml(state.settings_file(), bytes, doc); !s)
+        return s;
+    read_settings_document(state, doc);
+    return Status::success();
+}
+
+Status Load_Setting(App_State& state) {
+    set_setting_defaults(state);
+    const fs::path file = state.settings_file();
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return Status::success(); // the next save writes a complete file
+    std::string bytes;
+    if (Status s = read_file(file, bytes); !s)
+        return s;
+    return Load_Setting_Bytes(state, bytes);
+}
+
+std::string Setting_Text(const App_State& state) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Conf_Settings");
+    add_value(root, "lastproj", "projectname", state.Active_Conf_Name);
+    add_value(root, "lastipadd", "ipaddress", state.Last_IP_Address);
+    add_value(root, "lastlang", "language", state.Language_Name);
+    pugi::xml_node internet = root.append_child("lastinternet");
+    const auto flag = [&](const char* name, bool on) { internet.append_child(name).text().set(on ? "1" : "0"); };
+    flag("enable_internet", state.Enable_Internet);
+    flag("enable_update", state.Enable_Update);
+    flag("enable_jump_field_tables", state.Enable_Jump_Field_Tables);
+    flag("Double_Click_Auto_Size", state.Double_Click_Auto_Size);
+    return xml_to_string(doc);
+}
+
+Status Save_Setting(const App_State& state) { return save_file_atomic(state.settings_file(), Setting_Text(state)); }
+
+void Set_Files(App_State& state) {
+    struct Entry {
+        fs::path App_State::*path;
+        const char* name;
+    };
+    static constexpr Entry files[] = {
+        {&App_State::ParGen_File, "ParGen.xml"},
+        {&App_State::ModbusTCPM_SetAccess_File, "ModbusTCPM_SetAccess.xml"},
+        {&App_State::Diagnosis_File, "Diagnosis.xml"},
+        {&App_State::DNET_Net_File, "DNET_Net.xml"},
+        {&App_State::DefReg_File, "DefReg.xml"},
+        {&App_State::SDO_Server_CANopen_File, "SDO_Server_CANopen.xml"},
+        {&App_State::SDO_Client_CANopen_File, "SDO_Client_CANopen.xml"},
+        {&App_State::PDO_CANopen_File, "PDO_CANopen.xml"},
+        {&App_State::Sdo_File, "sdo.xml"},
+    };
+    for (const Entry& e : files) {
+        // Without a configuration the paths stay empty rather than naming files in the working folder.
+        state.*e.path = state.Active_Conf_Folder.empty() ? fs::path() : state.Active_Conf_Folder / e.name;
+    }
+}
+
+Status Start_Up(App_State& state, const fs::path& exe_folder) {
+    Init_Folders(state, exe_folder);
+    state.Active_Conf_Name.clear();
+    state.Active_Conf_Folder.clear();
+    state.Update_Read_Back = true;
+    Status settings = Load_Setting(state);
+    state.SW_Code = "QX-CFG1";
+    state.SW_Desc = "DeviceNet Slave / Modbus TCP Master - Converter";
+    Select_Language(state.Strings, state.Language_Folder, state.Language_Name);
+
+    state.Active_Conf_Folder.clear();
+    if (is_plain_folder_name(state.Active_Conf_Name)) {
+        const fs::path folder = state.Projects_Folder / path_from_utf8(state.Active_Conf_Name);
+        std::error_code ec;
+        if (fs::is_directory(folder, ec))
+            state.Active_Conf_Folder = folder;
+    }
+    if (state.Active_Conf_Folder.empty())
+        state.Active_Conf_Name.clear();
+    Set_Files(state);
+    return settings;
+}
+
+} // namespace qx
