@@ -1,0 +1,37 @@
+// qxcfg compile DIR: what "Update Device UDP" does before its dialog opens.
+#include <iostream>
+#include <memory>
+
+#include "image/compiler.h"
+#include "verbs.h"
+
+namespace {
+
+constexpr const char* usage = "qxcfg compile DIR  compile DIR's configuration files into DIR/bin/bank.bin";
+
+int run(const std::vector<std::string>& args) {
+    using namespace qx::cli;
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        std::cerr << "usage: " << usage << "\n";
+        return Exit_Usage;
+    }
+    const std::filesystem::path folder = args[0];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::cerr << "qxcfg compile: \"" << qx::path_text(folder) << "\" is not a folder\n";
+        return Exit_Failure;
+    }
+    auto image = std::make_unique<qx::Config_Image>();
+    if (const qx::Status s = qx::Compile_Configuration(*image, folder); !s) {
+        std::cerr << "qxcfg compile: " << s.error << "\n";
+        return Exit_Failure;
+    }
+    std::cout << qx::path_text(qx::Bank_Bin_Path(folder)) << ": " << image->Length() << " bytes, "
+              << image->Param.Request_Count << " requests, " << static_cast<unsigned>(image->Param.IP_List_Count)
+              << " IP list entries, checksum " << image->Param.Checksum << "\n";
+    return Exit_Ok;
+}
+
+const qx::cli::Verb_Registration registration{{"compile", usage, &run}};
+
+} // namespace

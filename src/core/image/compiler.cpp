@@ -1,0 +1,508 @@
+#include "image/compiler.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/addresses.h"
+#include "common/text.h"
+#include "common/xml.h"
+
+namespace qx {
+
+namespace fs = std::filesystem;
+
+Compile_Sources Compile_Sources::in_folder(const fs::path& conf_folder) {
+    return {conf_folder / "ParGen.xml", conf_folder / "ModbusTCPM_SetAccess.xml", conf_folder / "Diagnosis.xml"};
+}
+
+namespace {
+
+std::string cannot_compile(const fs::path& file) {
+    return "The file \"" + path_text(file) + "\" cannot be compiled: ";
+}
+
+std::string in_quotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+const char* node_kind(const pugi::xml_node& node) {
+    switch (node.type()) {
+    case pugi::node_element:
+        return "an element";
+    case pugi::node_declaration:
+        return "an XML declaration";
+    case pugi::node_comment:
+        return "a comment";
+    case pugi::node_pi:
+        return "a processing instruction";
+    case pugi::node_doctype:
+        return "a document type declaration";
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+        return "text";
+    default:
+        return "nothing";
+    }
+}
+
+// ASCII case-insensitive equality with an upper-case constant: the compiler compares the
+// upper-cased attribute text with the upper-case value.
+bool equals_upper(const char* text, const char* upper) {
+    for (; *text && *upper; ++text, ++upper) {
+        char c = *text;
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != *upper)
+            return false;
+    }
+    return *text == '\0' && *upper == '\0';
+}
+
+// A file that does not exist is skipped; one that exists must load and begin with its root.
+// `root` stays null for a missing file.
+Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root) {
+    std::error_code ec;
+    if (fs::status(file, ec).type() == fs::file_type::not_found)
+        return Status::success();
+    if (Status s = load_xml_file(file, doc); !s)
+        return s;
+    const pugi::xml_node first = doc.first_child();
+    if (first.type() != pugi::node_element)
+        return Status::failure(cannot_compile(file) + "it begins with " + node_kind(first) +
+                               " instead of its root element.");
+    root = first;
+    return Status::success();
+}
+
+// Every child node of a list is a row, except the blanks between rows.
+bool is_row(const pugi::xml_node& node) {
+    if (node.type() != pugi::node_pcdata)
+        return true;
+    for (const char* p = node.value(); *p; ++p)
+        if (static_cast<unsigned char>(*p) > ' ')
+            return true;
+    return false;
+}
+
+std::size_t count_rows(const pugi::xml_node& list) {
+    std::size_t n = 0;
+    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling())
+        if (is_row(node))
+            ++n;
+    return n;
+}
+
+// ---- ParGen.xml ---------------------------------------------------------------------------------
+
+std::optional<std::int32_t> setting_int(const pugi::xml_node& root, const char* key) {
+    const std::optional<std::string> text = child_text(root, key);
+    if (!text)
+        return std::nullopt;
+    return parse_int(*text);
+}
+
+std::uint8_t setting_octet(const pugi::xml_node& root, const char* key, std::int32_t fallback) {
+    return static_cast<std::uint8_t>(setting_int(root, key).value_or(fallback));
+}
+
+void read_settings(const pugi::xml_node& root, Param_Block& p) {
+    static constexpr const char* ip_keys[] = {"TCP_IP_1", "TCP_IP_2", "TCP_IP_3", "TCP_IP_4"};
+    static constexpr const char* sm_keys[] = {"TCP_SM_1", "TCP_SM_2", "TCP_SM_3", "TCP_SM_4"};
+    static constexpr const char* ga_keys[] = {"TCP_GA_1", "TCP_GA_2", "TCP_GA_3", "TCP_GA_4"};
+    static constexpr std::int32_t ip_defaults[] = {192, 168, 0, 10};
+    static constexpr std::int32_t sm_defaults[] = {255, 255, 255, 0};
+    static constexpr std::int32_t ga_defaults[] = {192, 168, 0, 1};
+    for (int i = 0; i < 4; ++i)
+        p.IP_Address[i] = setting_octet(root, ip_keys[i], ip_defaults[i]);
+    for (int i = 0; i < 4; ++i)
+        p.Subnet_Mask[i] = setting_octet(root, sm_keys[i], sm_defaults[i]);
+    for (int i = 0; i < 4; ++i)
+        p.Gateway[i] = setting_octet(root, ga_keys[i], ga_defaults[i]);
+    // Only an explicit "0" or a missing flag means "no gateway"; the firmware reads that as
+    // 255.255.255.255.
+    const std::optional<std::string> gateway_on = child_text(root, "TCP_EN_GAT");
+    if (!gateway_on || *gateway_on == "0")
+        p.Gateway = {255, 255, 255, 255};
+
+    p.Node_Address = static_cast<std::uint32_t>(setting_int(root, "DNet_ID").value_or(1));
+    switch (setting_int(root, "DNet_Baud").value_or(2)) {
+    case 0:
+        p.Baud_Rate = 125000;
+        break;
+    case 1:
+        p.Baud_Rate = 250000;
+        break;
+    case 2:
+        p.Baud_Rate = 500000;
+        break;
+    default:
+        p.Baud_Rate = 250000;
+        break;
+    }
+    p.Input_Size = static_cast<std::uint32_t>(setting_int(root, "DNet_NB_IN").value_or(455));
+    p.Input_Size_Copy = p.Input_Size;
+    p.Output_Size = static_cast<std::uint32_t>(setting_int(root, "DNet_NB_OUT").value_or(455));
+    p.Output_Size_Copy = p.Output_Size;
+    const std::optional<std::string> error_check = child_text(root, "DNet_En_Mod_Error");
+    p.Error_Check = error_check && *error_check == "1" ? 1 : 0;
+    p.Start_Address = static_cast<std::uint16_t>(setting_int(root, "DNet_Start_Add").value_or(3));
+}
+
+// ---- ModbusTCPM_SetAccess.xml -------------------------------------------------------------------
+
+enum Attribute : int {
+    A_IP_Address,
+    A_Port,
+    A_Slave_ID,
+    A_Type,
+    A_Address,
+    A_NPoint,
+    A_PollTime,
+    A_OnChange,
+    A_MaxError,
+    A_Position,
+    A_Bit,
+    A_Float_Conv,
+    A_Endian,
+    A_Operation,
+    A_Signed,
+    A_Swap_W,
+    A_Swap,
+    Attribute_Count
+};
+
+constexpr std::array<const char*, Attribute_Count> attribute_names = {
+    "IP_Address", "Port",     "Slave_ID", "Type",       "Address", "NPoint",    "PollTime", "OnChange", "MaxError",
+    "Position",   "Bit",      "Float_Conv", "Endian",   "Operation", "Signed", "Swap_W",   "Swap"};
+
+// The attribute a name stands for, or -1 for one the compiler does not read (Mnemonic, others).
+// Rows are scanned once, so the name is sorted out by its first letter before comparing.
+int attribute_index(const char* name) {
+    auto is = [name](Attribute a) { return std::strcmp(name, attribute_names[a]) == 0; };
+    switch (name[0]) {
+    case 'I':
+        return is(A_IP_Address) ? A_IP_Address : -1;
+    case 'P':
+        return is(A_Port) ? A_Port : is(A_PollTime) ? A_PollTime : is(A_Position) ? A_Position : -1;
+    case 'S':
+        return is(A_Slave_ID) ? A_Slave_ID
+               : is(A_Signed) ? A_Signed
+               : is(A_Swap_W) ? A_Swap_W
+               : is(A_Swap)   ? A_Swap
+                              : -1;
+    case 'T':
+        return is(A_Type) ? A_Type : -1;
+    case 'A':
+        return is(A_Address) ? A_Address : -1;
+    case 'N':
+        return is(A_NPoint) ? A_NPoint : -1;
+    case 'O':
+        return is(A_OnChange) ? A_OnChange : is(A_Operation) ? A_Operation : -1;
+    case 'M':
+        return is(A_MaxError) ? A_MaxError : -1;
+    case 'B':
+        return is(A_Bit) ? A_Bit : -1;
+    case 'F':
+        return is(A_Float_Conv) ? A_Float_Conv : -1;
+    case 'E':
+        return is(A_Endian) ? A_Endian : -1;
+    default:
+        return -1;
+    }
+}
+
+std::uint8_t operation_code(const char* text) {
+    static constexpr const char* operations[Operation_Code_Count] = {
+        "NONE", ": 10", ": 100", ": 1000", ": 10000", "X 10", "X 100", "X 1000", "X 10000"};
+    for (std::uint8_t code = 0; code < Operation_Code_Count; ++code)
+        if (equals_upper(text, operations[code]))
+            return code;
+    return 0;
+}
+
+// Where a row stands, for messages.
+struct Row_Place {
+    const fs::path& file;
+    const char* list;
+    std::size_t row; // 1-based
+
+    std::string text() const {
+        return cannot_compile(file) + list + " row " + std::to_string(row);
+    }
+    Status missing(Attribute a) const {
+        return Status::failure(text() + ": the attribute " + in_quotes(attribute_names[a]) + " is missing.");
+    }
+    Status not_integer(Attribute a, const char* value) const {
+        return Status::failure(text() + ", attribute " + in_quotes(attribute_names[a]) + ": the value " +
+                               in_quotes(value) + " is not an integer.");
+    }
+    Status not_element(const pugi::xml_node& node) const {
+        return Status::failure(text() + " is " + node_kind(node) + ", not a row element.");
+    }
+};
+
+// The values of one row, each the first attribute of its name; null when missing.
+using Row_Values = std::array<const char*, Attribute_Count>;
+
+Row_Values row_values(const pugi::xml_node& row) {
+    Row_Values values{};
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        const int k = attribute_index(a.name());
+        if (k >= 0 && !values[k])
+            values[k] = a.value();
+    }
+    return values;
+}
+
+// A required integer attribute; on failure `status` holds the stopping error.
+bool required_int(const Row_Values& v, Attribute a, const Row_Place& place, std::int32_t& out, Status& status) {
+    if (!v[a]) {
+        status = place.missing(a);
+        return false;
+    }
+    const std::optional<std::int32_t> value = parse_int(v[a]);
+    if (!value) {
+        status = place.not_integer(a, v[a]);
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+bool flag_on(const char* value) {
+    return value && equals_upper(value, "Y");
+}
+
+// One request, attribute by attribute in a fixed order, so that a row with several faults always
+// reports the same first one.
+Status convert_request(const pugi::xml_node& node, bool write_row, const Row_Place& place, Request_Record& r) {
+    if (node.type() != pugi::node_element)
+        return place.not_element(node);
+    const Row_Values v = row_values(node);
+    r = Request_Record{};
+    Status status;
+    std::int32_t n = 0;
+
+    // 1. Slave address: four parts, every one an integer.
+    if (!v[A_IP_Address])
+        return place.missing(A_IP_Address);
+    const std::array<std::string, 4> parts = split_address_for_compile(v[A_IP_Address]);
+    std::uint32_t ip = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::optional<std::int32_t> part = parse_int(parts[i]);
+        if (!part)
+            return Status::failure(place.text() + ", attribute \"IP_Address\": the value " +
+                                   in_quotes(v[A_IP_Address]) + " is not an address of four integers (part " +
+                                   std::to_string(i + 1) + " is " + in_quotes(parts[i]) + ").");
+        ip = (ip << 8) | static_cast<std::uint8_t>(*part);
+    }
+    r.Slave_IP = ip;
+
+    // 2. Port, 502 when missing or not a number.
+    r.Port = static_cast<std::uint16_t>(v[A_Port] ? parse_int(v[A_Port]).value_or(502) : 502);
+
+    // 3. Unit identifier.
+    if (!required_int(v, A_Slave_ID, place, n, status))
+        return status;
+    r.Slave_ID = static_cast<std::uint8_t>(n);
+
+    // 4. Write rows need the count before the type: it picks the single or multiple function.
+    if (write_row) {
+        if (!required_int(v, A_NPoint, place, n, status))
+            return status;
+        r.NPoint = static_cast<std::uint16_t>(n);
+    }
+
+    // 5. Type.
+    if (!v[A_Type])
+        return place.missing(A_Type);
+    const char* type = v[A_Type];
+    if (!write_row) {
+        if (equals_upper(type, "COIL STATUS"))
+            r.Function_Code = Function_Read_Coils;
+        else if (equals_upper(type, "INPUT STATUS"))
+            r.Function_Code = Function_Read_Discrete_Inputs;
+        else if (equals_upper(type, "HOLDING REGISTER"))
+            r.Function_Code = Function_Read_Holding_Registers;
+        else if (equals_upper(type, "INPUT REGISTER"))
+            r.Function_Code = Function_Read_Input_Registers;
+    } else {
+        if (equals_upper(type, "COIL STATUS"))
+            r.Function_Code = r.NPoint == 1 ? Function_Write_Single_Coil : Function_Write_Multiple_Coils;
+        else if (equals_upper(type, "HOLDING REGISTER"))
+            r.Function_Code = r.NPoint == 1 ? Function_Write_Single_Register : Function_Write_Multiple_Registers;
+    }
+
+    // 6. Read rows: the count, then the bytes the response yields.
+    if (!write_row) {
+        if (!required_int(v, A_NPoint, place, n, status))
+            return status;
+        r.NPoint = static_cast<std::uint16_t>(n);
+        const std::uint32_t points = r.NPoint;
+        const bool bits =
+            r.Function_Code == Function_Read_Coils || r.Function_Code == Function_Read_Discrete_Inputs;
+        r.Byte_Count = static_cast<std::uint8_t>(bits ? (points + 7) / 8 : 2 * points);
+    }
+
+    // 7.-9. Address, poll time, error limit.
+    if (!required_int(v, A_Address, place, n, status))
+        return status;
+    r.Address = static_cast<std::uint16_t>(n);
+    if (!required_int(v, A_PollTime, place, n, status))
+        return status;
+    r.PollTime = static_cast<std::uint32_t>(n);
+    if (!required_int(v, A_MaxError, place, n, status))
+        return status;
+    r.MaxError = static_cast<std::uint32_t>(n);
+
+    // 10. Write on change.
+    if (write_row) {
+        if (!v[A_OnChange])
+            return place.missing(A_OnChange);
+        r.Write_Flags = flag_on(v[A_OnChange]) ? Write_On_Change : 0;
+    }
+
+    // 11.-12. Place in the DeviceNet area.
+    if (!required_int(v, A_Position, place, n, status))
+        return status;
+    r.Position = static_cast<std::uint16_t>(n);
+    if (!required_int(v, A_Bit, place, n, status))
+        return status;
+    r.Bit = static_cast<std::uint16_t>(n);
+
+    // 13. Float conversion. Without Float_Conv or Endian the conversion flags fall back to 0,
+    // while an operation code already taken stays.
+    r.Conversion_Flags = 0;
+    if (flag_on(v[A_Float_Conv])) {
+        r.Conversion_Flags = Conversion_Float;
+        r.Operation_Code = operation_code(v[A_Operation] ? v[A_Operation] : "NONE");
+        if (!v[A_Endian])
+            r.Conversion_Flags = 0;
+        else if (equals_upper(v[A_Endian], "LITTLE"))
+            r.Conversion_Flags |= Conversion_Little_Endian;
+    }
+
+    // 14.-16. Signed, word swap, swap.
+    if (flag_on(v[A_Signed]))
+        r.Conversion_Flags |= Conversion_Signed;
+    if (flag_on(v[A_Swap_W]))
+        r.Write_Flags |= Write_Swap_W;
+    if (flag_on(v[A_Swap]))
+        r.Write_Flags |= Write_Swap;
+    return Status::success();
+}
+
+Status read_access_table(const fs::path& file, const pugi::xml_node& root, Config_Image& image) {
+    const pugi::xml_node read_list = root.child("Modbus_Read");
+    const pugi::xml_node write_list = root.child("Modbus_Write");
+    for (const char* name : {"Modbus_Read", "Modbus_Write"})
+        if (!root.child(name))
+            return Status::failure(cannot_compile(file) + "its root element has no " + name + " list.");
+
+    // Refuse before converting anything: a request beyond the table's room must never be written.
+    const std::size_t reads = count_rows(read_list);
+    const std::size_t writes = count_rows(write_list);
+    if (reads + writes > Request_Capacity)
+        return Status::failure(cannot_compile(file) + "it holds " + std::to_string(reads + writes) +
+                               " requests (" + std::to_string(reads) + " in Modbus_Read, " +
+                               std::to_string(writes) + " in Modbus_Write), but the configuration image has room for " +
+                               std::to_string(Request_Capacity) + ".");
+
+    std::size_t index = 0;
+    for (const bool write_row : {false, true}) {
+        const pugi::xml_node list = write_row ? write_list : read_list;
+        std::size_t row = 0;
+        for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
+            if (!is_row(node))
+                continue;
+            const Row_Place place{file, write_row ? "Modbus_Write" : "Modbus_Read", ++row};
+            if (Status s = convert_request(node, write_row, place, image.Requests[index]); !s)
+                return s;
+            ++index;
+        }
+    }
+    image.Param.Request_Count = static_cast<std::uint32_t>(index);
+    return Status::success();
+}
+
+// ---- Diagnosis.xml ------------------------------------------------------------------------------
+
+Status read_diagnosis_list(const fs::path& file, const pugi::xml_node& root, Config_Image& image) {
+    const pugi::xml_node list = root.child("IP_Address_List");
+    if (!list)
+        return Status::failure(cannot_compile(file) + "its root element has no IP_Address_List list.");
+    const std::size_t entries = count_rows(list);
+    if (entries > IP_List_Capacity)
+        return Status::failure(cannot_compile(file) + "it holds " + std::to_string(entries) +
+                               " diagnosis entries, but the configuration image has room for " +
+                               std::to_string(IP_List_Capacity) + ".");
+    std::size_t k = 0;
+    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
+        if (!is_row(node))
+            continue;
+        const Row_Place place{file, "IP_Address_List", k + 1};
+        if (node.type() != pugi::node_element)
+            return place.not_element(node);
+        const pugi::xml_attribute address = node.attribute("IP_Address");
+        if (!address)
+            return place.missing(A_IP_Address);
+        // Unlike a request's slave, a part that is not a number reads as 0 here.
+        const std::array<std::string, 4> parts = split_address_for_compile(address.value());
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            image.IP_List[k][i] = static_cast<std::uint8_t>(parse_int(parts[i]).value_or(0));
+        ++k;
+    }
+    image.Param.IP_List_Count = static_cast<std::uint8_t>(k);
+    return Status::success();
+}
+
+} // namespace
+
+Status Compile_Bin(Config_Image& image, const Compile_Sources& files) {
+    image.Discard_Serialised();
+    image.Reset_Param();
+    image.Clear_Requests();
+    image.Clear_IP_List();
+
+    {
+        pugi::xml_document doc;
+        pugi::xml_node root;
+        if (Status s = load_source(files.ParGen_File, doc, root); !s)
+            return s;
+        if (root)
+            read_settings(root, image.Param);
+    }
+    {
+        pugi::xml_document doc;
+        pugi::xml_node root;
+        if (Status s = load_source(files.ModbusTCPM_SetAccess_File, doc, root); !s)
+            return s;
+        if (root)
+            if (Status s = read_access_table(files.ModbusTCPM_SetAccess_File, root, image); !s)
+                return s;
+    }
+    {
+        pugi::xml_document doc;
+        pugi::xml_node root;
+        if (Status s = load_source(files.Diagnosis_File, doc, root); !s)
+            return s;
+        if (root)
+            if (Status s = read_diagnosis_list(files.Diagnosis_File, root, image); !s)
+                return s;
+    }
+
+    image.Serialise();
+    return Status::success();
+}
+
+Status Compile_Configuration(Config_Image& image, const fs::path& conf_folder) {
+    if (Status s = Compile_Bin(image, Compile_Sources::in_folder(conf_folder)); !s)
+        return s;
+    return Save_Bin(image, conf_folder);
+}
+
+} // namespace qx
