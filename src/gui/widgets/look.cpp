@@ -1,0 +1,78 @@
+#include "widgets/look.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+namespace qx::gui::look {
+
+QColor background() { return {248, 247, 237}; }
+QColor grey_text() { return {128, 128, 128}; }
+QColor hover_fill() { return {255, 240, 120}; }
+QColor pressed_fill() { return {255, 128, 0}; }
+QColor frame_colour() { return {192, 192, 192}; }
+
+QFont window_font() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Bitstream Vera Sans"),
+                      QStringLiteral("Tahoma"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(Font_Pixels);
+    return font;
+}
+
+QFont title_font() {
+    QFont font = window_font();
+    font.setPixelSize(Title_Font_Pixels);
+    return font;
+}
+
+QFont bold_font() {
+    QFont font = window_font();
+    font.setBold(true);
+    return font;
+}
+
+static void set_background(QPalette& palette) {
+    palette.setColor(QPalette::Window, background());
+    palette.setColor(QPalette::Button, background());
+}
+
+void install(QApplication&) {
+    QApplication::setFont(window_font());
+    QPalette palette = QApplication::palette();
+    set_background(palette);
+    QApplication::setPalette(palette);
+}
+
+void apply_to_window(QWidget* window) {
+    QPalette palette = window->palette();
+    set_background(palette);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setFont(window_font());
+}
+
+void make_grey(QLabel* label, bool bold) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, grey_text());
+    label->setPalette(palette);
+    if (bold)
+        label->setFont(bold_font());
+}
+
+void center_on_screen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+} // namespace qx::gui::look

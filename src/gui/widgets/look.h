@@ -1,0 +1,43 @@
+#pragma once
+// The look shared by every window of the configurator, kept in one place: colours, the font with its
+// fallbacks, the sizes of the title and button panels and of the styled buttons, centring.
+#include <QColor>
+#include <QFont>
+
+class QApplication;
+class QLabel;
+class QWidget;
+
+namespace qx::gui::look {
+
+inline constexpr int Title_Panel_Height = 69;
+inline constexpr int Button_Panel_Height = 40;
+inline constexpr int Button_Width = 110;
+inline constexpr int Button_Height = 28;
+inline constexpr int Font_Pixels = 11;
+inline constexpr int Title_Font_Pixels = 32;
+
+QColor background();      // RGB(248, 247, 237)
+QColor grey_text();       // the grey of titles and step labels
+QColor hover_fill();      // yellow under the mouse
+QColor pressed_fill();    // RGB(255, 128, 0) while pressed
+QColor frame_colour();    // silver outlines
+
+// Verdana 11 pixels; where Verdana is missing the nearest humanist sans-serif the system has.
+QFont window_font();
+QFont title_font();       // the software code: large grey letters
+QFont bold_font();
+
+// Once per program, before any window exists: font, background and tool-tip behaviour for all.
+void install(QApplication& app);
+
+// Applies the background and font to one window (also works without install(), e.g. in tests).
+void apply_to_window(QWidget* window);
+
+// Grey (optionally bold) label text, as the title and step labels use it.
+void make_grey(QLabel* label, bool bold);
+
+// Moves a top-level window to the centre of the screen it is on.
+void center_on_screen(QWidget* window);
+
+} // namespace qx::gui::look

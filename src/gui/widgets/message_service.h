@@ -1,0 +1,29 @@
+#pragma once
+// The one way a window tells the user something or asks a question. The program uses message boxes;
+// tests put a scripted service in its place that records what was shown and answers as told.
+#include <QString>
+
+class QWidget;
+
+namespace qx::gui {
+
+class Message_Service {
+public:
+    virtual ~Message_Service() = default;
+    // Error icon, OK button.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // Warning icon, OK button.
+    virtual void warning(QWidget* parent, const QString& text) = 0;
+    // Confirmation with Yes and No; true for Yes.
+    virtual bool question(QWidget* parent, const QString& text) = 0;
+};
+
+// Modal message boxes; the caption is the application's display name.
+class Box_Message_Service final : public Message_Service {
+public:
+    void error(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    bool question(QWidget* parent, const QString& text) override;
+};
+
+} // namespace qx::gui

@@ -1,0 +1,140 @@
+#include "widgets/styled_button.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+#include "widgets/look.h"
+
+namespace qx::gui {
+
+Styled_Button::Styled_Button(QWidget* parent) : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    resize(look::Button_Width, look::Button_Height);
+}
+
+Styled_Button::Styled_Button(Glyph glyph, QWidget* parent) : Styled_Button(parent) { glyph_ = glyph; }
+
+void Styled_Button::set_glyph(Glyph glyph) {
+    glyph_ = glyph;
+    update();
+}
+
+void Styled_Button::set_glyph_side(Glyph_Side side) {
+    side_ = side;
+    update();
+}
+
+void Styled_Button::set_caption_left(bool left) {
+    caption_left_ = left;
+    update();
+}
+
+QSize Styled_Button::sizeHint() const { return {look::Button_Width, look::Button_Height}; }
+QSize Styled_Button::minimumSizeHint() const { return {11, 11}; }
+
+Styled_Button::Face Styled_Button::face() const {
+    if (!isEnabled())
+        return Face::Disabled;
+    if (isDown())
+        return Face::Pressed;
+    if (hovered_)
+        return Face::Hover;
+    return Face::Normal;
+}
+
+void Styled_Button::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void Styled_Button::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void Styled_Button::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+
+    QColor top(255, 255, 255);
+    QColor bottom(232, 230, 220);
+    QColor border(160, 158, 150);
+    switch (face()) {
+    case Face::Normal:
+    case Face::Disabled:
+        break;
+    case Face::Hover:
+        top = look::hover_fill().lighter(115);
+        bottom = look::hover_fill();
+        border = QColor(200, 160, 0);
+        break;
+    case Face::Pressed:
+        top = bottom = look::pressed_fill();
+        border = look::pressed_fill().darker(130);
+        break;
+    }
+    QLinearGradient fill(frame.topLeft(), frame.bottomLeft());
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(frame, 3, 3);
+
+    // Picture and caption: the picture takes a square of the inner height (at most 24 pixels) on its
+    // side; a button without caption centres its picture.
+    const QRect inner = rect().adjusted(4, 3, -4, -3);
+    const QString caption = text();
+    const int glyph_side = glyph_ == Glyph::None ? 0 : qMin(inner.height(), caption.isEmpty() ? 40 : 20);
+    QRect glyph_box;
+    QRect text_box = inner;
+    if (glyph_side > 0 && caption.isEmpty()) {
+        glyph_box = QRect(0, 0, glyph_side, glyph_side);
+        glyph_box.moveCenter(inner.center());
+    } else if (glyph_side > 0) {
+        const QFontMetrics metrics(font());
+        const int text_width = metrics.horizontalAdvance(caption);
+        const int gap = 6;
+        if (caption_left_) {
+            glyph_box = QRect(inner.left() + 2, 0, glyph_side, glyph_side);
+            text_box.setLeft(glyph_box.right() + 1 + gap);
+        } else {
+            // Picture and caption centred together.
+            const int total = glyph_side + gap + text_width;
+            const int start = inner.left() + qMax(0, (inner.width() - total) / 2);
+            if (side_ == Glyph_Side::Left) {
+                glyph_box = QRect(start, 0, glyph_side, glyph_side);
+                text_box = QRect(glyph_box.right() + 1 + gap, inner.top(), text_width + 1, inner.height());
+            } else {
+                text_box = QRect(start, inner.top(), text_width + 1, inner.height());
+                glyph_box = QRect(text_box.right() + 1 + gap, 0, glyph_side, glyph_side);
+            }
+        }
+        glyph_box.moveTop(inner.top() + (inner.height() - glyph_side) / 2);
+    }
+    if (!glyph_box.isNull())
+        paint_glyph(p, glyph_, glyph_box, isEnabled());
+
+    if (!caption.isEmpty()) {
+        p.setPen(isEnabled() ? (face() == Face::Pressed ? QColor(Qt::white) : QColor(40, 40, 40))
+                             : QColor(150, 150, 150));
+        p.setFont(font());
+        const int align = (caption_left_ || glyph_side > 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
+        p.drawText(text_box, align | Qt::TextSingleLine, caption);
+    }
+
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(3, 3, -3, -3);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    }
+}
+
+} // namespace qx::gui

@@ -1,0 +1,46 @@
+#pragma once
+// The configurator's button: a flat, framed face that lights up yellow under the mouse and turns
+// orange while pressed, with an optional picture left (or right) of its caption. Hints are tool tips.
+#include <QAbstractButton>
+
+#include "widgets/glyphs.h"
+
+namespace qx::gui {
+
+class Styled_Button : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Glyph_Side { Left, Right };
+
+    explicit Styled_Button(QWidget* parent = nullptr);
+    Styled_Button(Glyph glyph, QWidget* parent = nullptr);
+
+    void set_glyph(Glyph glyph);
+    Glyph glyph() const { return glyph_; }
+    void set_glyph_side(Glyph_Side side);
+    // Step buttons align their caption left, next to the picture; dialog buttons centre it.
+    void set_caption_left(bool left);
+    bool caption_left() const { return caption_left_; }
+    // The text shown as a tool tip.
+    void set_hint(const QString& hint) { setToolTip(hint); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Which face is drawn now; tests read it instead of pixels.
+    enum class Face { Normal, Hover, Pressed, Disabled };
+    Face face() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Glyph glyph_ = Glyph::None;
+    Glyph_Side side_ = Glyph_Side::Left;
+    bool caption_left_ = false;
+    bool hovered_ = false;
+};
+
+} // namespace qx::gui

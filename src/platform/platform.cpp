@@ -1,0 +1,29 @@
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "platform/http_client.h"
+#include "platform/system_services.h"
+
+namespace qx::platform {
+namespace {
+
+// The desktop's handler is reached the same way on every system.
+class Desktop_Url_Opener final : public Url_Opener {
+public:
+    bool open_url(const std::string& url) override {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    }
+};
+
+} // namespace
+
+Platform& system_platform() {
+    static const auto process = detail::make_process_runner();
+    static const auto pinger = detail::make_pinger();
+    static Desktop_Url_Opener url;
+    static Socket_Http_Client http;
+    static Platform services{*process, url, *pinger, http};
+    return services;
+}
+
+} // namespace qx::platform

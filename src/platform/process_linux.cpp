@@ -1,0 +1,78 @@
+// Starting a program and waiting for it, POSIX: posix_spawn, then polling its state every 10 ms on
+// the calling thread, as the updater hand-over expects (no events processed while waiting).
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <QProcess>
+#include <QString>
+
+#include "common/file_io.h"
+#include "platform/system_services.h"
+
+extern char** environ;
+
+namespace qx::platform {
+namespace {
+
+class Posix_Process_Runner final : public Process_Runner {
+public:
+    Run_Result run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool /*hidden*/,
+                            std::chrono::milliseconds timeout) override {
+        // There is no window state to hand to an X11 or Wayland program, so `hidden` has no effect here.
+        Run_Result result;
+        const std::string file = program.string();
+        std::vector<std::string> args{file};
+        for (const QString& a : QProcess::splitCommand(QString::fromStdString(parameters)))
+            args.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        pid_t pid = 0;
+        const int rc = ::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
+        if (rc != 0) {
+            result.error = "Cannot start \"" + path_text(program) + "\": " + std::strerror(rc);
+            return result;
+        }
+        result.started = true;
+
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                result.finished = true;
+                result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return result;
+            }
+            if (done < 0 && errno != EINTR) {
+                result.finished = true;
+                return result;
+            }
+            if (std::chrono::steady_clock::now() - start >= timeout)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Still running at the time-out: leave it running, but reap it when it ends so that it does not
+        // linger as a zombie for the rest of the run.
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return result;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Process_Runner> detail::make_process_runner() { return std::make_unique<Posix_Process_Runner>(); }
+
+} // namespace qx::platform

@@ -1,0 +1,87 @@
+#include "gui_test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <fstream>
+#include <sstream>
+
+#include "widgets/look.h"
+#include "widgets/qt_text.h"
+
+namespace qx::test {
+
+Temp_Exe_Folder::Temp_Exe_Folder() : path_(gui::to_path(dir_.path())) {}
+
+QString Temp_Exe_Folder::qpath() const { return dir_.path(); }
+
+void Temp_Exe_Folder::make_configuration(const std::string& name) const {
+    std::filesystem::create_directories(projects() / gui::to_path(QString::fromStdString(name)));
+}
+
+void Temp_Exe_Folder::write(const std::string& relative, const std::string& bytes) const {
+    const std::filesystem::path file = path_ / gui::to_path(QString::fromStdString(relative));
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string Temp_Exe_Folder::read(const std::string& relative) const {
+    std::ifstream in(path_ / gui::to_path(QString::fromStdString(relative)), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Temp_Exe_Folder::exists(const std::string& relative) const {
+    return std::filesystem::exists(path_ / gui::to_path(QString::fromStdString(relative)));
+}
+
+void Test_Shell::start_up() { Start_Up(state, folder.path()); }
+
+void Test_Shell::open_configuration(const std::string& name) {
+    folder.make_configuration(name);
+    state.Active_Conf_Name = name;
+    state.Active_Conf_Folder = state.Projects_Folder / gui::to_path(QString::fromStdString(name));
+    Set_Files(state);
+}
+
+void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {
+    auto* timer = new QTimer(qApp);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action), waited, timeout_ms] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+            return;
+        }
+        *waited += 10;
+        if (*waited >= timeout_ms) {
+            timer->stop();
+            timer->deleteLater();
+            qCritical("on_next_modal: no modal window appeared within %d ms", timeout_ms);
+        }
+    });
+    timer->start(10);
+}
+
+bool modal_open() { return QApplication::activeModalWidget() != nullptr; }
+
+bool save_screenshot_if_asked(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("QX_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return false;
+    QDir().mkpath(folder);
+    QApplication::processEvents();
+    return window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+void install_look() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        gui::look::install(*app);
+}
+
+} // namespace qx::test

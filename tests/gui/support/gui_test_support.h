@@ -1,0 +1,71 @@
+#pragma once
+// Shared fixtures of the window tests: a temporary executable folder, the program-wide state started
+// up in it, fakes for the message service and the platform, and helpers for modal dialogs and
+// screenshots.
+#include <QString>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/fake_platform.h"
+#include "scripted_messages.h"
+#include "shell/app_state.h"
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+
+class QWidget;
+
+namespace qx::test {
+
+// A fresh folder that plays the executable's folder (MASTER, PROJECTS, LANGUAGE, Vururivadu.xml live
+// here). Removed with everything in it at the end of the test.
+class Temp_Exe_Folder {
+public:
+    Temp_Exe_Folder();
+    const std::filesystem::path& path() const { return path_; }
+    QString qpath() const;
+    std::filesystem::path projects() const { return path_ / "PROJECTS"; }
+    // Creates PROJECTS/name (and PROJECTS itself when missing).
+    void make_configuration(const std::string& name) const;
+    void write(const std::string& relative, const std::string& bytes) const;
+    std::string read(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+
+private:
+    QTemporaryDir dir_;
+    std::filesystem::path path_;
+};
+
+// Everything a window needs, started up in its own temporary executable folder. Prepare files with
+// `folder` before calling start_up() when a test needs a settings file or configurations first.
+struct Test_Shell {
+    Temp_Exe_Folder folder;
+    App_State state;
+    Scripted_Messages messages;
+    platform::Fake_Platform platform;
+    gui::Window_Registry windows;
+    gui::Shell_Context context{state, messages, platform.services, windows};
+
+    Test_Shell() = default;
+    // Start_Up of the state in the temporary folder (as the main window does when created).
+    void start_up();
+    // Creates PROJECTS/name and makes it the active configuration, as the Open step does.
+    void open_configuration(const std::string& name);
+};
+
+// Runs `action` on the next modal window that appears (a dialog's exec() blocks the test until the
+// action closes it). Gives up after `timeout_ms`, failing the test if nothing showed.
+void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms = 5000);
+
+// True while a modal window is open (e.g. to check that a step opened nothing).
+bool modal_open();
+
+// When the environment names a folder in QX_SCREENSHOT_DIR, saves a picture of `window` there as
+// name.png and returns true. Call with the window shown.
+bool save_screenshot_if_asked(QWidget* window, const QString& name);
+
+// Shared look and font for the test application; call from initTestCase.
+void install_look();
+
+} // namespace qx::test

@@ -1,0 +1,46 @@
+#pragma once
+// A message service for tests: records every box a window would have shown and answers questions
+// from a script instead of waiting for a user.
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "widgets/message_service.h"
+
+namespace qx::test {
+
+class Scripted_Messages final : public gui::Message_Service {
+public:
+    enum class Kind { Error, Warning, Question };
+    struct Shown {
+        Kind kind;
+        QString text;
+    };
+
+    void error(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    // Takes the next scripted answer; with none left answers No and counts it as unscripted.
+    bool question(QWidget* parent, const QString& text) override;
+
+    // Answers for the next questions, in order (true = Yes).
+    void answer(std::initializer_list<bool> answers) { answers_.insert(answers_.end(), answers); }
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    // The texts of everything shown, in order; handy for QCOMPARE.
+    QStringList texts() const;
+    QStringList texts(Kind kind) const;
+    int unscripted_questions() const { return unscripted_; }
+    int answers_left() const { return static_cast<int>(answers_.size()); }
+    void clear() {
+        shown_.clear();
+        answers_.clear();
+        unscripted_ = 0;
+    }
+
+private:
+    std::vector<Shown> shown_;
+    std::deque<bool> answers_;
+    int unscripted_ = 0;
+};
+
+} // namespace qx::test
