@@ -1,6 +1,8 @@
 // String table: built-in texts, language-file lines, encodings, line ends and language selection.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,6 +153,234 @@ TEST(BuiltinTexts, FillDefaultStringsRestoresEverySlot) {
     ASSERT_EQ(table.count(), StringTable::Slot_Count);
     for (int i = 0; i < StringTable::Slot_Count; ++i)
         EXPECT_EQ(table[i], fresh[i]);
+}
+
+// ---- Language files ----
+
+// The slots whose texts differ from the built-in ones.
+std::map<int, std::string> changes(const StringTable& table) {
+    const StringTable builtin;
+    std::map<int, std::string> diff;
+    for (int i = 0; i < StringTable::Slot_Count; ++i)
+        if (table[i] != builtin[i])
+            diff[i] = table[i];
+    return diff;
+}
+
+std::map<int, std::string> apply_text(const std::string& bytes) {
+    StringTable table;
+    qx::Apply_Language_Text(table, bytes);
+    return changes(table);
+}
+
+using Changes = std::map<int, std::string>;
+
+struct Line_Case {
+    const char* line;
+    Changes expected;
+};
+
+TEST(LanguageFile, SingleLines) {
+    const Line_Case cases[] = {
+        {"STR0009 = \u00B6Nessuna configurazione \u00B6", {{9, "Nessuna configurazione "}}},
+        {"STR0009 = \u00B6None Configuration Opened \u00B6", {}}, // same as built in
+        {"STR0012 = Informazioni /#/ hint of the info button", {{12, "Informazioni"}}},
+        {"STR0012=Informazioni", {{1, "Informazioni"}}}, // the last digit is the separator
+        {"STR12 = X", {{12, "X"}}},
+        {"STR 12 = X", {{12, "X"}}},
+        {"   STR12 = X   ", {{12, "X"}}},
+        {"\t STR12 = X\t", {{12, "X"}}},
+        {"STR+12 = X", {{12, "X"}}},
+        {"STR0000 = Zero", {{0, "Zero"}}},
+        {"STR1599 = Last", {{1599, "Last"}}},
+        {"STR0500 = Other product", {{500, "Other product"}}},
+        {"STR1600 = X", {}},
+        {"STR-1 = X", {}},
+        {"STRx = X", {}},
+        {"STR$C = X", {}}, // decimal only
+        {"STR 1 2 = X", {}},
+        {"STR99999999999999999999 = X", {}},
+        {"STR0012 =", {}},
+        {"STR0012 =    ", {}},
+        {"str0012 = X", {}},
+        {"Str0012 = X", {}},
+        {"REM STR0012 = X", {}},
+        {"STR0012 X", {}},           // no "="
+        {"STR=X", {}},               // "=" right after STR
+        {"STR5=X", {}},              // the only character before "=" is the separator
+        {"STR12X= Y", {{12, "Y"}}},  // any character can be the separator
+        {"STR12\u00B6= Y", {{12, "Y"}}}, // also one that takes two bytes
+        {"STR12\U0001F600= Y", {}},  // half of a surrogate pair is left in the number
+        {"STR0012 = /#/ note", {}},  // nothing left before the remark: the slot keeps its text
+        {"STR0012 = \u00B6\u00B6", {{12, ""}}},
+        {"STR0012 = \u00B6", {{12, ""}}},
+        {"STR0012 = \u00B6 a \u00B6 b", {{12, " a "}}},
+        {"STR0012 = a\u00B6b", {{12, "a"}}},
+        {"STR0012 = a /#/ b \u00B6c", {{12, "a"}}},
+        {"STR0012 = \u00B6 x /#/ y", {{12, " x"}}},
+        {"STR0012 = \u00B6 x \u00B6 /#/ y", {{12, " x "}}},
+        {"STR0012 = a = b", {{12, "a = b"}}},
+        {"STR0012 = x\x01", {{12, "x"}}},
+        {"STR0012 = Caf\u00E9 \u20AC", {{12, "Caf\u00E9 \u20AC"}}},
+        {"", {}},
+        {"   ", {}},
+        {"/#/ STR0012 = X", {}},
+    };
+    for (const Line_Case& c : cases) {
+        StringTable table;
+        qx::Apply_Language_Line(table, c.line);
+        EXPECT_EQ(changes(table), c.expected) << "line: " << c.line;
+        // The same line as a whole file gives the same result.
+        EXPECT_EQ(apply_text(c.line), c.expected) << "file: " << c.line;
+    }
+}
+
+TEST(LanguageFile, LaterLineWinsAndOthersKeepTheirTexts) {
+    EXPECT_EQ(apply_text("STR0012 = First\nSTR0013 = Opzioni\nSTR12 = Second\n"),
+              (Changes{{12, "Second"}, {13, "Opzioni"}}));
+    EXPECT_EQ(apply_text("; a remark\n\n[section]\n"), Changes{});
+    EXPECT_EQ(apply_text(""), Changes{});
+}
+
+// UTF-16 bytes of a text, with or without a byte-order mark.
+std::string utf16_bytes(const std::u16string& text, bool big_endian) {
+    std::string out = big_endian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+    for (char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8);
+        const char lo = static_cast<char>(u & 0xFF);
+        out += big_endian ? hi : lo;
+        out += big_endian ? lo : hi;
+    }
+    return out;
+}
+
+TEST(LanguageFile, Encodings) {
+    const Changes accents = {{12, " Caf\u00E9 \u20AC "}, {13, "\u00DCbersicht"}};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Changes expected;
+    };
+    const Case cases[] = {
+        {"UTF-8 with BOM", "\xEF\xBB\xBFSTR0012 = \xC2\xB6 Caf\xC3\xA9 \xE2\x82\xAC \xC2\xB6\r\nSTR0013 = \xC3\x9C" "bersicht\r\n",
+         accents},
+        {"UTF-8 without BOM", "STR0012 = \xC2\xB6 Caf\xC3\xA9 \xE2\x82\xAC \xC2\xB6\nSTR0013 = \xC3\x9C" "bersicht\n", accents},
+        {"UTF-16 LE", utf16_bytes(u"STR0012 = \u00B6 Caf\u00E9 \u20AC \u00B6\r\nSTR0013 = \u00DCbersicht\r\n", false),
+         accents},
+        {"UTF-16 BE", utf16_bytes(u"STR0012 = \u00B6 Caf\u00E9 \u20AC \u00B6\r\nSTR0013 = \u00DCbersicht\r\n", true),
+         accents},
+        {"UTF-16 LE, character outside the BMP", utf16_bytes(u"STR0012 = \U0001F600", false),
+         {{12, "\U0001F600"}}},
+        {"UTF-16 LE, lone surrogate and odd last byte", utf16_bytes(u"STR0012 = a\xD800z", false) + "x",
+         {{12, "a\uFFFDz"}}},
+        {"UTF-8 BOM, invalid byte", "\xEF\xBB\xBFSTR0012 = a\xFFz", {{12, "a\uFFFDz"}}},
+        {"UTF-16 BOM only", "\xFF\xFE", {}},
+#ifndef _WIN32
+        // Made on Windows in its ANSI code page: "¶" is the single byte 0xB6.
+        {"Windows-1252", "STR0012 = \xB6 Caf\xE9 \x80 \xB6\r\nSTR0013 = \xDC" "bersicht\r\n", accents},
+        {"Windows-1252, undefined byte", "STR0012 = a\x81z \xE9", {{12, "a\u0081z \u00E9"}}},
+        {"overlong UTF-8 is not UTF-8", "STR0012 = \xC0\xAF", {{12, "\u00C0\u00AF"}}},
+#endif
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(apply_text(c.bytes), c.expected) << c.name;
+}
+
+TEST(LanguageFile, LineEnds) {
+    const Changes abc = {{1, "A"}, {2, "B"}, {3, "C"}};
+    const char* files[] = {
+        "STR0001 = A\r\nSTR0002 = B\r\nSTR0003 = C\r\n",
+        "STR0001 = A\nSTR0002 = B\nSTR0003 = C\n",
+        "STR0001 = A\rSTR0002 = B\rSTR0003 = C\r",
+        "STR0001 = A\r\nSTR0002 = B\rSTR0003 = C",
+        "\r\n\r\rSTR0001 = A\n\n\nSTR0002 = B\r\r\nSTR0003 = C",
+    };
+    for (const char* f : files)
+        EXPECT_EQ(apply_text(f), abc) << f;
+    // A CR never stays in a text.
+    EXPECT_EQ(apply_text("STR0001 = \xC2\xB6 A \xC2\xB6\r\nSTR0002 = \xC2\xB6 B \r\n"), (Changes{{1, " A "}, {2, " B"}}));
+}
+
+TEST(LanguageFile, TemplateLinesReadBackTheSame) {
+    EXPECT_EQ(qx::Language_File_Line(9, "None Configuration Opened "),
+              "STR0009 = \u00B6None Configuration Opened \u00B6");
+    EXPECT_EQ(qx::Language_File_Line(1473, "x"), "STR1473 = \u00B6x\u00B6");
+    const StringTable builtin;
+    std::string file;
+    for (int i = 0; i < StringTable::Slot_Count; ++i)
+        file += qx::Language_File_Line(i, i % 2 ? " odd " + builtin[i] : std::string()) + "\n";
+    StringTable table;
+    qx::Apply_Language_Text(table, file);
+    for (int i = 0; i < StringTable::Slot_Count; ++i)
+        EXPECT_EQ(table[i], i % 2 ? " odd " + builtin[i] : std::string()) << i;
+}
+
+TEST(LanguageFile, LoadFromDisk) {
+    qx::test::TempDir dir;
+    const auto file = dir.path() / "Italiano.lng";
+    qx::test::write_all(file, "STR0013 = Opzioni\r\n");
+    StringTable table;
+    EXPECT_TRUE(qx::Load_Language_File(table, file));
+    EXPECT_EQ(changes(table), (Changes{{13, "Opzioni"}}));
+
+    StringTable untouched;
+    untouched.set(5, "kept");
+    EXPECT_FALSE(qx::Load_Language_File(untouched, dir.path() / "Missing.lng"));
+    EXPECT_FALSE(qx::Load_Language_File(untouched, dir.path())); // a folder
+    EXPECT_EQ(changes(untouched), (Changes{{5, "kept"}}));
+}
+
+TEST(SelectLanguage, FallsBackToEnglishThenToBuiltIn) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files; // name, content
+        std::vector<std::string> folders;
+        std::string language;
+        std::string expected_language;
+        Changes expected;
+    };
+    const Case cases[] = {
+        {"chosen file exists", {{"Italiano.lng", "STR0013 = Opzioni"}, {"English.lng", "STR0013 = E"}}, {},
+         "Italiano", "Italiano", {{13, "Opzioni"}}},
+        {"chosen missing, English file exists", {{"English.lng", "STR0013 = Choices"}}, {}, "Deutsch", "English",
+         {{13, "Choices"}}},
+        {"chosen and English missing", {}, {}, "Deutsch", "English", {}},
+        {"English chosen, no file", {}, {}, "English", "English", {}},
+        {"chosen name is a folder", {{"English.lng", "STR0013 = Choices"}}, {"Italiano.lng"}, "Italiano",
+         "English", {{13, "Choices"}}},
+        {"empty name", {}, {}, "", "English", {}},
+        {"file setting no slot", {{"Italiano.lng", "nothing here\n"}}, {}, "Italiano", "Italiano", {}},
+        {"accented name", {{"Fran\u00E7ais.lng", "STR0013 = Options FR"}}, {}, "Fran\u00E7ais", "Fran\u00E7ais",
+         {{13, "Options FR"}}},
+    };
+    for (const Case& c : cases) {
+        qx::test::TempDir dir;
+        for (const auto& [name, content] : c.files)
+            qx::test::write_all(dir.path() / std::filesystem::u8path(name), content);
+        for (const auto& name : c.folders)
+            std::filesystem::create_directory(dir.path() / name);
+        StringTable table;
+        table.set(20, "left over from an earlier language");
+        std::string language = c.language;
+        qx::Select_Language(table, dir.path(), language);
+        EXPECT_EQ(language, c.expected_language) << c.name;
+        EXPECT_EQ(changes(table), c.expected) << c.name;
+    }
+}
+
+TEST(SelectLanguage, UnreadableFileLeavesBuiltInTexts) {
+    if (qx::test::running_as_root())
+        GTEST_SKIP() << "permissions do not stop root";
+    qx::test::TempDir dir;
+    const auto file = dir.path() / "Italiano.lng";
+    qx::test::write_all(file, "STR0013 = Opzioni");
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    StringTable table;
+    table.set(13, "x");
+    std::string language = "Italiano";
+    qx::Select_Language(table, dir.path(), language);
+    EXPECT_EQ(changes(table), Changes{});
+    EXPECT_EQ(language, "Italiano");
 }
 
 } // namespace
