@@ -1,0 +1,268 @@
+#include "tables/access_table.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+#include <pugixml.hpp>
+
+#include "common/addresses.h"
+#include "common/text.h"
+#include "common/xml.h"
+
+namespace qx {
+
+namespace {
+
+constexpr std::array<const char*, Access_Field_Count> field_names{
+    "IP_Address", "Port",     "Slave_ID",   "Type",   "Address",   "NPoint",
+    "PollTime",   "OnChange", "MaxError",   "Position", "Bit",     "Float_Conv",
+    "Endian",     "Operation", "Signed",    "Swap_W", "Swap",      "Mnemonic"};
+
+// Defaults of the optional attributes; nullptr marks a required one.
+constexpr std::array<const char*, Access_Field_Count> field_defaults{
+    nullptr, "502", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, "N", "Little", "None", "N", "N", "N", nullptr};
+
+constexpr const char* Version_Comment = "SW_VERSION = 2.001";
+
+int field_index(Access_Field f) { return static_cast<int>(f); }
+
+// The field whose attribute is named `name`, or -1. Files list the attributes in field order, so
+// the field after the previous match is tried first.
+int match_field(const char* name, int guess) {
+    if (guess < Access_Field_Count && std::strcmp(name, field_names[static_cast<std::size_t>(guess)]) == 0)
+        return guess;
+    for (int i = 0; i < Access_Field_Count; ++i)
+        if (std::strcmp(name, field_names[static_cast<std::size_t>(i)]) == 0)
+            return i;
+    return -1;
+}
+
+Status file_fault(const std::filesystem::path& path, const std::string& fault) {
+    return Status::failure("The file \"" + path_text(path) + "\" cannot be read: " + fault + ".");
+}
+
+Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, Access_List which,
+                 Row_Table& rows, int& left_out) {
+    const char* element_name = Access_List_Element(which);
+    const pugi::xml_node list = root.child(element_name);
+    if (!list)
+        return file_fault(path, std::string("the element ") + element_name + " is missing");
+    int row = 0;
+    for (pugi::xml_node request = list.first_child(); request; request = request.next_sibling()) {
+        // Comments, processing instructions and stray text between the rows are not requests.
+        if (request.type() != pugi::node_element)
+            continue;
+        if (row == rows.row_count()) {
+            ++left_out;
+            continue;
+        }
+        ++row;
+        std::uint32_t seen = 0;
+        int guess = 0;
+        for (pugi::xml_attribute a = request.first_attribute(); a; a = a.next_attribute()) {
+            const int f = match_field(a.name(), guess);
+            if (f < 0)
+                continue;
+            guess = f + 1;
+            const std::uint32_t bit = std::uint32_t{1} << f;
+            if (seen & bit) // the first of two equal names counts
+                continue;
+            seen |= bit;
+            const int column = Access_Column(which, static_cast<Access_Field>(f));
+            if (column > 0)
+                rows.set_cell(row, column, a.value());
+        }
+        for (int f = 0; f < Access_Field_Count; ++f) {
+            if (seen & (std::uint32_t{1} << f))
+                continue;
+            const int column = Access_Column(which, static_cast<Access_Field>(f));
+            if (column == 0)
+                continue;
+            const char* fallback = field_defaults[static_cast<std::size_t>(f)];
+            if (fallback == nullptr) {
+                rows.clear_row_values(row); // only whole requests stay loaded
+                return file_fault(path, "row " + std::to_string(row) + " of " + element_name +
+                                            " has no attribute " + field_names[static_cast<std::size_t>(f)]);
+            }
+            rows.set_cell(row, column, fallback);
+        }
+    }
+    return Status::success();
+}
+
+void write_list(pugi::xml_node root, const Access_Table& table, Access_List which) {
+    pugi::xml_node list = root.append_child(Access_List_Element(which));
+    const Row_Table& rows = table.list(which);
+    const int end = rows.list_end();
+    for (int r = 1; r <= end; ++r) {
+        pugi::xml_node row = list.append_child("row");
+        for (int f = 0; f < Access_Field_Count; ++f) {
+            const int column = Access_Column(which, static_cast<Access_Field>(f));
+            if (column > 0)
+                row.append_attribute(field_names[static_cast<std::size_t>(f)]).set_value(rows.cell(r, column).c_str());
+        }
+    }
+}
+
+// Message slots of one list's checks, in check order, and the list's own limits.
+struct List_Rules {
+    int ip, port, slave_id, type, address, npoint, poll_time, max_error, position, bit, span, endian, operation;
+    std::int32_t poll_time_low;
+    std::int32_t npoint_bit_limit;
+    std::int32_t npoint_register_limit;
+};
+
+constexpr List_Rules read_rules{1444, 1445, 1446, 1447, 1448, 1449, 1450, 1451, 1452, 1453, 1454, 1455, 1456,
+                                1, 2000, 125};
+constexpr List_Rules write_rules{1457, 1458, 1459, 1460, 1461, 1462, 1463, 1464, 1465, 1466, 1467, 1468, 1469,
+                                 0, 1968, 123};
+
+struct Row_Failure {
+    int slot = 0;
+    int column = 0;
+    std::optional<long long> appended;
+};
+
+// The checks of one request, in order; nothing when it passes.
+std::optional<Row_Failure> check_request(const Row_Table& rows, Access_List which, int row) {
+    const List_Rules& rules = which == Access_List::Read ? read_rules : write_rules;
+    auto column = [which](Access_Field f) { return Access_Column(which, f); };
+    auto text = [&](Access_Field f) -> const std::string& { return rows.cell(row, column(f)); };
+    auto fail = [&](int slot, Access_Field f, std::optional<long long> appended = std::nullopt) {
+        return std::optional<Row_Failure>(Row_Failure{slot, column(f), appended});
+    };
+    using F = Access_Field;
+    constexpr std::int32_t last_position = Access_Data_Area_Size - 1;
+
+    if (!ipv4_text_check(text(F::IP_Address)))
+        return fail(rules.ip, F::IP_Address);
+    if (!in_range(text(F::Port), 0, 65535))
+        return fail(rules.port, F::Port);
+    if (!in_range(text(F::Slave_ID), 0, 255))
+        return fail(rules.slave_id, F::Slave_ID);
+    if (text(F::Type).empty())
+        return fail(rules.type, F::Type);
+    if (!in_range(text(F::Address), 0, 65535))
+        return fail(rules.address, F::Address);
+    const bool bit_type = Access_Is_Bit_Type(which, text(F::Type));
+    const std::int32_t npoint_limit = bit_type ? rules.npoint_bit_limit : rules.npoint_register_limit;
+    if (!in_range(text(F::NPoint), 1, npoint_limit))
+        return fail(rules.npoint, F::NPoint, npoint_limit);
+    if (!in_range(text(F::PollTime), rules.poll_time_low, 100000000))
+        return fail(rules.poll_time, F::PollTime);
+    if (!in_range(text(F::MaxError), 0, 100000000))
+        return fail(rules.max_error, F::MaxError);
+    if (!in_range(text(F::Position), 0, last_position))
+        return fail(rules.position, F::Position, last_position);
+    if (bit_type && text(F::Bit).empty())
+        return fail(rules.bit, F::Bit);
+
+    // Position and NPoint passed their ranges; Bit may hold any number a file gives, so 64 bits.
+    const std::int64_t position = parse_int_or(text(F::Position), -1);
+    const std::int64_t npoint = parse_int_or(text(F::NPoint), -1);
+    const std::int64_t last_byte = bit_type ? position + (npoint + parse_int_or(text(F::Bit), 0) - 1) / 8
+                                            : position + 2 * npoint - 1;
+    if (last_byte > last_position)
+        return fail(rules.span, F::Position);
+
+    if (to_upper_ascii(trim(text(F::Float_Conv))) == "Y") {
+        if (trim(text(F::Endian)).empty())
+            return fail(rules.endian, F::Endian);
+        if (trim(text(F::Operation)).empty())
+            return fail(rules.operation, F::Operation);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const char* Access_Field_Name(Access_Field field) { return field_names[static_cast<std::size_t>(field)]; }
+
+const char* Access_List_Element(Access_List list) {
+    return list == Access_List::Read ? "Modbus_Read" : "Modbus_Write";
+}
+
+int Access_Column_Count(Access_List list) { return list == Access_List::Read ? 17 : 18; }
+
+int Access_Column(Access_List list, Access_Field field) {
+    const int f = field_index(field);
+    if (list == Access_List::Write)
+        return f + 1;
+    if (field == Access_Field::OnChange)
+        return 0;
+    return f < field_index(Access_Field::OnChange) ? f + 1 : f;
+}
+
+bool Access_Is_Bit_Type(Access_List list, std::string_view type) {
+    const std::string t = to_upper_ascii(trim(type));
+    return t == "COIL STATUS" || (list == Access_List::Read && t == "INPUT STATUS");
+}
+
+Access_Table::Access_Table() {
+    for (int r = 1; r <= Access_List_Rows; ++r) {
+        read.set_cell(r, 0, std::to_string(r));
+        write.set_cell(r, 0, std::to_string(r));
+    }
+}
+
+const std::string& Access_Table::value(Access_List which, int row, Access_Field field) const {
+    static const std::string none;
+    const int column = Access_Column(which, field);
+    return column == 0 ? none : list(which).cell(row, column);
+}
+
+Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table, Access_Table_Overflow* overflow) {
+    table.read.clear_values();
+    table.write.clear_values();
+    Access_Table_Overflow left_out;
+    if (overflow != nullptr)
+        *overflow = left_out;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec)
+        return Status::success();
+    pugi::xml_document doc;
+    if (Status s = load_xml_file(path, doc); !s)
+        return s;
+    const pugi::xml_node root = doc.first_child();
+    Status s = read_list(path, root, Access_List::Read, table.read, left_out.read_left_out);
+    if (s)
+        s = read_list(path, root, Access_List::Write, table.write, left_out.write_left_out);
+    if (overflow != nullptr)
+        *overflow = left_out;
+    return s;
+}
+
+std::string Access_Table_Xml(const Access_Table& table) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("BACnet_to_Modbus");
+    doc.append_child(pugi::node_comment).set_value(Version_Comment);
+    write_list(root, table, Access_List::Read);
+    write_list(root, table, Access_List::Write);
+    return xml_to_string(doc);
+}
+
+Status Write_Access_Table(const std::filesystem::path& path, const Access_Table& table) {
+    return save_file_atomic(path, Access_Table_Xml(table));
+}
+
+Table_Check_Result Controllo_dati(const Access_Table& table, const StringTable& strings) {
+    int total = 0;
+    for (const Access_List which : {Access_List::Read, Access_List::Write}) {
+        const Row_Table& rows = table.list(which);
+        const int end = rows.list_end();
+        for (int r = 1; r <= end; ++r) {
+            if (const std::optional<Row_Failure> f = check_request(rows, which, r))
+                return {false, Row_Error_Message(strings[1443], r, strings[f->slot], f->appended),
+                        static_cast<int>(which), r, f->column};
+        }
+        total += end;
+    }
+    if (total > Access_Request_Capacity)
+        return {false, strings[1473] + std::to_string(total), 0, 0, 0};
+    return {};
+}
+
+} // namespace qx

@@ -1,0 +1,66 @@
+#include "tables/row_table.h"
+
+#include <utility>
+
+#include "common/text.h"
+
+namespace qx {
+
+Row_Table::Row_Table(int rows, int value_columns)
+    : rows_(rows), columns_(value_columns),
+      cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(value_columns + 1)) {}
+
+void Row_Table::clear_values() {
+    for (int r = 1; r <= rows_; ++r)
+        clear_row_values(r);
+}
+
+void Row_Table::clear_row_values(int row) {
+    for (int c = 1; c <= columns_; ++c)
+        cells_[index(row, c)].clear();
+}
+
+void Row_Table::swap_row_values(int row_a, int row_b) {
+    for (int c = 1; c <= columns_; ++c)
+        cells_[index(row_a, c)].swap(cells_[index(row_b, c)]);
+}
+
+int Row_Table::list_end() const {
+    int r = 1;
+    while (r <= rows_ && !trim(cell(r, 1)).empty())
+        ++r;
+    return r - 1;
+}
+
+void Insert_Row(int a, Row_Table& grid) {
+    const int n = grid.row_count();
+    if (a < 1 || a > n)
+        return;
+    // Swapping upwards from the bottom shifts rows a..N-1 down by one and brings row N's values to
+    // row a, where they are dropped.
+    for (int r = n - 1; r >= a; --r)
+        grid.swap_row_values(r, r + 1);
+    grid.clear_row_values(a);
+}
+
+void Delete_Row(int Num_Row, Row_Table& grid) {
+    const int n = grid.row_count();
+    if (Num_Row < 1 || Num_Row > n)
+        return;
+    // Swapping downwards shifts rows Num_Row+1..N up by one and carries the deleted values to row N.
+    for (int r = Num_Row; r <= n - 1; ++r)
+        grid.swap_row_values(r, r + 1);
+    grid.clear_row_values(n);
+}
+
+std::string Row_Error_Message(std::string_view error_row_text, int row, std::string_view check_text,
+                              std::optional<long long> appended) {
+    std::string message(error_row_text);
+    message += std::to_string(row);
+    message += check_text;
+    if (appended)
+        message += std::to_string(*appended);
+    return message;
+}
+
+} // namespace qx

@@ -1,0 +1,75 @@
+#pragma once
+// The rows of a table dialog's grid, held once in the core: the grids show this storage directly and
+// the readers, writers and checks work on it.
+//
+// Numbering follows the dialogs and their messages: data rows are 1..row_count() (the header row is
+// not stored), columns are 0..column_count(), where column 0 is the fixed label column (row number
+// or index text) and columns 1..column_count() hold the values. Column 1 is the key column.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+class Row_Table {
+public:
+    // `rows` data rows of `value_columns` value columns plus the label column, every cell empty.
+    Row_Table(int rows, int value_columns);
+
+    int row_count() const { return rows_; }
+    int column_count() const { return columns_; }
+
+    // 1 <= row <= row_count(), 0 <= column <= column_count(); anything else is a programming error.
+    const std::string& cell(int row, int column) const { return cells_[index(row, column)]; }
+    void set_cell(int row, int column, std::string text) { cells_[index(row, column)] = std::move(text); }
+
+    // Empties columns 1..column_count() of every row; labels stay.
+    void clear_values();
+    // Empties columns 1..column_count() of one row.
+    void clear_row_values(int row);
+    // Exchanges the values (columns 1..column_count()) of two rows; labels stay.
+    void swap_row_values(int row_a, int row_b);
+
+    // The list end rule: the number of rows of the list, that is rows 1.. up to, not including, the
+    // first row whose key cell (column 1), trimmed, is empty.
+    int list_end() const;
+
+    bool operator==(const Row_Table&) const = default;
+
+private:
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_ + 1) +
+               static_cast<std::size_t>(column);
+    }
+
+    int rows_;
+    int columns_;
+    std::vector<std::string> cells_;
+};
+
+// Moves the values of rows a..N-1 one row down and empties row a (columns 1 and up); the values of
+// row N are lost. Labels stay. A row outside 1..N changes nothing.
+void Insert_Row(int a, Row_Table& grid);
+
+// Moves the values of rows Num_Row+1..N one row up and empties row N (columns 1 and up). Labels stay.
+// A row outside 1..N changes nothing.
+void Delete_Row(int Num_Row, Row_Table& grid);
+
+// The row error message: `error_row_text` ("Error row "), the row number in decimal, the check's text
+// and, when given, the appended number, with no separator added.
+std::string Row_Error_Message(std::string_view error_row_text, int row, std::string_view check_text,
+                              std::optional<long long> appended = std::nullopt);
+
+// The outcome of a table check: pass, or the complete message of the first failure and where it is.
+struct Table_Check_Result {
+    bool ok = true;
+    std::string message; // as the error box shows it
+    int list = 0;         // which list of the table failed (0 for a table with one list)
+    int row = 0;          // the failing row, 0 when the failure is not about one row
+    int column = 0;       // the failing row's cell that the failed check reads first, 0 when none
+
+    explicit operator bool() const { return ok; }
+};
+
+} // namespace qx

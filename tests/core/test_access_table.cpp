@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tables/access_table.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using qx::Access_Field;
+using qx::Access_List;
+using qx::Access_Table;
+
+namespace {
+
+const fs::path data_dir = fs::path(QX_TEST_DATA) / "files";
+
+// A request that passes every check of its list.
+void set_valid(Access_Table& t, Access_List list, int row) {
+    using F = Access_Field;
+    const std::vector<std::pair<F, std::string>> values{
+        {F::IP_Address, "192.168.1.125"}, {F::Port, "502"},     {F::Slave_ID, "1"},      {F::Type, "Holding Register"},
+        {F::Address, "0"},                {F::NPoint, "10"},    {F::PollTime, "100"},    {F::OnChange, "N"},
+        {F::MaxError, "3"},               {F::Position, "0"},   {F::Bit, "0"},           {F::Float_Conv, "N"},
+        {F::Endian, "Little"},            {F::Operation, "None"}, {F::Signed, "N"},      {F::Swap_W, "N"},
+        {F::Swap, "N"},                   {F::Mnemonic, "m"}};
+    for (const auto& [f, v] : values)
+        if (const int c = qx::Access_Column(list, f))
+            t.list(list).set_cell(row, c, v);
+}
+
+void set(Access_Table& t, Access_List list, int row, Access_Field f, const std::string& v) {
+    t.list(list).set_cell(row, qx::Access_Column(list, f), v);
+}
+
+Access_Table valid_table(int read_rows, int write_rows) {
+    Access_Table t;
+    for (int r = 1; r <= read_rows; ++r)
+        set_valid(t, Access_List::Read, r);
+    for (int r = 1; r <= write_rows; ++r)
+        set_valid(t, Access_List::Write, r);
+    return t;
+}
+
+TEST(AccessTable, Columns) {
+    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::IP_Address), 1);
+    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::PollTime), 7);
+    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::OnChange), 0);
+    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::MaxError), 8);
+    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::Mnemonic), 17);
+    EXPECT_EQ(qx::Access_Column(Access_List::Write, Access_Field::OnChange), 8);
+    EXPECT_EQ(qx::Access_Column(Access_List::Write, Access_Field::Mnemonic), 18);
+    const Access_Table t;
+    EXPECT_EQ(t.read.column_count(), 17);
+    EXPECT_EQ(t.write.column_count(), 18);
+    EXPECT_EQ(t.read.row_count(), 2000);
+    EXPECT_EQ(t.write.cell(2000, 0), "2000");
+    EXPECT_EQ(t.read.cell(1, 0), "1");
+}
+
+TEST(AccessTable, BitTypes) {
+    struct Case {
+        Access_List list;
+        const char* type;
+        bool bit;
+    };
+    const std::vector<Case> cases{
+        {Access_List::Read, "Coil Status", true},       {Access_List::Read, "Input Status", true},
+        {Access_List::Read, "coil status ", true},      {Access_List::Read, " INPUT STATUS", true},
+        {Access_List::Read, "Holding Register", false}, {Access_List::Read, "Coil  Status", false},
+        {Access_List::Read, "", false},                 {Access_List::Write, "Coil Status", true},
+        {Access_List::Write, "Input Status", false},    {Access_List::Write, "holding register", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qx::Access_Is_Bit_Type(c.list, c.type), c.bit) << c.type;
+}
+
+TEST(AccessTable, WriterProducesExactLayout) {
+    qx::test::TempDir dir;
+    const fs::path file = dir.path() / "ModbusTCPM_SetAccess.xml";
+    ASSERT_TRUE(qx::Write_Access_Table(file, Access_Table()));
+    EXPECT_EQ(qx::test::read_all(file),
+              "<BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus><!--SW_VERSION = 2.001-->");
+
+    // Read rows 1 and 2 are written; row 3's blank address ends the list, so row 4 is not. A write
+    // row whose check boxes were never touched keeps their empty values.
+    Access_Table t = valid_table(2, 1);
+    set(t, Access_List::Read, 2, Access_Field::Type, "Coil Status");
+    set(t, Access_List::Read, 2, Access_Field::Mnemonic, "a\"b<c>&d");
+    set(t, Access_List::Read, 3, Access_Field::IP_Address, "  ");
+    set_valid(t, Access_List::Read, 4);
+    for (const Access_Field f : {Access_Field::OnChange, Access_Field::Float_Conv, Access_Field::Signed,
+                                 Access_Field::Swap_W, Access_Field::Swap})
+        set(t, Access_List::Write, 1, f, "");
+    ASSERT_TRUE(qx::Write_Access_Table(file, t));
+    const std::string read_row =
+        "IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" Address=\"0\" "
+        "NPoint=\"10\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" Float_Conv=\"N\" "
+        "Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" Mnemonic=\"m\"";
+    EXPECT_EQ(qx::test::read_all(file),
+              "<BACnet_to_Modbus><Modbus_Read><row " + read_row +
+                  "/><row IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Coil Status\" "
+                  "Address=\"0\" NPoint=\"10\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" "
+                  "Float_Conv=\"N\" Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" "
+                  "Mnemonic=\"a&quot;b&lt;c>&amp;d\"/></Modbus_Read><Modbus_Write><row "
+                  "IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" "
+                  "Address=\"0\" NPoint=\"10\" PollTime=\"100\" OnChange=\"\" MaxError=\"3\" Position=\"0\" "
+                  "Bit=\"0\" Float_Conv=\"\" Endian=\"Little\" Operation=\"None\" Signed=\"\" Swap_W=\"\" "
+                  "Swap=\"\" Mnemonic=\"m\"/></Modbus_Write></BACnet_to_Modbus><!--SW_VERSION = 2.001-->");
+}
+
+TEST(AccessTable, ReadingRules) {
+    Access_Table t = valid_table(5, 5); // reading empties what was there
+    qx::Access_Table_Overflow overflow{7, 7};
+    const qx::Status s = qx::Read_Access_Table(data_dir / "access_reading_rules.xml", t, &overflow);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(overflow.read_left_out, 0);
+    EXPECT_EQ(overflow.write_left_out, 0);
+    EXPECT_EQ(t.read.list_end(), 2);
+    EXPECT_EQ(t.write.list_end(), 1);
+    EXPECT_EQ(t.read.cell(3, 1), "");
+    EXPECT_EQ(t.read.cell(1, 0), "1");
+
+    using F = Access_Field;
+    auto row = [&](Access_List list, int r) {
+        std::vector<std::string> out;
+        for (int f = 0; f < qx::Access_Field_Count; ++f)
+            out.push_back(t.value(list, r, static_cast<F>(f)));
+        return out;
+    };
+    // Missing optional attributes take their defaults.
+    EXPECT_EQ(row(Access_List::Read, 1),
+              (std::vector<std::string>{"10.0.0.1", "502", "1", "Coil Status", "0", "8", "100", "", "3", "0", "0", "N",
+                                        "Little", "None", "N", "N", "N", "no optional attributes"}));
+    // Another element name is a request; present but empty attributes stay empty; OnChange is not
+    // part of the read list.
+    EXPECT_EQ(row(Access_List::Read, 2),
+              (std::vector<std::string>{"10.0.0.2", "", "2", "holding register", "1", "2", "50", "", "0", "4", "", "",
+                                        "", "", "y", "N", "Y", ""}));
+    EXPECT_EQ(row(Access_List::Write, 1),
+              (std::vector<std::string>{"10.0.0.3", "503", "3", "Coil Status", "7", "1", "0", "Y", "1", "454", "7", "N",
+                                        "Little", "None", "N", "N", "N", "w"}));
+}
+
+TEST(AccessTable, MissingFileGivesEmptyLists) {
+    qx::test::TempDir dir;
+    Access_Table t = valid_table(3, 3);
+    ASSERT_TRUE(qx::Read_Access_Table(dir.path() / "ModbusTCPM_SetAccess.xml", t));
+    EXPECT_EQ(t, Access_Table());
+}
+
+TEST(AccessTable, UnreadableFilesNameFileAndFault) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> expected; // parts of the error
+        int read_rows_kept;
+    };
+    const std::vector<Case> cases{
+        {"access_not_well_formed.xml", {"is not a valid XML document: Start-end tags mismatch at line 4"}, 0},
+        {"access_without_write_list.xml", {"the element Modbus_Write is missing"}, 0},
+        {"access_row_without_npoint.xml", {"row 2 of Modbus_Read has no attribute NPoint"}, 1},
+        {"access_write_row_without_onchange.xml", {"row 1 of Modbus_Write has no attribute OnChange"}, 0},
+    };
+    for (const Case& c : cases) {
+        Access_Table t;
+        const fs::path file = data_dir / c.file;
+        const qx::Status s = qx::Read_Access_Table(file, t);
+        EXPECT_FALSE(s.ok) << c.file;
+        EXPECT_NE(s.error.find(qx::path_text(file)), std::string::npos) << s.error;
+        for (const std::string& part : c.expected)
+            EXPECT_NE(s.error.find(part), std::string::npos) << s.error;
+        EXPECT_EQ(t.read.list_end(), c.read_rows_kept) << c.file;
+    }
+
+    // Texts that hide the lists: no Modbus_Read under the root, or a first node that is not the root.
+    qx::test::TempDir dir;
+    const fs::path file = dir.path() / "a.xml";
+    for (const char* text : {"<BACnet_to_Modbus><Modbus_Write/></BACnet_to_Modbus>",
+                             "<?xml version=\"1.0\"?><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
+                             "<!--x--><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
+                             "<BACnet_to_Modbus><x><Modbus_Read/></x><Modbus_Write/></BACnet_to_Modbus>"}) {
+        qx::test::write_all(file, text);
+        Access_Table t;
+        const qx::Status s = qx::Read_Access_Table(file, t);
+        EXPECT_FALSE(s.ok) << text;
+        EXPECT_NE(s.error.find("the element Modbus_Read is missing"), std::string::npos) << s.error;
+    }
+}
+
+TEST(AccessTable, RowsBeyond2000AreCountedNotLoaded) {
+    qx::test::TempDir dir;
+    const fs::path file = dir.path() / "a.xml";
+    std::string text = "<BACnet_to_Modbus><Modbus_Read>";
+    for (int r = 1; r <= 2003; ++r)
+        text += "<row IP_Address=\"10.0.0." + std::to_string(r % 250) + "\" Slave_ID=\"" + std::to_string(r) +
+                "\" Type=\"T\" Address=\"0\" NPoint=\"1\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"0\" "
+                "Mnemonic=\"\"/>";
+    text += "</Modbus_Read><Modbus_Write><row/><!--c--></Modbus_Write></BACnet_to_Modbus>";
+    qx::test::write_all(file, text);
+    Access_Table t;
+    qx::Access_Table_Overflow overflow;
+    // The write list's row lacks its attributes: the read list is complete before that fault.
+    qx::Status s = qx::Read_Access_Table(file, t, &overflow);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.error.find("row 1 of Modbus_Write has no attribute IP_Address"), std::string::npos) << s.error;
+    EXPECT_EQ(overflow.read_left_out, 3);
+    EXPECT_EQ(t.read.cell(2000, 3), "2000");
+
+    text.replace(text.find("<row/>"), 6, "");
+    qx::test::write_all(file, text);
+    s = qx::Read_Access_Table(file, t, &overflow);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(overflow.read_left_out, 3);
+    EXPECT_EQ(overflow.write_left_out, 0);
+    EXPECT_EQ(t.read.list_end(), 2000);
+    EXPECT_EQ(t.write.list_end(), 0);
+}
+
+TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {
+    const std::vector<std::string> texts{
+        "\r",       " ",           "\t",   "\n",  " lead",     "trail ", "a\r\nb",  "\"'<>&",       "]]>",
+        "&amp;",    "\xC3\xA8\xE2\x82\xAC\xF0\x9F\x98\x80",    "x\ry",   "  \t  ", "\x01\x1F",     "$FF",
+        "-0",       "Coil Status", "y"};
+    Access_Table t;
+    for (const Access_List list : {Access_List::Read, Access_List::Write}) {
+        for (int r = 1; r <= 3; ++r) {
+            for (int f = 0; f < qx::Access_Field_Count; ++f) {
+                const int c = qx::Access_Column(list, static_cast<Access_Field>(f));
+                if (c > 0)
+                    t.list(list).set_cell(r, c, texts[static_cast<std::size_t>((f + r) % qx::Access_Field_Count)]);
+            }
+            // Keep the key non-blank so the row belongs to the list.
+            t.list(list).set_cell(r, 1, " 10.0.0." + std::to_string(r) + "\r\n" + texts[static_cast<std::size_t>(r)]);
+        }
+    }
+    qx::test::TempDir dir;
+    const fs::path file = dir.path() / "ModbusTCPM_SetAccess.xml";
+    ASSERT_TRUE(qx::Write_Access_Table(file, t));
+    Access_Table back;
+    const qx::Status s = qx::Read_Access_Table(file, back);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(back, t);
+}
+
+struct Check_Case {
+    Access_List list;
+    std::vector<std::pair<Access_Field, std::string>> changes; // applied to row 4 of that list
+    std::string message;                                      // after "Error row 4"; empty: passes
+};
+
+TEST(AccessTable, RowChecks) {
+    using F = Access_Field;
+    const Access_List R = Access_List::Read;
+    const Access_List W = Access_List::Write;
+    const std::string rd = "!! [Modbus Read] ";
+    const std::string wr = "!! [Modbus Write] ";
+    const std::vector<Check_Case> cases{
+        {R, {}, ""},
+        {W, {}, ""},
+        {R, {{F::IP_Address, "192.168.1"}}, rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {R, {{F::IP_Address, "192.168.1.125 "}}, rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {R, {{F::IP_Address, " 192. 168.1.125"}}, ""},
+        {W, {{F::IP_Address, "192.168.1.125.1"}}, wr + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {R, {{F::Port, "65536"}}, rd + "Port must be between 0 and 65535"},
+        {R, {{F::Port, "0"}, {F::Address, "65535"}}, ""},
+        {W, {{F::Port, ""}}, wr + "Port must be between 0 and 65535"},
+        {R, {{F::Slave_ID, "256"}}, rd + "Slave ID must be between 0 and 255"},
+        {W, {{F::Slave_ID, "-1"}}, wr + "Slave ID must be between 0 and 255"},
+        {R, {{F::Type, ""}}, rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
+        {W, {{F::Type, ""}}, wr + "Type must be Coil Status or Holding Register"},
+        {R, {{F::Type, "   "}}, ""},       // blanks only: not empty, a register type
+        {R, {{F::Type, "Anything"}}, ""},
+        {R, {{F::Address, "65536"}}, rd + "Address must be between 0 and 65535"},
+        {W, {{F::Address, "x"}}, wr + "Address must be between 0 and 65535"},
+        // NPoint limits by list and type, with the limit appended.
+        {R, {{F::NPoint, "125"}}, ""},
+        {R, {{F::NPoint, "126"}}, rd + "NPoint must be between 1 and 125"},
+        {R, {{F::NPoint, "0"}}, rd + "NPoint must be between 1 and 125"},
+        {R, {{F::Type, "Coil Status"}, {F::NPoint, "2000"}}, ""},
+        {R, {{F::Type, "input status"}, {F::NPoint, "2001"}}, rd + "NPoint must be between 1 and 2000"},
+        {R, {{F::Type, "Coil Status "}, {F::NPoint, "200"}}, ""},
+        {R, {{F::Type, "holding register"}, {F::NPoint, "126"}}, rd + "NPoint must be between 1 and 125"},
+        {W, {{F::Type, "Coil Status"}, {F::NPoint, "1968"}}, ""},
+        {W, {{F::Type, "Coil Status"}, {F::NPoint, "1969"}}, wr + "NPoint must be between 1 and 1968"},
+        {W, {{F::Type, "Input Status"}, {F::NPoint, "124"}}, wr + "NPoint must be between 1 and 123"},
+        {W, {{F::NPoint, "123"}}, ""},
+        {W, {{F::NPoint, "124"}}, wr + "NPoint must be between 1 and 123"},
+        // Poll time: 1.. in the read list, 0.. in the write list.
+        {R, {{F::PollTime, "0"}}, rd + "Poll Time must be between 1 and 100000000"},
+        {W, {{F::PollTime, "0"}}, ""},
+        {R, {{F::PollTime, "100000000"}}, ""},
+        {W, {{F::PollTime, "100000001"}}, wr + "Poll Time must be between 0 and 100000000"},
+        {R, {{F::MaxError, "100000001"}}, rd + "Max Error must be between 0 and 100000000"},
+        {W, {{F::MaxError, "-1"}}, wr + "Max Error must be between 0 and 100000000"},
+        {W, {{F::MaxError, "0"}, {F::OnChange, "junk"}, {F::Signed, "?"}, {F::Mnemonic, ""}}, ""},
+        {R, {{F::Position, "455"}}, rd + "Position must be between 0 and 454"},
+        {W, {{F::Position, ""}}, wr + "Position must be between 0 and 454"},
+        // Start bit: required for bit types only.
+        {R, {{F::Type, "Coil Status"}, {F::Bit, ""}}, rd + "Bit must be between 0 and 7"},
+        {R, {{F::Type, "Input Status"}, {F::Bit, ""}}, rd + "Bit must be between 0 and 7"},
+        {R, {{F::Bit, ""}}, ""},
+        {W, {{F::Type, "Coil Status"}, {F::Bit, ""}}, wr + "Bit must be between 0 and 7"},
+        {W, {{F::Type, "Input Status"}, {F::Bit, ""}}, ""},
+        // Byte span.
+        {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "8"}, {F::Bit, "0"}}, ""},
+        {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "8"}, {F::Bit, "1"}},
+         rd + "Too many bytes to save starting from the Position indicate"},
+        {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "8"}, {F::Bit, "x"}}, ""},
+        {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "1"}, {F::Bit, "2147483647"}},
+         rd + "Too many bytes to save starting from the Position indicate"},
+        {R, {{F::Position, "453"}, {F::NPoint, "1"}}, ""},
+        {R, {{F::Position, "453"}, {F::NPoint, "2"}}, rd + "Too many bytes to save starting from the Position indicate"},
+        {W, {{F::Position, "0"}, {F::NPoint, "123"}}, ""},
+        {W, {{F::Position, "300"}, {F::NPoint, "100"}}, wr + "Too many bytes to read starting from the Position indicate"},
+        {W, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "9"}, {F::Bit, "0"}},
+         wr + "Too many bytes to read starting from the Position indicate"},
+        // Float conversion needs Endian and Operation, trimmed.
+        {R, {{F::Float_Conv, "N"}, {F::Endian, ""}, {F::Operation, ""}}, ""},
+        {R, {{F::Float_Conv, "Y"}, {F::Endian, ""}}, rd + "Endian must be Little or Big"},
+        {R, {{F::Float_Conv, " y "}, {F::Endian, "  "}}, rd + "Endian must be Little or Big"},
+        {R, {{F::Float_Conv, "Y"}, {F::Operation, " "}}, rd + "Operation must be selected"},
+        {R, {{F::Float_Conv, "Yes"}, {F::Endian, ""}}, ""},
+        {W, {{F::Float_Conv, "y"}, {F::Endian, ""}}, wr + "Endian must be Little or Big"},
+        {W, {{F::Float_Conv, "Y"}, {F::Operation, ""}}, wr + "Operation must be selected"},
+        {W, {{F::Float_Conv, "Y"}, {F::Endian, "Big"}, {F::Operation, "x 10"}}, ""},
+        // Only the first failing check of the row counts.
+        {R, {{F::Port, "x"}, {F::Slave_ID, "x"}, {F::Position, "x"}}, rd + "Port must be between 0 and 65535"},
+        {W, {{F::PollTime, "x"}, {F::MaxError, "x"}}, wr + "Poll Time must be between 0 and 100000000"},
+    };
+    const qx::StringTable strings;
+    for (const Check_Case& c : cases) {
+        Access_Table t = valid_table(5, 5);
+        for (const auto& [f, v] : c.changes)
+            set(t, c.list, 4, f, v);
+        const qx::Table_Check_Result result = qx::Controllo_dati(t, strings);
+        const std::string expected = c.message.empty() ? "" : "Error row 4" + c.message;
+        EXPECT_EQ(result.message, expected);
+        EXPECT_EQ(result.ok, c.message.empty()) << expected;
+        if (!result.ok) {
+            EXPECT_EQ(result.list, static_cast<int>(c.list)) << expected;
+            EXPECT_EQ(result.row, 4) << expected;
+        }
+    }
+}
+
+TEST(AccessTable, CheckOrderAndExtent) {
+    const qx::StringTable strings;
+    using F = Access_Field;
+    // The read list is checked before the write list, rows in order.
+    Access_Table t = valid_table(5, 5);
+    set(t, Access_List::Write, 1, F::Port, "x");
+    set(t, Access_List::Read, 5, F::Slave_ID, "x");
+    set(t, Access_List::Read, 3, F::NPoint, "0");
+    qx::Table_Check_Result r = qx::Controllo_dati(t, strings);
+    EXPECT_EQ(r.message, "Error row 3!! [Modbus Read] NPoint must be between 1 and 125");
+    EXPECT_EQ(r.list, 0);
+    EXPECT_EQ(r.row, 3);
+    EXPECT_EQ(r.column, 6);
+    set(t, Access_List::Read, 3, F::NPoint, "1");
+    set(t, Access_List::Read, 5, F::Slave_ID, "1");
+    r = qx::Controllo_dati(t, strings);
+    EXPECT_EQ(r.message, "Error row 1!! [Modbus Write] Port must be between 0 and 65535");
+    EXPECT_EQ(r.list, 1);
+    EXPECT_EQ(r.column, 2);
+
+    // Rows after the list end are not checked.
+    t = valid_table(5, 5);
+    set(t, Access_List::Read, 2, F::IP_Address, " ");
+    set(t, Access_List::Read, 4, F::Port, "x");
+    EXPECT_TRUE(qx::Controllo_dati(t, strings).ok);
+
+    // The message follows the string table of the window's language.
+    qx::StringTable italian;
+    italian.set(1443, "Errore riga ");
+    italian.set(1462, " NPoint massimo ");
+    t = valid_table(1, 1);
+    set(t, Access_List::Write, 1, F::NPoint, "200");
+    EXPECT_EQ(qx::Controllo_dati(t, italian).message, "Errore riga 1 NPoint massimo 123");
+}
+
+TEST(AccessTable, CapacityOfTheImage) {
+    const qx::StringTable strings;
+    const std::string capacity =
+        "Error! The Modbus Read and Modbus Write lists together may hold at most 1024 requests; they hold ";
+    EXPECT_TRUE(qx::Controllo_dati(valid_table(1000, 24), strings).ok);
+    EXPECT_TRUE(qx::Controllo_dati(valid_table(0, 1024), strings).ok);
+    qx::Table_Check_Result r = qx::Controllo_dati(valid_table(1000, 25), strings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, capacity + "1025");
+    EXPECT_EQ(r.row, 0);
+    EXPECT_EQ(qx::Controllo_dati(valid_table(2000, 2000), strings).message, capacity + "4000");
+
+    // A bad row anywhere is reported before the capacity.
+    Access_Table t = valid_table(2000, 2000);
+    set(t, Access_List::Write, 2000, Access_Field::Port, "x");
+    EXPECT_EQ(qx::Controllo_dati(t, strings).message, "Error row 2000!! [Modbus Write] Port must be between 0 and 65535");
+}
+
+} // namespace
