@@ -1,0 +1,97 @@
+#include "tables/diagnosis_list.h"
+
+#include <system_error>
+
+#include <pugixml.hpp>
+
+#include "common/addresses.h"
+#include "common/xml.h"
+
+namespace qx {
+
+namespace {
+
+constexpr const char* Version_Comment = "SW_VERSION = 2.001";
+constexpr const char* List_Element = "IP_Address_List";
+
+Status file_fault(const std::filesystem::path& path, const std::string& fault) {
+    return Status::failure("The file \"" + path_text(path) + "\" cannot be read: " + fault + ".");
+}
+
+} // namespace
+
+std::string Diagnosis_Index_Text(int n, const StringTable& strings) {
+    return std::to_string(n) + " / " + strings[1507] + " : " + std::to_string((n - 1) / 8) + ", " + strings[1508] +
+           " : " + std::to_string((n - 1) % 8);
+}
+
+void Diagnosis_List::set_labels(const StringTable& strings) {
+    for (int n = 1; n <= Diagnosis_Rows; ++n)
+        rows.set_cell(n, 0, Diagnosis_Index_Text(n, strings));
+}
+
+Status Read_Diagnosis_List(const std::filesystem::path& path, Diagnosis_List& list, int* left_out) {
+    list.rows.clear_values();
+    if (left_out != nullptr)
+        *left_out = 0;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec)
+        return Status::success();
+    pugi::xml_document doc;
+    if (Status s = load_xml_file(path, doc); !s)
+        return s;
+    const pugi::xml_node entries = doc.first_child().child(List_Element);
+    if (!entries)
+        return file_fault(path, std::string("the element ") + List_Element + " is missing");
+    int row = 0;
+    int extra = 0;
+    for (pugi::xml_node entry = entries.first_child(); entry; entry = entry.next_sibling()) {
+        // Comments, processing instructions and stray text between the rows are not entries.
+        if (entry.type() != pugi::node_element)
+            continue;
+        if (row == Diagnosis_Rows) {
+            ++extra;
+            continue;
+        }
+        ++row;
+        const pugi::xml_attribute ip = entry.attribute("IP_Address");
+        const pugi::xml_attribute mnemonic = entry.attribute("Mnemonic");
+        if (!ip || !mnemonic)
+            return file_fault(path, "row " + std::to_string(row) + " of " + List_Element + " has no attribute " +
+                                        (ip ? "Mnemonic" : "IP_Address"));
+        list.rows.set_cell(row, Diagnosis_IP_Column, ip.value());
+        list.rows.set_cell(row, Diagnosis_Mnemonic_Column, mnemonic.value());
+    }
+    if (left_out != nullptr)
+        *left_out = extra;
+    return Status::success();
+}
+
+std::string Diagnosis_List_Xml(const Diagnosis_List& list) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Diagnosis");
+    doc.append_child(pugi::node_comment).set_value(Version_Comment);
+    pugi::xml_node entries = root.append_child(List_Element);
+    const int end = list.rows.list_end();
+    for (int r = 1; r <= end; ++r) {
+        pugi::xml_node row = entries.append_child("row");
+        row.append_attribute("IP_Address").set_value(list.rows.cell(r, Diagnosis_IP_Column).c_str());
+        row.append_attribute("Mnemonic").set_value(list.rows.cell(r, Diagnosis_Mnemonic_Column).c_str());
+    }
+    return xml_to_string(doc);
+}
+
+Status Write_Diagnosis_List(const std::filesystem::path& path, const Diagnosis_List& list) {
+    return save_file_atomic(path, Diagnosis_List_Xml(list));
+}
+
+Table_Check_Result Controllo_dati(const Diagnosis_List& list, const StringTable& strings) {
+    const int end = list.rows.list_end();
+    for (int r = 1; r <= end; ++r) {
+        if (!ipv4_text_check(list.rows.cell(r, Diagnosis_IP_Column)))
+            return {false, Row_Error_Message(strings[1509], r, strings[1510]), 0, r, Diagnosis_IP_Column};
+    }
+    return {};
+}
+
+} // namespace qx
