@@ -1,0 +1,68 @@
+// qxcfg check DIR: the save checks of the three editing dialogs, run over DIR's files as the dialogs
+// would load them.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "common/file_io.h"
+#include "settings/par_gen.h"
+#include "strings/string_table.h"
+#include "tables/access_table.h"
+#include "tables/diagnosis_list.h"
+#include "verbs.h"
+
+namespace {
+
+constexpr const char* usage =
+    "qxcfg check DIR  run the save checks on DIR's ParGen.xml, ModbusTCPM_SetAccess.xml and Diagnosis.xml;\n"
+    "                 one line \"FILE: MESSAGE\" per failing file, exit 1 when any fails";
+
+int run(const std::vector<std::string>& args) {
+    using namespace qx::cli;
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        std::cerr << "usage: " << usage << "\n";
+        return Exit_Usage;
+    }
+    const std::filesystem::path folder = args[0];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::cerr << "qxcfg check: \"" << qx::path_text(folder) << "\" is not a folder\n";
+        return Exit_Failure;
+    }
+    const qx::StringTable strings;
+    int failures = 0;
+    auto report = [&](const char* file, const std::string& message) {
+        std::cout << file << ": " << message << "\n";
+        ++failures;
+    };
+
+    {
+        constexpr const char* name = "ParGen.xml";
+        qx::ParGen_Record record;
+        if (const qx::Status s = qx::Read_ParGen(folder / name, record); !s)
+            report(name, s.error);
+        else if (const qx::ParGen_Check_Result r = qx::Controllo_Dati(record, strings); !r)
+            report(name, r.message);
+    }
+    {
+        constexpr const char* name = "ModbusTCPM_SetAccess.xml";
+        auto table = std::make_unique<qx::Access_Table>();
+        if (const qx::Status s = qx::Read_Access_Table(folder / name, *table); !s)
+            report(name, s.error);
+        else if (const qx::Table_Check_Result r = qx::Controllo_dati(*table, strings); !r)
+            report(name, r.message);
+    }
+    {
+        constexpr const char* name = "Diagnosis.xml";
+        qx::Diagnosis_List list;
+        if (const qx::Status s = qx::Read_Diagnosis_List(folder / name, list); !s)
+            report(name, s.error);
+        else if (const qx::Table_Check_Result r = qx::Controllo_dati(list, strings); !r)
+            report(name, r.message);
+    }
+    return failures == 0 ? Exit_Ok : Exit_Failure;
+}
+
+const qx::cli::Verb_Registration registration{{"check", usage, &run}};
+
+} // namespace

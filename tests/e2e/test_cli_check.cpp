@@ -1,0 +1,165 @@
+// qxcfg check DIR as a process on temporary configuration folders.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run_Result {
+    int exit_code = -1;
+    std::string out;
+};
+
+// Runs qxcfg with `args` (each single-quoted for the shell); stdout captured, stderr discarded.
+Run_Result run_qxcfg(const std::vector<std::string>& args) {
+    std::string command = std::string("'") + QXCFG_PATH + "'";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    command += " 2>/dev/null";
+    Run_Result result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class Folder {
+public:
+    Folder() {
+        std::random_device seed;
+        path_ = fs::temp_directory_path() / ("qx_e2e_check_" + std::to_string(seed()));
+        fs::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const fs::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    void copy_from(const fs::path& source) const {
+        for (const auto& e : fs::directory_iterator(source))
+            fs::copy_file(e.path(), path_ / e.path().filename());
+    }
+
+private:
+    fs::path path_;
+};
+
+const fs::path check_ok = fs::path(QX_TEST_DATA) / "files" / "check_ok";
+
+const std::string bad_pargen = "<Par_Gen><TCP_SM_3>256</TCP_SM_3><TCP_TimeOut>x</TCP_TimeOut></Par_Gen>";
+const std::string bad_access =
+    "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\" Port=\"502\" Slave_ID=\"1\" Type=\"Input Register\" "
+    "Address=\"0\" NPoint=\"126\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"\" Mnemonic=\"\"/></Modbus_Read>"
+    "<Modbus_Write/></BACnet_to_Modbus>";
+const std::string bad_diagnosis =
+    "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"\"/><row IP_Address=\"10.0.0.1 \" "
+    "Mnemonic=\"\"/></IP_Address_List></Diagnosis>";
+
+const std::string pargen_line = "ParGen.xml: Error Modbus TCP Master!! SubNet Mask 3 must be between 0 and 255\n";
+const std::string access_line =
+    "ModbusTCPM_SetAccess.xml: Error row 1!! [Modbus Read] NPoint must be between 1 and 125\n";
+const std::string diagnosis_line =
+    "Diagnosis.xml: Error row 2!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)\n";
+
+TEST(CliCheck, PassingAndMissingFilesPrintNothing) {
+    Folder empty;
+    Run_Result r = run_qxcfg({"check", empty.path().string()});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+
+    r = run_qxcfg({"check", check_ok.string()});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CliCheck, OneLinePerFailingFileInOrder) {
+    struct Case {
+        bool pargen, access, diagnosis;
+    };
+    const std::vector<Case> cases{{true, true, true}, {false, false, true}, {true, false, false}, {false, true, true}};
+    for (const Case& c : cases) {
+        Folder dir;
+        dir.copy_from(check_ok);
+        std::string expected;
+        if (c.pargen) {
+            dir.write("ParGen.xml", bad_pargen);
+            expected += pargen_line;
+        }
+        if (c.access) {
+            dir.write("ModbusTCPM_SetAccess.xml", bad_access);
+            expected += access_line;
+        }
+        if (c.diagnosis) {
+            dir.write("Diagnosis.xml", bad_diagnosis);
+            expected += diagnosis_line;
+        }
+        const Run_Result r = run_qxcfg({"check", dir.path().string()});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, expected);
+    }
+}
+
+TEST(CliCheck, CapacityOfTheImage) {
+    Folder dir;
+    std::string rows;
+    for (int i = 0; i < 520; ++i)
+        rows += "<row IP_Address=\"10.0.0.1\" Slave_ID=\"1\" Type=\"Coil Status\" Address=\"0\" NPoint=\"1\" "
+                "PollTime=\"1\" OnChange=\"N\" MaxError=\"0\" Position=\"0\" Bit=\"0\" Mnemonic=\"\"/>";
+    dir.write("ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read>" + rows + "</Modbus_Read><Modbus_Write>" +
+                                              rows + "</Modbus_Write></BACnet_to_Modbus>");
+    const Run_Result r = run_qxcfg({"check", dir.path().string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "ModbusTCPM_SetAccess.xml: Error! The Modbus Read and Modbus Write lists together may hold at "
+                     "most 1024 requests; they hold 1040\n");
+}
+
+TEST(CliCheck, UnreadableFilesPrintTheirError) {
+    Folder dir;
+    dir.write("ParGen.xml", "<Par_Gen><TCP_IP_1>1</TCP_IP_1>");
+    dir.write("ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read/></BACnet_to_Modbus>");
+    dir.write("Diagnosis.xml", bad_diagnosis);
+    const std::string folder = dir.path().string();
+    const Run_Result r = run_qxcfg({"check", folder});
+    EXPECT_EQ(r.exit_code, 1);
+    // The parser's own description and place follow the first line's fixed start.
+    const std::string first = "ParGen.xml: The file \"" + folder + "/ParGen.xml\" is not a valid XML document: ";
+    const std::size_t end_of_first = r.out.find('\n');
+    ASSERT_NE(end_of_first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(0, first.size()), first) << r.out;
+    EXPECT_NE(r.out.substr(0, end_of_first).find(" at line 1, column "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(end_of_first + 1), "ModbusTCPM_SetAccess.xml: The file \"" + folder +
+                                                  "/ModbusTCPM_SetAccess.xml\" cannot be read: the element "
+                                                  "Modbus_Write is missing.\n" +
+                                                  diagnosis_line);
+}
+
+TEST(CliCheck, Usage) {
+    EXPECT_EQ(run_qxcfg({"check"}).exit_code, 2);
+    EXPECT_EQ(run_qxcfg({"check", "a", "b"}).exit_code, 2);
+    Folder dir;
+    const Run_Result r = run_qxcfg({"check", (dir.path() / "missing").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+} // namespace
