@@ -1,14 +1,53 @@
-// qx-configurator: the windows are being assembled; for now the program shows the shared look only.
+// qx-configurator: creates the windows in start-up order and runs until the main window closes.
+//
+// Options (for tests and measurements):
+//   --exe-folder DIR      use DIR instead of the executable's folder (also QX_EXE_FOLDER)
+//   --quit-after-start    quit as soon as the main window is shown with every window created
 #include <QApplication>
-#include <QWidget>
+#include <QCommandLineParser>
+#include <QTimer>
 
+#include "platform/platform.h"
+#include "shell/app_state.h"
+#include "shell/startup.h"
 #include "widgets/look.h"
+#include "widgets/message_service.h"
+#include "widgets/qt_text.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qx-configurator"));
+    QApplication::setApplicationDisplayName(QStringLiteral("QX-CFG1"));
     qx::gui::look::install(app);
-    QWidget window;
-    qx::gui::look::apply_to_window(&window);
-    window.show();
+
+    QCommandLineParser parser;
+    const QCommandLineOption folder_option(QStringLiteral("exe-folder"),
+                                           QStringLiteral("Folder holding MASTER, PROJECTS, LANGUAGE and Vururivadu.xml."),
+                                           QStringLiteral("DIR"));
+    const QCommandLineOption quit_option(QStringLiteral("quit-after-start"),
+                                         QStringLiteral("Quit once the main window is shown."));
+    parser.addOption(folder_option);
+    parser.addOption(quit_option);
+    parser.addHelpOption();
+    parser.process(app);
+
+    QString exe_folder = parser.value(folder_option);
+    if (exe_folder.isEmpty())
+        exe_folder = qEnvironmentVariable("QX_EXE_FOLDER");
+    if (exe_folder.isEmpty())
+        exe_folder = QCoreApplication::applicationDirPath();
+
+    qx::App_State state;
+    qx::gui::Box_Message_Service messages;
+    qx::gui::Window_Registry windows;
+    qx::gui::Shell_Context context{state, messages, qx::platform::system_platform(), windows};
+
+    const auto main_window = qx::gui::Create_Windows(context, qx::gui::to_path(exe_folder));
+    main_window->show();
+    if (parser.isSet(quit_option)) {
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    main_window->Report_Start_Up();
     return app.exec();
 }

@@ -1,0 +1,90 @@
+#include "shell/configurations.h"
+
+#include <system_error>
+
+#include "common/text.h"
+
+namespace qx {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path path_from_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string utf8_of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
+
+bool Is_Plain_Configuration_Name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+#ifdef _WIN32
+        if (c == ':')
+            return false;
+#endif
+    }
+    return true;
+}
+
+int Create_Configuration(App_State& state, const std::string& name) {
+    if (name.empty())
+        return Slot_New_Name_Empty;
+    // A name with a separator, "." or ".." would create a folder elsewhere than directly under PROJECTS
+    // (or none at all), so it is refused before anything is created.
+    if (!Is_Plain_Configuration_Name(name))
+        return Slot_New_Name_Refused;
+    const fs::path folder = state.Projects_Folder / path_from_utf8(name);
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        return Slot_New_Name_Exists;
+    if (!fs::create_directory(folder, ec) || ec)
+        return Slot_New_Name_Refused;
+    // A bin folder that cannot be made is found missing by the update step when it writes there.
+    fs::create_directories(folder / "bin", ec);
+    state.Active_Conf_Name = name;
+    state.Active_Conf_Folder = folder;
+    Set_Files(state);
+    return 0;
+}
+
+std::vector<std::string> List_Configurations(const fs::path& projects_folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(projects_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_directory(type_ec))
+            names.push_back(utf8_of(it->path().filename()));
+    }
+    return names;
+}
+
+void Open_Configuration(App_State& state, const std::string& name) {
+    state.Active_Conf_Name = name;
+    if (name.empty())
+        state.Active_Conf_Folder.clear();
+    else
+        state.Active_Conf_Folder = state.Projects_Folder / path_from_utf8(name);
+    Set_Files(state);
+}
+
+std::string Active_Configuration_Folder_Name(const App_State& state) {
+    if (state.Active_Conf_Folder.empty())
+        return {};
+    return utf8_of(state.Active_Conf_Folder.filename());
+}
+
+int Search_Configuration(const std::vector<std::string>& names, const std::string& name) {
+    const std::string wanted = to_upper_ascii(name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (to_upper_ascii(names[i]) == wanted)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace qx

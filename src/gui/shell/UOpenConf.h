@@ -1,0 +1,44 @@
+#pragma once
+// The Open configuration dialog: the folders under PROJECTS, the active one preselected.
+#include <QString>
+#include <QStringList>
+
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+#include "widgets/styled_dialog.h"
+
+class QLabel;
+class QListWidget;
+
+namespace qx::gui {
+
+class Styled_Button;
+
+class TFOpenConf final : public Styled_Dialog, public Language_Window {
+    Q_OBJECT
+public:
+    explicit TFOpenConf(Shell_Context& context, QWidget* parent = nullptr);
+
+    void Set_Lang() override;
+    void Load_Existing_Configuration();
+    int Search_Open_Conf(const QString& snc) const;
+    void ListBox1Click();
+
+    // The name chosen in the list; kept between showings until the next showing sets it.
+    QString Name_Conf;
+
+    QLabel* Label1;
+    QListWidget* ListBox1;
+    Styled_Button* Btn_OK;
+    Styled_Button* Btn_Cancel;
+
+protected:
+    void showEvent(QShowEvent* event) override; // FormShow
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Shell_Context& ctx_;
+    std::vector<std::string> names_;
+};
+
+} // namespace qx::gui

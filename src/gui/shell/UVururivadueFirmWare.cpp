@@ -1,0 +1,292 @@
+#include "shell/UVururivadueFirmWare.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <memory>
+
+#include "image/compiler.h"
+#include "platform/platform.h"
+#include "shell/UNew_Project.h"
+#include "shell/UOpenConf.h"
+#include "shell/app_state.h"
+#include "shell/configurations.h"
+#include "shell/version.h"
+#include "widgets/look.h"
+#include "widgets/message_service.h"
+#include "widgets/qt_text.h"
+#include "widgets/shapes.h"
+#include "widgets/styled_button.h"
+
+namespace qx::gui {
+
+namespace {
+const char* const Main_Caption = "Quonix - Configurator QX-CFG1 - DeviceNet Slave / Modbus TCP Master ";
+constexpr int Client_Width = 694;
+constexpr int Client_Height = 440;
+} // namespace
+
+TFVururivadueFirmWare::TFVururivadueFirmWare(Shell_Context& context, const std::filesystem::path& exe_folder,
+                                             QWidget* parent)
+    : QWidget(parent), ctx_(context) {
+    lay_out();
+
+    // Folders, settings, language and the remembered configuration, in their order.
+    if (const Status s = Start_Up(ctx_.state, exe_folder); !s)
+        start_up_problem_ = s.error;
+
+    Timer_Update.setInterval(First_Check_Interval_Ms);
+    connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
+    if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
+        Timer_Update.start();
+
+    setWindowTitle(QString::fromLatin1(Main_Caption));
+    L_SW_Code->setText(qs(ctx_.state.SW_Code));
+    L_SW_Desc->setText(qs(ctx_.state.SW_Desc));
+    Set_Lang();
+}
+
+QLabel* TFVururivadueFirmWare::grey_label(int left, int top, bool bold) {
+    auto* label = new QLabel(this);
+    look::make_grey(label, bold);
+    label->move(left, top);
+    return label;
+}
+
+Styled_Button* TFVururivadueFirmWare::step_button(Glyph glyph, int left, int top) {
+    auto* button = new Styled_Button(glyph, this);
+    button->set_caption_left(true);
+    button->setGeometry(left, top, 170, 36);
+    connect(button, &QAbstractButton::clicked, this, [this, button] { Btn_Click(button); });
+    return button;
+}
+
+void TFVururivadueFirmWare::lay_out() {
+    setObjectName(QStringLiteral("FVururivadueFirmWare"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Client_Width, Client_Height);
+    look::apply_to_window(this);
+
+    L_SW_Code = grey_label(16, 8, false);
+    L_SW_Code->setFont(look::title_font());
+    L_SW_Desc = grey_label(16, 42, true);
+
+    LL_Update = new QLabel(this);
+    LL_Update->setGeometry(208, 19, 294, 17);
+    LL_Update->setTextFormat(Qt::RichText);
+    LL_Update->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    LL_Update->setOpenExternalLinks(false);
+    LL_Update->hide();
+    connect(LL_Update, &QLabel::linkActivated, this, &TFVururivadueFirmWare::LL_UpdateLinkClick);
+
+    const auto tool_button = [this](Glyph glyph, int left) {
+        auto* button = new Styled_Button(glyph, this);
+        button->setGeometry(left, 8, 50, 50);
+        connect(button, &QAbstractButton::clicked, this, [this, button] { Btn_Click(button); });
+        return button;
+    };
+    Btn_Info = tool_button(Glyph::Info, 516);
+    Btn_Opz = tool_button(Glyph::Options, 574);
+    Btn_Close = tool_button(Glyph::Close, 632);
+
+    L_Begin = grey_label(16, 84, true);
+    Shape2 = new Shape(Shape::Kind::Outline, look::frame_colour(), this);
+    Shape2->setGeometry(80, 70, 348, 36);
+    L_Name_Conf = new QLabel(this);
+    L_Name_Conf->move(87, 75);
+    L_Name_Conf_L2 = new QLabel(this);
+    L_Name_Conf_L2->move(87, 88);
+
+    L_Step_1 = grey_label(16, 128, true);
+    Btn_New = step_button(Glyph::New, 80, 112);
+    Btn_Open = step_button(Glyph::Open, 258, 112);
+    L_Step_2 = grey_label(16, 172, true);
+    Btn_Prm_Gen = step_button(Glyph::Communication, 80, 156);
+    L_Step_3 = grey_label(16, 216, true);
+    Btn_Set_Access = step_button(Glyph::Access, 80, 200);
+    Btn_Set_Access->setText(QStringLiteral("Set Access")); // the same in every language
+    L_Step_4 = grey_label(16, 260, true);
+    Btn_Diagnosis = step_button(Glyph::Diagnosis, 80, 244);
+    L_Step_5 = grey_label(16, 304, true);
+    Btn_CreateBin = step_button(Glyph::Update, 80, 288);
+
+    L_Quonix = new Click_Label(this);
+    L_Quonix->setText(QString::fromLatin1(Maker_Host));
+    look::make_grey(L_Quonix, true);
+    L_Quonix->move(565, 304);
+    connect(L_Quonix, &Click_Label::clicked, this, &TFVururivadueFirmWare::L_QuonixClick);
+
+    Shape1 = new Shape(Shape::Kind::Filled, look::frame_colour(), this);
+    Shape1->setGeometry(10, 339, 674, 1);
+}
+
+void TFVururivadueFirmWare::Show_Configuration_Labels() {
+    const StringTable& t = ctx_.state.Strings;
+    if (ctx_.state.Active_Conf_Name.empty()) {
+        L_Name_Conf->setText(qs(t[9]));
+        L_Name_Conf_L2->setText(qs(t[10]));
+    } else {
+        L_Name_Conf->setText(qs(t[11]));
+        L_Name_Conf_L2->setText(qs(ctx_.state.Active_Conf_Name));
+    }
+    L_Name_Conf->adjustSize();
+    L_Name_Conf_L2->adjustSize();
+}
+
+void TFVururivadueFirmWare::Set_Lang() {
+    const StringTable& t = ctx_.state.Strings;
+    L_Begin->setText(qs(t[0]));
+    QLabel* const steps[] = {L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5};
+    for (int i = 0; i < 5; ++i)
+        steps[i]->setText(qs(t[1 + i]));
+    Btn_Info->set_hint(qs(t[12]));
+    Btn_Opz->set_hint(qs(t[13]));
+    Btn_Close->set_hint(qs(t[14]));
+    Btn_New->setText(qs(t[15]));
+    Btn_Open->setText(qs(t[16]));
+    Btn_CreateBin->setText(qs(t[17]));
+    Btn_Prm_Gen->setText(qs(t[20]));
+    Show_Configuration_Labels();
+    Btn_New->set_hint(qs(t[28]));
+    Btn_Open->set_hint(qs(t[29]));
+    Btn_Prm_Gen->set_hint(qs(t[30]));
+    Btn_CreateBin->set_hint(qs(t[37]));
+    Btn_Diagnosis->setText(qs(t[44]));
+    Btn_Diagnosis->set_hint(qs(t[45]));
+    for (QLabel* label : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5})
+        label->adjustSize();
+}
+
+void TFVururivadueFirmWare::Change_Language() {
+    // The main window is registered first, so it is re-labelled first, then the dialogs in the order
+    // they were created. The About box has fixed texts and is skipped.
+    if (!ctx_.windows.find(Window_Id::Main))
+        Set_Lang();
+    ctx_.windows.Set_Lang_All();
+}
+
+void TFVururivadueFirmWare::Btn_Click(Styled_Button* button) {
+    if (button == Btn_New) {
+        Create_New_Project();
+        return;
+    }
+    if (button == Btn_Open) {
+        Open_Project();
+        return;
+    }
+    if (button == Btn_Close) {
+        close();
+        return;
+    }
+    if (button == Btn_Info) {
+        show_step(Window_Id::About);
+        return;
+    }
+    if (button == Btn_Opz) {
+        auto* options = qobject_cast<QDialog*>(ctx_.windows.find(Window_Id::Soft_Options));
+        if (!options || options->exec() != QDialog::Accepted)
+            return;
+        if (const Status s = Save_Setting(ctx_.state); !s)
+            ctx_.messages.error(this, qs(s.error));
+        // Re-enabling keeps a running timer's count; a stopped one starts its current interval afresh.
+        if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update) {
+            if (!Timer_Update.isActive())
+                Timer_Update.start();
+        } else {
+            Timer_Update.stop();
+        }
+        return;
+    }
+    if (!ctx_.state.has_active_configuration()) {
+        ctx_.messages.error(this, qs(ctx_.state.Strings[18]));
+        return;
+    }
+    if (button == Btn_Prm_Gen)
+        show_step(Window_Id::Set_Communication);
+    else if (button == Btn_Set_Access)
+        show_step(Window_Id::Set_Access);
+    else if (button == Btn_Diagnosis)
+        show_step(Window_Id::Diagnosis);
+    else if (button == Btn_CreateBin)
+        Update_Device(1);
+}
+
+void TFVururivadueFirmWare::show_step(Window_Id id) {
+    // Each dialog saves its own file on OK; the result is not needed here.
+    if (auto* dialog = qobject_cast<QDialog*>(ctx_.windows.find(id)))
+        dialog->exec();
+}
+
+void TFVururivadueFirmWare::Create_New_Project() {
+    auto* dialog = ctx_.windows.find_as<TFNew_Project>(Window_Id::New_Project);
+    if (dialog && dialog->exec() == QDialog::Accepted)
+        Show_Configuration_Labels();
+}
+
+void TFVururivadueFirmWare::Open_Project() {
+    auto* dialog = ctx_.windows.find_as<TFOpenConf>(Window_Id::Open_Conf);
+    if (!dialog || dialog->exec() != QDialog::Accepted)
+        return;
+    Open_Configuration(ctx_.state, utf8(dialog->Name_Conf));
+    Show_Configuration_Labels();
+}
+
+void TFVururivadueFirmWare::Update_Device(int Type_Update) {
+    // Compile the saved files and write bin/bank.bin; a row that cannot be converted stops here.
+    auto image = std::make_unique<Config_Image>();
+    if (const Status s = Compile_Configuration(*image, ctx_.state.Active_Conf_Folder); !s) {
+        ctx_.messages.error(this, qs(s.error));
+        return;
+    }
+    QWidget* window = ctx_.windows.find(Window_Id::Update_Device);
+    if (auto* update = dynamic_cast<Update_Window*>(window))
+        update->set_Form_Type(Type_Update);
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->exec();
+}
+
+void TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter,
+                                          bool tipo) {
+    // Blocks this thread until the program ends or the wait runs out; the window does not react
+    // meanwhile, as intended. A time-out is not reported; a program that could not be started is,
+    // since no system dialog says so outside Windows.
+    const platform::Run_Result result = ctx_.platform.process.run_and_wait(NomeSW, Parameter, tipo, Program_Wait);
+    if (!result.started)
+        ctx_.messages.error(this, qs(result.error));
+}
+
+void TFVururivadueFirmWare::Timer_UpdateTimer() {
+    Timer_Update.stop();
+    const bool newer = check_version_ ? check_version_() : false;
+    if (newer) {
+        LL_Update->setText(QStringLiteral("<a href=\"") + qs(Download_Page_URL()) + QStringLiteral("\">") +
+                           qs(ctx_.state.Strings[19]) + QStringLiteral("</a>"));
+        LL_Update->show();
+    } else {
+        LL_Update->hide();
+    }
+    Timer_Update.setInterval(Check_Interval_Ms);
+    Timer_Update.start();
+}
+
+void TFVururivadueFirmWare::LL_UpdateLinkClick(const QString& link) { ctx_.platform.url.open_url(utf8(link)); }
+
+void TFVururivadueFirmWare::L_QuonixClick() { ctx_.platform.url.open_url(Home_Page_URL()); }
+
+void TFVururivadueFirmWare::Report_Start_Up() {
+    if (start_up_problem_.empty())
+        return;
+    const std::string problem = std::exchange(start_up_problem_, {});
+    ctx_.messages.warning(this, qs(problem));
+}
+
+void TFVururivadueFirmWare::closeEvent(QCloseEvent* event) {
+    // The settings are saved whatever closes the window; a failed save is reported and the program
+    // still ends.
+    if (const Status s = Save_Setting(ctx_.state); !s)
+        ctx_.messages.error(this, qs(s.error));
+    event->accept();
+}
+
+} // namespace qx::gui

@@ -1,0 +1,30 @@
+#include "shell/startup.h"
+
+#include "shell/UAbout.h"
+#include "shell/UNew_Project.h"
+#include "shell/UOpenConf.h"
+
+namespace qx::gui {
+
+namespace {
+
+template <class Window> void create(Shell_Context& context, QWidget* owner, Window_Id id) {
+    context.windows.add(id, new Window(context, owner));
+}
+
+} // namespace
+
+std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, const std::filesystem::path& exe_folder) {
+    auto main = std::make_unique<TFVururivadueFirmWare>(context, exe_folder);
+    context.windows.add(Window_Id::Main, main.get());
+
+    // The other windows, in start-up order, one line each; the main window owns them.
+    QWidget* owner = main.get();
+    create<TFNew_Project>(context, owner, Window_Id::New_Project);
+    create<TFOpenConf>(context, owner, Window_Id::Open_Conf);
+    create<TFAbout>(context, owner, Window_Id::About);
+    // Still to come, in this order: Soft_Options, Set_Communication, Update_Device, Set_Access, Diagnosis.
+    return main;
+}
+
+} // namespace qx::gui

@@ -1,0 +1,14 @@
+#pragma once
+// The windows of a run, created in start-up order: the main window first (its creation sets up the
+// program-wide state and the string table), then every other window once. All of them live until
+// the program ends.
+#include <filesystem>
+#include <memory>
+
+#include "shell/UVururivadueFirmWare.h"
+
+namespace qx::gui {
+
+std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, const std::filesystem::path& exe_folder);
+
+} // namespace qx::gui

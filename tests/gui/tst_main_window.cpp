@@ -1,0 +1,420 @@
+// The main window: start-up, step dispatch, language change, settings on close, the version-check
+// timer, the links, Start_Program.
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+
+#include "gui_test_support.h"
+#include "image/config_image.h"
+#include "shell/UAbout.h"
+#include "shell/UNew_Project.h"
+#include "shell/UOpenConf.h"
+#include "shell/startup.h"
+#include "shell/version.h"
+#include "widgets/qt_text.h"
+#include "widgets/shapes.h"
+#include "widgets/styled_button.h"
+
+using namespace qx::gui;
+using qx::test::Scripted_Messages;
+
+namespace {
+
+const char* const Settings_All_On =
+    "<Conf_Settings><lastproj><projectname>Alpha</projectname></lastproj><lastipadd><ipaddress>10.0.0.7</ipaddress>"
+    "</lastipadd><lastlang><language>English</language></lastlang><lastinternet><enable_internet>1</enable_internet>"
+    "<enable_update>1</enable_update><enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>1"
+    "</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
+
+// A step dialog stand-in: counts showings and, for the update step, takes the kind of update.
+class Probe_Dialog final : public QDialog, public Language_Window, public Update_Window {
+public:
+    explicit Probe_Dialog(std::vector<QString>* log = nullptr, QString name = {}) : log_(log), name_(std::move(name)) {}
+    int shown = 0;
+    int form_type = 0;
+    std::function<void()> on_show;
+    int exec() override {
+        ++shown;
+        if (on_show)
+            on_show();
+        return result_;
+    }
+    void set_result(int r) { result_ = r; }
+    void Set_Lang() override {
+        if (log_)
+            log_->push_back(name_);
+    }
+    void set_Form_Type(int type) override { form_type = type; }
+
+private:
+    std::vector<QString>* log_;
+    QString name_;
+    int result_ = QDialog::Rejected;
+};
+
+// The whole program's windows in a temporary executable folder.
+struct Program {
+    qx::test::Test_Shell shell;
+    std::unique_ptr<TFVururivadueFirmWare> main;
+    void start() {
+        main = Create_Windows(shell.context, shell.folder.path());
+        main->show();
+    }
+    Scripted_Messages& messages() { return shell.messages; }
+};
+
+} // namespace
+
+class Tst_Main_Window : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qx::test::install_look(); }
+
+    void start_up_without_settings_file() {
+        Program p;
+        p.start();
+        const auto& state = p.shell.state;
+        QCOMPARE(p.main->windowTitle(),
+                 QStringLiteral("Quonix - Configurator QX-CFG1 - DeviceNet Slave / Modbus TCP Master "));
+        QCOMPARE(p.main->size(), QSize(694, 440));
+        QCOMPARE(p.main->minimumSize(), p.main->maximumSize());
+        for (const char* sub : {"MASTER", "PROJECTS", "LANGUAGE"})
+            QVERIFY2(p.shell.folder.exists(sub), sub);
+        QVERIFY(!state.has_active_configuration());
+        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
+        QCOMPARE(p.main->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
+        QCOMPARE(p.main->L_SW_Desc->text(), QStringLiteral("DeviceNet Slave / Modbus TCP Master - Converter"));
+        QVERIFY(!p.main->Timer_Update.isActive());
+        QCOMPARE(p.main->Timer_Update.interval(), 60000);
+        QVERIFY(p.main->LL_Update->isHidden());
+        p.main->Report_Start_Up();
+        QVERIFY(p.messages().shown().empty());
+        // The window registry holds every window once, in start-up order.
+        QCOMPARE(p.shell.windows.ids(),
+                 (std::vector<Window_Id>{Window_Id::Main, Window_Id::New_Project, Window_Id::Open_Conf, Window_Id::About}));
+    }
+
+    void controls_have_their_places_and_texts() {
+        Program p;
+        p.start();
+        struct Row {
+            QWidget* widget;
+            QRect geometry; // empty size: only the position is fixed
+            QString text;
+            QString hint;
+        };
+        auto* m = p.main.get();
+        const Row rows[] = {
+            {m->L_SW_Code, {16, 8, 0, 0}, "QX-CFG1", {}},
+            {m->L_SW_Desc, {16, 42, 0, 0}, "DeviceNet Slave / Modbus TCP Master - Converter", {}},
+            {m->LL_Update, {208, 19, 294, 17}, {}, {}},
+            {m->Btn_Info, {516, 8, 50, 50}, {}, "Information"},
+            {m->Btn_Opz, {574, 8, 50, 50}, {}, "Options"},
+            {m->Btn_Close, {632, 8, 50, 50}, {}, "Close Configurator"},
+            {m->L_Begin, {16, 84, 0, 0}, "Begin", {}},
+            {m->Shape2, {80, 70, 348, 36}, {}, {}},
+            {m->L_Name_Conf, {87, 75, 0, 0}, "None Configuration Opened ", {}},
+            {m->L_Name_Conf_L2, {87, 88, 0, 0}, "Use Step1 to open or create new configuration", {}},
+            {m->L_Step_1, {16, 128, 0, 0}, "Step 1", {}},
+            {m->Btn_New, {80, 112, 170, 36}, "New Configuration", "Create a new configuration for the device"},
+            {m->Btn_Open, {258, 112, 170, 36}, "Open Configuration", "Open an exists configuration"},
+            {m->L_Step_2, {16, 172, 0, 0}, "Step 2", {}},
+            {m->Btn_Prm_Gen, {80, 156, 170, 36}, "Set Communication", "Set the main parameters of Protocols"},
+            {m->L_Step_3, {16, 216, 0, 0}, "Step 3", {}},
+            {m->Btn_Set_Access, {80, 200, 170, 36}, "Set Access", {}},
+            {m->L_Step_4, {16, 260, 0, 0}, "Step 4", {}},
+            {m->Btn_Diagnosis, {80, 244, 170, 36}, "Error / Diagnosis", "Set the Rules for the Error / Diagnosis"},
+            {m->L_Step_5, {16, 304, 0, 0}, "Step 5", {}},
+            {m->Btn_CreateBin, {80, 288, 170, 36}, "Update Device UDP",
+             "Update the actual Firmware and/or Configuration in the device"},
+            {m->L_Quonix, {565, 304, 0, 0}, QString::fromLatin1(qx::Maker_Host), {}},
+            {m->Shape1, {10, 339, 674, 1}, {}, {}},
+        };
+        for (const Row& r : rows) {
+            const QString name = r.widget->metaObject()->className() + (": " + r.text);
+            QVERIFY2(r.widget->pos() == r.geometry.topLeft(), qPrintable(name));
+            if (!r.geometry.size().isEmpty())
+                QVERIFY2(r.widget->size() == r.geometry.size(), qPrintable(name));
+            if (!r.text.isEmpty()) {
+                const auto* label = qobject_cast<QLabel*>(r.widget);
+                const auto* button = qobject_cast<QAbstractButton*>(r.widget);
+                QCOMPARE(label ? label->text() : button->text(), r.text);
+                // The whole text is visible.
+                if (label)
+                    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
+            }
+            QCOMPARE(r.widget->toolTip(), r.hint);
+        }
+        for (QLabel* bold_grey : std::initializer_list<QLabel*>{m->L_SW_Desc, m->L_Begin, m->L_Step_1, m->L_Step_5, m->L_Quonix})
+            QVERIFY(bold_grey->font().bold());
+        QCOMPARE(m->L_SW_Code->font().pixelSize(), 32);
+    }
+
+    void start_up_with_settings_file() {
+        Program p;
+        p.shell.folder.make_configuration("Alpha");
+        p.shell.folder.write("Vururivadu.xml", Settings_All_On);
+        p.start();
+        const auto& state = p.shell.state;
+        QCOMPARE(state.Active_Conf_Name, std::string("Alpha"));
+        QCOMPARE(path_qs(state.Active_Conf_Folder), path_qs(p.shell.folder.projects() / "Alpha"));
+        QCOMPARE(path_qs(state.ParGen_File), path_qs(p.shell.folder.projects() / "Alpha" / "ParGen.xml"));
+        QCOMPARE(state.Last_IP_Address, std::string("10.0.0.7"));
+        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Alpha"));
+        QVERIFY(p.main->Timer_Update.isActive());
+        QCOMPARE(p.main->Timer_Update.interval(), 60000);
+    }
+
+    void start_up_with_deleted_configuration() {
+        Program p;
+        p.shell.folder.write("Vururivadu.xml", Settings_All_On); // names Alpha, which does not exist
+        p.start();
+        QVERIFY(!p.shell.state.has_active_configuration());
+        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
+        QTest::mouseClick(p.main->Btn_Prm_Gen, Qt::LeftButton);
+        QCOMPARE(p.messages().texts(), QStringList{"Error! Project not Valid"});
+        p.main->close();
+        QVERIFY(QString::fromStdString(p.shell.folder.read("Vururivadu.xml"))
+                    .startsWith("<Conf_Settings><lastproj><projectname></projectname></lastproj>"));
+    }
+
+    void unreadable_settings_file_is_reported_after_show() {
+        Program p;
+        p.shell.folder.write("Vururivadu.xml", "<Conf_Settings><lastproj>");
+        p.start();
+        QCOMPARE(p.shell.state.Last_IP_Address, std::string("192.168.2.205"));
+        QVERIFY(p.messages().shown().empty());
+        p.main->Report_Start_Up();
+        QCOMPARE(p.messages().shown().size(), std::size_t(1));
+        QCOMPARE(p.messages().shown()[0].kind, Scripted_Messages::Kind::Warning);
+        QVERIFY(p.messages().shown()[0].text.contains("Vururivadu.xml"));
+    }
+
+    void later_steps_refuse_without_configuration_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("Set Communication") << 0;
+        QTest::newRow("Set Access") << 1;
+        QTest::newRow("Error / Diagnosis") << 2;
+        QTest::newRow("Update Device UDP") << 3;
+    }
+    void later_steps_refuse_without_configuration() {
+        QFETCH(int, button);
+        Program p;
+        p.start();
+        Probe_Dialog comm, access, diagnosis, update;
+        p.shell.windows.add(Window_Id::Set_Communication, &comm);
+        p.shell.windows.add(Window_Id::Set_Access, &access);
+        p.shell.windows.add(Window_Id::Diagnosis, &diagnosis);
+        p.shell.windows.add(Window_Id::Update_Device, &update);
+        Styled_Button* const buttons[] = {p.main->Btn_Prm_Gen, p.main->Btn_Set_Access, p.main->Btn_Diagnosis,
+                                          p.main->Btn_CreateBin};
+        Probe_Dialog* const dialogs[] = {&comm, &access, &diagnosis, &update};
+
+        QTest::mouseClick(buttons[button], Qt::LeftButton);
+        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error), QStringList{"Error! Project not Valid"});
+        for (Probe_Dialog* d : dialogs)
+            QCOMPARE(d->shown, 0);
+        QVERIFY(!p.shell.folder.exists("PROJECTS/bin"));
+
+        // With a configuration open the same button opens its own dialog and nothing else.
+        p.messages().clear();
+        p.shell.open_configuration("Beta");
+        QTest::mouseClick(buttons[button], Qt::LeftButton);
+        QVERIFY(p.messages().shown().empty());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(dialogs[i]->shown, i == button ? 1 : 0);
+        if (button == 3) {
+            QCOMPARE(update.form_type, 1);
+            QCOMPARE(std::filesystem::file_size(p.shell.folder.projects() / "Beta" / "bin" / "bank.bin"),
+                     std::uintmax_t(qx::Image_Size));
+        }
+    }
+
+    void update_step_stops_on_a_file_it_cannot_compile() {
+        Program p;
+        p.start();
+        Probe_Dialog update;
+        p.shell.windows.add(Window_Id::Update_Device, &update);
+        p.shell.open_configuration("Broken");
+        p.shell.folder.write("PROJECTS/Broken/ParGen.xml", "<ParGen><unclosed>");
+        QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+        QCOMPARE(update.shown, 0);
+        QCOMPARE(p.messages().shown().size(), std::size_t(1));
+        QVERIFY(p.messages().shown()[0].text.contains("ParGen.xml"));
+        QVERIFY(!p.shell.folder.exists("PROJECTS/Broken/bin/bank.bin"));
+    }
+
+    void tool_buttons_work_without_configuration() {
+        Program p;
+        p.start();
+        bool about_seen = false;
+        qx::test::on_next_modal([&](QWidget* modal) {
+            about_seen = qobject_cast<TFAbout*>(modal) != nullptr;
+            modal->close();
+        });
+        QTest::mouseClick(p.main->Btn_Info, Qt::LeftButton);
+        QVERIFY(about_seen);
+
+        qx::test::on_next_modal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        qx::test::on_next_modal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QVERIFY(p.messages().shown().empty());
+
+        QTest::mouseClick(p.main->Btn_Close, Qt::LeftButton);
+        QVERIFY(!p.main->isVisible());
+        QVERIFY(p.shell.folder.exists("Vururivadu.xml"));
+    }
+
+    void options_ok_saves_and_rearms_the_timer() {
+        Program p;
+        p.start();
+        Probe_Dialog options;
+        p.shell.windows.add(Window_Id::Soft_Options, &options);
+
+        // Cancel: nothing saved, the timer stays off.
+        QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
+        QCOMPARE(options.shown, 1);
+        QVERIFY(!p.shell.folder.exists("Vururivadu.xml"));
+
+        options.set_result(QDialog::Accepted);
+        options.on_show = [&] {
+            p.shell.state.Enable_Internet = true;
+            p.shell.state.Enable_Update = true;
+        };
+        QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
+        QVERIFY(p.main->Timer_Update.isActive());
+        QVERIFY(QString::fromStdString(p.shell.folder.read("Vururivadu.xml"))
+                    .contains("<enable_internet>1</enable_internet><enable_update>1</enable_update>"));
+
+        // Only one flag on: the timer stops; the link keeps its state.
+        options.on_show = [&] { p.shell.state.Enable_Update = false; };
+        QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
+        QVERIFY(!p.main->Timer_Update.isActive());
+        QVERIFY(p.messages().shown().empty());
+    }
+
+    void timer_checks_and_rearms_for_two_hours() {
+        Program p;
+        p.shell.folder.make_configuration("Alpha");
+        p.shell.folder.write("Vururivadu.xml", Settings_All_On);
+        p.start();
+        int checks = 0;
+        bool newer = true;
+        bool active_during_check = true;
+        p.main->set_version_check([&] {
+            ++checks;
+            active_during_check = p.main->Timer_Update.isActive();
+            return newer;
+        });
+        p.main->Timer_UpdateTimer();
+        QCOMPARE(checks, 1);
+        QVERIFY(!active_during_check); // disabled while the check runs
+        QVERIFY(p.main->LL_Update->isVisibleTo(p.main.get()));
+        QCOMPARE(p.main->LL_Update->text(), QStringLiteral("<a href=\"http://") + qx::Maker_Host +
+                                                 "/Home/download/download.asp#QX-GW01\">New Version Available. "
+                                                 "Click Here for more Details</a>");
+        QVERIFY(p.main->Timer_Update.isActive());
+        QCOMPARE(p.main->Timer_Update.interval(), 7200000);
+
+        newer = false;
+        p.main->Timer_UpdateTimer();
+        QVERIFY(p.main->LL_Update->isHidden());
+        QCOMPARE(p.main->Timer_Update.interval(), 7200000);
+    }
+
+    void links_open_with_the_desktop() {
+        Program p;
+        p.start();
+        QTest::mouseClick(p.main->L_Quonix, Qt::LeftButton);
+        QCOMPARE(p.shell.platform.url.opened,
+                 std::vector<std::string>{"http://" + std::string(qx::Maker_Host) + "/HOME/default.asp?frompg=QX-CFG1"});
+        p.main->LL_UpdateLinkClick(QStringLiteral("http://example.invalid/x"));
+        QCOMPARE(p.shell.platform.url.opened.back(), std::string("http://example.invalid/x"));
+    }
+
+    void start_program_waits_and_reports_a_failed_start() {
+        Program p;
+        p.start();
+        auto& runner = p.shell.platform.process;
+        p.main->Start_Program("/opt/updater/Ethernet_Update", "", false);
+        p.main->Start_Program("/opt/tool", "--quiet \"a b\"", true);
+        QCOMPARE(runner.calls.size(), std::size_t(2));
+        QCOMPARE(runner.calls[0].program, std::filesystem::path("/opt/updater/Ethernet_Update"));
+        QVERIFY(!runner.calls[0].hidden);
+        QVERIFY(runner.calls[1].hidden);
+        QCOMPARE(runner.calls[1].parameters, std::string("--quiet \"a b\""));
+        QCOMPARE(runner.calls[0].timeout, std::chrono::milliseconds(150000));
+        QVERIFY(p.messages().shown().empty());
+
+        // A time-out is not reported; a start that fails is.
+        runner.result = {true, false, -1, {}};
+        p.main->Start_Program("/opt/tool", "", false);
+        QVERIFY(p.messages().shown().empty());
+        runner.result = {false, false, -1, "Cannot start \"/opt/tool\": No such file or directory"};
+        p.main->Start_Program("/opt/tool", "", false);
+        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error),
+                 QStringList{"Cannot start \"/opt/tool\": No such file or directory"});
+    }
+
+    void language_change_reaches_every_window() {
+        Program p;
+        p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR0000 = Anfang\r\nSTR0015 = Neue Konfiguration\r\n"
+                                                     "STR0009 = \xC2\xB6Keine Konfiguration \xC2\xB6\r\n"
+                                                     "STR0100 = Neue Konfiguration anlegen\r\nSTR0102 = Name\r\n"
+                                                     "STR0200 = Konfiguration \xC3\xB6" "ffnen\r\nSTR0203 = Los\r\n");
+        p.start();
+        std::vector<QString> log;
+        Probe_Dialog options(&log, "options");
+        p.shell.windows.add(Window_Id::Soft_Options, &options);
+
+        p.shell.state.Language_Name = "Deutsch";
+        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder, p.shell.state.Language_Name);
+        p.main->Change_Language();
+
+        QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Anfang"));
+        QCOMPARE(p.main->Btn_New->text(), QStringLiteral("Neue Konfiguration"));
+        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("Keine Konfiguration "));
+        QCOMPARE(p.main->Btn_Set_Access->text(), QStringLiteral("Set Access"));
+        auto* new_dialog = p.shell.windows.find_as<TFNew_Project>(Window_Id::New_Project);
+        QCOMPARE(new_dialog->windowTitle(), QStringLiteral("Neue Konfiguration anlegen"));
+        QCOMPARE(new_dialog->Label1->text(), QStringLiteral("Name"));
+        auto* open_dialog = p.shell.windows.find_as<TFOpenConf>(Window_Id::Open_Conf);
+        QCOMPARE(open_dialog->windowTitle(), QString::fromUtf8("Konfiguration \xC3\xB6" "ffnen"));
+        QCOMPARE(open_dialog->Btn_OK->text(), QStringLiteral("Los"));
+        QCOMPARE(log, std::vector<QString>{"options"});
+        // The About box keeps its English texts.
+        auto* about = p.shell.windows.find_as<TFAbout>(Window_Id::About);
+        QCOMPARE(about->Label6->text(), QStringLiteral("Software Code : "));
+    }
+
+    void closing_writes_the_settings_file() {
+        Program p;
+        p.start();
+        p.shell.state.Last_IP_Address = "10.1.2.3";
+        p.main->close();
+        QCOMPARE(QString::fromStdString(p.shell.folder.read("Vururivadu.xml")),
+                 QStringLiteral("<Conf_Settings><lastproj><projectname></projectname></lastproj><lastipadd><ipaddress>"
+                                "10.1.2.3</ipaddress></lastipadd><lastlang><language>English</language></lastlang>"
+                                "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
+                                "<enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>0"
+                                "</Double_Click_Auto_Size></lastinternet></Conf_Settings>"));
+        QVERIFY(p.messages().shown().empty());
+    }
+
+    void closing_reports_a_failed_save_and_still_closes() {
+        Program p;
+        p.start();
+        std::filesystem::create_directory(p.shell.folder.path() / "Vururivadu.xml"); // cannot be replaced
+        QVERIFY(p.main->close());
+        QVERIFY(!p.main->isVisible());
+        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error).size(), 1);
+        QVERIFY(p.messages().shown()[0].text.contains("Vururivadu.xml"));
+    }
+};
+
+QTEST_MAIN(Tst_Main_Window)
+#include "tst_main_window.moc"
