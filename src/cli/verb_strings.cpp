@@ -16,9 +16,10 @@
 
 namespace {
 
-constexpr const char* Usage = "qxcfg strings [--language FILE]  print every slot of the string table: number, tab, text\n"
-                              "qxcfg strings --template [--language FILE]  print a language file setting every "
-                              "slot that is not a single blank";
+constexpr const char* Usage =
+    "qxcfg strings [--language FILE]  print every slot of the string table: number, tab, text\n"
+    "qxcfg strings --template [--language FILE]  print a language file setting every "
+    "slot that is not a single blank";
 
 int usage_error(const std::string& why) {
     std::cerr << "qxcfg strings: " << why << "\n";

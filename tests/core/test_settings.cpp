@@ -27,13 +27,13 @@ struct Settings {
 };
 
 std::ostream& operator<<(std::ostream& os, const Settings& s) {
-    return os << "{\"" << s.project << "\", \"" << s.ip << "\", \"" << s.language << "\", " << s.internet << s.update
-              << s.jump << s.auto_size << "}";
+    return os << "{\"" << s.project << "\", \"" << s.ip << "\", \"" << s.language << "\", " << s.internet
+              << s.update << s.jump << s.auto_size << "}";
 }
 
 Settings settings_of(const App_State& state) {
-    return {state.Active_Conf_Name,  state.Last_IP_Address, state.Language_Name,
-            state.Enable_Internet,   state.Enable_Update,   state.Enable_Jump_Field_Tables,
+    return {state.Active_Conf_Name,      state.Last_IP_Address, state.Language_Name,
+            state.Enable_Internet,       state.Enable_Update,   state.Enable_Jump_Field_Tables,
             state.Double_Click_Auto_Size};
 }
 
@@ -41,14 +41,16 @@ const Settings Defaults{"", "192.168.2.205", "English", false, false, false, fal
 
 std::string settings_file(const std::string& project, const std::string& ip, const std::string& language,
                           const std::string& internet) {
-    return "<Conf_Settings><lastproj><projectname>" + project + "</projectname></lastproj><lastipadd><ipaddress>" +
-           ip + "</ipaddress></lastipadd><lastlang><language>" + language + "</language></lastlang>" + internet +
+    return "<Conf_Settings><lastproj><projectname>" + project +
+           "</projectname></lastproj><lastipadd><ipaddress>" + ip +
+           "</ipaddress></lastipadd><lastlang><language>" + language + "</language></lastlang>" + internet +
            "</Conf_Settings>";
 }
 
-const std::string All_Flags_On = "<lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
-                                 "<enable_jump_field_tables>1</enable_jump_field_tables>"
-                                 "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet>";
+const std::string All_Flags_On =
+    "<lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
+    "<enable_jump_field_tables>1</enable_jump_field_tables>"
+    "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet>";
 
 TEST(Settings, ReadGroupByGroup) {
     struct Case {
@@ -57,15 +59,18 @@ TEST(Settings, ReadGroupByGroup) {
         Settings expected;
     };
     const Case cases[] = {
-        {"complete file", settings_file("Plant A", "10.0.0.7", "Italiano", All_Flags_On),
+        {"complete file",
+         settings_file("Plant A", "10.0.0.7", "Italiano", All_Flags_On),
          {"Plant A", "10.0.0.7", "Italiano", true, true, true, true}},
-        {"no lastinternet", settings_file("P", "10.0.0.7", "Italiano", ""),
+        {"no lastinternet",
+         settings_file("P", "10.0.0.7", "Italiano", ""),
          {"P", "10.0.0.7", "Italiano", false, false, false, false}},
         {"flags only exactly 1",
-         settings_file("P", "1.2.3.4", "English",
-                       "<lastinternet><enable_internet>true</enable_internet><enable_update> 1</enable_update>"
-                       "<enable_jump_field_tables>1 </enable_jump_field_tables>"
-                       "<Double_Click_Auto_Size>01</Double_Click_Auto_Size></lastinternet>"),
+         settings_file(
+             "P", "1.2.3.4", "English",
+             "<lastinternet><enable_internet>true</enable_internet><enable_update> 1</enable_update>"
+             "<enable_jump_field_tables>1 </enable_jump_field_tables>"
+             "<Double_Click_Auto_Size>01</Double_Click_Auto_Size></lastinternet>"),
          {"P", "1.2.3.4", "English", false, false, false, false}},
         {"some flags",
          settings_file("P", "1.2.3.4", "English",
@@ -77,11 +82,15 @@ TEST(Settings, ReadGroupByGroup) {
                        "<lastinternet><Enable_Internet>1</Enable_Internet><double_click_auto_size>1"
                        "</double_click_auto_size></lastinternet>"),
          {"P", "1.2.3.4", "English", false, false, false, false}},
-        {"empty elements give empty texts", settings_file("", "", "", ""), {"", "", "", false, false, false, false}},
+        {"empty elements give empty texts",
+         settings_file("", "", "", ""),
+         {"", "", "", false, false, false, false}},
         {"self-closing elements give empty texts",
-         "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress/></lastipadd></Conf_Settings>",
+         "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress/></lastipadd></"
+         "Conf_Settings>",
          {"", "", "English", false, false, false, false}},
-        {"blanks are kept", settings_file(" P ", " 10.0.0.1", "English ", ""),
+        {"blanks are kept",
+         settings_file(" P ", " 10.0.0.1", "English ", ""),
          {" P ", " 10.0.0.1", "English ", false, false, false, false}},
         {"missing groups",
          "<Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>",
@@ -108,10 +117,18 @@ TEST(Settings, ReadGroupByGroup) {
          "<?xml version=\"1.0\"?>" + settings_file("P", "1.1.1.1", "X", All_Flags_On), Defaults},
         {"comment first gives all defaults", "<!-- c -->" + settings_file("P", "1.1.1.1", "X", All_Flags_On),
          Defaults},
-        {"leading blank text is no node", "\n  " + settings_file("P", "1.1.1.1", "X", ""),
+        {"leading blank text is no node",
+         "\n  " + settings_file("P", "1.1.1.1", "X", ""),
          {"P", "1.1.1.1", "X", false, false, false, false}},
-        {"UTF-8 names", settings_file("Anlage \xC3\x9C", "1.1.1.1", "Fran\xC3\xA7" "ais", ""),
-         {"Anlage \xC3\x9C", "1.1.1.1", "Fran\xC3\xA7" "ais", false, false, false, false}},
+        {"UTF-8 names",
+         settings_file("Anlage \xC3\x9C", "1.1.1.1",
+                       "Fran\xC3\xA7"
+                       "ais",
+                       ""),
+         {"Anlage \xC3\x9C", "1.1.1.1",
+          "Fran\xC3\xA7"
+          "ais",
+          false, false, false, false}},
     };
     for (const Case& c : cases) {
         App_State state;
@@ -124,7 +141,10 @@ TEST(Settings, ReadGroupByGroup) {
 
 TEST(Settings, NotWellFormedGivesDefaultsAndAnError) {
     const std::string cases[] = {
-        "", "not xml", "<Conf_Settings>", "<Conf_Settings><lastproj><projectname>P</lastproj></Conf_Settings>",
+        "",
+        "not xml",
+        "<Conf_Settings>",
+        "<Conf_Settings><lastproj><projectname>P</lastproj></Conf_Settings>",
         std::string("<a>\0</a>", 8),
     };
     for (const std::string& xml : cases) {
@@ -147,7 +167,8 @@ TEST(Settings, LoadFromDisk) {
     EXPECT_TRUE(qx::Load_Setting(state).ok); // no file: defaults, nothing to report
     EXPECT_EQ(settings_of(state), Defaults);
 
-    qx::test::write_all(dir.path() / "Vururivadu.xml", settings_file("P", "10.1.1.1", "Deutsch", All_Flags_On));
+    qx::test::write_all(dir.path() / "Vururivadu.xml",
+                        settings_file("P", "10.1.1.1", "Deutsch", All_Flags_On));
     EXPECT_TRUE(qx::Load_Setting(state).ok);
     EXPECT_EQ(settings_of(state), (Settings{"P", "10.1.1.1", "Deutsch", true, true, true, true}));
 
@@ -193,7 +214,10 @@ TEST(Settings, RoundTrip) {
         Defaults,
         {"Plant A", "10.0.0.1", "Italiano", true, false, true, false},
         {" lead and trail ", "", "", false, true, false, true},
-        {"a&b<c>'\"\t", " 1.2.3.4 ", "Fran\xC3\xA7" "ais \xE2\x82\xAC", true, true, true, true},
+        {"a&b<c>'\"\t", " 1.2.3.4 ",
+         "Fran\xC3\xA7"
+         "ais \xE2\x82\xAC",
+         true, true, true, true},
     };
     for (const Settings& c : cases) {
         qx::test::TempDir dir;
@@ -307,7 +331,8 @@ TEST(StartUp, ActiveConfigurationOnlyForAnExistingDirectSubfolder) {
         fs::create_directories(dir.path() / "PROJECTS" / fs::u8path("Anlage \xC3\x9C"));
         fs::create_directories(dir.path() / "outside");
         qx::test::write_all(dir.path() / "PROJECTS" / "file.txt", "");
-        qx::test::write_all(dir.path() / "Vururivadu.xml", settings_file(c.project, "10.0.0.1", "English", ""));
+        qx::test::write_all(dir.path() / "Vururivadu.xml",
+                            settings_file(c.project, "10.0.0.1", "English", ""));
 
         App_State state;
         const qx::Status s = qx::Start_Up(state, dir.path());

@@ -81,7 +81,8 @@ const Slot_Text Builtin_Sample[] = {
     {1470, "Are you sure to delete the Row number "},
     {1471, "Swap"},
     {1472, "Swap"},
-    {1473, "Error! The Modbus Read and Modbus Write lists together may hold at most 1024 requests; they hold "},
+    {1473,
+     "Error! The Modbus Read and Modbus Write lists together may hold at most 1024 requests; they hold "},
     {1500, "Errors / Diagnosis"},
     {1504, "Index / Bit Mapping"},
     {1509, "Error row "},
@@ -205,13 +206,13 @@ TEST(LanguageFile, SingleLines) {
         {"str0012 = X", {}},
         {"Str0012 = X", {}},
         {"REM STR0012 = X", {}},
-        {"STR0012 X", {}},           // no "="
-        {"STR=X", {}},               // "=" right after STR
-        {"STR5=X", {}},              // the only character before "=" is the separator
-        {"STR12X= Y", {{12, "Y"}}},  // any character can be the separator
+        {"STR0012 X", {}},               // no "="
+        {"STR=X", {}},                   // "=" right after STR
+        {"STR5=X", {}},                  // the only character before "=" is the separator
+        {"STR12X= Y", {{12, "Y"}}},      // any character can be the separator
         {"STR12\u00B6= Y", {{12, "Y"}}}, // also one that takes two bytes
-        {"STR12\U0001F600= Y", {}},  // half of a surrogate pair is left in the number
-        {"STR0012 = /#/ note", {}},  // nothing left before the remark: the slot keeps its text
+        {"STR12\U0001F600= Y", {}},      // half of a surrogate pair is left in the number
+        {"STR0012 = /#/ note", {}},      // nothing left before the remark: the slot keeps its text
         {"STR0012 = \u00B6\u00B6", {{12, ""}}},
         {"STR0012 = \u00B6", {{12, ""}}},
         {"STR0012 = \u00B6 a \u00B6 b", {{12, " a "}}},
@@ -262,22 +263,34 @@ TEST(LanguageFile, Encodings) {
         Changes expected;
     };
     const Case cases[] = {
-        {"UTF-8 with BOM", "\xEF\xBB\xBFSTR0012 = \xC2\xB6 Caf\xC3\xA9 \xE2\x82\xAC \xC2\xB6\r\nSTR0013 = \xC3\x9C" "bersicht\r\n",
+        {"UTF-8 with BOM",
+         "\xEF\xBB\xBFSTR0012 = \xC2\xB6 Caf\xC3\xA9 \xE2\x82\xAC \xC2\xB6\r\nSTR0013 = \xC3\x9C"
+         "bersicht\r\n",
          accents},
-        {"UTF-8 without BOM", "STR0012 = \xC2\xB6 Caf\xC3\xA9 \xE2\x82\xAC \xC2\xB6\nSTR0013 = \xC3\x9C" "bersicht\n", accents},
-        {"UTF-16 LE", utf16_bytes(u"STR0012 = \u00B6 Caf\u00E9 \u20AC \u00B6\r\nSTR0013 = \u00DCbersicht\r\n", false),
+        {"UTF-8 without BOM",
+         "STR0012 = \xC2\xB6 Caf\xC3\xA9 \xE2\x82\xAC \xC2\xB6\nSTR0013 = \xC3\x9C"
+         "bersicht\n",
          accents},
-        {"UTF-16 BE", utf16_bytes(u"STR0012 = \u00B6 Caf\u00E9 \u20AC \u00B6\r\nSTR0013 = \u00DCbersicht\r\n", true),
+        {"UTF-16 LE",
+         utf16_bytes(u"STR0012 = \u00B6 Caf\u00E9 \u20AC \u00B6\r\nSTR0013 = \u00DCbersicht\r\n", false),
          accents},
-        {"UTF-16 LE, character outside the BMP", utf16_bytes(u"STR0012 = \U0001F600", false),
+        {"UTF-16 BE",
+         utf16_bytes(u"STR0012 = \u00B6 Caf\u00E9 \u20AC \u00B6\r\nSTR0013 = \u00DCbersicht\r\n", true),
+         accents},
+        {"UTF-16 LE, character outside the BMP",
+         utf16_bytes(u"STR0012 = \U0001F600", false),
          {{12, "\U0001F600"}}},
-        {"UTF-16 LE, lone surrogate and odd last byte", utf16_bytes(u"STR0012 = a\xD800z", false) + "x",
+        {"UTF-16 LE, lone surrogate and odd last byte",
+         utf16_bytes(u"STR0012 = a\xD800z", false) + "x",
          {{12, "a\uFFFDz"}}},
         {"UTF-8 BOM, invalid byte", "\xEF\xBB\xBFSTR0012 = a\xFFz", {{12, "a\uFFFDz"}}},
         {"UTF-16 BOM only", "\xFF\xFE", {}},
 #ifndef _WIN32
         // Made on Windows in its ANSI code page: "¶" is the single byte 0xB6.
-        {"Windows-1252", "STR0012 = \xB6 Caf\xE9 \x80 \xB6\r\nSTR0013 = \xDC" "bersicht\r\n", accents},
+        {"Windows-1252",
+         "STR0012 = \xB6 Caf\xE9 \x80 \xB6\r\nSTR0013 = \xDC"
+         "bersicht\r\n",
+         accents},
         {"Windows-1252, undefined byte", "STR0012 = a\x81z \xE9", {{12, "a\u0081z \u00E9"}}},
         {"overlong UTF-8 is not UTF-8", "STR0012 = \xC0\xAF", {{12, "\u00C0\u00AF"}}},
 #endif
@@ -298,7 +311,8 @@ TEST(LanguageFile, LineEnds) {
     for (const char* f : files)
         EXPECT_EQ(apply_text(f), abc) << f;
     // A CR never stays in a text.
-    EXPECT_EQ(apply_text("STR0001 = \xC2\xB6 A \xC2\xB6\r\nSTR0002 = \xC2\xB6 B \r\n"), (Changes{{1, " A "}, {2, " B"}}));
+    EXPECT_EQ(apply_text("STR0001 = \xC2\xB6 A \xC2\xB6\r\nSTR0002 = \xC2\xB6 B \r\n"),
+              (Changes{{1, " A "}, {2, " B"}}));
 }
 
 TEST(LanguageFile, TemplateLinesReadBackTheSame) {
@@ -340,17 +354,33 @@ TEST(SelectLanguage, FallsBackToEnglishThenToBuiltIn) {
         Changes expected;
     };
     const Case cases[] = {
-        {"chosen file exists", {{"Italiano.lng", "STR0013 = Opzioni"}, {"English.lng", "STR0013 = E"}}, {},
-         "Italiano", "Italiano", {{13, "Opzioni"}}},
-        {"chosen missing, English file exists", {{"English.lng", "STR0013 = Choices"}}, {}, "Deutsch", "English",
+        {"chosen file exists",
+         {{"Italiano.lng", "STR0013 = Opzioni"}, {"English.lng", "STR0013 = E"}},
+         {},
+         "Italiano",
+         "Italiano",
+         {{13, "Opzioni"}}},
+        {"chosen missing, English file exists",
+         {{"English.lng", "STR0013 = Choices"}},
+         {},
+         "Deutsch",
+         "English",
          {{13, "Choices"}}},
         {"chosen and English missing", {}, {}, "Deutsch", "English", {}},
         {"English chosen, no file", {}, {}, "English", "English", {}},
-        {"chosen name is a folder", {{"English.lng", "STR0013 = Choices"}}, {"Italiano.lng"}, "Italiano",
-         "English", {{13, "Choices"}}},
+        {"chosen name is a folder",
+         {{"English.lng", "STR0013 = Choices"}},
+         {"Italiano.lng"},
+         "Italiano",
+         "English",
+         {{13, "Choices"}}},
         {"empty name", {}, {}, "", "English", {}},
         {"file setting no slot", {{"Italiano.lng", "nothing here\n"}}, {}, "Italiano", "Italiano", {}},
-        {"accented name", {{"Fran\u00E7ais.lng", "STR0013 = Options FR"}}, {}, "Fran\u00E7ais", "Fran\u00E7ais",
+        {"accented name",
+         {{"Fran\u00E7ais.lng", "STR0013 = Options FR"}},
+         {},
+         "Fran\u00E7ais",
+         "Fran\u00E7ais",
          {{13, "Options FR"}}},
     };
     for (const Case& c : cases) {

@@ -12,7 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path path_from_utf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path path_from_utf8(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
 
 void set_setting_defaults(App_State& state) {
     state.Active_Conf_Name.clear();
@@ -117,7 +119,9 @@ std::string Setting_Text(const App_State& state) {
     add_value(root, "lastipadd", "ipaddress", state.Last_IP_Address);
     add_value(root, "lastlang", "language", state.Language_Name);
     pugi::xml_node internet = root.append_child("lastinternet");
-    const auto flag = [&](const char* name, bool on) { internet.append_child(name).text().set(on ? "1" : "0"); };
+    const auto flag = [&](const char* name, bool on) {
+        internet.append_child(name).text().set(on ? "1" : "0");
+    };
     flag("enable_internet", state.Enable_Internet);
     flag("enable_update", state.Enable_Update);
     flag("enable_jump_field_tables", state.Enable_Jump_Field_Tables);
@@ -125,7 +129,9 @@ std::string Setting_Text(const App_State& state) {
     return xml_to_string(doc);
 }
 
-Status Save_Setting(const App_State& state) { return save_file_atomic(state.settings_file(), Setting_Text(state)); }
+Status Save_Setting(const App_State& state) {
+    return save_file_atomic(state.settings_file(), Setting_Text(state));
+}
 
 void Set_Files(App_State& state) {
     struct Entry {

@@ -258,7 +258,8 @@ constexpr Builtin_Entry Builtin_Entries[] = {
     {1470, "Are you sure to delete the Row number "},
     {1471, "Swap"},
     {1472, "Swap"},
-    {1473, "Error! The Modbus Read and Modbus Write lists together may hold at most 1024 requests; they hold "},
+    {1473,
+     "Error! The Modbus Read and Modbus Write lists together may hold at most 1024 requests; they hold "},
     // Error / Diagnosis
     {1500, "Errors / Diagnosis"},
     {1501, "Errors / Diagnosis for each IP Address"},

@@ -173,7 +173,9 @@ std::string decode_cp1252(std::string_view s) {
 }
 #endif
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 // The slot number of a language line: decimal digits with an optional sign, blanks around them
 // already trimmed. Only decimal is read; anything else is no number.
@@ -307,7 +309,8 @@ bool file_exists(const std::filesystem::path& path) {
 
 } // namespace
 
-void Select_Language(StringTable& table, const std::filesystem::path& Language_Folder, std::string& Language_Name) {
+void Select_Language(StringTable& table, const std::filesystem::path& Language_Folder,
+                     std::string& Language_Name) {
     Fill_Default_Strings(table);
     const std::filesystem::path chosen = language_file(Language_Folder, Language_Name);
     if (file_exists(chosen)) {

@@ -2,7 +2,9 @@
 
 namespace qx {
 
-StringTable::StringTable() { Fill_Default_Strings(*this); }
+StringTable::StringTable() {
+    Fill_Default_Strings(*this);
+}
 
 const std::string& StringTable::operator[](int slot) const {
     static const std::string blank = " ";

@@ -59,6 +59,7 @@ bool Load_Language_File(StringTable& table, const std::filesystem::path& File_Na
 
 // Fill_Default_Strings, then the file Language_Folder/Language_Name.lng, falling back to English
 // (Language_Name becomes "English" when its file is missing).
-void Select_Language(StringTable& table, const std::filesystem::path& Language_Folder, std::string& Language_Name);
+void Select_Language(StringTable& table, const std::filesystem::path& Language_Folder,
+                     std::string& Language_Name);
 
 } // namespace qx
