@@ -1,0 +1,641 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "image/compiler.h"
+#include "image/config_image.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Attrs = std::vector<std::pair<std::string, std::string>>;
+
+Attrs read_row() {
+    return {{"IP_Address", "192.168.1.10"}, {"Port", "502"},      {"Slave_ID", "1"},     {"Type", "Holding Register"},
+            {"Address", "0"},               {"NPoint", "10"},     {"PollTime", "1000"},  {"MaxError", "3"},
+            {"Position", "0"},              {"Bit", "0"},         {"Float_Conv", "N"},   {"Endian", "Little"},
+            {"Operation", "None"},          {"Signed", "N"},      {"Swap_W", "N"},       {"Swap", "N"},
+            {"Mnemonic", "label"}};
+}
+
+Attrs write_row() {
+    Attrs a = read_row();
+    a.insert(a.begin() + 7, {"OnChange", "N"});
+    return a;
+}
+
+Attrs with(Attrs a, const std::string& name, const std::string& value) {
+    for (auto& [n, v] : a)
+        if (n == name) {
+            v = value;
+            return a;
+        }
+    a.emplace_back(name, value);
+    return a;
+}
+
+Attrs without(Attrs a, const std::string& name) {
+    std::erase_if(a, [&](const auto& p) { return p.first == name; });
+    return a;
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string row(const Attrs& attrs) {
+    std::string out = "<row";
+    for (const auto& [name, value] : attrs)
+        out += " " + name + "=\"" + escaped(value) + "\"";
+    return out + "/>";
+}
+
+std::string access_xml(const std::vector<Attrs>& reads, const std::vector<Attrs>& writes) {
+    std::string out = "<BACnet_to_Modbus><Modbus_Read>";
+    for (const Attrs& a : reads)
+        out += row(a);
+    out += "</Modbus_Read><Modbus_Write>";
+    for (const Attrs& a : writes)
+        out += row(a);
+    return out + "</Modbus_Write></BACnet_to_Modbus><!--SW_VERSION = 2.001-->";
+}
+
+std::string diagnosis_xml(const std::vector<std::string>& addresses) {
+    std::string out = "<Diagnosis><IP_Address_List>";
+    for (const std::string& a : addresses)
+        out += row({{"IP_Address", a}, {"Mnemonic", ""}});
+    return out + "</IP_Address_List></Diagnosis><!--SW_VERSION = 2.001-->";
+}
+
+std::string pargen_xml(const std::vector<std::pair<std::string, std::string>>& elements) {
+    std::string out = "<Par_Gen>";
+    for (const auto& [name, text] : elements)
+        out += "<" + name + ">" + text + "</" + name + ">";
+    return out + "</Par_Gen><!--SW_VERSION = 2.001-->";
+}
+
+struct Files {
+    std::optional<std::string> pargen = std::nullopt;
+    std::optional<std::string> access = std::nullopt;
+    std::optional<std::string> diagnosis = std::nullopt;
+};
+
+struct Build {
+    qx::test::TempDir dir;
+    std::unique_ptr<qx::Config_Image> image = std::make_unique<qx::Config_Image>();
+    qx::Status status;
+
+    explicit Build(const Files& files) {
+        const auto sources = qx::Compile_Sources::in_folder(dir.path());
+        if (files.pargen)
+            qx::test::write_all(sources.ParGen_File, *files.pargen);
+        if (files.access)
+            qx::test::write_all(sources.ModbusTCPM_SetAccess_File, *files.access);
+        if (files.diagnosis)
+            qx::test::write_all(sources.Diagnosis_File, *files.diagnosis);
+        status = qx::Compile_Bin(*image, sources);
+    }
+    const qx::Param_Block& param() const { return image->Param; }
+    const qx::Request_Record& request(std::size_t k) const { return image->Requests[k]; }
+};
+
+std::string hex32(std::string_view bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!out.empty())
+            out += ' ';
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+using Octets = std::array<std::uint8_t, 4>;
+
+TEST(Compiler, WithoutFilesTheImageKeepsItsResetValues) {
+    Build b({});
+    ASSERT_TRUE(b.status) << b.status.error;
+    qx::Config_Image reset;
+    reset.Reset_Param();
+    reset.Clear_Requests();
+    reset.Clear_IP_List();
+    reset.Serialise();
+    EXPECT_EQ(b.image->Length(), 35072u);
+    EXPECT_EQ(b.image->Bytes(), reset.Bytes());
+    EXPECT_EQ(b.param().Checksum, 4372u);
+    EXPECT_EQ(b.param().Baud_Rate, 250000u);
+    EXPECT_EQ(b.param().IP_Address, (Octets{192, 168, 2, 205}));
+}
+
+TEST(Compiler, ParGenWithoutKnownElementsGivesTheCompilerDefaults) {
+    Build b({.pargen = "<Other><Unknown>1</Unknown></Other>"});
+    ASSERT_TRUE(b.status) << b.status.error;
+    const qx::Param_Block& p = b.param();
+    EXPECT_EQ(p.IP_Address, (Octets{192, 168, 0, 10}));
+    EXPECT_EQ(p.Subnet_Mask, (Octets{255, 255, 255, 0}));
+    EXPECT_EQ(p.Gateway, (Octets{255, 255, 255, 255}));
+    EXPECT_EQ(p.Node_Address, 1u);
+    EXPECT_EQ(p.Baud_Rate, 500000u);
+    EXPECT_EQ(p.Input_Size, 455u);
+    EXPECT_EQ(p.Output_Size, 455u);
+    EXPECT_EQ(p.Input_Size_Copy, 455u);
+    EXPECT_EQ(p.Output_Size_Copy, 455u);
+    EXPECT_EQ(p.Error_Check, 0);
+    EXPECT_EQ(p.Start_Address, 3);
+    EXPECT_EQ(p.Request_Table_Address, 0x60000u);
+    EXPECT_EQ(p.IP_List_Address, 0x68800u);
+}
+
+TEST(Compiler, ParGenConversions) {
+    using Check = std::function<void(const qx::Param_Block&)>;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> elements;
+        Check check;
+    };
+    const std::vector<Case> cases = {
+        {"baud 0", {{"DNet_Baud", "0"}}, [](auto& p) { EXPECT_EQ(p.Baud_Rate, 125000u); }},
+        {"baud 1", {{"DNet_Baud", "1"}}, [](auto& p) { EXPECT_EQ(p.Baud_Rate, 250000u); }},
+        {"baud 2", {{"DNet_Baud", "2"}}, [](auto& p) { EXPECT_EQ(p.Baud_Rate, 500000u); }},
+        {"baud 7", {{"DNet_Baud", "7"}}, [](auto& p) { EXPECT_EQ(p.Baud_Rate, 250000u); }},
+        {"baud -1", {{"DNet_Baud", "-1"}}, [](auto& p) { EXPECT_EQ(p.Baud_Rate, 250000u); }},
+        {"baud text", {{"DNet_Baud", "fast"}}, [](auto& p) { EXPECT_EQ(p.Baud_Rate, 500000u); }},
+        {"baud empty", {{"DNet_Baud", ""}}, [](auto& p) { EXPECT_EQ(p.Baud_Rate, 500000u); }},
+        {"octet 300", {{"TCP_IP_1", "300"}}, [](auto& p) { EXPECT_EQ(p.IP_Address[0], 44); }},
+        {"octet hex", {{"TCP_IP_2", "$FF"}}, [](auto& p) { EXPECT_EQ(p.IP_Address[1], 255); }},
+        {"octet leading blank", {{"TCP_IP_3", " 7"}}, [](auto& p) { EXPECT_EQ(p.IP_Address[2], 7); }},
+        {"octet trailing blank", {{"TCP_IP_4", "7 "}}, [](auto& p) { EXPECT_EQ(p.IP_Address[3], 10); }},
+        {"octet element with child", {{"TCP_SM_4", "<b>1</b>"}}, [](auto& p) { EXPECT_EQ(p.Subnet_Mask[3], 0); }},
+        {"octet CDATA", {{"TCP_SM_4", "<![CDATA[128]]>"}}, [](auto& p) { EXPECT_EQ(p.Subnet_Mask[3], 128); }},
+        {"gateway on",
+         {{"TCP_EN_GAT", "1"}, {"TCP_GA_1", "10"}, {"TCP_GA_2", "0"}, {"TCP_GA_3", "0"}, {"TCP_GA_4", "254"}},
+         [](auto& p) { EXPECT_EQ(p.Gateway, (Octets{10, 0, 0, 254})); }},
+        {"gateway off",
+         {{"TCP_EN_GAT", "0"}, {"TCP_GA_1", "10"}, {"TCP_GA_2", "0"}, {"TCP_GA_3", "0"}, {"TCP_GA_4", "254"}},
+         [](auto& p) { EXPECT_EQ(p.Gateway, (Octets{255, 255, 255, 255})); }},
+        {"gateway flag missing", {{"TCP_GA_1", "10"}}, [](auto& p) { EXPECT_EQ(p.Gateway, (Octets{255, 255, 255, 255})); }},
+        {"gateway on, octets missing", {{"TCP_EN_GAT", "1"}},
+         [](auto& p) { EXPECT_EQ(p.Gateway, (Octets{192, 168, 0, 1})); }},
+        {"gateway other text keeps it", {{"TCP_EN_GAT", "yes"}},
+         [](auto& p) { EXPECT_EQ(p.Gateway, (Octets{192, 168, 0, 1})); }},
+        {"node address full width", {{"DNet_ID", "70000"}}, [](auto& p) { EXPECT_EQ(p.Node_Address, 70000u); }},
+        {"node address negative", {{"DNet_ID", "-1"}}, [](auto& p) { EXPECT_EQ(p.Node_Address, 0xFFFFFFFFu); }},
+        {"sizes and copies",
+         {{"DNet_NB_IN", "100"}, {"DNet_NB_OUT", "0x20"}},
+         [](auto& p) {
+             EXPECT_EQ(p.Input_Size, 100u);
+             EXPECT_EQ(p.Input_Size_Copy, 100u);
+             EXPECT_EQ(p.Output_Size, 32u);
+             EXPECT_EQ(p.Output_Size_Copy, 32u);
+         }},
+        {"error check 1", {{"DNet_En_Mod_Error", "1"}}, [](auto& p) { EXPECT_EQ(p.Error_Check, 1); }},
+        {"error check Y", {{"DNet_En_Mod_Error", "Y"}}, [](auto& p) { EXPECT_EQ(p.Error_Check, 0); }},
+        {"error check blank 1", {{"DNet_En_Mod_Error", " 1"}}, [](auto& p) { EXPECT_EQ(p.Error_Check, 0); }},
+        {"start address", {{"DNet_Start_Add", "445"}}, [](auto& p) { EXPECT_EQ(p.Start_Address, 445); }},
+        {"start address low 16 bits", {{"DNet_Start_Add", "70000"}},
+         [](auto& p) { EXPECT_EQ(p.Start_Address, 70000 & 0xFFFF); }},
+        {"first of two elements", {{"DNet_ID", "5"}, {"DNet_ID", "6"}}, [](auto& p) { EXPECT_EQ(p.Node_Address, 5u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build b({.pargen = pargen_xml(c.elements)});
+        ASSERT_TRUE(b.status) << b.status.error;
+        c.check(b.param());
+    }
+}
+
+TEST(Compiler, TimeOutAndCyclicDelayNeverReachTheImage) {
+    Build without({.pargen = pargen_xml({{"DNet_ID", "3"}})});
+    Build with({.pargen = pargen_xml({{"TCP_TimeOut", "5000"}, {"DNet_ID", "3"}, {"TCP_CyclicT", "9"}})});
+    ASSERT_TRUE(without.status && with.status);
+    EXPECT_EQ(with.image->Bytes(), without.image->Bytes());
+}
+
+TEST(Compiler, HoldingRegisterSampleRowGivesTheRecordByteForByte) {
+    Build b({.access = access_xml({read_row()}, {})});
+    ASSERT_TRUE(b.status) << b.status.error;
+    EXPECT_EQ(hex32(b.image->Bytes().substr(0, 32)),
+              "00 00 00 00 E8 03 00 00 01 03 00 00 0A 00 F6 01 0A 01 A8 C0 00 00 00 00 03 00 00 00 00 00 14 00");
+    EXPECT_EQ(b.param().Request_Count, 1u);
+}
+
+TEST(Compiler, FunctionCodesAndByteCounts) {
+    struct Case {
+        bool write;
+        const char* type;
+        const char* npoint;
+        std::uint8_t function;
+        std::uint8_t byte_count;
+    };
+    const Case cases[] = {
+        {false, "Coil Status", "2000", 1, 250},
+        {false, "Coil Status", "1", 1, 1},
+        {false, "Input Status", "9", 2, 2},
+        {false, "Input Status", "8", 2, 1},
+        {false, "Holding Register", "125", 3, 250},
+        {false, "Input Register", "1", 4, 2},
+        {false, "holding register", "3", 3, 6},
+        {false, "INPUT STATUS", "16", 2, 2},
+        {false, "Coil Status ", "8", 0, 16}, // not recognised: counted as registers
+        {false, "Bogus", "5", 0, 10},
+        {false, "Holding Register", "200", 3, 400 & 0xFF},
+        {true, "Coil Status", "1", 5, 0},
+        {true, "Coil Status", "8", 15, 0},
+        {true, "coil status", "1968", 15, 0},
+        {true, "Holding Register", "1", 6, 0},
+        {true, "Holding Register", "2", 16, 0},
+        {true, "HOLDING REGISTER", "123", 16, 0},
+        {true, "Input Register", "1", 0, 0},
+        {true, "Input Status", "1", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.write ? "write " : "read ") + c.type + " " + c.npoint);
+        const Attrs a = with(with(c.write ? write_row() : read_row(), "Type", c.type), "NPoint", c.npoint);
+        Build b({.access = c.write ? access_xml({}, {a}) : access_xml({a}, {})});
+        ASSERT_TRUE(b.status) << b.status.error;
+        EXPECT_EQ(b.request(0).Function_Code, c.function);
+        EXPECT_EQ(b.request(0).Byte_Count, c.byte_count);
+        EXPECT_EQ(b.request(0).NPoint, std::stoi(c.npoint));
+    }
+}
+
+TEST(Compiler, ConversionAndSwapFlags) {
+    struct Case {
+        const char* name;
+        bool write;
+        Attrs attrs;
+        std::uint8_t conversion;
+        std::uint8_t operation;
+        std::uint8_t write_flags;
+    };
+    const Attrs r = read_row();
+    const Attrs w = write_row();
+    const std::vector<Case> cases = {
+        {"float off ignores operation", false, with(with(r, "Float_Conv", "N"), "Operation", "x 10"), 0, 0, 0},
+        {"float little signed x 100", false,
+         with(with(with(with(r, "Float_Conv", "Y"), "Operation", "x 100"), "Endian", "Little"), "Signed", "Y"), 7, 6, 0},
+        {"float big : 10", false, with(with(with(r, "Float_Conv", "Y"), "Operation", ": 10"), "Endian", "Big"), 2, 1, 0},
+        {"lower case", false, with(with(with(r, "Float_Conv", "y"), "Operation", "X 10000"), "Endian", "little"), 3, 8, 0},
+        {"operation missing", false, without(with(r, "Float_Conv", "Y"), "Operation"), 3, 0, 0},
+        {"operation unknown", false, with(with(r, "Float_Conv", "Y"), "Operation", "/ 10"), 3, 0, 0},
+        {"endian missing keeps the operation", false,
+         without(with(with(r, "Float_Conv", "Y"), "Operation", "x 1000"), "Endian"), 0, 7, 0},
+        {"endian missing, signed", false,
+         without(with(with(with(r, "Float_Conv", "Y"), "Operation", "x 1000"), "Signed", "Y"), "Endian"), 4, 7, 0},
+        {"float missing", false, without(with(r, "Operation", ": 100"), "Float_Conv"), 0, 0, 0},
+        {"float empty", false, with(with(r, "Float_Conv", ""), "Operation", ": 100"), 0, 0, 0},
+        {"signed alone", false, with(r, "Signed", "y"), 4, 0, 0},
+        {"signed missing", false, without(r, "Signed"), 0, 0, 0},
+        {"swap", false, with(r, "Swap", "Y"), 0, 0, 4},
+        {"swap words", false, with(r, "Swap_W", "Y"), 0, 0, 8},
+        {"both swaps", false, with(with(r, "Swap_W", "y"), "Swap", "Y"), 0, 0, 12},
+        {"swaps missing", false, without(without(r, "Swap_W"), "Swap"), 0, 0, 0},
+        {"on change and swap", true, with(with(w, "OnChange", "Y"), "Swap", "Y"), 0, 0, 5},
+        {"on change lower case", true, with(w, "OnChange", "y"), 0, 0, 1},
+        {"on change empty", true, with(w, "OnChange", ""), 0, 0, 0},
+        {"on change in a read row is ignored", false, with(r, "OnChange", "Y"), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build b({.access = c.write ? access_xml({}, {c.attrs}) : access_xml({c.attrs}, {})});
+        ASSERT_TRUE(b.status) << b.status.error;
+        EXPECT_EQ(b.request(0).Conversion_Flags, c.conversion);
+        EXPECT_EQ(b.request(0).Operation_Code, c.operation);
+        EXPECT_EQ(b.request(0).Write_Flags, c.write_flags);
+    }
+    const char* operations[] = {"None", ": 10", ": 100", ": 1000", ": 10000", "x 10", "x 100", "x 1000", "x 10000"};
+    for (std::uint8_t code = 0; code < 9; ++code) {
+        Build b({.access = access_xml({with(with(r, "Float_Conv", "Y"), "Operation", operations[code])}, {})});
+        ASSERT_TRUE(b.status) << b.status.error;
+        EXPECT_EQ(b.request(0).Operation_Code, code) << operations[code];
+    }
+}
+
+TEST(Compiler, NumbersAndAddressesOfARow) {
+    using Check = std::function<void(const qx::Request_Record&)>;
+    struct Case {
+        const char* name;
+        Attrs attrs;
+        Check check;
+    };
+    const Attrs r = read_row();
+    const std::vector<Case> cases = {
+        {"port missing", without(r, "Port"), [](auto& q) { EXPECT_EQ(q.Port, 502); }},
+        {"port not a number", with(r, "Port", "http"), [](auto& q) { EXPECT_EQ(q.Port, 502); }},
+        {"port low 16 bits", with(r, "Port", "70000"), [](auto& q) { EXPECT_EQ(q.Port, 70000 & 0xFFFF); }},
+        {"port hexadecimal", with(r, "Port", "$1F7"), [](auto& q) { EXPECT_EQ(q.Port, 503); }},
+        {"unit id low 8 bits", with(r, "Slave_ID", "257"), [](auto& q) { EXPECT_EQ(q.Slave_ID, 1); }},
+        {"address low 16 bits", with(r, "Address", "65537"), [](auto& q) { EXPECT_EQ(q.Address, 1); }},
+        {"poll time full width", with(r, "PollTime", "100000000"), [](auto& q) { EXPECT_EQ(q.PollTime, 100000000u); }},
+        {"max error", with(r, "MaxError", "+42"), [](auto& q) { EXPECT_EQ(q.MaxError, 42u); }},
+        {"position and bit", with(with(r, "Position", "454"), "Bit", "7"),
+         [](auto& q) {
+             EXPECT_EQ(q.Position, 454);
+             EXPECT_EQ(q.Bit, 7);
+         }},
+        {"address with blanks", with(r, "IP_Address", " 192 . 168 .1. 10 "),
+         [](auto& q) { EXPECT_EQ(q.Slave_IP, 0xC0A8010Au); }},
+        {"octet low 8 bits", with(r, "IP_Address", "10.0.0.300"), [](auto& q) { EXPECT_EQ(q.Slave_IP, 0x0A00002Cu); }},
+        {"hexadecimal octets", with(r, "IP_Address", "$0A.0x0B.x0C.13"),
+         [](auto& q) { EXPECT_EQ(q.Slave_IP, 0x0A0B0C0Du); }},
+        {"mnemonic is not read", with(r, "Mnemonic", "<&>\"\t"), [](auto& q) { EXPECT_EQ(q.Function_Code, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build b({.access = access_xml({c.attrs}, {})});
+        ASSERT_TRUE(b.status) << b.status.error;
+        c.check(b.request(0));
+        EXPECT_EQ(b.request(0).Reserved, 0u);
+    }
+    // A repeated attribute: the first one counts (written by hand, since a row builder cannot repeat).
+    Build b({.access = "<r><Modbus_Read><row IP_Address=\"1.2.3.4\" Slave_ID=\"5\" Slave_ID=\"x\" Type=\"Coil Status\" "
+                       "NPoint=\"1\" Address=\"0\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"0\"/>"
+                       "</Modbus_Read><Modbus_Write/></r>"});
+    ASSERT_TRUE(b.status) << b.status.error;
+    EXPECT_EQ(b.request(0).Slave_ID, 5);
+}
+
+TEST(Compiler, ReadsComeFirstThenWritesAndTheCountIsStored) {
+    std::vector<Attrs> reads, writes;
+    for (int k = 0; k < 3; ++k)
+        reads.push_back(with(read_row(), "Address", std::to_string(100 + k)));
+    for (int k = 0; k < 2; ++k)
+        writes.push_back(with(with(write_row(), "Address", std::to_string(200 + k)), "NPoint", "1"));
+    Build b({.access = access_xml(reads, writes)});
+    ASSERT_TRUE(b.status) << b.status.error;
+    EXPECT_EQ(b.param().Request_Count, 5u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(b.request(k).Address, 100 + k);
+        EXPECT_EQ(b.request(k).Function_Code, 3);
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(b.request(3 + k).Address, 200 + k);
+        EXPECT_EQ(b.request(3 + k).Function_Code, 6);
+        EXPECT_EQ(b.request(3 + k).Byte_Count, 0);
+    }
+    EXPECT_EQ(b.request(5), qx::Request_Record{});
+}
+
+TEST(Compiler, DiagnosisEntries) {
+    Build b({.diagnosis = diagnosis_xml({"192.168.1", "10.0.0.300", "a.b.c.d", "", " 10 . 1 . 2 . 3 ", "$0A.0x0B.12.13",
+                                         "1.2.3.4.5"})});
+    ASSERT_TRUE(b.status) << b.status.error;
+    EXPECT_EQ(b.param().IP_List_Count, 7);
+    const std::vector<Octets> expected = {{192, 168, 0, 1}, {10, 0, 0, 44}, {0, 0, 0, 0},    {0, 0, 0, 0},
+                                          {10, 1, 2, 3},    {10, 11, 12, 13}, {1, 2, 3, 0}};
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(b.image->IP_List[k], expected[k]) << k;
+    EXPECT_EQ(b.image->IP_List[7], (Octets{}));
+}
+
+TEST(Compiler, PrettyPrintedFilesCompileLikeRawOnes) {
+    Build raw({.access = access_xml({read_row()}, {write_row()}), .diagnosis = diagnosis_xml({"1.2.3.4"})});
+    Build pretty({.access = "<BACnet_to_Modbus>\n  <Modbus_Read>\n    " + row(read_row()) +
+                            "\n  </Modbus_Read>\n  <Modbus_Write>\n    " + row(write_row()) +
+                            "\n  </Modbus_Write>\n</BACnet_to_Modbus>\n<!--SW_VERSION = 2.001-->\n",
+                  .diagnosis = "<Diagnosis>\n <IP_Address_List>\n  " + row({{"IP_Address", "1.2.3.4"}}) +
+                               "\n </IP_Address_List>\n</Diagnosis>\n"});
+    ASSERT_TRUE(raw.status) << raw.status.error;
+    ASSERT_TRUE(pretty.status) << pretty.status.error;
+    EXPECT_EQ(pretty.image->Bytes(), raw.image->Bytes());
+    // A list holding only blanks is empty.
+    Build blank({.access = "<a><Modbus_Read>\n</Modbus_Read><Modbus_Write> </Modbus_Write></a>",
+                 .diagnosis = "<d><IP_Address_List>\n\t</IP_Address_List></d>"});
+    ASSERT_TRUE(blank.status) << blank.status.error;
+    EXPECT_EQ(blank.param().Request_Count, 0u);
+    EXPECT_EQ(blank.param().IP_List_Count, 0);
+}
+
+TEST(Compiler, RootElementOfAnyNameIsRead) {
+    Build b({.pargen = "<Other><DNet_ID>9</DNet_ID></Other>",
+             .access = "<X><Modbus_Write/><Modbus_Read>" + row(read_row()) + "</Modbus_Read></X>",
+             .diagnosis = "<Y><IP_Address_List>" + row({{"IP_Address", "1.2.3.4"}}) + "</IP_Address_List></Y>"});
+    ASSERT_TRUE(b.status) << b.status.error;
+    EXPECT_EQ(b.param().Node_Address, 9u);
+    EXPECT_EQ(b.param().Request_Count, 1u);
+    EXPECT_EQ(b.param().IP_List_Count, 1);
+}
+
+// Every stopping error: the message names the file, the list and row, the attribute and the value.
+TEST(Compiler, StoppingErrorsNameFileListRowAttributeAndValue) {
+    struct Case {
+        const char* name;
+        Files files;
+        std::vector<std::string> expected; // substrings of the message besides the file name
+        const char* file;
+    };
+    const char* access = "ModbusTCPM_SetAccess.xml";
+    const char* diagnosis = "Diagnosis.xml";
+    const Attrs r = read_row();
+    const Attrs w = write_row();
+    auto bad_read = [&](const Attrs& a) { return Files{.access = access_xml({r, a}, {w})}; };
+    auto bad_write = [&](const Attrs& a) { return Files{.access = access_xml({r}, {w, a})}; };
+
+    std::vector<Case> cases;
+    for (const char* attribute :
+         {"IP_Address", "Slave_ID", "Type", "NPoint", "Address", "PollTime", "MaxError", "Position", "Bit"}) {
+        cases.push_back({attribute, bad_read(without(r, attribute)),
+                         {"Modbus_Read row 2", std::string("attribute \"") + attribute + "\" is missing"}, access});
+        cases.push_back({attribute, bad_write(without(w, attribute)),
+                         {"Modbus_Write row 2", std::string("attribute \"") + attribute + "\" is missing"}, access});
+    }
+    cases.push_back({"OnChange", bad_write(without(w, "OnChange")),
+                     {"Modbus_Write row 2", "attribute \"OnChange\" is missing"}, access});
+    const std::pair<const char*, const char*> not_integers[] = {
+        {"Slave_ID", "one"}, {"NPoint", "1.5"},   {"Address", ""},  {"PollTime", "10 "},
+        {"MaxError", "three"}, {"Position", "-"}, {"Bit", "0x"},   {"Address", "99999999999"}};
+    for (const auto& [attribute, value] : not_integers) {
+        cases.push_back({attribute, bad_read(with(r, attribute, value)),
+                         {"Modbus_Read row 2", std::string("attribute \"") + attribute + "\": the value \"" + value +
+                                                   "\" is not an integer"},
+                         access});
+        cases.push_back({attribute, bad_write(with(w, attribute, value)),
+                         {"Modbus_Write row 2", std::string("attribute \"") + attribute + "\": the value \"" + value +
+                                                    "\" is not an integer"},
+                         access});
+    }
+    cases.push_back({"three-part address", bad_read(with(r, "IP_Address", "192.168.1")),
+                     {"Modbus_Read row 2", "attribute \"IP_Address\"", "\"192.168.1\"", "part 3 is \"\""}, access});
+    cases.push_back({"letters in the address", bad_write(with(w, "IP_Address", "10.0.zero.1")),
+                     {"Modbus_Write row 2", "\"10.0.zero.1\"", "part 3 is \"zero\""}, access});
+    cases.push_back({"empty address", bad_read(with(r, "IP_Address", "")), {"Modbus_Read row 2", "part 1 is \"\""},
+                     access});
+    // Order of the attributes in a row: the first failing one in reading order is reported.
+    cases.push_back({"address before unit id", bad_read(with(with(r, "IP_Address", "1.2.3"), "Slave_ID", "x")),
+                     {"IP_Address"}, access});
+    cases.push_back({"read: type before count", bad_read(with(without(r, "Type"), "NPoint", "x")),
+                     {"\"Type\" is missing"}, access});
+    cases.push_back({"write: count before type", bad_write(with(without(w, "Type"), "NPoint", "x")),
+                     {"\"NPoint\": the value \"x\""}, access});
+    cases.push_back({"write: on change before position", bad_write(with(without(w, "OnChange"), "Position", "x")),
+                     {"\"OnChange\" is missing"}, access});
+    cases.push_back({"position before bit", bad_read(without(without(r, "Bit"), "Position")),
+                     {"\"Position\" is missing"}, access});
+    cases.push_back({"comment as a row",
+                     {.access = "<a><Modbus_Read>" + row(r) + "<!-- x --></Modbus_Read><Modbus_Write/></a>"},
+                     {"Modbus_Read row 2 is a comment"}, access});
+    cases.push_back({"text as a row", {.access = "<a><Modbus_Read/><Modbus_Write>text</Modbus_Write></a>"},
+                     {"Modbus_Write row 1 is text"}, access});
+    cases.push_back({"diagnosis row without address",
+                     {.diagnosis = "<d><IP_Address_List><row IP_Address=\"1.2.3.4\"/><row Mnemonic=\"x\"/>"
+                                   "</IP_Address_List></d>"},
+                     {"IP_Address_List row 2", "attribute \"IP_Address\" is missing"}, diagnosis});
+    // Structure.
+    cases.push_back({"declaration before the access table",
+                     {.access = "<?xml version=\"1.0\"?>" + access_xml({r}, {})},
+                     {"begins with an XML declaration instead of its root element"}, access});
+    cases.push_back({"comment before the diagnosis list", {.diagnosis = "<!--c-->" + diagnosis_xml({"1.2.3.4"})},
+                     {"begins with a comment instead of its root element"}, diagnosis});
+    cases.push_back({"declaration before ParGen.xml", {.pargen = "<?xml version=\"1.0\"?><Par_Gen/>"},
+                     {"begins with an XML declaration"}, "ParGen.xml"});
+    cases.push_back({"no read list", {.access = "<a><Modbus_Write/></a>"}, {"no Modbus_Read list"}, access});
+    cases.push_back({"no write list", {.access = "<a><Modbus_Read/><modbus_write/></a>"}, {"no Modbus_Write list"},
+                     access});
+    cases.push_back({"no IP list", {.diagnosis = "<d><IP_List/></d>"}, {"no IP_Address_List list"}, diagnosis});
+    cases.push_back({"malformed access table", {.access = "<a>\n<Modbus_Read>\n</a>"}, {"not a valid XML", "line 3"},
+                     access});
+    cases.push_back({"malformed ParGen.xml", {.pargen = "<Par_Gen><DNet_ID>1</Par_Gen>"}, {"not a valid XML", "line 1"},
+                     "ParGen.xml"});
+    cases.push_back({"empty diagnosis file", {.diagnosis = ""}, {"not a valid XML"}, diagnosis});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build b(c.files);
+        ASSERT_FALSE(b.status.ok);
+        const std::string& e = b.status.error;
+        EXPECT_NE(e.find(qx::path_text(b.dir.path() / c.file)), std::string::npos) << e;
+        for (const std::string& part : c.expected)
+            EXPECT_NE(e.find(part), std::string::npos) << "missing \"" << part << "\" in: " << e;
+        EXPECT_EQ(b.image->Length(), 0u) << "a stopped build leaves nothing to save";
+    }
+}
+
+TEST(Compiler, AFileThatCannotBeReadStops) {
+    qx::test::TempDir dir;
+    const auto sources = qx::Compile_Sources::in_folder(dir.path());
+    fs::create_directory(sources.Diagnosis_File); // exists, but is no file
+    qx::Config_Image image;
+    const qx::Status s = qx::Compile_Bin(image, sources);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.error.find("Diagnosis.xml"), std::string::npos) << s.error;
+}
+
+TEST(Compiler, CapacityOfTheRequestTableAndTheIPList) {
+    const Attrs r = read_row();
+    const Attrs w = with(write_row(), "Address", "77");
+    {
+        Build full({.access = access_xml(std::vector<Attrs>(1000, r), std::vector<Attrs>(24, w)),
+                    .diagnosis = diagnosis_xml(std::vector<std::string>(64, "10.0.0.1"))});
+        ASSERT_TRUE(full.status) << full.status.error;
+        EXPECT_EQ(full.param().Request_Count, 1024u);
+        EXPECT_EQ(full.request(1023).Address, 77);
+        EXPECT_EQ(full.param().IP_List_Count, 64);
+        EXPECT_EQ(full.image->IP_List[63], (Octets{10, 0, 0, 1}));
+    }
+    {
+        Build over({.access = access_xml(std::vector<Attrs>(1000, r), std::vector<Attrs>(25, w))});
+        ASSERT_FALSE(over.status.ok);
+        for (const char* part : {"1025 requests", "1000 in Modbus_Read", "25 in Modbus_Write", "room for 1024"})
+            EXPECT_NE(over.status.error.find(part), std::string::npos) << part << ": " << over.status.error;
+        EXPECT_EQ(over.image->Length(), 0u);
+    }
+    {
+        Build over({.access = access_xml(std::vector<Attrs>(2000, r), std::vector<Attrs>(2000, w))});
+        ASSERT_FALSE(over.status.ok);
+        EXPECT_NE(over.status.error.find("4000 requests"), std::string::npos) << over.status.error;
+    }
+    {
+        Build over({.diagnosis = diagnosis_xml(std::vector<std::string>(65, "10.0.0.1"))});
+        ASSERT_FALSE(over.status.ok);
+        for (const char* part : {"65 diagnosis entries", "room for 64"})
+            EXPECT_NE(over.status.error.find(part), std::string::npos) << part << ": " << over.status.error;
+    }
+}
+
+TEST(Compiler, BuildsAreByteIdenticalAndNothingOfAnEarlierBuildSurvives) {
+    const Files small{.pargen = pargen_xml({{"DNet_ID", "4"}}), .access = access_xml({read_row()}, {}),
+                      .diagnosis = diagnosis_xml({"1.1.1.1"})};
+    const Files large{.pargen = pargen_xml({{"DNet_ID", "9"}, {"TCP_EN_GAT", "1"}, {"DNet_Baud", "0"}}),
+                      .access = access_xml(std::vector<Attrs>(30, with(read_row(), "Swap", "Y")),
+                                           std::vector<Attrs>(30, write_row())),
+                      .diagnosis = diagnosis_xml(std::vector<std::string>(64, "9.9.9.9"))};
+    Build first(small);
+    Build second(small);
+    ASSERT_TRUE(first.status && second.status);
+    EXPECT_EQ(first.image->Bytes(), second.image->Bytes());
+
+    // The same image object, rebuilt from the small configuration after the large one.
+    Build reused(large);
+    ASSERT_TRUE(reused.status);
+    const auto sources = qx::Compile_Sources::in_folder(first.dir.path());
+    ASSERT_TRUE(qx::Compile_Bin(*reused.image, sources));
+    EXPECT_EQ(reused.image->Bytes(), first.image->Bytes());
+}
+
+TEST(Compiler, SampleConfigurationFromTestData) {
+    const fs::path folder = fs::path(QX_TEST_DATA) / "compile" / "sample";
+    qx::Config_Image image;
+    const qx::Status s = qx::Compile_Bin(image, qx::Compile_Sources::in_folder(folder));
+    ASSERT_TRUE(s) << s.error;
+    const qx::Param_Block& p = image.Param;
+    EXPECT_EQ(p.IP_Address, (Octets{10, 1, 2, 3}));
+    EXPECT_EQ(p.Gateway, (Octets{10, 1, 0, 254}));
+    EXPECT_EQ(p.Baud_Rate, 125000u);
+    EXPECT_EQ(p.Node_Address, 12u);
+    EXPECT_EQ(p.Input_Size, 64u);
+    EXPECT_EQ(p.Output_Size_Copy, 32u);
+    EXPECT_EQ(p.Error_Check, 1);
+    EXPECT_EQ(p.Start_Address, 40);
+    EXPECT_EQ(p.Request_Count, 3u);
+    EXPECT_EQ(p.IP_List_Count, 2);
+    EXPECT_EQ(image.Requests[1].Function_Code, 1);
+    EXPECT_EQ(image.Requests[1].Byte_Count, 3);
+    EXPECT_EQ(image.Requests[1].Bit, 3);
+    const qx::Request_Record& w = image.Requests[2];
+    EXPECT_EQ(w.Function_Code, 16);
+    EXPECT_EQ(w.Conversion_Flags, 7);
+    EXPECT_EQ(w.Operation_Code, 6);
+    EXPECT_EQ(w.Write_Flags, 9);
+    EXPECT_EQ(image.IP_List[1], (Octets{10, 0, 0, 1}));
+}
+
+TEST(CompileConfiguration, WritesBankBinAndKeepsTheOldOneOnError) {
+    qx::test::TempDir dir;
+    qx::Config_Image image;
+    const auto sources = qx::Compile_Sources::in_folder(dir.path());
+    qx::test::write_all(sources.ModbusTCPM_SetAccess_File, access_xml({read_row()}, {}));
+    ASSERT_TRUE(qx::Compile_Configuration(image, dir.path()));
+    const fs::path bank = dir.path() / "bin" / "bank.bin";
+    const std::string good = qx::test::read_all(bank);
+    EXPECT_EQ(good, image.Bytes());
+    EXPECT_EQ(good.size(), 35072u);
+
+    qx::test::write_all(sources.ModbusTCPM_SetAccess_File, access_xml({with(read_row(), "NPoint", "ten")}, {}));
+    const qx::Status s = qx::Compile_Configuration(image, dir.path());
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.error.find("\"ten\""), std::string::npos) << s.error;
+    EXPECT_EQ(qx::test::read_all(bank), good);
+}
+
+} // namespace

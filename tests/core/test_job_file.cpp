@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/file_io.h"
+#include "update/job_file.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string firmware_operation(const std::string& file, const char* read_back, const char* go_to_app_after) {
+    return "<Operation><Ope_Protection_Enabled/><Ope_GoToBoot_Before>0</Ope_GoToBoot_Before>"
+           "<Ope_GoToApp_Before>0</Ope_GoToApp_Before><Ope_IP_Address/><Ope_Port>2008</Ope_Port>"
+           "<Ope_Port_Sec>2007</Ope_Port_Sec><Ope_Erase_Memory>0</Ope_Erase_Memory><Ope_FileName>" +
+           file +
+           "</Ope_FileName><Ope_Start_Address>0x8000</Ope_Start_Address><Ope_Memory_Type>0</Ope_Memory_Type>"
+           "<Ope_Bank_Type>1</Ope_Bank_Type><Ope_Read_Back>" +
+           read_back +
+           "</Ope_Read_Back><Ope_Write_CSS>1</Ope_Write_CSS><Ope_Address_CSS>0x78100</Ope_Address_CSS>"
+           "<Ope_Command_CSS>0x0B</Ope_Command_CSS><Ope_GoToApp_After>" +
+           go_to_app_after + "</Ope_GoToApp_After></Operation>";
+}
+
+std::string configuration_operation(const std::string& file, const char* read_back) {
+    return "<Operation><Ope_Protection_Enabled/><Ope_GoToBoot_Before>0</Ope_GoToBoot_Before>"
+           "<Ope_GoToApp_Before>0</Ope_GoToApp_Before><Ope_IP_Address/><Ope_Port>2008</Ope_Port>"
+           "<Ope_Port_Sec>2007</Ope_Port_Sec><Ope_Erase_Memory>0</Ope_Erase_Memory><Ope_FileName>" +
+           file +
+           "</Ope_FileName><Ope_Start_Address>0x60000</Ope_Start_Address><Ope_Memory_Type>0</Ope_Memory_Type>"
+           "<Ope_Bank_Type>2</Ope_Bank_Type><Ope_Read_Back>" +
+           read_back +
+           "</Ope_Read_Back><Ope_Write_CSS>0</Ope_Write_CSS><Ope_Address_CSS>0x50100</Ope_Address_CSS>"
+           "<Ope_Command_CSS>0x0B</Ope_Command_CSS><Ope_GoToApp_After>1</Ope_GoToApp_After></Operation>";
+}
+
+std::string job(const std::string& address, const std::string& operations) {
+    return "<Ethernet_Update><Version>1000</Version><Title>Quonix - QX-CFG1 Ethernet Update</Title>"
+           "<IP_Address_Dev>" +
+           address +
+           "</IP_Address_Dev><Application_Port>10000</Application_Port><Boot_Port>2008</Boot_Port>"
+           "<Boot_Port_Sec>2007</Boot_Port_Sec><Address_Protection>0x78000</Address_Protection>"
+           "<Protections><Protection>0x5A</Protection></Protections><Operations>" +
+           operations + "</Operations></Ethernet_Update>";
+}
+
+TEST(JobFile, EachOptionWritesItsOperationsWhole) {
+    qx::test::TempDir dir;
+    const fs::path master = dir.path() / "MASTER";
+    const fs::path conf = dir.path() / "PROJECTS" / "Plant 1";
+    // Written with the platform's separator.
+    const std::string firmware = qx::path_text(master / "QXGW01K.sim");
+    const std::string bank = qx::path_text(conf / "bin" / "bank.bin");
+
+    struct Case {
+        qx::Update_Option option;
+        bool read_back;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {qx::Update_Option::Firmware_And_Configuration, true,
+         job("10.1.2.3", firmware_operation(firmware, "1", "0") + configuration_operation(bank, "1"))},
+        {qx::Update_Option::Firmware, true, job("10.1.2.3", firmware_operation(firmware, "1", "1"))},
+        {qx::Update_Option::Configuration, true, job("10.1.2.3", configuration_operation(bank, "1"))},
+        {qx::Update_Option::Firmware_And_Configuration, false,
+         job("10.1.2.3", firmware_operation(firmware, "0", "0") + configuration_operation(bank, "0"))},
+        {qx::Update_Option::Firmware, false, job("10.1.2.3", firmware_operation(firmware, "0", "1"))},
+        {qx::Update_Option::Configuration, false, job("10.1.2.3", configuration_operation(bank, "0"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.option) * 10 + c.read_back);
+        const qx::Update_Job j{"10.1.2.3", c.option, c.read_back, master, conf};
+        const qx::Status s = qx::Compile_XML_Parameter(j, dir.path());
+        ASSERT_TRUE(s) << s.error;
+        EXPECT_EQ(qx::test::read_all(dir.path() / "Ethernet_Update.xml"), c.expected);
+        EXPECT_EQ(qx::Job_File_Text(j), c.expected);
+    }
+    if (fs::path::preferred_separator == '/')
+        EXPECT_NE(bank.find("PROJECTS/Plant 1/bin/bank.bin"), std::string::npos);
+    else
+        EXPECT_NE(bank.find("PROJECTS\\Plant 1\\bin\\bank.bin"), std::string::npos);
+}
+
+TEST(JobFile, AddressAndFolderTextsAreEscapedAndReadBackUnchanged) {
+    // The four fields are joined as typed; whatever they hold reaches the updater unchanged.
+    const qx::Update_Job j{"1<2>.&.\".x", qx::Update_Option::Configuration, true, "M", "a&b"};
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(qx::Job_File_Text(j).c_str()));
+    EXPECT_STREQ(doc.child("Ethernet_Update").child_value("IP_Address_Dev"), "1<2>.&.\".x");
+    EXPECT_EQ(std::string(doc.child("Ethernet_Update").child("Operations").child("Operation").child_value("Ope_FileName")),
+              qx::path_text(fs::path("a&b") / "bin" / "bank.bin"));
+}
+
+TEST(JobFile, AReplacedJobLeavesNothingOfTheOldOne) {
+    qx::test::TempDir dir;
+    qx::test::write_all(dir.path() / "Ethernet_Update.xml", std::string(10000, 'x'));
+    const qx::Update_Job j{"1.2.3.4", qx::Update_Option::Configuration, true, "M", "C"};
+    ASSERT_TRUE(qx::Compile_XML_Parameter(j, dir.path()));
+    EXPECT_EQ(qx::test::read_all(dir.path() / "Ethernet_Update.xml"), qx::Job_File_Text(j));
+}
+
+TEST(JobFile, FailuresAreReportedAndWriteNothing) {
+    qx::test::TempDir dir;
+    qx::Update_Job j{"1.2.3.4", static_cast<qx::Update_Option>(3), true, "M", "C"};
+    qx::Status s = qx::Compile_XML_Parameter(j, dir.path());
+    EXPECT_FALSE(s.ok);
+    EXPECT_FALSE(fs::exists(dir.path() / "Ethernet_Update.xml"));
+
+    j.Option = qx::Update_Option::Firmware;
+    s = qx::Compile_XML_Parameter(j, dir.path() / "missing");
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.error.find("Ethernet_Update.xml"), std::string::npos) << s.error;
+}
+
+TEST(JobFile, OptionIndexAndUpdaterName) {
+    qx::Update_Option option{};
+    EXPECT_TRUE(qx::Update_Option_From_Index(0, option));
+    EXPECT_EQ(option, qx::Update_Option::Firmware_And_Configuration);
+    EXPECT_TRUE(qx::Update_Option_From_Index(2, option));
+    EXPECT_EQ(option, qx::Update_Option::Configuration);
+    EXPECT_FALSE(qx::Update_Option_From_Index(-1, option));
+    EXPECT_FALSE(qx::Update_Option_From_Index(3, option));
+#ifdef _WIN32
+    EXPECT_EQ(qx::Updater_Program_Path("E").filename(), "Ethernet_Update.exe");
+#else
+    EXPECT_EQ(qx::Updater_Program_Path("E").filename(), "Ethernet_Update");
+#endif
+    EXPECT_EQ(qx::Job_File_Path("E"), fs::path("E") / "Ethernet_Update.xml");
+}
+
+} // namespace
