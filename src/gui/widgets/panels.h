@@ -1,9 +1,8 @@
 #pragma once
 // The title panel (software code and subtitle) and the button panel that frame every dialog.
+#include <QLabel>
 #include <QWidget>
 #include <vector>
-
-class QLabel;
 
 namespace qx::gui {
 

@@ -1,0 +1,257 @@
+// Step 1: the New and Open configuration dialogs and what the main window does with their results.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "gui_test_support.h"
+#include "shell/UNew_Project.h"
+#include "shell/UOpenConf.h"
+#include "shell/startup.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+using namespace qx::gui;
+using qx::test::Scripted_Messages;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Program {
+    qx::test::Test_Shell shell;
+    std::unique_ptr<TFVururivadueFirmWare> main;
+    TFNew_Project* new_dialog = nullptr;
+    TFOpenConf* open_dialog = nullptr;
+    void start() {
+        main = Create_Windows(shell.context, shell.folder.path());
+        main->show();
+        new_dialog = shell.windows.find_as<TFNew_Project>(Window_Id::New_Project);
+        open_dialog = shell.windows.find_as<TFOpenConf>(Window_Id::Open_Conf);
+    }
+    std::vector<std::string> projects_entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(shell.folder.projects()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace
+
+class Tst_Configurations : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qx::test::install_look(); }
+
+    void new_dialog_layout() {
+        Program p;
+        p.start();
+        auto* d = p.new_dialog;
+        QCOMPARE(d->size(), QSize(331, 162));
+        QCOMPARE(d->windowTitle(), QStringLiteral("Create New Configuration"));
+        QCOMPARE(d->title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
+        QCOMPARE(d->title_panel()->L_SW_Desc->text(), QStringLiteral("Create New Configuration"));
+        QCOMPARE(d->Label1->text(), QStringLiteral("Name of the new Configuration"));
+        QCOMPARE(d->E_New_Proj->geometry(), QRect(16, 94, 297, 21));
+        QCOMPARE(d->E_New_Proj->toolTip(), QStringLiteral("Insert here the name of new configuration"));
+        QCOMPARE(d->Btn_OK->geometry(), QRect(85, 6, 110, 28));
+        QCOMPARE(d->Btn_OK->text(), QStringLiteral("OK"));
+        QCOMPARE(d->Btn_OK->toolTip(), QStringLiteral("Confirm the Name of new Configuration"));
+        QCOMPARE(d->Btn_Cancel->geometry(), QRect(203, 6, 110, 28));
+        QCOMPARE(d->Btn_Cancel->toolTip(), QStringLiteral("Cancel the New Configuration"));
+    }
+
+    void new_refuses_bad_names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("Error! Name project is not valid");
+        QTest::newRow("empty") << QString() << "Error! Name Project is not valid";
+        QTest::newRow("existing") << "Alpha" << "Error! Name project is not valid because directory already exists";
+        QTest::newRow("too long for the file system") << QString(300, QLatin1Char('n')) << refused;
+        QTest::newRow("slash") << "x/y" << refused;
+        QTest::newRow("backslash") << "x\\y" << refused;
+        QTest::newRow("into the existing one") << "Alpha/inner" << refused;
+        QTest::newRow("dot") << "." << refused;
+        QTest::newRow("dot dot") << ".." << refused;
+        QTest::newRow("outside") << "../outside" << refused;
+    }
+    void new_refuses_bad_names() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Program p;
+        p.shell.folder.make_configuration("Alpha");
+        p.start();
+        p.shell.folder.make_configuration("Alpha/keep"); // "Alpha" must stay as it is
+        bool still_open = false;
+        QString left_in_box;
+        qx::test::on_next_modal([&](QWidget*) {
+            QTest::keyClicks(p.new_dialog->E_New_Proj, name);
+            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+            still_open = p.new_dialog->isVisible();
+            left_in_box = p.new_dialog->E_New_Proj->text();
+            p.new_dialog->reject();
+        });
+        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QVERIFY(still_open);
+        QCOMPARE(left_in_box, name);
+        QCOMPARE(p.shell.messages.texts(Scripted_Messages::Kind::Error), QStringList{message});
+        QVERIFY(!p.shell.state.has_active_configuration());
+        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(p.projects_entries(), std::vector<std::string>{"Alpha"});
+        QVERIFY(!fs::exists(p.shell.folder.path() / "outside"));
+        QVERIFY(!fs::exists(p.shell.folder.projects() / "Alpha" / "inner"));
+    }
+
+    void new_creates_and_activates() {
+        Program p;
+        p.start();
+        const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8 ");
+        qx::test::on_next_modal([&](QWidget*) {
+            p.new_dialog->E_New_Proj->setText(name); // typed keys cannot carry the accent
+            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QVERIFY(!p.new_dialog->isVisible());
+        QVERIFY(p.shell.messages.shown().empty());
+        const fs::path folder = p.shell.folder.projects() / to_path(name); // kept as typed, blanks included
+        QVERIFY(fs::is_directory(folder / "bin"));
+        QCOMPARE(qs(p.shell.state.Active_Conf_Name), name);
+        QCOMPARE(path_qs(p.shell.state.Diagnosis_File), path_qs(folder / "Diagnosis.xml"));
+        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(), name);
+        // Nothing but the folder and bin is created; the settings file is written only on close.
+        QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        QVERIFY(!p.shell.folder.exists("Vururivadu.xml"));
+    }
+
+    void new_takes_enter_as_ok_and_starts_empty_again() {
+        Program p;
+        p.start();
+        qx::test::on_next_modal([&](QWidget*) {
+            QTest::keyClicks(p.new_dialog->E_New_Proj, QStringLiteral("Gamma"));
+            QTest::keyClick(p.new_dialog->E_New_Proj, Qt::Key_Return);
+        });
+        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Gamma"));
+
+        QString box_on_reopen = QStringLiteral("not read");
+        bool focused = false;
+        qx::test::on_next_modal([&](QWidget*) {
+            box_on_reopen = p.new_dialog->E_New_Proj->text();
+            focused = p.new_dialog->focusWidget() == p.new_dialog->E_New_Proj;
+            QTest::keyClick(p.new_dialog, Qt::Key_Escape); // Cancel
+        });
+        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QCOMPARE(box_on_reopen, QString());
+        QVERIFY(focused);
+        QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Gamma"));
+    }
+
+    void open_dialog_layout_follows_resizing() {
+        Program p;
+        p.start();
+        auto* d = p.open_dialog;
+        d->show();
+        QCOMPARE(d->size(), QSize(377, 351));
+        QCOMPARE(d->windowTitle(), QStringLiteral("Open Configuration"));
+        QCOMPARE(d->title_panel()->L_SW_Desc->text(), QStringLiteral("Open an Existing Configuration"));
+        QCOMPARE(d->Label1->text(), QStringLiteral("List of Avaliable Configurations"));
+        QCOMPARE(d->ListBox1->pos(), QPoint(16, 94));
+        QCOMPARE(d->ListBox1->width(), 335);
+        QCOMPARE(d->Btn_OK->geometry(), QRect(123, 6, 110, 28));
+        QCOMPARE(d->Btn_Cancel->geometry(), QRect(241, 6, 110, 28));
+        d->resize(477, 451);
+        QTRY_COMPARE(d->ListBox1->width(), 435);
+        QCOMPARE(d->Btn_Cancel->geometry(), QRect(341, 6, 110, 28));
+        QVERIFY(d->ListBox1->geometry().bottom() < d->button_panel()->geometry().top());
+        d->hide();
+    }
+
+    void open_preselects_the_active_configuration() {
+        Program p;
+        for (const char* name : {"One", "Two", "Three"})
+            p.shell.folder.make_configuration(name);
+        p.shell.folder.write("PROJECTS/not-a-folder.txt", "x");
+        p.start();
+        p.shell.open_configuration("Two");
+        QStringList listed;
+        QString selected;
+        qx::test::on_next_modal([&](QWidget*) {
+            for (int i = 0; i < p.open_dialog->ListBox1->count(); ++i)
+                listed << p.open_dialog->ListBox1->item(i)->text();
+            selected = p.open_dialog->ListBox1->currentItem()->text();
+            QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        listed.sort();
+        QCOMPARE(listed, QStringList({"One", "Three", "Two"}));
+        QCOMPARE(selected, QStringLiteral("Two"));
+        QCOMPARE(p.open_dialog->Name_Conf, QStringLiteral("Two"));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Two"));
+    }
+
+    void open_takes_first_item_and_the_chosen_one() {
+        Program p;
+        for (const char* name : {"One", "Two"})
+            p.shell.folder.make_configuration(name);
+        p.start();
+        QString first;
+        QString chosen;
+        qx::test::on_next_modal([&](QWidget*) {
+            first = p.open_dialog->Name_Conf;
+            QCOMPARE(p.open_dialog->ListBox1->currentRow(), 0);
+            QCOMPARE(p.open_dialog->ListBox1->currentItem()->text(), first);
+            // Moving the selection by keyboard picks the other one.
+            QTest::keyClick(p.open_dialog->ListBox1, Qt::Key_Down);
+            chosen = p.open_dialog->Name_Conf;
+            QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(chosen != first);
+        QCOMPARE(qs(p.shell.state.Active_Conf_Name), chosen);
+        QCOMPARE(path_qs(p.shell.state.Active_Conf_Folder), path_qs(p.shell.folder.projects() / to_path(chosen)));
+        QCOMPARE(path_qs(p.shell.state.ParGen_File),
+                 path_qs(p.shell.folder.projects() / to_path(chosen) / "ParGen.xml"));
+    }
+
+    void open_with_empty_projects_then_ok_leaves_none_active() {
+        Program p;
+        p.start();
+        p.shell.open_configuration("Old");
+        fs::remove_all(p.shell.folder.projects() / "Old");
+        bool nothing_selected = false;
+        qx::test::on_next_modal([&](QWidget*) {
+            nothing_selected = p.open_dialog->ListBox1->count() == 0 && p.open_dialog->Name_Conf.isEmpty();
+            QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QVERIFY(nothing_selected);
+        QVERIFY(!p.shell.state.has_active_configuration());
+        QVERIFY(p.shell.state.ParGen_File.empty());
+        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
+        QTest::mouseClick(p.main->Btn_Diagnosis, Qt::LeftButton);
+        QCOMPARE(p.shell.messages.texts(), QStringList{"Error! Project not Valid"});
+    }
+
+    void open_cancel_changes_nothing() {
+        Program p;
+        for (const char* name : {"One", "Two"})
+            p.shell.folder.make_configuration(name);
+        p.start();
+        p.shell.open_configuration("One");
+        p.main->Set_Lang();
+        qx::test::on_next_modal([&](QWidget*) {
+            QTest::keyClick(p.open_dialog->ListBox1, p.open_dialog->ListBox1->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
+            QCOMPARE(p.open_dialog->Name_Conf, QStringLiteral("Two"));
+            QTest::mouseClick(p.open_dialog->Btn_Cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QCOMPARE(p.shell.state.Active_Conf_Name, std::string("One"));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("One"));
+    }
+};
+
+QTEST_MAIN(Tst_Configurations)
+#include "tst_configurations.moc"
