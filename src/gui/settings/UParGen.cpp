@@ -1,0 +1,455 @@
+#include "settings/UParGen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
+#include <string>
+
+#include "settings/glyph_box_button.h"
+#include "shell/app_state.h"
+#include "widgets/message_service.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+namespace qx::gui {
+
+namespace {
+
+constexpr int Client_Width = 312;
+constexpr int Group_Left = 8;
+constexpr int Group_Width = 296;
+constexpr int First_Group_Top = 70;
+constexpr int Group_Gap = 6;
+constexpr int Group_Bottom_Margin = 15;
+constexpr int Collapsed_Height = 26; // the caption line only
+constexpr int Buttons_Gap = 13;
+constexpr int Client_Bottom_Margin = 54;
+constexpr int Edit_Height = 21;
+constexpr int Check_Box_Height = 17;
+constexpr int Dialog_Button_Width = 112;
+constexpr int Dialog_Button_Height = 28;
+constexpr int Toggle_Left = 280;
+constexpr int Toggle_Top = 10;
+constexpr std::array<int, 4> Octet_Lefts{16, 82, 148, 214};
+constexpr std::array<int, 3> Dot_Lefts{77, 143, 209};
+
+int bottom_of(const QWidget* w) { return w->y() + w->height(); }
+
+} // namespace
+
+TFParGen::TFParGen(Shell_Context& context, QWidget* parent)
+    : Styled_Dialog(Sizing::Fixed, Client_Width, 635, parent), ctx_(context) {
+    FormCreate();
+}
+
+QLabel* TFParGen::label(QWidget* group, int left, int top) {
+    auto* l = new QLabel(group);
+    l->move(left, top);
+    return l;
+}
+
+QLineEdit* TFParGen::edit(QWidget* group, int left, int top, int width) {
+    auto* e = new QLineEdit(group);
+    e->setGeometry(left, top, width, Edit_Height);
+    connect(e, &QLineEdit::textChanged, this, &TFParGen::On_Change);
+    return e;
+}
+
+void TFParGen::address_row(QWidget* group, int top, std::array<QLineEdit*, 4>& row) {
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = edit(group, Octet_Lefts[i], top, 60);
+    for (int left : Dot_Lefts)
+        label(group, left, top + 3)->setText(QStringLiteral("."));
+}
+
+void TFParGen::FormCreate() {
+    setObjectName(QStringLiteral("FParGen"));
+    // A fixed frame with the close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    // OK and Cancel follow the groups when they collapse, so they sit in the client area itself.
+    button_panel()->hide();
+
+    // The controls are created in reading order, which is also their Tab order.
+    GB_Modbus_TCP_Master = new QGroupBox(this);
+    QGroupBox* mb = GB_Modbus_TCP_Master;
+    L_Modbus_TCP_Master_IP = label(mb, 16, 24);
+    std::array<QLineEdit*, 4> ip{};
+    address_row(mb, 43, ip);
+    L_Modbus_TCP_Master_SM = label(mb, 16, 79);
+    std::array<QLineEdit*, 4> sm{};
+    address_row(mb, 98, sm);
+    CB_Modbus_TCP_Master_GAT_En = new QCheckBox(mb);
+    CB_Modbus_TCP_Master_GAT_En->setGeometry(16, 134, 257, Check_Box_Height);
+    std::array<QLineEdit*, 4> gat{};
+    address_row(mb, 154, gat);
+    L_Modbus_TCP_Master_TimeOut = label(mb, 16, 191);
+    E_TO_Modbus_TCP_Master = edit(mb, 148, 188, 126);
+    L_Modbus_TCP_Master_Cyclic_Delay = label(mb, 16, 225);
+    E_CD_Modbus_TCP_Master = edit(mb, 148, 222, 126);
+    Btn_Modbus_TCP_Master_Collapse = new Glyph_Box_Button(Glyph::Collapse, mb);
+    Btn_Modbus_TCP_Master_Expande = new Glyph_Box_Button(Glyph::Expand, mb);
+
+    E_Modbus_TCP_Master_IP1 = ip[0];
+    E_Modbus_TCP_Master_IP2 = ip[1];
+    E_Modbus_TCP_Master_IP3 = ip[2];
+    E_Modbus_TCP_Master_IP4 = ip[3];
+    E_Modbus_TCP_Master_SM1 = sm[0];
+    E_Modbus_TCP_Master_SM2 = sm[1];
+    E_Modbus_TCP_Master_SM3 = sm[2];
+    E_Modbus_TCP_Master_SM4 = sm[3];
+    E_Modbus_TCP_Master_GAT1 = gat[0];
+    E_Modbus_TCP_Master_GAT2 = gat[1];
+    E_Modbus_TCP_Master_GAT3 = gat[2];
+    E_Modbus_TCP_Master_GAT4 = gat[3];
+
+    GB_DNET_Slave = new QGroupBox(this);
+    QGroupBox* dn = GB_DNET_Slave;
+    L_DNET_Slave_ID_Dev = label(dn, 16, 24);
+    E_ID_DNET_Slave = edit(dn, 82, 21, 192);
+    L_DNET_Slave_Baud = label(dn, 16, 58);
+    CB_Baud_DNET_Slave = new QComboBox(dn);
+    CB_Baud_DNET_Slave->setGeometry(82, 55, 192, 22);
+    // The rates are fixed texts, not translated; the file stores the index.
+    CB_Baud_DNET_Slave->addItems({QStringLiteral("125K"), QStringLiteral("250K"), QStringLiteral("500K")});
+    connect(CB_Baud_DNET_Slave, &QComboBox::currentIndexChanged, this, &TFParGen::On_Change);
+    L_DNET_Slave_NByteIn = label(dn, 16, 92);
+    E_NB_IN_DNET_Slave = edit(dn, 148, 89, 126);
+    L_DNET_Slave_NByteOut = label(dn, 16, 126);
+    E_NB_OUT_DNET_Slave = edit(dn, 148, 123, 126);
+    L_DNET_Slave_ErrDiagn = label(dn, 16, 160);
+    CB_DNET_Slave_EnChkModErr = new QCheckBox(dn);
+    CB_DNET_Slave_EnChkModErr->setGeometry(32, 180, 233, Check_Box_Height);
+    L_DNET_Slave_StartAddDNET = label(dn, 32, 214);
+    E_DNET_Slave_StartAddDNET = edit(dn, 214, 211, 60);
+    Btn_DNET_Slave_Collapse = new Glyph_Box_Button(Glyph::Collapse, dn);
+    Btn_DNET_Slave_Expande = new Glyph_Box_Button(Glyph::Expand, dn);
+
+    Btn_OK = new Styled_Button(Glyph::Ok, this);
+    Btn_Cancel = new Styled_Button(Glyph::Cancel, this);
+
+    for (QCheckBox* box : {CB_Modbus_TCP_Master_GAT_En, CB_DNET_Slave_EnChkModErr})
+        connect(box, &QCheckBox::toggled, this, &TFParGen::On_Click);
+    connect(Btn_OK, &QAbstractButton::clicked, this, &TFParGen::Btn_OKClick);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &TFParGen::Btn_CancelClick);
+    for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Collapse, Btn_DNET_Slave_Collapse})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_GB_Collapse(b); });
+    for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Expande, Btn_DNET_Slave_Expande})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_GB_Expande(b); });
+
+    using F = ParGen_Field;
+    edit_fields_ = {
+        {E_Modbus_TCP_Master_IP1, F::TCP_IP_1},  {E_Modbus_TCP_Master_IP2, F::TCP_IP_2},
+        {E_Modbus_TCP_Master_IP3, F::TCP_IP_3},  {E_Modbus_TCP_Master_IP4, F::TCP_IP_4},
+        {E_Modbus_TCP_Master_SM1, F::TCP_SM_1},  {E_Modbus_TCP_Master_SM2, F::TCP_SM_2},
+        {E_Modbus_TCP_Master_SM3, F::TCP_SM_3},  {E_Modbus_TCP_Master_SM4, F::TCP_SM_4},
+        {E_Modbus_TCP_Master_GAT1, F::TCP_GA_1}, {E_Modbus_TCP_Master_GAT2, F::TCP_GA_2},
+        {E_Modbus_TCP_Master_GAT3, F::TCP_GA_3}, {E_Modbus_TCP_Master_GAT4, F::TCP_GA_4},
+        {E_TO_Modbus_TCP_Master, F::TCP_TimeOut}, {E_CD_Modbus_TCP_Master, F::TCP_CyclicT},
+        {E_ID_DNET_Slave, F::DNet_ID},           {E_NB_IN_DNET_Slave, F::DNet_NB_IN},
+        {E_NB_OUT_DNET_Slave, F::DNet_NB_OUT},   {E_DNET_Slave_StartAddDNET, F::DNet_Start_Add},
+    };
+
+    address_chain_ = {ip[0], ip[1], ip[2], ip[3], sm[0], sm[1], sm[2], sm[3], gat[0], gat[1], gat[2], gat[3]};
+    for (QLineEdit* e : address_chain_)
+        e->installEventFilter(this);
+    E_DNET_Slave_StartAddDNET->installEventFilter(this);
+
+    for (const Edit_Field& f : edit_fields_)
+        focus_policies_.push_back({f.edit, f.edit->focusPolicy()});
+    for (QWidget* w : std::initializer_list<QWidget*>{CB_Modbus_TCP_Master_GAT_En, CB_Baud_DNET_Slave,
+                                                      CB_DNET_Slave_EnChkModErr})
+        focus_policies_.push_back({w, w->focusPolicy()});
+
+    for (QWidget* w : std::initializer_list<QWidget*>{L_DNET_Slave_ErrDiagn, CB_DNET_Slave_EnChkModErr,
+                                                      L_DNET_Slave_StartAddDNET, E_DNET_Slave_StartAddDNET})
+        w->setVisible(true);
+    name_controls();
+    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
+    Collapse_Expand_Creation();
+    Move_GroupBoxs();
+    Set_Lang();
+}
+
+void TFParGen::name_controls() {
+    // Object names are the control names, so tests and tools find each control by them.
+#define QX_NAME(control) (control)->setObjectName(QStringLiteral(#control))
+    QX_NAME(GB_Modbus_TCP_Master);
+    QX_NAME(L_Modbus_TCP_Master_IP);
+    QX_NAME(E_Modbus_TCP_Master_IP1);
+    QX_NAME(E_Modbus_TCP_Master_IP2);
+    QX_NAME(E_Modbus_TCP_Master_IP3);
+    QX_NAME(E_Modbus_TCP_Master_IP4);
+    QX_NAME(L_Modbus_TCP_Master_SM);
+    QX_NAME(E_Modbus_TCP_Master_SM1);
+    QX_NAME(E_Modbus_TCP_Master_SM2);
+    QX_NAME(E_Modbus_TCP_Master_SM3);
+    QX_NAME(E_Modbus_TCP_Master_SM4);
+    QX_NAME(CB_Modbus_TCP_Master_GAT_En);
+    QX_NAME(E_Modbus_TCP_Master_GAT1);
+    QX_NAME(E_Modbus_TCP_Master_GAT2);
+    QX_NAME(E_Modbus_TCP_Master_GAT3);
+    QX_NAME(E_Modbus_TCP_Master_GAT4);
+    QX_NAME(L_Modbus_TCP_Master_TimeOut);
+    QX_NAME(E_TO_Modbus_TCP_Master);
+    QX_NAME(L_Modbus_TCP_Master_Cyclic_Delay);
+    QX_NAME(E_CD_Modbus_TCP_Master);
+    QX_NAME(Btn_Modbus_TCP_Master_Collapse);
+    QX_NAME(Btn_Modbus_TCP_Master_Expande);
+    QX_NAME(GB_DNET_Slave);
+    QX_NAME(L_DNET_Slave_ID_Dev);
+    QX_NAME(E_ID_DNET_Slave);
+    QX_NAME(L_DNET_Slave_Baud);
+    QX_NAME(CB_Baud_DNET_Slave);
+    QX_NAME(L_DNET_Slave_NByteIn);
+    QX_NAME(E_NB_IN_DNET_Slave);
+    QX_NAME(L_DNET_Slave_NByteOut);
+    QX_NAME(E_NB_OUT_DNET_Slave);
+    QX_NAME(L_DNET_Slave_ErrDiagn);
+    QX_NAME(CB_DNET_Slave_EnChkModErr);
+    QX_NAME(L_DNET_Slave_StartAddDNET);
+    QX_NAME(E_DNET_Slave_StartAddDNET);
+    QX_NAME(Btn_DNET_Slave_Collapse);
+    QX_NAME(Btn_DNET_Slave_Expande);
+    QX_NAME(Btn_OK);
+    QX_NAME(Btn_Cancel);
+#undef QX_NAME
+}
+
+void TFParGen::Collapse_Expand_Creation() {
+    GB_Modbus_TCP_Master_Visible = true;
+    GB_DNET_Slave_Visible = true;
+    for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Collapse, Btn_Modbus_TCP_Master_Expande, Btn_DNET_Slave_Collapse,
+                               Btn_DNET_Slave_Expande})
+        b->setGeometry(Toggle_Left, Toggle_Top, 11, 11);
+    Btn_Modbus_TCP_Master_Collapse->setVisible(true);
+    Btn_Modbus_TCP_Master_Expande->setVisible(false);
+    Btn_DNET_Slave_Collapse->setVisible(true);
+    Btn_DNET_Slave_Expande->setVisible(false);
+}
+
+void TFParGen::Move_GroupBoxs() {
+    const int modbus_height = GB_Modbus_TCP_Master_Visible ? bottom_of(E_CD_Modbus_TCP_Master) + Group_Bottom_Margin
+                                                           : GB_Modbus_TCP_Master->height();
+    GB_Modbus_TCP_Master->setGeometry(Group_Left, First_Group_Top, Group_Width, modbus_height);
+    GB_Modbus_TCP_Master->setVisible(true);
+
+    const int dnet_top = bottom_of(GB_Modbus_TCP_Master) + Group_Gap;
+    const int dnet_height = GB_DNET_Slave_Visible ? bottom_of(E_DNET_Slave_StartAddDNET) + Group_Bottom_Margin
+                                                  : GB_DNET_Slave->height();
+    GB_DNET_Slave->setGeometry(Group_Left, dnet_top, Group_Width, dnet_height);
+    GB_DNET_Slave->setVisible(true);
+
+    const int dnet_bottom = bottom_of(GB_DNET_Slave);
+    Btn_OK->setGeometry(74, dnet_bottom + Buttons_Gap, Dialog_Button_Width, Dialog_Button_Height);
+    Btn_Cancel->setGeometry(192, Btn_OK->y(), Dialog_Button_Width, Dialog_Button_Height);
+    set_client_size(Client_Width, dnet_bottom + Client_Bottom_Margin);
+}
+
+void TFParGen::set_group_fields_focusable(QGroupBox* group, bool focusable) {
+    for (const Focus_Entry& f : focus_policies_)
+        if (f.widget->parentWidget() == group)
+            f.widget->setFocusPolicy(focusable ? f.policy : Qt::NoFocus);
+    if (!focusable) {
+        if (QWidget* focus = focusWidget(); focus && group->isAncestorOf(focus))
+            focusNextChild();
+    }
+}
+
+void TFParGen::Btn_GB_Collapse(QAbstractButton* sender) {
+    const bool modbus = sender == Btn_Modbus_TCP_Master_Collapse;
+    if (!modbus && sender != Btn_DNET_Slave_Collapse)
+        return;
+    QGroupBox* group = modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave;
+    group->resize(group->width(), Collapsed_Height);
+    if (modbus) {
+        L_Modbus_TCP_Master_IP->setVisible(false);
+    } else {
+        L_DNET_Slave_ID_Dev->setVisible(false);
+        E_ID_DNET_Slave->setVisible(false);
+    }
+    sender->setVisible(false);
+    (modbus ? Btn_Modbus_TCP_Master_Expande : Btn_DNET_Slave_Expande)->setVisible(true);
+    set_group_fields_focusable(group, false);
+    (modbus ? GB_Modbus_TCP_Master_Visible : GB_DNET_Slave_Visible) = false;
+    Move_GroupBoxs();
+}
+
+void TFParGen::Btn_GB_Expande(QAbstractButton* sender) {
+    const bool modbus = sender == Btn_Modbus_TCP_Master_Expande;
+    if (!modbus && sender != Btn_DNET_Slave_Expande)
+        return;
+    if (modbus) {
+        L_Modbus_TCP_Master_IP->setVisible(true);
+    } else {
+        L_DNET_Slave_ID_Dev->setVisible(true);
+        E_ID_DNET_Slave->setVisible(true);
+    }
+    (modbus ? Btn_Modbus_TCP_Master_Collapse : Btn_DNET_Slave_Collapse)->setVisible(true);
+    sender->setVisible(false);
+    set_group_fields_focusable(modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave, true);
+    (modbus ? GB_Modbus_TCP_Master_Visible : GB_DNET_Slave_Visible) = true;
+    Move_GroupBoxs();
+}
+
+void TFParGen::Set_Lang() {
+    const StringTable& t = ctx_.state.Strings;
+    const auto text = [&t](int slot) { return qs(t[slot]); };
+    setWindowTitle(text(400));
+    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
+    title_panel()->L_SW_Desc->setText(text(401));
+    Btn_OK->setText(text(402));
+    Btn_Cancel->setText(text(403));
+    Btn_OK->set_hint(text(486));
+    Btn_Cancel->set_hint(text(487));
+
+    GB_Modbus_TCP_Master->setTitle(text(1208));
+    GB_DNET_Slave->setTitle(text(1200));
+    L_DNET_Slave_ID_Dev->setText(text(1201));
+    L_DNET_Slave_Baud->setText(text(1202));
+    L_DNET_Slave_NByteIn->setText(text(1203));
+    L_DNET_Slave_NByteOut->setText(text(1204));
+    L_Modbus_TCP_Master_IP->setText(text(1209));
+    L_Modbus_TCP_Master_SM->setText(text(1214));
+    CB_Modbus_TCP_Master_GAT_En->setText(text(1219));
+    CB_Modbus_TCP_Master_GAT_En->setToolTip(text(1220));
+    L_Modbus_TCP_Master_TimeOut->setText(text(1225));
+    L_Modbus_TCP_Master_Cyclic_Delay->setText(text(1226));
+    L_DNET_Slave_ErrDiagn->setText(text(1227));
+    CB_DNET_Slave_EnChkModErr->setText(text(1228));
+    L_DNET_Slave_StartAddDNET->setText(text(1230));
+
+    // Hints of the address edits: 1210.. for the IP address, 1215.. for the mask, 1221.. for the gateway.
+    constexpr std::array<int, 3> first_hint{1210, 1215, 1221};
+    for (std::size_t i = 0; i < address_chain_.size(); ++i)
+        address_chain_[i]->setToolTip(text(first_hint[i / 4] + static_cast<int>(i % 4)));
+    Btn_DNET_Slave_Collapse->setToolTip(text(418));
+    Btn_DNET_Slave_Expande->setToolTip(text(419));
+
+    for (QLabel* l : {title_panel()->L_SW_Code, title_panel()->L_SW_Desc, L_DNET_Slave_ID_Dev, L_DNET_Slave_Baud,
+                      L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut, L_Modbus_TCP_Master_IP, L_Modbus_TCP_Master_SM,
+                      L_Modbus_TCP_Master_TimeOut, L_Modbus_TCP_Master_Cyclic_Delay, L_DNET_Slave_ErrDiagn,
+                      L_DNET_Slave_StartAddDNET})
+        l->adjustSize();
+}
+
+bool TFParGen::FormShow() {
+    ParGen_Record record;
+    if (const Status s = Read_ParGen(ctx_.state.ParGen_File, record); !s) {
+        ctx_.messages.error(isVisible() || !parentWidget() ? this : parentWidget(), qs(s.error));
+        return false;
+    }
+    for (const Edit_Field& f : edit_fields_)
+        f.edit->setText(qs(record[f.field]));
+    CB_Modbus_TCP_Master_GAT_En->setChecked(ParGen_Flag_Set(record[ParGen_Field::TCP_EN_GAT]));
+    CB_DNET_Slave_EnChkModErr->setChecked(ParGen_Flag_Set(record[ParGen_Field::DNet_En_Mod_Error]));
+    const int baud = ParGen_Baud_Index(record);
+    CB_Baud_DNET_Slave->setCurrentIndex(baud >= 0 && baud < CB_Baud_DNET_Slave->count() ? baud : -1);
+    // Last: filling the controls fired their change events.
+    Is_Change = false;
+    return true;
+}
+
+int TFParGen::exec() {
+    if (!FormShow()) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return Styled_Dialog::exec();
+}
+
+void TFParGen::open() {
+    if (!FormShow()) {
+        setResult(QDialog::Rejected);
+        return;
+    }
+    Styled_Dialog::open();
+}
+
+void TFParGen::FormActivate() {
+    // A window whose title bar lies above the screen could not be dragged back; bring its top edge in.
+    const QScreen* s = screen();
+    const int screen_top = s ? s->geometry().top() : 0;
+    if (frameGeometry().top() < screen_top)
+        move(x(), screen_top);
+}
+
+void TFParGen::changeEvent(QEvent* event) {
+    Styled_Dialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TFParGen::On_Change() { Is_Change = true; }
+
+void TFParGen::On_Click() { Is_Change = true; }
+
+ParGen_Record TFParGen::Record_From_Controls() const {
+    ParGen_Record record;
+    for (const Edit_Field& f : edit_fields_)
+        record[f.field] = utf8(f.edit->text());
+    record[ParGen_Field::TCP_EN_GAT] = CB_Modbus_TCP_Master_GAT_En->isChecked() ? "1" : "0";
+    record[ParGen_Field::DNet_En_Mod_Error] = CB_DNET_Slave_EnChkModErr->isChecked() ? "1" : "0";
+    record[ParGen_Field::DNet_Baud] = std::to_string(CB_Baud_DNET_Slave->currentIndex());
+    return record;
+}
+
+bool TFParGen::Controllo_Dati() {
+    const ParGen_Check_Result result = qx::Controllo_Dati(Record_From_Controls(), ctx_.state.Strings);
+    if (!result)
+        ctx_.messages.error(this, qs(result.message));
+    return result.ok;
+}
+
+void TFParGen::Btn_OKClick() {
+    if (!Controllo_Dati())
+        return;
+    // A failed write keeps the dialog open with the user's input, and the old file whole.
+    if (const Status s = Write_ParGen(ctx_.state.ParGen_File, Record_From_Controls()); !s) {
+        ctx_.messages.error(this, qs(s.error));
+        return;
+    }
+    accept();
+}
+
+void TFParGen::Btn_CancelClick() {
+    if (Is_Change && !ctx_.messages.question(this, qs(ctx_.state.Strings[448])))
+        return;
+    reject();
+}
+
+void TFParGen::keyPressEvent(QKeyEvent* event) {
+    // Escape is Cancel, with its question, rather than a silent discard of the user's input.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Btn_CancelClick();
+        return;
+    }
+    Styled_Dialog::keyPressEvent(event);
+}
+
+void TFParGen::KeyPress(QLineEdit* sender) {
+    const auto it = std::find(address_chain_.begin(), address_chain_.end(), sender);
+    if (it == address_chain_.end() || std::next(it) == address_chain_.end())
+        return; // the last gateway octet and the start address swallow the "."
+    QLineEdit* next = *std::next(it);
+    if (next->isEnabled() && next->isVisibleTo(this) && next->focusPolicy() != Qt::NoFocus)
+        next->setFocus(Qt::TabFocusReason); // selects the octet, so typing replaces it
+}
+
+bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* sender = qobject_cast<QLineEdit*>(watched);
+        if (sender && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
+            KeyPress(sender);
+            return true;
+        }
+    }
+    return Styled_Dialog::eventFilter(watched, event);
+}
+
+} // namespace qx::gui

@@ -1,0 +1,137 @@
+#pragma once
+// The Set Communication dialog: the converter's own parameters on Ethernet (Modbus TCP Master) and
+// DeviceNet (DeviceNet Slave), loaded from ParGen.xml each time it opens and rewritten on OK once the
+// record passes its checks. Either group can be collapsed to its caption line for the rest of the run.
+#include <array>
+#include <vector>
+
+#include "settings/par_gen.h"
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+#include "widgets/styled_dialog.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+namespace qx::gui {
+
+class Styled_Button;
+
+class TFParGen final : public Styled_Dialog, public Language_Window {
+    Q_OBJECT
+public:
+    explicit TFParGen(Shell_Context& context, QWidget* parent = nullptr);
+
+    // Loads ParGen.xml (the defaults when it is missing) and, when that worked, runs the dialog
+    // modally. A file that cannot be read is reported and the dialog does not open, so nothing can
+    // overwrite it unasked; the result is then Rejected.
+    int exec() override;
+    // The same for a window-modal opening.
+    void open() override;
+
+    // Fills the controls from the active configuration's ParGen.xml and clears Is_Change. False, with
+    // the reader's error reported and the controls untouched, when the file cannot be read. exec()
+    // and open() call it; show() alone does not.
+    bool FormShow();
+
+    void Set_Lang() override;
+    void FormActivate();
+    void Btn_OKClick();
+    void Btn_CancelClick();
+    void Btn_GB_Collapse(QAbstractButton* sender);
+    void Btn_GB_Expande(QAbstractButton* sender);
+    void On_Change();
+    void On_Click();
+    // Runs the save checks over the controls; the first failure is shown in an error box.
+    bool Controllo_Dati();
+    void Collapse_Expand_Creation();
+    void Move_GroupBoxs();
+
+    // The record as the controls hold it: edit texts unchanged, flags "1"/"0", the baud rate as the
+    // selected index ("-1" when none is selected).
+    ParGen_Record Record_From_Controls() const;
+
+    bool Is_Change = false;
+    bool GB_Modbus_TCP_Master_Visible = true;
+    bool GB_DNET_Slave_Visible = true;
+
+    // Controls, named as the program knows them.
+    QGroupBox* GB_Modbus_TCP_Master;
+    QLabel* L_Modbus_TCP_Master_IP;
+    QLineEdit* E_Modbus_TCP_Master_IP1;
+    QLineEdit* E_Modbus_TCP_Master_IP2;
+    QLineEdit* E_Modbus_TCP_Master_IP3;
+    QLineEdit* E_Modbus_TCP_Master_IP4;
+    QLabel* L_Modbus_TCP_Master_SM;
+    QLineEdit* E_Modbus_TCP_Master_SM1;
+    QLineEdit* E_Modbus_TCP_Master_SM2;
+    QLineEdit* E_Modbus_TCP_Master_SM3;
+    QLineEdit* E_Modbus_TCP_Master_SM4;
+    QCheckBox* CB_Modbus_TCP_Master_GAT_En;
+    QLineEdit* E_Modbus_TCP_Master_GAT1;
+    QLineEdit* E_Modbus_TCP_Master_GAT2;
+    QLineEdit* E_Modbus_TCP_Master_GAT3;
+    QLineEdit* E_Modbus_TCP_Master_GAT4;
+    QLabel* L_Modbus_TCP_Master_TimeOut;
+    QLineEdit* E_TO_Modbus_TCP_Master;
+    QLabel* L_Modbus_TCP_Master_Cyclic_Delay;
+    QLineEdit* E_CD_Modbus_TCP_Master;
+    QAbstractButton* Btn_Modbus_TCP_Master_Collapse;
+    QAbstractButton* Btn_Modbus_TCP_Master_Expande;
+
+    QGroupBox* GB_DNET_Slave;
+    QLabel* L_DNET_Slave_ID_Dev;
+    QLineEdit* E_ID_DNET_Slave;
+    QLabel* L_DNET_Slave_Baud;
+    QComboBox* CB_Baud_DNET_Slave;
+    QLabel* L_DNET_Slave_NByteIn;
+    QLineEdit* E_NB_IN_DNET_Slave;
+    QLabel* L_DNET_Slave_NByteOut;
+    QLineEdit* E_NB_OUT_DNET_Slave;
+    QLabel* L_DNET_Slave_ErrDiagn;
+    QCheckBox* CB_DNET_Slave_EnChkModErr;
+    QLabel* L_DNET_Slave_StartAddDNET;
+    QLineEdit* E_DNET_Slave_StartAddDNET;
+    QAbstractButton* Btn_DNET_Slave_Collapse;
+    QAbstractButton* Btn_DNET_Slave_Expande;
+
+    Styled_Button* Btn_OK;
+    Styled_Button* Btn_Cancel;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override; // KeyPress of the address edits
+    void changeEvent(QEvent* event) override;                   // FormActivate
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Edit_Field {
+        QLineEdit* edit;
+        ParGen_Field field;
+    };
+
+    void FormCreate();
+    void name_controls();
+    QLabel* label(QWidget* group, int left, int top);
+    QLineEdit* edit(QWidget* group, int left, int top, int width);
+    void address_row(QWidget* group, int top, std::array<QLineEdit*, 4>& row);
+    // A collapsed group's fields leave the Tab order, so the keyboard never types into a field the
+    // user cannot see; expanding restores them.
+    void set_group_fields_focusable(QGroupBox* group, bool focusable);
+    // "." in an address edit: one step along the address chain, or swallowed.
+    void KeyPress(QLineEdit* sender);
+
+    Shell_Context& ctx_;
+    std::vector<Edit_Field> edit_fields_;
+    std::array<QLineEdit*, 12> address_chain_{};
+    struct Focus_Entry {
+        QWidget* widget;
+        Qt::FocusPolicy policy;
+    };
+    std::vector<Focus_Entry> focus_policies_;
+};
+
+} // namespace qx::gui

@@ -1,0 +1,657 @@
+// The Set Communication dialog, driven as a user would: typing, clicking, keys; then what the message
+// service showed and what ParGen.xml holds.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "gui_test_support.h"
+#include "settings/UParGen.h"
+#include "settings/par_gen.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+using namespace qx;
+using namespace qx::gui;
+using Kind = qx::test::Scripted_Messages::Kind;
+
+namespace {
+
+constexpr const char* Conf_File = "PROJECTS/Conf/ParGen.xml";
+
+// A started-up program with the configuration "Conf" open, and its Set Communication dialog.
+struct Fixture {
+    test::Test_Shell shell;
+    std::unique_ptr<TFParGen> dialog;
+
+    Fixture() {
+        shell.start_up();
+        shell.open_configuration("Conf");
+        dialog = std::make_unique<TFParGen>(shell.context);
+    }
+    TFParGen& d() { return *dialog; }
+    QLineEdit* edit(const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); }
+    QString text(int slot) const { return gui::qs(shell.state.Strings[slot]); }
+    bool file_exists() const { return shell.folder.exists(Conf_File); }
+    std::string file() const { return shell.folder.read(Conf_File); }
+    ParGen_Record saved() const {
+        ParGen_Record record;
+        const Status s = Read_ParGen(shell.state.ParGen_File, record);
+        if (!s)
+            qWarning("%s", s.error.c_str());
+        return record;
+    }
+    void write_record(const ParGen_Record& record) { shell.folder.write(Conf_File, ParGen_Xml(record)); }
+};
+
+// Loads and shows the dialog without blocking, as exec() would before its loop.
+bool open_dialog(TFParGen& dialog) {
+    if (!dialog.FormShow())
+        return false;
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog);
+}
+
+// Replaces an edit's text the way a user does: select all, then type.
+void retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(edit, text);
+}
+
+void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+void click_check_box(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
+} // namespace
+
+class Tst_ParGen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::install_look(); }
+
+    void new_configuration_shows_defaults_and_cancel_does_not_ask() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        test::save_screenshot_if_asked(&d, QStringLiteral("FParGen"));
+
+        const std::pair<const char*, const char*> expected[] = {
+            {"E_Modbus_TCP_Master_IP1", "192"}, {"E_Modbus_TCP_Master_IP2", "168"}, {"E_Modbus_TCP_Master_IP3", "0"},
+            {"E_Modbus_TCP_Master_IP4", "10"},  {"E_Modbus_TCP_Master_SM1", "255"}, {"E_Modbus_TCP_Master_SM2", "255"},
+            {"E_Modbus_TCP_Master_SM3", "255"}, {"E_Modbus_TCP_Master_SM4", "0"},   {"E_Modbus_TCP_Master_GAT1", "192"},
+            {"E_Modbus_TCP_Master_GAT2", "168"}, {"E_Modbus_TCP_Master_GAT3", "0"}, {"E_Modbus_TCP_Master_GAT4", "1"},
+            {"E_TO_Modbus_TCP_Master", "1000"}, {"E_CD_Modbus_TCP_Master", "100"}, {"E_ID_DNET_Slave", "1"},
+            {"E_NB_IN_DNET_Slave", "455"},      {"E_NB_OUT_DNET_Slave", "455"},     {"E_DNET_Slave_StartAddDNET", "3"},
+        };
+        for (const auto& [name, value] : expected)
+            QCOMPARE(f.edit(name)->text(), QString::fromLatin1(value));
+        QVERIFY(!d.CB_Modbus_TCP_Master_GAT_En->isChecked());
+        QVERIFY(!d.CB_DNET_Slave_EnChkModErr->isChecked());
+        QCOMPARE(d.CB_Baud_DNET_Slave->currentText(), QStringLiteral("500K"));
+        QCOMPARE(d.CB_Baud_DNET_Slave->count(), 3);
+        QCOMPARE(d.CB_Baud_DNET_Slave->itemText(0), QStringLiteral("125K"));
+        QVERIFY(!d.CB_Baud_DNET_Slave->isEditable());
+        QVERIFY(!d.Is_Change);
+
+        click(d.Btn_Cancel);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(f.shell.messages.shown().empty());
+        QVERIFY(!f.file_exists());
+    }
+
+    void layout_places_every_control() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QCOMPARE(d.size(), QSize(312, 635));
+        QCOMPARE(d.minimumSize(), d.maximumSize());
+        QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(d.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Set Communication"));
+        QCOMPARE(d.title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
+        QCOMPARE(d.title_panel()->L_SW_Desc->text(), QStringLiteral("Set Communication Setting"));
+
+        const std::pair<QWidget*, QRect> places[] = {
+            {d.GB_Modbus_TCP_Master, {8, 70, 296, 258}},
+            {d.GB_DNET_Slave, {8, 334, 296, 247}},
+            {d.E_Modbus_TCP_Master_IP1, {16, 43, 60, 21}},
+            {d.E_Modbus_TCP_Master_IP4, {214, 43, 60, 21}},
+            {d.E_Modbus_TCP_Master_SM2, {82, 98, 60, 21}},
+            {d.CB_Modbus_TCP_Master_GAT_En, {16, 134, 257, 17}},
+            {d.E_Modbus_TCP_Master_GAT3, {148, 154, 60, 21}},
+            {d.E_TO_Modbus_TCP_Master, {148, 188, 126, 21}},
+            {d.E_CD_Modbus_TCP_Master, {148, 222, 126, 21}},
+            {d.Btn_Modbus_TCP_Master_Collapse, {280, 10, 11, 11}},
+            {d.Btn_Modbus_TCP_Master_Expande, {280, 10, 11, 11}},
+            {d.E_ID_DNET_Slave, {82, 21, 192, 21}},
+            {d.CB_Baud_DNET_Slave, {82, 55, 192, 22}},
+            {d.E_NB_IN_DNET_Slave, {148, 89, 126, 21}},
+            {d.E_NB_OUT_DNET_Slave, {148, 123, 126, 21}},
+            {d.CB_DNET_Slave_EnChkModErr, {32, 180, 233, 17}},
+            {d.E_DNET_Slave_StartAddDNET, {214, 211, 60, 21}},
+            {d.Btn_DNET_Slave_Collapse, {280, 10, 11, 11}},
+            {d.Btn_OK, {74, 594, 112, 28}},
+            {d.Btn_Cancel, {192, 594, 112, 28}},
+        };
+        for (const auto& [widget, rect] : places) {
+            if (widget->geometry() != rect)
+                QFAIL(qPrintable(widget->objectName() + QStringLiteral(" misplaced")));
+        }
+        const std::pair<QLabel*, QPoint> labels[] = {
+            {d.L_Modbus_TCP_Master_IP, {16, 24}},      {d.L_Modbus_TCP_Master_SM, {16, 79}},
+            {d.L_Modbus_TCP_Master_TimeOut, {16, 191}}, {d.L_Modbus_TCP_Master_Cyclic_Delay, {16, 225}},
+            {d.L_DNET_Slave_ID_Dev, {16, 24}},          {d.L_DNET_Slave_Baud, {16, 58}},
+            {d.L_DNET_Slave_NByteIn, {16, 92}},         {d.L_DNET_Slave_NByteOut, {16, 126}},
+            {d.L_DNET_Slave_ErrDiagn, {16, 160}},       {d.L_DNET_Slave_StartAddDNET, {32, 214}},
+        };
+        for (const auto& [label, pos] : labels)
+            QCOMPARE(label->pos(), pos);
+
+        // Texts and hints of the built-in language.
+        QCOMPARE(d.GB_Modbus_TCP_Master->title(), QStringLiteral(" Modbus TCP Master "));
+        QCOMPARE(d.GB_DNET_Slave->title(), QStringLiteral(" DeviceNet Slave "));
+        QCOMPARE(d.L_DNET_Slave_StartAddDNET->text(), QStringLiteral("Start Address DeviceNet"));
+        QCOMPARE(d.E_Modbus_TCP_Master_SM3->toolTip(), QStringLiteral("Insert third byte of SubNet Mask"));
+        QCOMPARE(d.E_Modbus_TCP_Master_GAT1->toolTip(), QStringLiteral("Insert first byte of Default Gateway"));
+        QCOMPARE(d.CB_Modbus_TCP_Master_GAT_En->toolTip(), QStringLiteral("Enable/disable the Default Gateway"));
+        QCOMPARE(d.Btn_OK->toolTip(), QStringLiteral("Confirm and Save the current configuration"));
+        QCOMPARE(d.Btn_DNET_Slave_Expande->toolTip(), QStringLiteral("Expand"));
+        QVERIFY(d.Btn_Modbus_TCP_Master_Collapse->toolTip().isEmpty());
+        QVERIFY(d.E_TO_Modbus_TCP_Master->toolTip().isEmpty());
+    }
+
+    void typing_and_deleting_still_makes_cancel_ask() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        d.E_ID_DNET_Slave->setFocus();
+        QTest::keyClick(d.E_ID_DNET_Slave, Qt::Key_End);
+        QTest::keyClicks(d.E_ID_DNET_Slave, QStringLiteral("7"));
+        QTest::keyClick(d.E_ID_DNET_Slave, Qt::Key_Backspace);
+        QCOMPARE(d.E_ID_DNET_Slave->text(), QStringLiteral("1"));
+
+        f.shell.messages.answer({false});
+        click(d.Btn_Cancel);
+        QCOMPARE(f.shell.messages.texts(Kind::Question), QStringList{f.text(448)});
+        QVERIFY(d.isVisible());
+
+        f.shell.messages.answer({true});
+        click(d.Btn_Cancel);
+        QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 2);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(!f.file_exists());
+    }
+
+    void ticking_and_picking_count_as_changes_collapsing_does_not() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        click(d.Btn_Modbus_TCP_Master_Collapse);
+        click(d.Btn_Modbus_TCP_Master_Expande);
+        QVERIFY(!d.Is_Change);
+        click_check_box(d.CB_DNET_Slave_EnChkModErr);
+        QVERIFY(d.Is_Change);
+
+        QVERIFY(d.FormShow()); // reopening forgets the unsaved tick
+        QVERIFY(!d.CB_DNET_Slave_EnChkModErr->isChecked());
+        QVERIFY(!d.Is_Change);
+        d.CB_Baud_DNET_Slave->setFocus();
+        QTest::keyClick(d.CB_Baud_DNET_Slave, Qt::Key_Up);
+        QCOMPARE(d.CB_Baud_DNET_Slave->currentIndex(), 1);
+        QVERIFY(d.Is_Change);
+    }
+
+    void close_box_never_asks_and_escape_asks() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        retype(d.E_Modbus_TCP_Master_IP3, QStringLiteral("9"));
+
+        f.shell.messages.answer({false});
+        QTest::keyClick(d.E_Modbus_TCP_Master_IP3, Qt::Key_Escape);
+        QCOMPARE(f.shell.messages.texts(Kind::Question), QStringList{f.text(448)});
+        QVERIFY(d.isVisible());
+
+        d.close();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.shell.messages.shown().size(), std::size_t(1));
+        QVERIFY(!f.file_exists());
+    }
+
+    void range_limits_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("refusal"); // message slot, 0 when the value passes
+
+        const auto row = [](const char* name, const char* control, const char* typed, ParGen_Field field, int slot) {
+            QTest::newRow(name) << QString::fromLatin1(control) << QString::fromLatin1(typed) << int(field) << slot;
+        };
+        using F = ParGen_Field;
+        row("IP1 0", "E_Modbus_TCP_Master_IP1", "0", F::TCP_IP_1, 0);
+        row("IP1 -1", "E_Modbus_TCP_Master_IP1", "-1", F::TCP_IP_1, 1232);
+        row("IP4 255", "E_Modbus_TCP_Master_IP4", "255", F::TCP_IP_4, 0);
+        row("IP4 256", "E_Modbus_TCP_Master_IP4", "256", F::TCP_IP_4, 1235);
+        row("IP3 hex kept as typed", "E_Modbus_TCP_Master_IP3", "$FF", F::TCP_IP_3, 0);
+        row("IP2 leading zero kept", "E_Modbus_TCP_Master_IP2", "007", F::TCP_IP_2, 0);
+        row("SM2 empty", "E_Modbus_TCP_Master_SM2", "", F::TCP_SM_2, 1237);
+        row("SM4 letters", "E_Modbus_TCP_Master_SM4", "0a", F::TCP_SM_4, 1239);
+        row("TimeOut 100000", "E_TO_Modbus_TCP_Master", "100000", F::TCP_TimeOut, 0);
+        row("TimeOut 100001", "E_TO_Modbus_TCP_Master", "100001", F::TCP_TimeOut, 1249);
+        row("Cyclic 0", "E_CD_Modbus_TCP_Master", "0", F::TCP_CyclicT, 0);
+        row("Cyclic 10000", "E_CD_Modbus_TCP_Master", "10000", F::TCP_CyclicT, 0);
+        row("Cyclic 10001", "E_CD_Modbus_TCP_Master", "10001", F::TCP_CyclicT, 1250);
+        row("ID 63", "E_ID_DNET_Slave", "63", F::DNet_ID, 0);
+        row("ID 64", "E_ID_DNET_Slave", "64", F::DNet_ID, 1244);
+        row("NB IN 455", "E_NB_IN_DNET_Slave", "455", F::DNet_NB_IN, 0);
+        row("NB IN 456", "E_NB_IN_DNET_Slave", "456", F::DNet_NB_IN, 1245);
+        row("NB OUT -1", "E_NB_OUT_DNET_Slave", "-1", F::DNet_NB_OUT, 1246);
+    }
+
+    void range_limits() {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(int, field);
+        QFETCH(int, refusal);
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        retype(f.edit(qPrintable(control)), typed);
+        click(d.Btn_OK);
+        if (refusal != 0) {
+            QCOMPARE(f.shell.messages.texts(), QStringList{f.text(refusal)});
+            QCOMPARE(f.shell.messages.shown().front().kind, Kind::Error);
+            QVERIFY(d.isVisible());
+            QCOMPARE(f.edit(qPrintable(control))->text(), typed);
+            QVERIFY(!f.file_exists());
+        } else {
+            QVERIFY(f.shell.messages.shown().empty());
+            QVERIFY(!d.isVisible());
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            ParGen_Record expected;
+            expected[static_cast<ParGen_Field>(field)] = gui::utf8(typed);
+            QCOMPARE(f.file(), ParGen_Xml(expected));
+        }
+    }
+
+    void optional_checks_run_only_while_ticked_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("gateway") << QStringLiteral("CB_Modbus_TCP_Master_GAT_En")
+                                 << QStringLiteral("E_Modbus_TCP_Master_GAT2") << QStringLiteral("abc")
+                                 << int(ParGen_Field::TCP_GA_2) << 1241;
+        QTest::newRow("gateway 256") << QStringLiteral("CB_Modbus_TCP_Master_GAT_En")
+                                     << QStringLiteral("E_Modbus_TCP_Master_GAT4") << QStringLiteral("256")
+                                     << int(ParGen_Field::TCP_GA_4) << 1243;
+        QTest::newRow("start address 0") << QStringLiteral("CB_DNET_Slave_EnChkModErr")
+                                         << QStringLiteral("E_DNET_Slave_StartAddDNET") << QStringLiteral("0")
+                                         << int(ParGen_Field::DNet_Start_Add) << 1248;
+        QTest::newRow("start address 446") << QStringLiteral("CB_DNET_Slave_EnChkModErr")
+                                           << QStringLiteral("E_DNET_Slave_StartAddDNET") << QStringLiteral("446")
+                                           << int(ParGen_Field::DNet_Start_Add) << 1248;
+    }
+
+    void optional_checks_run_only_while_ticked() {
+        QFETCH(QString, box);
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(int, field);
+        QFETCH(int, refusal);
+        Fixture f;
+        TFParGen& d = f.d();
+
+        // Unticked: the value is neither checked nor changed, and saved as it stands.
+        QVERIFY(open_dialog(d));
+        retype(f.edit(qPrintable(control)), typed);
+        click(d.Btn_OK);
+        QVERIFY(f.shell.messages.shown().empty());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(f.saved()[static_cast<ParGen_Field>(field)], gui::utf8(typed));
+
+        // Ticked: the same value is refused with its own message.
+        QVERIFY(open_dialog(d));
+        QCOMPARE(f.edit(qPrintable(control))->text(), typed);
+        click_check_box(d.findChild<QCheckBox*>(box));
+        const std::string before = f.file();
+        click(d.Btn_OK);
+        QCOMPARE(f.shell.messages.texts(Kind::Error), QStringList{f.text(refusal)});
+        QVERIFY(d.isVisible());
+        QCOMPARE(f.file(), before);
+
+        // A good value then saves with the flag set.
+        retype(f.edit(qPrintable(control)), QStringLiteral("12"));
+        click(d.Btn_OK);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const ParGen_Record saved = f.saved();
+        QCOMPARE(saved[static_cast<ParGen_Field>(field)], std::string("12"));
+        const bool gateway = box == QStringLiteral("CB_Modbus_TCP_Master_GAT_En");
+        QCOMPARE(saved[gateway ? ParGen_Field::TCP_EN_GAT : ParGen_Field::DNet_En_Mod_Error], std::string("1"));
+    }
+
+    void only_the_first_failure_is_shown() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        retype(d.E_TO_Modbus_TCP_Master, QStringLiteral("100001"));
+        retype(d.E_Modbus_TCP_Master_SM3, QStringLiteral("300"));
+        retype(d.E_NB_OUT_DNET_Slave, QStringLiteral("x"));
+        click(d.Btn_OK);
+        QCOMPARE(f.shell.messages.texts(), QStringList{f.text(1238)});
+        QVERIFY(d.isVisible());
+        QVERIFY(!f.file_exists());
+    }
+
+    void ok_writes_the_controls_as_they_stand() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        // Nothing changed: OK still writes the file, with the defaults.
+        click(d.Btn_OK);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(f.file(), ParGen_Xml(ParGen_Record()));
+
+        QVERIFY(open_dialog(d));
+        retype(d.E_Modbus_TCP_Master_IP1, QStringLiteral(" 10"));
+        retype(d.E_CD_Modbus_TCP_Master, QStringLiteral("+50"));
+        click_check_box(d.CB_Modbus_TCP_Master_GAT_En);
+        d.CB_Baud_DNET_Slave->setFocus();
+        QTest::keyClick(d.CB_Baud_DNET_Slave, Qt::Key_Home);
+        click(d.Btn_OK);
+        QVERIFY(f.shell.messages.shown().empty());
+        ParGen_Record expected;
+        expected[ParGen_Field::TCP_IP_1] = " 10";
+        expected[ParGen_Field::TCP_CyclicT] = "+50";
+        expected[ParGen_Field::TCP_EN_GAT] = "1";
+        expected[ParGen_Field::DNet_Baud] = "0";
+        QCOMPARE(f.file(), ParGen_Xml(expected));
+    }
+
+    void file_values_are_shown_and_baud_outside_the_list_selects_nothing_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("0") << QStringLiteral("0") << 0 << QStringLiteral("0");
+        QTest::newRow("3") << QStringLiteral("3") << -1 << QStringLiteral("-1");
+        QTest::newRow("-1") << QStringLiteral("-1") << -1 << QStringLiteral("-1");
+        QTest::newRow("not a number") << QStringLiteral("fast") << 2 << QStringLiteral("2");
+    }
+
+    void file_values_are_shown_and_baud_outside_the_list_selects_nothing() {
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        QFETCH(QString, written);
+        Fixture f;
+        TFParGen& d = f.d();
+        ParGen_Record record;
+        record[ParGen_Field::DNet_Baud] = gui::utf8(stored);
+        record[ParGen_Field::TCP_SM_4] = "$00";
+        record[ParGen_Field::DNet_En_Mod_Error] = "1";
+        record[ParGen_Field::TCP_EN_GAT] = "yes"; // only "1" ticks
+        f.write_record(record);
+        QVERIFY(open_dialog(d));
+        QCOMPARE(d.CB_Baud_DNET_Slave->currentIndex(), index);
+        QCOMPARE(d.E_Modbus_TCP_Master_SM4->text(), QStringLiteral("$00"));
+        QVERIFY(d.CB_DNET_Slave_EnChkModErr->isChecked());
+        QVERIFY(!d.CB_Modbus_TCP_Master_GAT_En->isChecked());
+        QVERIFY(!d.Is_Change);
+
+        click(d.Btn_OK);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const ParGen_Record saved = f.saved();
+        QCOMPARE(saved[ParGen_Field::DNet_Baud], gui::utf8(written));
+        QCOMPARE(saved[ParGen_Field::TCP_EN_GAT], std::string("0"));
+        QCOMPARE(saved[ParGen_Field::TCP_SM_4], std::string("$00"));
+    }
+
+    void collapse_and_expand_move_the_groups() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        click(d.Btn_Modbus_TCP_Master_Collapse);
+        QCOMPARE(d.GB_Modbus_TCP_Master->geometry(), QRect(8, 70, 296, 26));
+        QCOMPARE(d.GB_DNET_Slave->y(), 102);
+        QCOMPARE(d.Btn_OK->y(), 362);
+        QCOMPARE(d.Btn_Cancel->y(), 362);
+        QCOMPARE(d.height(), 403);
+        QVERIFY(!d.L_Modbus_TCP_Master_IP->isVisible());
+        QVERIFY(!d.Btn_Modbus_TCP_Master_Collapse->isVisible());
+        QVERIFY(d.Btn_Modbus_TCP_Master_Expande->isVisible());
+        QVERIFY(!d.GB_Modbus_TCP_Master_Visible);
+        test::save_screenshot_if_asked(&d, QStringLiteral("FParGen_collapsed"));
+
+        click(d.Btn_DNET_Slave_Collapse);
+        QCOMPARE(d.height(), 182);
+        QCOMPARE(d.GB_DNET_Slave->height(), 26);
+        QVERIFY(!d.L_DNET_Slave_ID_Dev->isVisible());
+        QVERIFY(!d.E_ID_DNET_Slave->isVisible());
+        click(d.Btn_Modbus_TCP_Master_Expande);
+        QCOMPARE(d.height(), 414);
+        QVERIFY(d.L_Modbus_TCP_Master_IP->isVisible());
+        QVERIFY(d.Btn_Modbus_TCP_Master_Collapse->isVisible());
+
+        // The state outlives closing and reopening.
+        click(d.Btn_Cancel);
+        QVERIFY(!d.isVisible());
+        QVERIFY(open_dialog(d));
+        QCOMPARE(d.height(), 414);
+        QVERIFY(!d.E_ID_DNET_Slave->isVisible());
+        click(d.Btn_DNET_Slave_Expande);
+        QCOMPARE(d.height(), 635);
+        QCOMPARE(d.GB_DNET_Slave->geometry(), QRect(8, 334, 296, 247));
+        QVERIFY(d.E_ID_DNET_Slave->isVisible());
+        QVERIFY(f.shell.messages.shown().empty());
+    }
+
+    void collapsed_fields_leave_the_keyboard_path() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.E_Modbus_TCP_Master_IP3->setFocus();
+        click(d.Btn_Modbus_TCP_Master_Collapse);
+        QVERIFY(!d.GB_Modbus_TCP_Master->isAncestorOf(d.focusWidget()));
+        // Typing now never reaches the hidden fields.
+        QTest::keyClicks(d.focusWidget(), QStringLiteral("5"));
+        QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+        QVERIFY(!d.GB_Modbus_TCP_Master->isAncestorOf(d.focusWidget()));
+        QCOMPARE(d.E_Modbus_TCP_Master_IP3->text(), QStringLiteral("0"));
+        click(d.Btn_Modbus_TCP_Master_Expande);
+        QCOMPARE(d.E_Modbus_TCP_Master_IP3->focusPolicy(), Qt::StrongFocus);
+    }
+
+    void dot_moves_along_the_address_chain_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("text_after"); // the sender's text after the key
+        QTest::newRow("IP1 to IP2") << "E_Modbus_TCP_Master_IP1" << "E_Modbus_TCP_Master_IP2" << "192";
+        QTest::newRow("IP4 to SM1") << "E_Modbus_TCP_Master_IP4" << "E_Modbus_TCP_Master_SM1" << "10";
+        QTest::newRow("SM4 to GAT1") << "E_Modbus_TCP_Master_SM4" << "E_Modbus_TCP_Master_GAT1" << "0";
+        QTest::newRow("GAT4 swallows") << "E_Modbus_TCP_Master_GAT4" << "E_Modbus_TCP_Master_GAT4" << "1";
+        QTest::newRow("start address swallows") << "E_DNET_Slave_StartAddDNET" << "E_DNET_Slave_StartAddDNET"
+                                                << "3";
+        QTest::newRow("time-out types it") << "E_TO_Modbus_TCP_Master" << "E_TO_Modbus_TCP_Master" << "1000.";
+        QTest::newRow("ID types it") << "E_ID_DNET_Slave" << "E_ID_DNET_Slave" << "1.";
+    }
+
+    void dot_moves_along_the_address_chain() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, text_after);
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QLineEdit* sender = f.edit(qPrintable(from));
+        sender->setFocus();
+        QTest::keyClick(sender, Qt::Key_End);
+        QTest::keyClick(sender, '.');
+        QCOMPARE(d.focusWidget()->objectName(), to);
+        QCOMPARE(sender->text(), text_after);
+    }
+
+    void an_address_can_be_typed_in_one_go() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        retype(d.E_Modbus_TCP_Master_IP1, QString());
+        QTest::keyClicks(d.focusWidget(), QStringLiteral("10."));
+        QTest::keyClicks(d.focusWidget(), QStringLiteral("1."));
+        QTest::keyClicks(d.focusWidget(), QStringLiteral("2."));
+        QTest::keyClicks(d.focusWidget(), QStringLiteral("33."));
+        QTest::keyClicks(d.focusWidget(), QStringLiteral("255"));
+        QCOMPARE(d.E_Modbus_TCP_Master_IP1->text(), QStringLiteral("10"));
+        QCOMPARE(d.E_Modbus_TCP_Master_IP2->text(), QStringLiteral("1"));
+        QCOMPARE(d.E_Modbus_TCP_Master_IP3->text(), QStringLiteral("2"));
+        QCOMPARE(d.E_Modbus_TCP_Master_IP4->text(), QStringLiteral("33"));
+        QCOMPARE(d.E_Modbus_TCP_Master_SM1->text(), QStringLiteral("255"));
+    }
+
+    void malformed_file_is_reported_and_the_dialog_does_not_open() {
+        Fixture f;
+        TFParGen& d = f.d();
+        const std::string broken = "<Par_Gen><TCP_IP_1>10</TCP_IP_1><TCP_IP_2>";
+        f.shell.folder.write(Conf_File, broken);
+
+        bool opened = false;
+        QTimer::singleShot(1000, &d, [&] {
+            opened = d.isVisible();
+            d.done(QDialog::Accepted);
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QVERIFY(!opened);
+        QVERIFY(!d.isVisible());
+        const QStringList errors = f.shell.messages.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().contains(QStringLiteral("ParGen.xml")), qPrintable(errors.front()));
+        QCOMPARE(f.file(), broken);
+    }
+
+    void exec_loads_the_file_each_time() {
+        Fixture f;
+        TFParGen& d = f.d();
+        ParGen_Record record;
+        record[ParGen_Field::DNet_ID] = "42";
+        f.write_record(record);
+        test::on_next_modal([&](QWidget* modal) {
+            QCOMPARE(modal, static_cast<QWidget*>(&d));
+            QCOMPARE(d.E_ID_DNET_Slave->text(), QStringLiteral("42"));
+            retype(d.E_ID_DNET_Slave, QStringLiteral("43"));
+            click(d.Btn_OK);
+        });
+        QCOMPARE(d.exec(), int(QDialog::Accepted));
+        QCOMPARE(f.saved()[ParGen_Field::DNet_ID], std::string("43"));
+
+        // Unsaved typing of one opening is gone at the next.
+        test::on_next_modal([&](QWidget*) {
+            retype(d.E_ID_DNET_Slave, QStringLiteral("50"));
+            d.close();
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        test::on_next_modal([&](QWidget*) {
+            QCOMPARE(d.E_ID_DNET_Slave->text(), QStringLiteral("43"));
+            click(d.Btn_Cancel);
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QVERIFY(f.shell.messages.shown().empty());
+    }
+
+    void write_failure_is_reported_and_the_dialog_stays_open_data() {
+        QTest::addColumn<bool>("folder_gone");
+        QTest::newRow("configuration folder gone") << true;
+        QTest::newRow("a folder in place of the file") << false;
+    }
+
+    void write_failure_is_reported_and_the_dialog_stays_open() {
+        QFETCH(bool, folder_gone);
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        retype(d.E_NB_IN_DNET_Slave, QStringLiteral("100"));
+        const std::filesystem::path file = f.shell.state.ParGen_File;
+        if (folder_gone)
+            std::filesystem::remove_all(file.parent_path());
+        else
+            std::filesystem::create_directories(file);
+
+        click(d.Btn_OK);
+        const QStringList errors = f.shell.messages.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().contains(QStringLiteral("ParGen.xml")), qPrintable(errors.front()));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.E_NB_IN_DNET_Slave->text(), QStringLiteral("100"));
+        QVERIFY(d.Is_Change);
+
+        // Once the cause is gone the same input saves.
+        if (folder_gone)
+            std::filesystem::create_directories(file.parent_path());
+        else
+            std::filesystem::remove(file);
+        click(d.Btn_OK);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.saved()[ParGen_Field::DNet_NB_IN], std::string("100"));
+    }
+
+    void language_change_updates_captions_and_messages() {
+        Fixture f;
+        TFParGen& d = f.d();
+        f.shell.windows.add(Window_Id::Set_Communication, &d);
+        StringTable& t = f.shell.state.Strings;
+        t.set(400, "Kommunikation");
+        t.set(402, "Bestaetigen");
+        t.set(1208, " Modbus TCP Meister ");
+        t.set(1201, "Geraete-ID");
+        t.set(1211, "Zweites Byte");
+        t.set(419, "Aufklappen");
+        t.set(1235, "Fehler IP 4");
+        f.shell.windows.Set_Lang_All();
+        QCOMPARE(d.windowTitle(), QStringLiteral("Kommunikation"));
+        QCOMPARE(d.Btn_OK->text(), QStringLiteral("Bestaetigen"));
+        QCOMPARE(d.GB_Modbus_TCP_Master->title(), QStringLiteral(" Modbus TCP Meister "));
+        QCOMPARE(d.L_DNET_Slave_ID_Dev->text(), QStringLiteral("Geraete-ID"));
+        QCOMPARE(d.L_DNET_Slave_ID_Dev->width(), d.L_DNET_Slave_ID_Dev->sizeHint().width());
+        QCOMPARE(d.E_Modbus_TCP_Master_IP2->toolTip(), QStringLiteral("Zweites Byte"));
+        QCOMPARE(d.Btn_DNET_Slave_Expande->toolTip(), QStringLiteral("Aufklappen"));
+
+        QVERIFY(open_dialog(d));
+        retype(d.E_Modbus_TCP_Master_IP4, QStringLiteral("300"));
+        click(d.Btn_OK);
+        QCOMPARE(f.shell.messages.texts(), QStringList{QStringLiteral("Fehler IP 4")});
+    }
+
+    void activation_brings_a_window_above_the_screen_back() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        const int screen_top = d.screen()->geometry().top();
+        d.move(40, screen_top - 50);
+        QCOMPARE(d.frameGeometry().top(), screen_top - 50);
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTRY_COMPARE(d.frameGeometry().top(), screen_top);
+        QCOMPARE(d.x(), 40);
+    }
+};
+
+QTEST_MAIN(Tst_ParGen)
+#include "tst_pargen.moc"
