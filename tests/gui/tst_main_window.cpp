@@ -128,7 +128,6 @@ private slots:
             {m->L_Step_5, {16, 304, 0, 0}, "Step 5", {}},
             {m->Btn_CreateBin, {80, 288, 170, 36}, "Update Device UDP",
              "Update the actual Firmware and/or Configuration in the device"},
-            {m->L_Quonix, {565, 304, 0, 0}, QString::fromLatin1(qx::Maker_Host), {}},
             {m->Shape1, {10, 339, 674, 1}, {}, {}},
         };
         for (const Row& r : rows) {
@@ -145,7 +144,14 @@ private slots:
                     QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
             }
             QCOMPARE(r.widget->toolTip(), r.hint);
+            QVERIFY2(m->rect().contains(r.widget->geometry()), qPrintable(name));
         }
+        // The web address sits level with "Step 5", at 565 unless the host name needs more room.
+        QCOMPARE(m->L_Quonix->text(), QString::fromLatin1(qx::Maker_Host));
+        QCOMPARE(m->L_Quonix->y(), 304);
+        QVERIFY(m->L_Quonix->x() <= 565);
+        QVERIFY(m->rect().contains(m->L_Quonix->geometry()));
+        QVERIFY(m->L_Quonix->width() >= m->L_Quonix->sizeHint().width());
         for (QLabel* bold_grey : std::initializer_list<QLabel*>{m->L_SW_Desc, m->L_Begin, m->L_Step_1, m->L_Step_5, m->L_Quonix})
             QVERIFY(bold_grey->font().bold());
         QCOMPARE(m->L_SW_Code->font().pixelSize(), 32);

@@ -114,7 +114,9 @@ void TFVururivadueFirmWare::lay_out() {
     L_Quonix = new Click_Label(this);
     L_Quonix->setText(QString::fromLatin1(Maker_Host));
     look::make_grey(L_Quonix, true);
-    L_Quonix->move(565, 304);
+    L_Quonix->adjustSize();
+    // At 565, level with "Step 5"; a host name too long for that place is moved left to stay visible.
+    L_Quonix->move(qMin(565, Client_Width - 8 - L_Quonix->width()), 304);
     connect(L_Quonix, &Click_Label::clicked, this, &TFVururivadueFirmWare::L_QuonixClick);
 
     Shape1 = new Shape(Shape::Kind::Filled, look::frame_colour(), this);
@@ -279,6 +281,11 @@ void TFVururivadueFirmWare::Report_Start_Up() {
         return;
     const std::string problem = std::exchange(start_up_problem_, {});
     ctx_.messages.warning(this, qs(problem));
+}
+
+void TFVururivadueFirmWare::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    look::center_on_screen(this);
 }
 
 void TFVururivadueFirmWare::closeEvent(QCloseEvent* event) {

@@ -1,0 +1,146 @@
+// The About box, and every window of step 1 shown for real: sizes, centring, the shared look. With
+// QX_SCREENSHOT_DIR set (scripts/test runs this under Xvfb) each window is also saved as a picture.
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QTest>
+
+#include "gui_test_support.h"
+#include "shell/UAbout.h"
+#include "shell/UNew_Project.h"
+#include "shell/UOpenConf.h"
+#include "shell/startup.h"
+#include "shell/version.h"
+#include "widgets/look.h"
+#include "widgets/shapes.h"
+#include "widgets/styled_button.h"
+
+using namespace qx::gui;
+
+namespace {
+
+struct Program {
+    qx::test::Test_Shell shell;
+    std::unique_ptr<TFVururivadueFirmWare> main;
+    void start() {
+        main = Create_Windows(shell.context, shell.folder.path());
+        main->show();
+    }
+};
+
+// The window's centre lies on the screen's centre (within a few pixels of frame rounding).
+bool centred(QWidget* window) {
+    const QRect screen = window->screen()->availableGeometry();
+    const QPoint delta = window->frameGeometry().center() - screen.center();
+    return qAbs(delta.x()) <= 2 && qAbs(delta.y()) <= 2;
+}
+
+} // namespace
+
+class Tst_About_And_Screens : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qx::test::install_look(); }
+
+    void about_shows_fixed_texts_and_the_running_version() {
+        Program p;
+        p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR0012 = Info\r\n");
+        p.start();
+        p.shell.state.Language_Name = "Deutsch";
+        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder, p.shell.state.Language_Name);
+        p.main->Change_Language();
+
+        auto* about = p.shell.windows.find_as<TFAbout>(Window_Id::About);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
+        QCOMPARE(about->size(), QSize(425, 148));
+        const std::pair<QLabel*, QString> texts[] = {
+            {about->Label1, "Software Vururivadu "},
+            {about->Label2, "DeviceNet Slave / Modbus TCP Master - Converter"},
+            {about->Label6, "Software Code : "},
+            {about->Label9, "QX-CFG1"},
+            {about->Label3, "Version :"},
+            {about->Label10, QString::fromLatin1(qx::Running_Version)},
+            {about->Label8, "Document Code :"},
+            {about->Label12, "QX-MAN1"},
+            {about->Label4, QString::fromLatin1(qx::Maker_Host)},
+        };
+        for (const auto& [label, text] : texts) {
+            QCOMPARE(label->text(), text);
+            QVERIFY2(QRect(QPoint(), about->size()).contains(label->geometry()), qPrintable(text));
+        }
+        QCOMPARE(about->Label10->text(), QStringLiteral("2.001"));
+        QCOMPARE(about->Label1->font().pixelSize(), 13);
+        QVERIFY(about->Label1->font().bold());
+        QCOMPARE(about->Label1->pos(), QPoint(128, 24));
+        QCOMPARE(about->Label10->pos(), QPoint(240, 77));
+        QCOMPARE(about->Image2->geometry(), QRect(32, 24, 81, 81));
+        QCOMPARE(about->LbButton1->geometry(), QRect(32, 115, 81, 22));
+        QVERIFY(about->Label4->font().underline());
+        QVERIFY(centred(about));
+
+        QTest::mouseClick(about->Label4, Qt::LeftButton);
+        QTest::mouseClick(about->Image2, Qt::LeftButton);
+        const std::string home = "http://" + std::string(qx::Maker_Host) + "/HOME/default.asp?frompg=QX-CFG1";
+        QCOMPARE(p.shell.platform.url.opened, (std::vector<std::string>{home, home}));
+        QTest::mouseClick(about->LbButton1, Qt::LeftButton);
+        QVERIFY(!about->isVisible());
+        QCOMPARE(about->result(), int(QDialog::Accepted));
+    }
+
+    void every_window_shown_centred_with_the_shared_look() {
+        Program p;
+        for (const char* name : {"Plant A", "Plant B", "Line 3"})
+            p.shell.folder.make_configuration(name);
+        p.start();
+        p.shell.open_configuration("Plant B");
+        p.main->Set_Lang();
+        QVERIFY(QTest::qWaitForWindowExposed(p.main.get()));
+        QVERIFY(centred(p.main.get()));
+        QCOMPARE(p.main->palette().color(QPalette::Window), QColor(248, 247, 237));
+        QCOMPARE(p.main->font().pixelSize(), 11);
+        qx::test::save_screenshot_if_asked(p.main.get(), QStringLiteral("main_window"));
+
+        // The button faces: yellow under the mouse, orange while pressed.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(p.main->Btn_New, &enter);
+        QTest::mousePress(p.main->Btn_Open, Qt::LeftButton);
+        QCOMPARE(p.main->Btn_New->face(), Styled_Button::Face::Hover);
+        QCOMPARE(p.main->Btn_Open->face(), Styled_Button::Face::Pressed);
+        const QImage faces = p.main->grab().toImage();
+        QCOMPARE(faces.pixelColor(p.main->Btn_Open->geometry().center() + QPoint(0, 10)), QColor(255, 128, 0));
+        const QColor hover = faces.pixelColor(p.main->Btn_New->geometry().center() + QPoint(40, 10));
+        QVERIFY2(hover.red() > 240 && hover.green() > 200 && hover.blue() < 160, qPrintable(hover.name()));
+        qx::test::save_screenshot_if_asked(p.main.get(), QStringLiteral("main_window_button_faces"));
+        p.main->Btn_Open->setDown(false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(p.main->Btn_New, &leave);
+
+        QWidget* const dialogs[] = {p.shell.windows.find(Window_Id::New_Project),
+                                    p.shell.windows.find(Window_Id::Open_Conf),
+                                    p.shell.windows.find(Window_Id::About)};
+        const char* const names[] = {"new_configuration", "open_configuration", "about"};
+        for (int i = 0; i < 3; ++i) {
+            QWidget* dialog = dialogs[i];
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY2(centred(dialog), names[i]);
+            QCOMPARE(dialog->palette().color(QPalette::Window), QColor(248, 247, 237));
+            if (i == 0)
+                static_cast<TFNew_Project*>(dialog)->E_New_Proj->setText(QStringLiteral("Plant C"));
+            // Every child stays inside its window.
+            for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisibleTo(dialog))
+                    QVERIFY2(QRect(QPoint(), dialog->size()).contains(child->geometry()),
+                             qPrintable(QString::fromLatin1(names[i]) + ": " + child->objectName()));
+            qx::test::save_screenshot_if_asked(dialog, QString::fromLatin1(names[i]));
+            dialog->hide();
+        }
+    }
+};
+
+QTEST_MAIN(Tst_About_And_Screens)
+#include "tst_about_and_screens.moc"
