@@ -82,16 +82,6 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t pos) {
     return len;
 }
 
-bool is_valid_utf8(std::string_view s) {
-    for (std::size_t pos = 0; pos < s.size();) {
-        const std::size_t len = utf8_sequence_length(s, pos);
-        if (len == 0)
-            return false;
-        pos += len;
-    }
-    return true;
-}
-
 // Keeps well-formed sequences and turns every other byte into U+FFFD.
 std::string sanitize_utf8(std::string_view s) {
     std::string out;
@@ -137,6 +127,8 @@ std::string decode_utf16(std::string_view s, bool big_endian) {
 std::string decode_ansi(std::string_view s) {
     if (s.empty())
         return {};
+    if (s.size() > 0x7FFFFFFF)
+        return sanitize_utf8(s); // beyond what the conversion takes; no language file is that large
     const int size = static_cast<int>(s.size());
     const int wide_len = MultiByteToWideChar(CP_ACP, 0, s.data(), size, nullptr, 0);
     if (wide_len <= 0)
@@ -151,6 +143,16 @@ std::string decode_ansi(std::string_view s) {
     return out;
 }
 #else
+bool is_valid_utf8(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t len = utf8_sequence_length(s, pos);
+        if (len == 0)
+            return false;
+        pos += len;
+    }
+    return true;
+}
+
 // Windows-1252: bytes 0x80..0x9F carry the typographic characters; the five bytes the code page leaves
 // undefined keep their C1 control code, as Windows itself maps them.
 constexpr char16_t Cp1252_High[32] = {
