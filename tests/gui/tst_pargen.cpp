@@ -66,9 +66,13 @@ void retype(QLineEdit* edit, const QString& text) {
         QTest::keyClicks(edit, text);
 }
 
-void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
 
-void click_check_box(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+void click_check_box(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
 
 } // namespace
 
@@ -84,12 +88,24 @@ private slots:
         test::save_screenshot_if_asked(&d, QStringLiteral("FParGen"));
 
         const std::pair<const char*, const char*> expected[] = {
-            {"E_Modbus_TCP_Master_IP1", "192"}, {"E_Modbus_TCP_Master_IP2", "168"}, {"E_Modbus_TCP_Master_IP3", "0"},
-            {"E_Modbus_TCP_Master_IP4", "10"},  {"E_Modbus_TCP_Master_SM1", "255"}, {"E_Modbus_TCP_Master_SM2", "255"},
-            {"E_Modbus_TCP_Master_SM3", "255"}, {"E_Modbus_TCP_Master_SM4", "0"},   {"E_Modbus_TCP_Master_GAT1", "192"},
-            {"E_Modbus_TCP_Master_GAT2", "168"}, {"E_Modbus_TCP_Master_GAT3", "0"}, {"E_Modbus_TCP_Master_GAT4", "1"},
-            {"E_TO_Modbus_TCP_Master", "1000"}, {"E_CD_Modbus_TCP_Master", "100"}, {"E_ID_DNET_Slave", "1"},
-            {"E_NB_IN_DNET_Slave", "455"},      {"E_NB_OUT_DNET_Slave", "455"},     {"E_DNET_Slave_StartAddDNET", "3"},
+            {"E_Modbus_TCP_Master_IP1", "192"},
+            {"E_Modbus_TCP_Master_IP2", "168"},
+            {"E_Modbus_TCP_Master_IP3", "0"},
+            {"E_Modbus_TCP_Master_IP4", "10"},
+            {"E_Modbus_TCP_Master_SM1", "255"},
+            {"E_Modbus_TCP_Master_SM2", "255"},
+            {"E_Modbus_TCP_Master_SM3", "255"},
+            {"E_Modbus_TCP_Master_SM4", "0"},
+            {"E_Modbus_TCP_Master_GAT1", "192"},
+            {"E_Modbus_TCP_Master_GAT2", "168"},
+            {"E_Modbus_TCP_Master_GAT3", "0"},
+            {"E_Modbus_TCP_Master_GAT4", "1"},
+            {"E_TO_Modbus_TCP_Master", "1000"},
+            {"E_CD_Modbus_TCP_Master", "100"},
+            {"E_ID_DNET_Slave", "1"},
+            {"E_NB_IN_DNET_Slave", "455"},
+            {"E_NB_OUT_DNET_Slave", "455"},
+            {"E_DNET_Slave_StartAddDNET", "3"},
         };
         for (const auto& [name, value] : expected)
             QCOMPARE(f.edit(name)->text(), QString::fromLatin1(value));
@@ -146,7 +162,7 @@ private slots:
                 QFAIL(qPrintable(widget->objectName() + QStringLiteral(" misplaced")));
         }
         const std::pair<QLabel*, QPoint> labels[] = {
-            {d.L_Modbus_TCP_Master_IP, {16, 24}},      {d.L_Modbus_TCP_Master_SM, {16, 79}},
+            {d.L_Modbus_TCP_Master_IP, {16, 24}},       {d.L_Modbus_TCP_Master_SM, {16, 79}},
             {d.L_Modbus_TCP_Master_TimeOut, {16, 191}}, {d.L_Modbus_TCP_Master_Cyclic_Delay, {16, 225}},
             {d.L_DNET_Slave_ID_Dev, {16, 24}},          {d.L_DNET_Slave_Baud, {16, 58}},
             {d.L_DNET_Slave_NByteIn, {16, 92}},         {d.L_DNET_Slave_NByteOut, {16, 126}},
@@ -160,8 +176,10 @@ private slots:
         QCOMPARE(d.GB_DNET_Slave->title(), QStringLiteral(" DeviceNet Slave "));
         QCOMPARE(d.L_DNET_Slave_StartAddDNET->text(), QStringLiteral("Start Address DeviceNet"));
         QCOMPARE(d.E_Modbus_TCP_Master_SM3->toolTip(), QStringLiteral("Insert third byte of SubNet Mask"));
-        QCOMPARE(d.E_Modbus_TCP_Master_GAT1->toolTip(), QStringLiteral("Insert first byte of Default Gateway"));
-        QCOMPARE(d.CB_Modbus_TCP_Master_GAT_En->toolTip(), QStringLiteral("Enable/disable the Default Gateway"));
+        QCOMPARE(d.E_Modbus_TCP_Master_GAT1->toolTip(),
+                 QStringLiteral("Insert first byte of Default Gateway"));
+        QCOMPARE(d.CB_Modbus_TCP_Master_GAT_En->toolTip(),
+                 QStringLiteral("Enable/disable the Default Gateway"));
         QCOMPARE(d.Btn_OK->toolTip(), QStringLiteral("Confirm and Save the current configuration"));
         QCOMPARE(d.Btn_DNET_Slave_Expande->toolTip(), QStringLiteral("Expand"));
         QVERIFY(d.Btn_Modbus_TCP_Master_Collapse->toolTip().isEmpty());
@@ -233,8 +251,10 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<int>("refusal"); // message slot, 0 when the value passes
 
-        const auto row = [](const char* name, const char* control, const char* typed, ParGen_Field field, int slot) {
-            QTest::newRow(name) << QString::fromLatin1(control) << QString::fromLatin1(typed) << int(field) << slot;
+        const auto row = [](const char* name, const char* control, const char* typed, ParGen_Field field,
+                            int slot) {
+            QTest::newRow(name) << QString::fromLatin1(control) << QString::fromLatin1(typed) << int(field)
+                                << slot;
         };
         using F = ParGen_Field;
         row("IP1 0", "E_Modbus_TCP_Master_IP1", "0", F::TCP_IP_1, 0);
@@ -295,12 +315,12 @@ private slots:
         QTest::newRow("gateway 256") << QStringLiteral("CB_Modbus_TCP_Master_GAT_En")
                                      << QStringLiteral("E_Modbus_TCP_Master_GAT4") << QStringLiteral("256")
                                      << int(ParGen_Field::TCP_GA_4) << 1243;
-        QTest::newRow("start address 0") << QStringLiteral("CB_DNET_Slave_EnChkModErr")
-                                         << QStringLiteral("E_DNET_Slave_StartAddDNET") << QStringLiteral("0")
-                                         << int(ParGen_Field::DNet_Start_Add) << 1248;
-        QTest::newRow("start address 446") << QStringLiteral("CB_DNET_Slave_EnChkModErr")
-                                           << QStringLiteral("E_DNET_Slave_StartAddDNET") << QStringLiteral("446")
-                                           << int(ParGen_Field::DNet_Start_Add) << 1248;
+        QTest::newRow("start address 0")
+            << QStringLiteral("CB_DNET_Slave_EnChkModErr") << QStringLiteral("E_DNET_Slave_StartAddDNET")
+            << QStringLiteral("0") << int(ParGen_Field::DNet_Start_Add) << 1248;
+        QTest::newRow("start address 446")
+            << QStringLiteral("CB_DNET_Slave_EnChkModErr") << QStringLiteral("E_DNET_Slave_StartAddDNET")
+            << QStringLiteral("446") << int(ParGen_Field::DNet_Start_Add) << 1248;
     }
 
     void optional_checks_run_only_while_ticked() {
@@ -337,7 +357,8 @@ private slots:
         const ParGen_Record saved = f.saved();
         QCOMPARE(saved[static_cast<ParGen_Field>(field)], std::string("12"));
         const bool gateway = box == QStringLiteral("CB_Modbus_TCP_Master_GAT_En");
-        QCOMPARE(saved[gateway ? ParGen_Field::TCP_EN_GAT : ParGen_Field::DNet_En_Mod_Error], std::string("1"));
+        QCOMPARE(saved[gateway ? ParGen_Field::TCP_EN_GAT : ParGen_Field::DNet_En_Mod_Error],
+                 std::string("1"));
     }
 
     void only_the_first_failure_is_shown() {
@@ -476,14 +497,27 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("text_after"); // the sender's text after the key
-        QTest::newRow("IP1 to IP2") << "E_Modbus_TCP_Master_IP1" << "E_Modbus_TCP_Master_IP2" << "192";
-        QTest::newRow("IP4 to SM1") << "E_Modbus_TCP_Master_IP4" << "E_Modbus_TCP_Master_SM1" << "10";
-        QTest::newRow("SM4 to GAT1") << "E_Modbus_TCP_Master_SM4" << "E_Modbus_TCP_Master_GAT1" << "0";
-        QTest::newRow("GAT4 swallows") << "E_Modbus_TCP_Master_GAT4" << "E_Modbus_TCP_Master_GAT4" << "1";
-        QTest::newRow("start address swallows") << "E_DNET_Slave_StartAddDNET" << "E_DNET_Slave_StartAddDNET"
+        QTest::newRow("IP1 to IP2") << "E_Modbus_TCP_Master_IP1"
+                                    << "E_Modbus_TCP_Master_IP2"
+                                    << "192";
+        QTest::newRow("IP4 to SM1") << "E_Modbus_TCP_Master_IP4"
+                                    << "E_Modbus_TCP_Master_SM1"
+                                    << "10";
+        QTest::newRow("SM4 to GAT1") << "E_Modbus_TCP_Master_SM4"
+                                     << "E_Modbus_TCP_Master_GAT1"
+                                     << "0";
+        QTest::newRow("GAT4 swallows") << "E_Modbus_TCP_Master_GAT4"
+                                       << "E_Modbus_TCP_Master_GAT4"
+                                       << "1";
+        QTest::newRow("start address swallows") << "E_DNET_Slave_StartAddDNET"
+                                                << "E_DNET_Slave_StartAddDNET"
                                                 << "3";
-        QTest::newRow("time-out types it") << "E_TO_Modbus_TCP_Master" << "E_TO_Modbus_TCP_Master" << "1000.";
-        QTest::newRow("ID types it") << "E_ID_DNET_Slave" << "E_ID_DNET_Slave" << "1.";
+        QTest::newRow("time-out types it") << "E_TO_Modbus_TCP_Master"
+                                           << "E_TO_Modbus_TCP_Master"
+                                           << "1000.";
+        QTest::newRow("ID types it") << "E_ID_DNET_Slave"
+                                     << "E_ID_DNET_Slave"
+                                     << "1.";
     }
 
     void dot_moves_along_the_address_chain() {

@@ -38,7 +38,9 @@ constexpr int Toggle_Top = 10;
 constexpr std::array<int, 4> Octet_Lefts{16, 82, 148, 214};
 constexpr std::array<int, 3> Dot_Lefts{77, 143, 209};
 
-int bottom_of(const QWidget* w) { return w->y() + w->height(); }
+int bottom_of(const QWidget* w) {
+    return w->y() + w->height();
+}
 
 } // namespace
 
@@ -144,15 +146,24 @@ void TFParGen::FormCreate() {
 
     using F = ParGen_Field;
     edit_fields_ = {
-        {E_Modbus_TCP_Master_IP1, F::TCP_IP_1},  {E_Modbus_TCP_Master_IP2, F::TCP_IP_2},
-        {E_Modbus_TCP_Master_IP3, F::TCP_IP_3},  {E_Modbus_TCP_Master_IP4, F::TCP_IP_4},
-        {E_Modbus_TCP_Master_SM1, F::TCP_SM_1},  {E_Modbus_TCP_Master_SM2, F::TCP_SM_2},
-        {E_Modbus_TCP_Master_SM3, F::TCP_SM_3},  {E_Modbus_TCP_Master_SM4, F::TCP_SM_4},
-        {E_Modbus_TCP_Master_GAT1, F::TCP_GA_1}, {E_Modbus_TCP_Master_GAT2, F::TCP_GA_2},
-        {E_Modbus_TCP_Master_GAT3, F::TCP_GA_3}, {E_Modbus_TCP_Master_GAT4, F::TCP_GA_4},
-        {E_TO_Modbus_TCP_Master, F::TCP_TimeOut}, {E_CD_Modbus_TCP_Master, F::TCP_CyclicT},
-        {E_ID_DNET_Slave, F::DNet_ID},           {E_NB_IN_DNET_Slave, F::DNet_NB_IN},
-        {E_NB_OUT_DNET_Slave, F::DNet_NB_OUT},   {E_DNET_Slave_StartAddDNET, F::DNet_Start_Add},
+        {E_Modbus_TCP_Master_IP1, F::TCP_IP_1},
+        {E_Modbus_TCP_Master_IP2, F::TCP_IP_2},
+        {E_Modbus_TCP_Master_IP3, F::TCP_IP_3},
+        {E_Modbus_TCP_Master_IP4, F::TCP_IP_4},
+        {E_Modbus_TCP_Master_SM1, F::TCP_SM_1},
+        {E_Modbus_TCP_Master_SM2, F::TCP_SM_2},
+        {E_Modbus_TCP_Master_SM3, F::TCP_SM_3},
+        {E_Modbus_TCP_Master_SM4, F::TCP_SM_4},
+        {E_Modbus_TCP_Master_GAT1, F::TCP_GA_1},
+        {E_Modbus_TCP_Master_GAT2, F::TCP_GA_2},
+        {E_Modbus_TCP_Master_GAT3, F::TCP_GA_3},
+        {E_Modbus_TCP_Master_GAT4, F::TCP_GA_4},
+        {E_TO_Modbus_TCP_Master, F::TCP_TimeOut},
+        {E_CD_Modbus_TCP_Master, F::TCP_CyclicT},
+        {E_ID_DNET_Slave, F::DNet_ID},
+        {E_NB_IN_DNET_Slave, F::DNet_NB_IN},
+        {E_NB_OUT_DNET_Slave, F::DNet_NB_OUT},
+        {E_DNET_Slave_StartAddDNET, F::DNet_Start_Add},
     };
 
     address_chain_ = {ip[0], ip[1], ip[2], ip[3], sm[0], sm[1], sm[2], sm[3], gat[0], gat[1], gat[2], gat[3]};
@@ -224,8 +235,8 @@ void TFParGen::name_controls() {
 void TFParGen::Collapse_Expand_Creation() {
     GB_Modbus_TCP_Master_Visible = true;
     GB_DNET_Slave_Visible = true;
-    for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Collapse, Btn_Modbus_TCP_Master_Expande, Btn_DNET_Slave_Collapse,
-                               Btn_DNET_Slave_Expande})
+    for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Collapse, Btn_Modbus_TCP_Master_Expande,
+                               Btn_DNET_Slave_Collapse, Btn_DNET_Slave_Expande})
         b->setGeometry(Toggle_Left, Toggle_Top, 11, 11);
     Btn_Modbus_TCP_Master_Collapse->setVisible(true);
     Btn_Modbus_TCP_Master_Expande->setVisible(false);
@@ -234,8 +245,9 @@ void TFParGen::Collapse_Expand_Creation() {
 }
 
 void TFParGen::Move_GroupBoxs() {
-    const int modbus_height = GB_Modbus_TCP_Master_Visible ? bottom_of(E_CD_Modbus_TCP_Master) + Group_Bottom_Margin
-                                                           : GB_Modbus_TCP_Master->height();
+    const int modbus_height = GB_Modbus_TCP_Master_Visible
+                                  ? bottom_of(E_CD_Modbus_TCP_Master) + Group_Bottom_Margin
+                                  : GB_Modbus_TCP_Master->height();
     GB_Modbus_TCP_Master->setGeometry(Group_Left, First_Group_Top, Group_Width, modbus_height);
     GB_Modbus_TCP_Master->setVisible(true);
 
@@ -331,10 +343,10 @@ void TFParGen::Set_Lang() {
     Btn_DNET_Slave_Collapse->setToolTip(text(418));
     Btn_DNET_Slave_Expande->setToolTip(text(419));
 
-    for (QLabel* l : {title_panel()->L_SW_Code, title_panel()->L_SW_Desc, L_DNET_Slave_ID_Dev, L_DNET_Slave_Baud,
-                      L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut, L_Modbus_TCP_Master_IP, L_Modbus_TCP_Master_SM,
-                      L_Modbus_TCP_Master_TimeOut, L_Modbus_TCP_Master_Cyclic_Delay, L_DNET_Slave_ErrDiagn,
-                      L_DNET_Slave_StartAddDNET})
+    for (QLabel* l : {title_panel()->L_SW_Code, title_panel()->L_SW_Desc, L_DNET_Slave_ID_Dev,
+                      L_DNET_Slave_Baud, L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut, L_Modbus_TCP_Master_IP,
+                      L_Modbus_TCP_Master_SM, L_Modbus_TCP_Master_TimeOut, L_Modbus_TCP_Master_Cyclic_Delay,
+                      L_DNET_Slave_ErrDiagn, L_DNET_Slave_StartAddDNET})
         l->adjustSize();
 }
 
@@ -385,9 +397,13 @@ void TFParGen::changeEvent(QEvent* event) {
         FormActivate();
 }
 
-void TFParGen::On_Change() { Is_Change = true; }
+void TFParGen::On_Change() {
+    Is_Change = true;
+}
 
-void TFParGen::On_Click() { Is_Change = true; }
+void TFParGen::On_Click() {
+    Is_Change = true;
+}
 
 ParGen_Record TFParGen::Record_From_Controls() const {
     ParGen_Record record;

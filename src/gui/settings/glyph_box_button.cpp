@@ -14,7 +14,9 @@ Glyph_Box_Button::Glyph_Box_Button(Glyph glyph, QWidget* parent) : QAbstractButt
     resize(sizeHint());
 }
 
-QSize Glyph_Box_Button::sizeHint() const { return {11, 11}; }
+QSize Glyph_Box_Button::sizeHint() const {
+    return {11, 11};
+}
 
 void Glyph_Box_Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
