@@ -676,7 +676,9 @@ private slots:
         other.resize(100, 100);
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        // X without a window manager may refuse to hand activation over; offscreen always does.
+        if (!QTest::qWaitForWindowActive(&other))
+            QSKIP("this platform does not switch the active window on request");
         const int screen_top = d.screen()->geometry().top();
         d.move(40, screen_top - 50);
         QCOMPARE(d.frameGeometry().top(), screen_top - 50);
