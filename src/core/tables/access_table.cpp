@@ -27,15 +27,22 @@ constexpr std::array<const char*, Access_Field_Count> field_defaults{
 
 constexpr const char* Version_Comment = "SW_VERSION = 2.001";
 
-int field_index(Access_Field f) { return static_cast<int>(f); }
+
+bool same_name(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
 
 // The field whose attribute is named `name`, or -1. Files list the attributes in field order, so
-// the field after the previous match is tried first.
+// the field expected next is tried first.
 int match_field(const char* name, int guess) {
-    if (guess < Access_Field_Count && std::strcmp(name, field_names[static_cast<std::size_t>(guess)]) == 0)
+    if (guess < Access_Field_Count && same_name(name, field_names[static_cast<std::size_t>(guess)]))
         return guess;
     for (int i = 0; i < Access_Field_Count; ++i)
-        if (std::strcmp(name, field_names[static_cast<std::size_t>(i)]) == 0)
+        if (same_name(name, field_names[static_cast<std::size_t>(i)]))
             return i;
     return -1;
 }
@@ -44,53 +51,76 @@ Status file_fault(const std::filesystem::path& path, const std::string& fault) {
     return Status::failure("The file \"" + path_text(path) + "\" cannot be read: " + fault + ".");
 }
 
+// Field to grid column, per list (0: the list has no such column).
+constexpr std::array<std::array<int, Access_Field_Count>, 2> columns{{
+    {1, 2, 3, 4, 5, 6, 7, 0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+}};
+
+// Replaces a cell's text, reusing its buffer.
+void store(std::string& cell, const char* text) {
+    cell.clear();
+    cell.append(text, std::strlen(text));
+}
+
+// Fills rows 1.. of `rows` from the list element; `loaded` counts the whole requests stored.
 Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, Access_List which,
-                 Row_Table& rows, int& left_out) {
+                 Row_Table& rows, int& loaded, int& left_out) {
     const char* element_name = Access_List_Element(which);
     const pugi::xml_node list = root.child(element_name);
     if (!list)
         return file_fault(path, std::string("the element ") + element_name + " is missing");
-    int row = 0;
+    const std::array<int, Access_Field_Count>& column = columns[static_cast<std::size_t>(which)];
+    // Files list the attributes in field order: after field f the field expected next is next[f].
+    std::array<int, Access_Field_Count> next{};
+    for (int f = 0; f < Access_Field_Count; ++f) {
+        int n = f + 1;
+        while (n < Access_Field_Count && column[static_cast<std::size_t>(n)] == 0)
+            ++n;
+        next[static_cast<std::size_t>(f)] = n;
+    }
     for (pugi::xml_node request = list.first_child(); request; request = request.next_sibling()) {
         // Comments, processing instructions and stray text between the rows are not requests.
         if (request.type() != pugi::node_element)
             continue;
-        if (row == rows.row_count()) {
+        if (loaded == rows.row_count()) {
             ++left_out;
             continue;
         }
-        ++row;
+        const int row = loaded + 1;
         std::uint32_t seen = 0;
         int guess = 0;
         for (pugi::xml_attribute a = request.first_attribute(); a; a = a.next_attribute()) {
             const int f = match_field(a.name(), guess);
             if (f < 0)
                 continue;
-            guess = f + 1;
+            guess = next[static_cast<std::size_t>(f)];
             const std::uint32_t bit = std::uint32_t{1} << f;
             if (seen & bit) // the first of two equal names counts
                 continue;
             seen |= bit;
-            const int column = Access_Column(which, static_cast<Access_Field>(f));
-            if (column > 0)
-                rows.set_cell(row, column, a.value());
+            if (const int c = column[static_cast<std::size_t>(f)])
+                store(rows.mutable_cell(row, c), a.value());
         }
         for (int f = 0; f < Access_Field_Count; ++f) {
-            if (seen & (std::uint32_t{1} << f))
-                continue;
-            const int column = Access_Column(which, static_cast<Access_Field>(f));
-            if (column == 0)
+            const int c = column[static_cast<std::size_t>(f)];
+            if (c == 0 || (seen & (std::uint32_t{1} << f)))
                 continue;
             const char* fallback = field_defaults[static_cast<std::size_t>(f)];
-            if (fallback == nullptr) {
-                rows.clear_row_values(row); // only whole requests stay loaded
+            if (fallback == nullptr)
                 return file_fault(path, "row " + std::to_string(row) + " of " + element_name +
                                             " has no attribute " + field_names[static_cast<std::size_t>(f)]);
-            }
-            rows.set_cell(row, column, fallback);
+            store(rows.mutable_cell(row, c), fallback);
         }
+        loaded = row;
     }
     return Status::success();
+}
+
+// Empties the rows after the first `loaded`.
+void clear_after(Row_Table& rows, int loaded) {
+    for (int r = loaded + 1; r <= rows.row_count(); ++r)
+        rows.clear_row_values(r);
 }
 
 void write_list(pugi::xml_node root, const Access_Table& table, Access_List which) {
@@ -188,12 +218,7 @@ const char* Access_List_Element(Access_List list) {
 int Access_Column_Count(Access_List list) { return list == Access_List::Read ? 17 : 18; }
 
 int Access_Column(Access_List list, Access_Field field) {
-    const int f = field_index(field);
-    if (list == Access_List::Write)
-        return f + 1;
-    if (field == Access_Field::OnChange)
-        return 0;
-    return f < field_index(Access_Field::OnChange) ? f + 1 : f;
+    return columns[static_cast<std::size_t>(list)][static_cast<std::size_t>(field)];
 }
 
 bool Access_Is_Bit_Type(Access_List list, std::string_view type) {
@@ -215,24 +240,29 @@ const std::string& Access_Table::value(Access_List which, int row, Access_Field 
 }
 
 Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table, Access_Table_Overflow* overflow) {
-    table.read.clear_values();
-    table.write.clear_values();
     Access_Table_Overflow left_out;
-    if (overflow != nullptr)
-        *overflow = left_out;
+    int read_loaded = 0;
+    int write_loaded = 0;
+    // Rows are overwritten as they load and only the rest is emptied afterwards, so a reload reuses
+    // every cell's buffer.
+    auto finish = [&](Status s) {
+        clear_after(table.read, read_loaded);
+        clear_after(table.write, write_loaded);
+        if (overflow != nullptr)
+            *overflow = left_out;
+        return s;
+    };
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec)
-        return Status::success();
+        return finish(Status::success());
     pugi::xml_document doc;
     if (Status s = load_xml_file(path, doc); !s)
-        return s;
+        return finish(s);
     const pugi::xml_node root = doc.first_child();
-    Status s = read_list(path, root, Access_List::Read, table.read, left_out.read_left_out);
+    Status s = read_list(path, root, Access_List::Read, table.read, read_loaded, left_out.read_left_out);
     if (s)
-        s = read_list(path, root, Access_List::Write, table.write, left_out.write_left_out);
-    if (overflow != nullptr)
-        *overflow = left_out;
-    return s;
+        s = read_list(path, root, Access_List::Write, table.write, write_loaded, left_out.write_left_out);
+    return finish(s);
 }
 
 std::string Access_Table_Xml(const Access_Table& table) {

@@ -22,7 +22,9 @@ public:
 
     // 1 <= row <= row_count(), 0 <= column <= column_count(); anything else is a programming error.
     const std::string& cell(int row, int column) const { return cells_[index(row, column)]; }
-    void set_cell(int row, int column, std::string text) { cells_[index(row, column)] = std::move(text); }
+    // Assigns in place, so a cell that is refilled (every load after the first) keeps its buffer.
+    void set_cell(int row, int column, std::string_view text) { cells_[index(row, column)].assign(text); }
+    std::string& mutable_cell(int row, int column) { return cells_[index(row, column)]; }
 
     // Empties columns 1..column_count() of every row; labels stay.
     void clear_values();
