@@ -4,10 +4,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/addresses.h"
+#include "common/text.h"
 #include "image/compiler.h"
 #include "image/config_image.h"
 #include "test_support.h"
@@ -374,6 +377,51 @@ TEST(Compiler, NumbersAndAddressesOfARow) {
                        "</Modbus_Read><Modbus_Write/></r>"});
     ASSERT_TRUE(b.status) << b.status.error;
     EXPECT_EQ(b.request(0).Slave_ID, 5);
+}
+
+// Whatever shortcut the compiler takes, a slave address and a number read exactly as the
+// address-splitting rule and the integer conversion read them.
+TEST(Compiler, AddressesAndNumbersReadAsTheCommonRulesReadThem) {
+    std::vector<std::string> texts = {"192.168.1.10", "0.0.0.0", "255.255.255.255", "1.2.3.256", "1.2.3.1000",
+                                      "001.002.003.004", "1.2.3.4 ", " 1.2.3.4", "1. 2.3.4", "1.2.3", "1.2.3.4.5",
+                                      "1..3.4", ".1.2.3", "1.2.3.", "$A.x0B.0xC.+13", "-1.2.3.4", "", "...", "a.b.c.d"};
+    std::mt19937 random(12345);
+    const std::string alphabet = "0123456789.. x$+-";
+    for (int k = 0; k < 200; ++k) {
+        std::string t;
+        const int length = 1 + static_cast<int>(random() % 16);
+        for (int i = 0; i < length; ++i)
+            t += alphabet[random() % alphabet.size()];
+        texts.push_back(t);
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("address \"" + text + "\"");
+        std::optional<std::uint32_t> expected = 0;
+        for (const std::string& part : qx::split_address_for_compile(text)) {
+            const auto value = qx::parse_int(part);
+            if (!value) {
+                expected.reset();
+                break;
+            }
+            *expected = (*expected << 8) | static_cast<std::uint8_t>(*value);
+        }
+        Build b({.access = access_xml({with(read_row(), "IP_Address", text)}, {})});
+        ASSERT_EQ(b.status.ok, expected.has_value()) << b.status.error;
+        if (expected) {
+            EXPECT_EQ(b.request(0).Slave_IP, *expected);
+        }
+    }
+    for (const char* text : {"0", "7", "007", "123456789", "1234567890", "2147483647", "2147483648", "-5", "+5", " 5",
+                             "5 ", "$10", "0x10", "x1F", "1e3", "", "12a", "0000000000012"}) {
+        SCOPED_TRACE(std::string("number \"") + text + "\"");
+        const auto expected = qx::parse_int(text);
+        Build b({.access = access_xml({with(with(read_row(), "PollTime", text), "Port", text)}, {})});
+        ASSERT_EQ(b.status.ok, expected.has_value()) << b.status.error;
+        if (expected) {
+            EXPECT_EQ(b.request(0).PollTime, static_cast<std::uint32_t>(*expected));
+            EXPECT_EQ(b.request(0).Port, static_cast<std::uint16_t>(*expected));
+        }
+    }
 }
 
 TEST(Compiler, ReadsComeFirstThenWritesAndTheCountIsStored) {

@@ -77,10 +77,9 @@ TEST(JobFile, EachOptionWritesItsOperationsWhole) {
         EXPECT_EQ(qx::test::read_all(dir.path() / "Ethernet_Update.xml"), c.expected);
         EXPECT_EQ(qx::Job_File_Text(j), c.expected);
     }
-    if (fs::path::preferred_separator == '/')
-        EXPECT_NE(bank.find("PROJECTS/Plant 1/bin/bank.bin"), std::string::npos);
-    else
-        EXPECT_NE(bank.find("PROJECTS\\Plant 1\\bin\\bank.bin"), std::string::npos);
+    const std::string expected_tail = fs::path::preferred_separator == '/' ? "PROJECTS/Plant 1/bin/bank.bin"
+                                                                             : "PROJECTS\\Plant 1\\bin\\bank.bin";
+    EXPECT_NE(bank.find(expected_tail), std::string::npos) << bank;
 }
 
 TEST(JobFile, AddressAndFolderTextsAreEscapedAndReadBackUnchanged) {

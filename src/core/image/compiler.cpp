@@ -1,7 +1,8 @@
 #include "image/compiler.h"
 
 #include <array>
-#include <cstring>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,14 +63,40 @@ bool equals_upper(const char* text, const char* upper) {
     return *text == '\0' && *upper == '\0';
 }
 
+// The files are read once into a buffer that pugixml parses in place and keeps: the compile then
+// costs little more than the parse itself. Anything unusual (a size that cannot be read, a short
+// read, a parse error) goes through the common loader, whose message names the file, the line and
+// the reason. The options are those of the common loader, so both see the same nodes.
+bool load_in_place(const fs::path& file, pugi::xml_document& doc) {
+    constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata_single;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size == 0 || size > (std::uintmax_t{1} << 30))
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    const auto n = static_cast<std::size_t>(size);
+    void* buffer = pugi::get_memory_allocation_function()(n);
+    if (!buffer)
+        return false;
+    if (!in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(n)) || in.peek() != EOF) {
+        pugi::get_memory_deallocation_function()(buffer);
+        return false;
+    }
+    // The document owns the buffer from here on, whatever the outcome.
+    return doc.load_buffer_inplace_own(buffer, n, parse_options, pugi::encoding_auto);
+}
+
 // A file that does not exist is skipped; one that exists must load and begin with its root.
 // `root` stays null for a missing file.
 Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root) {
     std::error_code ec;
     if (fs::status(file, ec).type() == fs::file_type::not_found)
         return Status::success();
-    if (Status s = load_xml_file(file, doc); !s)
-        return s;
+    if (!load_in_place(file, doc))
+        if (Status s = load_xml_file(file, doc); !s)
+            return s;
     const pugi::xml_node first = doc.first_child();
     if (first.type() != pugi::node_element)
         return Status::failure(cannot_compile(file) + "it begins with " + node_kind(first) +
@@ -179,21 +206,31 @@ constexpr std::array<const char*, Attribute_Count> attribute_names = {
     "IP_Address", "Port",     "Slave_ID", "Type",       "Address", "NPoint",    "PollTime", "OnChange", "MaxError",
     "Position",   "Bit",      "Float_Conv", "Endian",   "Operation", "Signed", "Swap_W",   "Swap"};
 
+// Exact name equality, kept inline: it runs for every attribute of every row.
+inline bool same_name(const char* a, const char* b) {
+    while (*a == *b) {
+        if (*a == '\0')
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 // The attribute a name stands for, or -1 for one the compiler does not read (Mnemonic, others).
 // Rows are scanned once, so the name is sorted out by its first letter before comparing.
 int attribute_index(const char* name) {
-    auto is = [name](Attribute a) { return std::strcmp(name, attribute_names[a]) == 0; };
+    auto is = [name](Attribute a) { return same_name(name, attribute_names[a]); };
     switch (name[0]) {
     case 'I':
         return is(A_IP_Address) ? A_IP_Address : -1;
     case 'P':
-        return is(A_Port) ? A_Port : is(A_PollTime) ? A_PollTime : is(A_Position) ? A_Position : -1;
-    case 'S':
-        return is(A_Slave_ID) ? A_Slave_ID
-               : is(A_Signed) ? A_Signed
-               : is(A_Swap_W) ? A_Swap_W
-               : is(A_Swap)   ? A_Swap
+        return name[1] == 'o' ? (is(A_Port) ? A_Port : is(A_PollTime) ? A_PollTime : is(A_Position) ? A_Position : -1)
                               : -1;
+    case 'S':
+        return name[1] == 'l' ? (is(A_Slave_ID) ? A_Slave_ID : -1)
+               : name[1] == 'i' ? (is(A_Signed) ? A_Signed : -1)
+                                : (is(A_Swap) ? A_Swap : is(A_Swap_W) ? A_Swap_W : -1);
     case 'T':
         return is(A_Type) ? A_Type : -1;
     case 'A':
@@ -201,7 +238,7 @@ int attribute_index(const char* name) {
     case 'N':
         return is(A_NPoint) ? A_NPoint : -1;
     case 'O':
-        return is(A_OnChange) ? A_OnChange : is(A_Operation) ? A_Operation : -1;
+        return name[1] == 'n' ? (is(A_OnChange) ? A_OnChange : -1) : (is(A_Operation) ? A_Operation : -1);
     case 'M':
         return is(A_MaxError) ? A_MaxError : -1;
     case 'B':
@@ -215,12 +252,19 @@ int attribute_index(const char* name) {
     }
 }
 
+// ": 10" .. ": 10000" give 1..4, "X 10" .. "X 10000" give 5..8 (upper-cased), anything else 0.
 std::uint8_t operation_code(const char* text) {
-    static constexpr const char* operations[Operation_Code_Count] = {
-        "NONE", ": 10", ": 100", ": 1000", ": 10000", "X 10", "X 100", "X 1000", "X 10000"};
-    for (std::uint8_t code = 0; code < Operation_Code_Count; ++code)
-        if (equals_upper(text, operations[code]))
-            return code;
+    std::uint8_t base = 0;
+    if (text[0] == ':' && text[1] == ' ')
+        base = 0;
+    else if ((text[0] == 'x' || text[0] == 'X') && text[1] == ' ')
+        base = 4;
+    else
+        return 0; // "NONE" and every unknown text
+    static constexpr const char* factors[] = {"10", "100", "1000", "10000"};
+    for (std::uint8_t k = 0; k < 4; ++k)
+        if (same_name(text + 2, factors[k]))
+            return static_cast<std::uint8_t>(base + k + 1);
     return 0;
 }
 
@@ -250,12 +294,67 @@ using Row_Values = std::array<const char*, Attribute_Count>;
 
 Row_Values row_values(const pugi::xml_node& row) {
     Row_Values values{};
+    // The Set Access dialog writes the attributes in the enumeration's order, so the next name is
+    // tried first; any other order is sorted out by attribute_index and followed from there.
+    int expected = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        const int k = attribute_index(a.name());
+        const char* name = a.name();
+        int k = -1;
+        if (expected < Attribute_Count && same_name(name, attribute_names[expected])) {
+            k = expected++;
+        } else {
+            k = attribute_index(name);
+            if (k >= 0)
+                expected = k + 1;
+        }
         if (k >= 0 && !values[k])
             values[k] = a.value();
     }
     return values;
+}
+
+// The integer conversion, with a shortcut for what the dialogs write: one to nine decimal digits
+// and nothing else, which the conversion reads as the same decimal number.
+std::optional<std::int32_t> to_int(const char* text) {
+    std::int32_t value = 0;
+    int n = 0;
+    for (; n < 9 && text[n] >= '0' && text[n] <= '9'; ++n)
+        value = value * 10 + (text[n] - '0');
+    if (n > 0 && text[n] == '\0')
+        return value;
+    return parse_int(text);
+}
+
+// The four octets of a slave address, or the number of the first part that does not convert
+// (1..4). Plain dotted text (four runs of one to three digits, single dots, no blanks) reads the
+// same through the splitting rule, so only other texts take the general way.
+int slave_address(const char* text, std::uint32_t& ip, std::array<std::string, 4>& parts) {
+    std::uint32_t value = 0;
+    const char* p = text;
+    for (int part = 0; part < 4; ++part) {
+        std::uint32_t octet = 0;
+        int digits = 0;
+        for (; digits < 3 && *p >= '0' && *p <= '9'; ++p, ++digits)
+            octet = octet * 10 + static_cast<std::uint32_t>(*p - '0');
+        if (digits == 0 || *p != (part < 3 ? '.' : '\0'))
+            break;
+        value = (value << 8) | (octet & 0xFF);
+        if (part == 3) {
+            ip = value;
+            return 0;
+        }
+        ++p;
+    }
+    parts = split_address_for_compile(text);
+    value = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::optional<std::int32_t> part = parse_int(parts[i]);
+        if (!part)
+            return static_cast<int>(i) + 1;
+        value = (value << 8) | static_cast<std::uint8_t>(*part);
+    }
+    ip = value;
+    return 0;
 }
 
 // A required integer attribute; on failure `status` holds the stopping error.
@@ -264,7 +363,7 @@ bool required_int(const Row_Values& v, Attribute a, const Row_Place& place, std:
         status = place.missing(a);
         return false;
     }
-    const std::optional<std::int32_t> value = parse_int(v[a]);
+    const std::optional<std::int32_t> value = to_int(v[a]);
     if (!value) {
         status = place.not_integer(a, v[a]);
         return false;
@@ -274,7 +373,7 @@ bool required_int(const Row_Values& v, Attribute a, const Row_Place& place, std:
 }
 
 bool flag_on(const char* value) {
-    return value && equals_upper(value, "Y");
+    return value && (value[0] == 'Y' || value[0] == 'y') && value[1] == '\0';
 }
 
 // One request, attribute by attribute in a fixed order, so that a row with several faults always
@@ -290,20 +389,14 @@ Status convert_request(const pugi::xml_node& node, bool write_row, const Row_Pla
     // 1. Slave address: four parts, every one an integer.
     if (!v[A_IP_Address])
         return place.missing(A_IP_Address);
-    const std::array<std::string, 4> parts = split_address_for_compile(v[A_IP_Address]);
-    std::uint32_t ip = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::optional<std::int32_t> part = parse_int(parts[i]);
-        if (!part)
-            return Status::failure(place.text() + ", attribute \"IP_Address\": the value " +
-                                   in_quotes(v[A_IP_Address]) + " is not an address of four integers (part " +
-                                   std::to_string(i + 1) + " is " + in_quotes(parts[i]) + ").");
-        ip = (ip << 8) | static_cast<std::uint8_t>(*part);
-    }
-    r.Slave_IP = ip;
+    std::array<std::string, 4> parts;
+    if (const int bad = slave_address(v[A_IP_Address], r.Slave_IP, parts); bad != 0)
+        return Status::failure(place.text() + ", attribute \"IP_Address\": the value " + in_quotes(v[A_IP_Address]) +
+                               " is not an address of four integers (part " + std::to_string(bad) + " is " +
+                               in_quotes(parts[static_cast<std::size_t>(bad - 1)]) + ").");
 
     // 2. Port, 502 when missing or not a number.
-    r.Port = static_cast<std::uint16_t>(v[A_Port] ? parse_int(v[A_Port]).value_or(502) : 502);
+    r.Port = static_cast<std::uint16_t>(v[A_Port] ? to_int(v[A_Port]).value_or(502) : 502);
 
     // 3. Unit identifier.
     if (!required_int(v, A_Slave_ID, place, n, status))
@@ -379,7 +472,7 @@ Status convert_request(const pugi::xml_node& node, bool write_row, const Row_Pla
     r.Conversion_Flags = 0;
     if (flag_on(v[A_Float_Conv])) {
         r.Conversion_Flags = Conversion_Float;
-        r.Operation_Code = operation_code(v[A_Operation] ? v[A_Operation] : "NONE");
+        r.Operation_Code = v[A_Operation] ? operation_code(v[A_Operation]) : 0; // missing counts as "NONE"
         if (!v[A_Endian])
             r.Conversion_Flags = 0;
         else if (equals_upper(v[A_Endian], "LITTLE"))
