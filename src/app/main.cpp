@@ -5,6 +5,7 @@
 //   --quit-after-start    quit as soon as the main window is shown with every window created
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QTimer>
 
 #include "platform/platform.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         exe_folder = qEnvironmentVariable("QX_EXE_FOLDER");
     if (exe_folder.isEmpty())
         exe_folder = QCoreApplication::applicationDirPath();
+    QDir().mkpath(exe_folder); // a folder given for tests may not exist yet
 
     qx::App_State state;
     qx::gui::Box_Message_Service messages;

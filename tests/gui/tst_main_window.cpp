@@ -187,6 +187,19 @@ private slots:
                     .startsWith("<Conf_Settings><lastproj><projectname></projectname></lastproj>"));
     }
 
+    void remembered_name_must_be_a_folder_directly_under_projects() {
+        for (const std::string name : {"../outside", "Alpha/inner", ".", ".."}) {
+            Program p;
+            p.shell.folder.make_configuration("Alpha/inner");
+            p.shell.folder.write("outside/keep", "");
+            p.shell.folder.write("Vururivadu.xml",
+                                 "<Conf_Settings><lastproj><projectname>" + name + "</projectname></lastproj></Conf_Settings>");
+            p.start();
+            QVERIFY2(!p.shell.state.has_active_configuration(), name.c_str());
+            QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
+        }
+    }
+
     void unreadable_settings_file_is_reported_after_show() {
         Program p;
         p.shell.folder.write("Vururivadu.xml", "<Conf_Settings><lastproj>");

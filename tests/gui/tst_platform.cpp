@@ -86,7 +86,7 @@ private slots:
         QTest::addColumn<int>("exit_code");
         QTest::newRow("ends at once") << "/bin/true" << "" << true << 0;
         QTest::newRow("exit code, quoted argument") << "/bin/sh" << "-c \"exit 3\"" << true << 3;
-        QTest::newRow("time-out") << "/bin/sleep" << "5" << false << -1;
+        QTest::newRow("time-out") << "/bin/sleep" << "1" << false << -1;
     }
     void process_runs_and_waits() {
         QFETCH(QString, program);

@@ -1,0 +1,83 @@
+// Starting a program and waiting for it, Windows: the shell's execute service (default verb, no
+// working folder, so the program inherits ours), then the process's exit code read every 10 ms until
+// it is no longer STILL_ACTIVE or the time-out passes. No window messages are processed meanwhile.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+
+#include <thread>
+
+#include "common/file_io.h"
+#include "platform/system_services.h"
+
+namespace qx::platform {
+namespace {
+
+std::string system_message(DWORD code) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string result;
+    if (text) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            result.resize(static_cast<std::size_t>(size - 1));
+            WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+        }
+        LocalFree(text);
+    }
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+        result.pop_back();
+    return result;
+}
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), size);
+    return result;
+}
+
+class Shell_Process_Runner final : public Process_Runner {
+public:
+    Run_Result run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool hidden,
+                            std::chrono::milliseconds timeout) override {
+        Run_Result result;
+        const std::wstring file = program.wstring();
+        const std::wstring args = wide(parameters);
+        SHELLEXECUTEINFOW info{};
+        info.cbSize = sizeof info;
+        // The shell's own error box stays off: the caller reports a failed start itself.
+        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+        info.lpFile = file.c_str();
+        info.lpParameters = args.empty() ? nullptr : args.c_str();
+        info.nShow = hidden ? SW_HIDE : SW_SHOWNORMAL;
+        if (!ShellExecuteExW(&info) || !info.hProcess) {
+            result.error = "Cannot start \"" + path_text(program) + "\": " + system_message(GetLastError());
+            return result;
+        }
+        result.started = true;
+        const ULONGLONG start = GetTickCount64();
+        for (;;) {
+            DWORD code = STILL_ACTIVE;
+            if (!GetExitCodeProcess(info.hProcess, &code) || code != STILL_ACTIVE) {
+                result.finished = true;
+                result.exit_code = static_cast<int>(code);
+                break;
+            }
+            if (GetTickCount64() - start >= static_cast<ULONGLONG>(timeout.count()))
+                break;
+            WaitForSingleObject(info.hProcess, 10);
+        }
+        CloseHandle(info.hProcess);
+        return result;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Process_Runner> detail::make_process_runner() { return std::make_unique<Shell_Process_Runner>(); }
+
+} // namespace qx::platform
