@@ -132,7 +132,29 @@ void BM_Pugixml_Parse(benchmark::State& state) {
     }
 }
 
+// The parse plus one visit of every attribute's name and value, nothing converted: how much of the
+// compile is merely reading the parsed document through pugixml's accessors.
+void BM_Pugixml_Parse_And_Visit(benchmark::State& state) {
+    const qx::Compile_Sources files = configuration().sources();
+    for (auto _ : state) {
+        std::size_t seen = 0;
+        for (const fs::path& file : {files.ParGen_File, files.ModbusTCPM_SetAccess_File, files.Diagnosis_File}) {
+            pugi::xml_document doc;
+            if (!doc.load_file(file.c_str())) {
+                state.SkipWithError("parse");
+                return;
+            }
+            for (pugi::xml_node list : doc.first_child().children())
+                for (pugi::xml_node row : list.children())
+                    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
+                        seen += static_cast<unsigned char>(a.name()[0]) + static_cast<unsigned char>(a.value()[0]);
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+}
+
 BENCHMARK(BM_Compile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pugixml_Parse_And_Visit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMicrosecond);
 
 // Prints as usual and keeps each benchmark's time per iteration for the ratio.
@@ -148,9 +170,9 @@ public:
             if (!median && run.run_type != Run::RT_Iteration)
                 continue;
             const std::string name = run.run_name.function_name;
-            double& slot = name == "BM_Compile" ? compile_ : parse_;
             if (name != "BM_Compile" && name != "BM_Pugixml_Parse")
                 continue;
+            double& slot = name == "BM_Compile" ? compile_ : parse_;
             if (median || !from_median_[&slot == &compile_ ? 0 : 1])
                 slot = run.GetAdjustedCPUTime();
             if (median)
