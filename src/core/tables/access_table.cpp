@@ -27,7 +27,7 @@ constexpr std::array<const char*, Access_Field_Count> field_defaults{
 
 constexpr const char* Version_Comment = "SW_VERSION = 2.001";
 
-
+// strcmp(a, b) == 0, inline: reading a full table compares some 70000 names.
 bool same_name(const char* a, const char* b) {
     while (*a != '\0' && *a == *b) {
         ++a;
