@@ -28,7 +28,8 @@ std::unique_ptr<qx::Access_Table> full_table() {
         for (int r = 1; r <= qx::Access_List_Rows; ++r) {
             const bool bit = r % 2 == 0;
             const std::pair<qx::Access_Field, std::string> values[] = {
-                {qx::Access_Field::IP_Address, "192.168." + std::to_string(r / 250) + "." + std::to_string(r % 250)},
+                {qx::Access_Field::IP_Address,
+                 "192.168." + std::to_string(r / 250) + "." + std::to_string(r % 250)},
                 {qx::Access_Field::Port, "502"},
                 {qx::Access_Field::Slave_ID, std::to_string(r % 256)},
                 {qx::Access_Field::Type, bit ? "Coil Status" : "Holding Register"},
@@ -63,7 +64,8 @@ struct Fixture {
     Fixture() {
         std::random_device seed;
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         folder = base / ("qx_bench_access_" + std::to_string(seed()));
         fs::create_directories(folder);
         file = folder / "ModbusTCPM_SetAccess.xml";

@@ -19,12 +19,24 @@ const fs::path data_dir = fs::path(QX_TEST_DATA) / "files";
 // A request that passes every check of its list.
 void set_valid(Access_Table& t, Access_List list, int row) {
     using F = Access_Field;
-    const std::vector<std::pair<F, std::string>> values{
-        {F::IP_Address, "192.168.1.125"}, {F::Port, "502"},     {F::Slave_ID, "1"},      {F::Type, "Holding Register"},
-        {F::Address, "0"},                {F::NPoint, "10"},    {F::PollTime, "100"},    {F::OnChange, "N"},
-        {F::MaxError, "3"},               {F::Position, "0"},   {F::Bit, "0"},           {F::Float_Conv, "N"},
-        {F::Endian, "Little"},            {F::Operation, "None"}, {F::Signed, "N"},      {F::Swap_W, "N"},
-        {F::Swap, "N"},                   {F::Mnemonic, "m"}};
+    const std::vector<std::pair<F, std::string>> values{{F::IP_Address, "192.168.1.125"},
+                                                        {F::Port, "502"},
+                                                        {F::Slave_ID, "1"},
+                                                        {F::Type, "Holding Register"},
+                                                        {F::Address, "0"},
+                                                        {F::NPoint, "10"},
+                                                        {F::PollTime, "100"},
+                                                        {F::OnChange, "N"},
+                                                        {F::MaxError, "3"},
+                                                        {F::Position, "0"},
+                                                        {F::Bit, "0"},
+                                                        {F::Float_Conv, "N"},
+                                                        {F::Endian, "Little"},
+                                                        {F::Operation, "None"},
+                                                        {F::Signed, "N"},
+                                                        {F::Swap_W, "N"},
+                                                        {F::Swap, "N"},
+                                                        {F::Mnemonic, "m"}};
     for (const auto& [f, v] : values)
         if (const int c = qx::Access_Column(list, f))
             t.list(list).set_cell(row, c, v);
@@ -66,11 +78,16 @@ TEST(AccessTable, BitTypes) {
         bool bit;
     };
     const std::vector<Case> cases{
-        {Access_List::Read, "Coil Status", true},       {Access_List::Read, "Input Status", true},
-        {Access_List::Read, "coil status ", true},      {Access_List::Read, " INPUT STATUS", true},
-        {Access_List::Read, "Holding Register", false}, {Access_List::Read, "Coil  Status", false},
-        {Access_List::Read, "", false},                 {Access_List::Write, "Coil Status", true},
-        {Access_List::Write, "Input Status", false},    {Access_List::Write, "holding register", false},
+        {Access_List::Read, "Coil Status", true},
+        {Access_List::Read, "Input Status", true},
+        {Access_List::Read, "coil status ", true},
+        {Access_List::Read, " INPUT STATUS", true},
+        {Access_List::Read, "Holding Register", false},
+        {Access_List::Read, "Coil  Status", false},
+        {Access_List::Read, "", false},
+        {Access_List::Write, "Coil Status", true},
+        {Access_List::Write, "Input Status", false},
+        {Access_List::Write, "holding register", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qx::Access_Is_Bit_Type(c.list, c.type), c.bit) << c.type;
@@ -98,16 +115,17 @@ TEST(AccessTable, WriterProducesExactLayout) {
         "IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" Address=\"0\" "
         "NPoint=\"10\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" Float_Conv=\"N\" "
         "Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" Mnemonic=\"m\"";
-    EXPECT_EQ(qx::test::read_all(file),
-              "<BACnet_to_Modbus><Modbus_Read><row " + read_row +
-                  "/><row IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Coil Status\" "
-                  "Address=\"0\" NPoint=\"10\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" "
-                  "Float_Conv=\"N\" Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" "
-                  "Mnemonic=\"a&quot;b&lt;c>&amp;d\"/></Modbus_Read><Modbus_Write><row "
-                  "IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" "
-                  "Address=\"0\" NPoint=\"10\" PollTime=\"100\" OnChange=\"\" MaxError=\"3\" Position=\"0\" "
-                  "Bit=\"0\" Float_Conv=\"\" Endian=\"Little\" Operation=\"None\" Signed=\"\" Swap_W=\"\" "
-                  "Swap=\"\" Mnemonic=\"m\"/></Modbus_Write></BACnet_to_Modbus><!--SW_VERSION = 2.001-->");
+    EXPECT_EQ(
+        qx::test::read_all(file),
+        "<BACnet_to_Modbus><Modbus_Read><row " + read_row +
+            "/><row IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Coil Status\" "
+            "Address=\"0\" NPoint=\"10\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" "
+            "Float_Conv=\"N\" Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" "
+            "Mnemonic=\"a&quot;b&lt;c>&amp;d\"/></Modbus_Read><Modbus_Write><row "
+            "IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" "
+            "Address=\"0\" NPoint=\"10\" PollTime=\"100\" OnChange=\"\" MaxError=\"3\" Position=\"0\" "
+            "Bit=\"0\" Float_Conv=\"\" Endian=\"Little\" Operation=\"None\" Signed=\"\" Swap_W=\"\" "
+            "Swap=\"\" Mnemonic=\"m\"/></Modbus_Write></BACnet_to_Modbus><!--SW_VERSION = 2.001-->");
 }
 
 TEST(AccessTable, ReadingRules) {
@@ -130,17 +148,18 @@ TEST(AccessTable, ReadingRules) {
         return out;
     };
     // Missing optional attributes take their defaults.
-    EXPECT_EQ(row(Access_List::Read, 1),
-              (std::vector<std::string>{"10.0.0.1", "502", "1", "Coil Status", "0", "8", "100", "", "3", "0", "0", "N",
-                                        "Little", "None", "N", "N", "N", "no optional attributes"}));
+    EXPECT_EQ(
+        row(Access_List::Read, 1),
+        (std::vector<std::string>{"10.0.0.1", "502", "1", "Coil Status", "0", "8", "100", "", "3", "0", "0",
+                                  "N", "Little", "None", "N", "N", "N", "no optional attributes"}));
     // Another element name is a request; present but empty attributes stay empty; OnChange is not
     // part of the read list.
     EXPECT_EQ(row(Access_List::Read, 2),
-              (std::vector<std::string>{"10.0.0.2", "", "2", "holding register", "1", "2", "50", "", "0", "4", "", "",
-                                        "", "", "y", "N", "Y", ""}));
+              (std::vector<std::string>{"10.0.0.2", "", "2", "holding register", "1", "2", "50", "", "0", "4",
+                                        "", "", "", "", "y", "N", "Y", ""}));
     EXPECT_EQ(row(Access_List::Write, 1),
-              (std::vector<std::string>{"10.0.0.3", "503", "3", "Coil Status", "7", "1", "0", "Y", "1", "454", "7", "N",
-                                        "Little", "None", "N", "N", "N", "w"}));
+              (std::vector<std::string>{"10.0.0.3", "503", "3", "Coil Status", "7", "1", "0", "Y", "1", "454",
+                                        "7", "N", "Little", "None", "N", "N", "N", "w"}));
 }
 
 TEST(AccessTable, MissingFileGivesEmptyLists) {
@@ -176,10 +195,11 @@ TEST(AccessTable, UnreadableFilesNameFileAndFault) {
     // Texts that hide the lists: no Modbus_Read under the root, or a first node that is not the root.
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "a.xml";
-    for (const char* text : {"<BACnet_to_Modbus><Modbus_Write/></BACnet_to_Modbus>",
-                             "<?xml version=\"1.0\"?><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
-                             "<!--x--><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
-                             "<BACnet_to_Modbus><x><Modbus_Read/></x><Modbus_Write/></BACnet_to_Modbus>"}) {
+    for (const char* text :
+         {"<BACnet_to_Modbus><Modbus_Write/></BACnet_to_Modbus>",
+          "<?xml version=\"1.0\"?><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
+          "<!--x--><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
+          "<BACnet_to_Modbus><x><Modbus_Read/></x><Modbus_Write/></BACnet_to_Modbus>"}) {
         qx::test::write_all(file, text);
         Access_Table t;
         const qx::Status s = qx::Read_Access_Table(file, t);
@@ -193,9 +213,10 @@ TEST(AccessTable, RowsBeyond2000AreCountedNotLoaded) {
     const fs::path file = dir.path() / "a.xml";
     std::string text = "<BACnet_to_Modbus><Modbus_Read>";
     for (int r = 1; r <= 2003; ++r)
-        text += "<row IP_Address=\"10.0.0." + std::to_string(r % 250) + "\" Slave_ID=\"" + std::to_string(r) +
-                "\" Type=\"T\" Address=\"0\" NPoint=\"1\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"0\" "
-                "Mnemonic=\"\"/>";
+        text +=
+            "<row IP_Address=\"10.0.0." + std::to_string(r % 250) + "\" Slave_ID=\"" + std::to_string(r) +
+            "\" Type=\"T\" Address=\"0\" NPoint=\"1\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"0\" "
+            "Mnemonic=\"\"/>";
     text += "</Modbus_Read><Modbus_Write><row/><!--c--></Modbus_Write></BACnet_to_Modbus>";
     qx::test::write_all(file, text);
     Access_Table t;
@@ -203,7 +224,8 @@ TEST(AccessTable, RowsBeyond2000AreCountedNotLoaded) {
     // The write list's row lacks its attributes: the read list is complete before that fault.
     qx::Status s = qx::Read_Access_Table(file, t, &overflow);
     EXPECT_FALSE(s.ok);
-    EXPECT_NE(s.error.find("row 1 of Modbus_Write has no attribute IP_Address"), std::string::npos) << s.error;
+    EXPECT_NE(s.error.find("row 1 of Modbus_Write has no attribute IP_Address"), std::string::npos)
+        << s.error;
     EXPECT_EQ(overflow.read_left_out, 3);
     EXPECT_EQ(t.read.cell(2000, 3), "2000");
 
@@ -218,20 +240,36 @@ TEST(AccessTable, RowsBeyond2000AreCountedNotLoaded) {
 }
 
 TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {
-    const std::vector<std::string> texts{
-        "\r",       " ",           "\t",   "\n",  " lead",     "trail ", "a\r\nb",  "\"'<>&",       "]]>",
-        "&amp;",    "\xC3\xA8\xE2\x82\xAC\xF0\x9F\x98\x80",    "x\ry",   "  \t  ", "\x01\x1F",     "$FF",
-        "-0",       "Coil Status", "y"};
+    const std::vector<std::string> texts{"\r",
+                                         " ",
+                                         "\t",
+                                         "\n",
+                                         " lead",
+                                         "trail ",
+                                         "a\r\nb",
+                                         "\"'<>&",
+                                         "]]>",
+                                         "&amp;",
+                                         "\xC3\xA8\xE2\x82\xAC\xF0\x9F\x98\x80",
+                                         "x\ry",
+                                         "  \t  ",
+                                         "\x01\x1F",
+                                         "$FF",
+                                         "-0",
+                                         "Coil Status",
+                                         "y"};
     Access_Table t;
     for (const Access_List list : {Access_List::Read, Access_List::Write}) {
         for (int r = 1; r <= 3; ++r) {
             for (int f = 0; f < qx::Access_Field_Count; ++f) {
                 const int c = qx::Access_Column(list, static_cast<Access_Field>(f));
                 if (c > 0)
-                    t.list(list).set_cell(r, c, texts[static_cast<std::size_t>((f + r) % qx::Access_Field_Count)]);
+                    t.list(list).set_cell(r, c,
+                                          texts[static_cast<std::size_t>((f + r) % qx::Access_Field_Count)]);
             }
             // Keep the key non-blank so the row belongs to the list.
-            t.list(list).set_cell(r, 1, " 10.0.0." + std::to_string(r) + "\r\n" + texts[static_cast<std::size_t>(r)]);
+            t.list(list).set_cell(
+                r, 1, " 10.0.0." + std::to_string(r) + "\r\n" + texts[static_cast<std::size_t>(r)]);
         }
     }
     qx::test::TempDir dir;
@@ -246,7 +284,7 @@ TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {
 struct Check_Case {
     Access_List list;
     std::vector<std::pair<Access_Field, std::string>> changes; // applied to row 4 of that list
-    std::string message;                                      // after "Error row 4"; empty: passes
+    std::string message;                                       // after "Error row 4"; empty: passes
 };
 
 TEST(AccessTable, RowChecks) {
@@ -258,18 +296,26 @@ TEST(AccessTable, RowChecks) {
     const std::vector<Check_Case> cases{
         {R, {}, ""},
         {W, {}, ""},
-        {R, {{F::IP_Address, "192.168.1"}}, rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
-        {R, {{F::IP_Address, "192.168.1.125 "}}, rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {R,
+         {{F::IP_Address, "192.168.1"}},
+         rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {R,
+         {{F::IP_Address, "192.168.1.125 "}},
+         rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
         {R, {{F::IP_Address, " 192. 168.1.125"}}, ""},
-        {W, {{F::IP_Address, "192.168.1.125.1"}}, wr + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {W,
+         {{F::IP_Address, "192.168.1.125.1"}},
+         wr + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
         {R, {{F::Port, "65536"}}, rd + "Port must be between 0 and 65535"},
         {R, {{F::Port, "0"}, {F::Address, "65535"}}, ""},
         {W, {{F::Port, ""}}, wr + "Port must be between 0 and 65535"},
         {R, {{F::Slave_ID, "256"}}, rd + "Slave ID must be between 0 and 255"},
         {W, {{F::Slave_ID, "-1"}}, wr + "Slave ID must be between 0 and 255"},
-        {R, {{F::Type, ""}}, rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
+        {R,
+         {{F::Type, ""}},
+         rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
         {W, {{F::Type, ""}}, wr + "Type must be Coil Status or Holding Register"},
-        {R, {{F::Type, "   "}}, ""},       // blanks only: not empty, a register type
+        {R, {{F::Type, "   "}}, ""}, // blanks only: not empty, a register type
         {R, {{F::Type, "Anything"}}, ""},
         {R, {{F::Address, "65536"}}, rd + "Address must be between 0 and 65535"},
         {W, {{F::Address, "x"}}, wr + "Address must be between 0 and 65535"},
@@ -304,16 +350,23 @@ TEST(AccessTable, RowChecks) {
         {W, {{F::Type, "Input Status"}, {F::Bit, ""}}, ""},
         // Byte span.
         {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "8"}, {F::Bit, "0"}}, ""},
-        {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "8"}, {F::Bit, "1"}},
+        {R,
+         {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "8"}, {F::Bit, "1"}},
          rd + "Too many bytes to save starting from the Position indicate"},
         {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "8"}, {F::Bit, "x"}}, ""},
-        {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "1"}, {F::Bit, "2147483647"}},
+        {R,
+         {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "1"}, {F::Bit, "2147483647"}},
          rd + "Too many bytes to save starting from the Position indicate"},
         {R, {{F::Position, "453"}, {F::NPoint, "1"}}, ""},
-        {R, {{F::Position, "453"}, {F::NPoint, "2"}}, rd + "Too many bytes to save starting from the Position indicate"},
+        {R,
+         {{F::Position, "453"}, {F::NPoint, "2"}},
+         rd + "Too many bytes to save starting from the Position indicate"},
         {W, {{F::Position, "0"}, {F::NPoint, "123"}}, ""},
-        {W, {{F::Position, "300"}, {F::NPoint, "100"}}, wr + "Too many bytes to read starting from the Position indicate"},
-        {W, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "9"}, {F::Bit, "0"}},
+        {W,
+         {{F::Position, "300"}, {F::NPoint, "100"}},
+         wr + "Too many bytes to read starting from the Position indicate"},
+        {W,
+         {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "9"}, {F::Bit, "0"}},
          wr + "Too many bytes to read starting from the Position indicate"},
         // Float conversion needs Endian and Operation, trimmed.
         {R, {{F::Float_Conv, "N"}, {F::Endian, ""}, {F::Operation, ""}}, ""},
@@ -325,7 +378,9 @@ TEST(AccessTable, RowChecks) {
         {W, {{F::Float_Conv, "Y"}, {F::Operation, ""}}, wr + "Operation must be selected"},
         {W, {{F::Float_Conv, "Y"}, {F::Endian, "Big"}, {F::Operation, "x 10"}}, ""},
         // Only the first failing check of the row counts.
-        {R, {{F::Port, "x"}, {F::Slave_ID, "x"}, {F::Position, "x"}}, rd + "Port must be between 0 and 65535"},
+        {R,
+         {{F::Port, "x"}, {F::Slave_ID, "x"}, {F::Position, "x"}},
+         rd + "Port must be between 0 and 65535"},
         {W, {{F::PollTime, "x"}, {F::MaxError, "x"}}, wr + "Poll Time must be between 0 and 100000000"},
     };
     const qx::StringTable strings;
@@ -394,7 +449,8 @@ TEST(AccessTable, CapacityOfTheImage) {
     // A bad row anywhere is reported before the capacity.
     Access_Table t = valid_table(2000, 2000);
     set(t, Access_List::Write, 2000, Access_Field::Port, "x");
-    EXPECT_EQ(qx::Controllo_dati(t, strings).message, "Error row 2000!! [Modbus Write] Port must be between 0 and 65535");
+    EXPECT_EQ(qx::Controllo_dati(t, strings).message,
+              "Error row 2000!! [Modbus Write] Port must be between 0 and 65535");
 }
 
 } // namespace

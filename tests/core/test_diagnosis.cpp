@@ -46,22 +46,29 @@ TEST(Diagnosis, WriterProducesExactLayout) {
     EXPECT_EQ(qx::test::read_all(file), "<Diagnosis><IP_Address_List/></Diagnosis><!--SW_VERSION = 2.001-->");
 
     // Saved as typed up to the list end; the blank row 3 hides row 4.
-    Diagnosis_List list = make({{" 192.168.001.010", "Pump & \"valve\""}, {"10.0.0.2", ""}, {" ", "x"}, {"10.0.0.4", "y"}});
+    Diagnosis_List list =
+        make({{" 192.168.001.010", "Pump & \"valve\""}, {"10.0.0.2", ""}, {" ", "x"}, {"10.0.0.4", "y"}});
     ASSERT_TRUE(qx::Write_Diagnosis_List(file, list));
     EXPECT_EQ(qx::test::read_all(file),
-              "<Diagnosis><IP_Address_List><row IP_Address=\" 192.168.001.010\" Mnemonic=\"Pump &amp; &quot;valve&quot;\"/>"
-              "<row IP_Address=\"10.0.0.2\" Mnemonic=\"\"/></IP_Address_List></Diagnosis><!--SW_VERSION = 2.001-->");
+              "<Diagnosis><IP_Address_List><row IP_Address=\" 192.168.001.010\" Mnemonic=\"Pump &amp; "
+              "&quot;valve&quot;\"/>"
+              "<row IP_Address=\"10.0.0.2\" Mnemonic=\"\"/></IP_Address_List></Diagnosis><!--SW_VERSION = "
+              "2.001-->");
 }
 
 TEST(Diagnosis, ReadingRules) {
-    Diagnosis_List list = make({{"1.1.1.1", "a"}, {"2.2.2.2", "b"}, {"3.3.3.3", "c"}, {"4.4.4.4", "d"}, {"5.5.5.5", "e"}});
+    Diagnosis_List list =
+        make({{"1.1.1.1", "a"}, {"2.2.2.2", "b"}, {"3.3.3.3", "c"}, {"4.4.4.4", "d"}, {"5.5.5.5", "e"}});
     list.set_labels(qx::StringTable());
     int left_out = 9;
     const qx::Status s = qx::Read_Diagnosis_List(data_dir / "diagnosis_reading_rules.xml", list, &left_out);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(left_out, 0);
-    const std::vector<std::pair<std::string, std::string>> expected{
-        {"192.168.001.010", "first"}, {" 10.0.0.2", ""}, {"  ", "ends the list"}, {"10.0.0.4", "after the end"}, {"", ""}};
+    const std::vector<std::pair<std::string, std::string>> expected{{"192.168.001.010", "first"},
+                                                                    {" 10.0.0.2", ""},
+                                                                    {"  ", "ends the list"},
+                                                                    {"10.0.0.4", "after the end"},
+                                                                    {"", ""}};
     for (int r = 1; r <= 5; ++r) {
         EXPECT_EQ(list.rows.cell(r, 1), expected[static_cast<std::size_t>(r - 1)].first) << r;
         EXPECT_EQ(list.rows.cell(r, 2), expected[static_cast<std::size_t>(r - 1)].second) << r;
@@ -78,7 +85,8 @@ TEST(Diagnosis, ReadingRules) {
 TEST(Diagnosis, UnreadableFilesNameFileAndFault) {
     qx::test::TempDir dir;
     const fs::path malformed = dir.path() / "Diagnosis.xml";
-    qx::test::write_all(malformed, "<Diagnosis><IP_Address_List>\n<row IP_Address=\"1.1.1.1\" Mnemonic=\"a\">\n</Diagnosis>");
+    qx::test::write_all(
+        malformed, "<Diagnosis><IP_Address_List>\n<row IP_Address=\"1.1.1.1\" Mnemonic=\"a\">\n</Diagnosis>");
     const fs::path declared = dir.path() / "declared.xml";
     qx::test::write_all(declared, "<?xml version=\"1.0\"?><Diagnosis><IP_Address_List/></Diagnosis>");
     struct Case {
@@ -90,7 +98,8 @@ TEST(Diagnosis, UnreadableFilesNameFileAndFault) {
         {malformed, "is not a valid XML document: Start-end tags mismatch at line 3", 0},
         {data_dir / "diagnosis_without_list.xml", "the element IP_Address_List is missing", 0},
         {declared, "the element IP_Address_List is missing", 0},
-        {data_dir / "diagnosis_row_without_mnemonic.xml", "row 2 of IP_Address_List has no attribute Mnemonic", 1},
+        {data_dir / "diagnosis_row_without_mnemonic.xml",
+         "row 2 of IP_Address_List has no attribute Mnemonic", 1},
         {dir.path(), "", 0},
     };
     for (const Case& c : cases) {
@@ -108,7 +117,8 @@ TEST(Diagnosis, EntriesBeyond64AreCountedNotLoaded) {
     const fs::path file = dir.path() / "Diagnosis.xml";
     std::string text = "<Diagnosis><IP_Address_List>";
     for (int n = 1; n <= 70; ++n)
-        text += "<row IP_Address=\"10.0.0." + std::to_string(n) + "\" Mnemonic=\"m" + std::to_string(n) + "\"/>";
+        text +=
+            "<row IP_Address=\"10.0.0." + std::to_string(n) + "\" Mnemonic=\"m" + std::to_string(n) + "\"/>";
     text += "</IP_Address_List></Diagnosis>";
     qx::test::write_all(file, text);
     Diagnosis_List list;

@@ -37,9 +37,9 @@ TEST(ParGen, MissingFileGivesDefaults) {
     ParGen_Record record;
     record[ParGen_Field::TCP_IP_1] = "junk";
     ASSERT_TRUE(qx::Read_ParGen(dir.path() / "ParGen.xml", record));
-    const std::vector<std::string> expected{"192", "168", "0",    "10",  "255", "255", "255",
-                                            "0",   "0",   "192",  "168", "0",   "1",   "1000",
-                                            "100", "1",   "2",    "455", "455", "0",   "3"};
+    const std::vector<std::string> expected{"192", "168", "0",   "10",  "255", "255", "255",
+                                            "0",   "0",   "192", "168", "0",   "1",   "1000",
+                                            "100", "1",   "2",   "455", "455", "0",   "3"};
     EXPECT_EQ(std::vector<std::string>(record.values.begin(), record.values.end()), expected);
     EXPECT_FALSE(qx::ParGen_Flag_Set(record[ParGen_Field::TCP_EN_GAT]));
     EXPECT_EQ(qx::ParGen_Baud_Index(record), 2);
@@ -113,8 +113,11 @@ TEST(ParGen, AwkwardTextsSurviveSaveAndLoad) {
     // Written over an old file with extra content: only the 21 fields and the comment remain.
     qx::test::write_all(file, "<Par_Gen><Extra>1</Extra></Par_Gen><!--old-->");
     const std::vector<std::string> texts{
-        " ", "\r", "\n", "\t", " lead", "trail ", "a\r\nb", "<&>\"'", "]]>", "\xC3\xA8\xE2\x82\xAC\xF0\x9F\x98\x80",
-        "x\ry", "  \r  ", "&amp;", "$FF", "", "0x1F", "-0", "\x01", "1", "0", "end"};
+        " ",      "\r",     "\n",     "\t",  " lead",
+        "trail ", "a\r\nb", "<&>\"'", "]]>", "\xC3\xA8\xE2\x82\xAC\xF0\x9F\x98\x80",
+        "x\ry",   "  \r  ", "&amp;",  "$FF", "",
+        "0x1F",   "-0",     "\x01",   "1",   "0",
+        "end"};
     ParGen_Record r;
     for (std::size_t i = 0; i < qx::ParGen_Field_Count; ++i)
         r.values[i] = texts[i];

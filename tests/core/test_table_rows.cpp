@@ -13,7 +13,8 @@ qx::Row_Table make(const std::vector<std::string>& keys) {
     qx::Row_Table t(5, 2);
     for (int r = 1; r <= 5; ++r) {
         t.set_cell(r, 0, std::to_string(r));
-        const std::string key = r <= static_cast<int>(keys.size()) ? keys[static_cast<std::size_t>(r - 1)] : "";
+        const std::string key =
+            r <= static_cast<int>(keys.size()) ? keys[static_cast<std::size_t>(r - 1)] : "";
         t.set_cell(r, 1, key);
         t.set_cell(r, 2, key.empty() ? "" : "v" + key);
     }
@@ -88,7 +89,7 @@ TEST(TableRows, DeleteRow) {
         {{"a", "b", "c"}, 1, {"b", "c", "", "", ""}},
         {{"a", "b", "c", "d", "e"}, 5, {"a", "b", "c", "d", ""}}, // deleting row N empties it
         {{"a", "b", "c", "d", "e"}, 1, {"b", "c", "d", "e", ""}},
-        {{"a", "", "c", "d"}, 2, {"a", "c", "d", "", ""}},         // closing a gap
+        {{"a", "", "c", "d"}, 2, {"a", "c", "d", "", ""}}, // closing a gap
         {{"a", "b"}, 0, {"a", "b", "", "", ""}},
         {{"a", "b"}, 6, {"a", "b", "", "", ""}},
     };

@@ -67,15 +67,17 @@ private:
 const fs::path check_ok = fs::path(QX_TEST_DATA) / "files" / "check_ok";
 
 const std::string bad_pargen = "<Par_Gen><TCP_SM_3>256</TCP_SM_3><TCP_TimeOut>x</TCP_TimeOut></Par_Gen>";
-const std::string bad_access =
-    "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\" Port=\"502\" Slave_ID=\"1\" Type=\"Input Register\" "
-    "Address=\"0\" NPoint=\"126\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"\" Mnemonic=\"\"/></Modbus_Read>"
-    "<Modbus_Write/></BACnet_to_Modbus>";
+const std::string bad_access = "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\" Port=\"502\" "
+                               "Slave_ID=\"1\" Type=\"Input Register\" "
+                               "Address=\"0\" NPoint=\"126\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" "
+                               "Bit=\"\" Mnemonic=\"\"/></Modbus_Read>"
+                               "<Modbus_Write/></BACnet_to_Modbus>";
 const std::string bad_diagnosis =
     "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"\"/><row IP_Address=\"10.0.0.1 \" "
     "Mnemonic=\"\"/></IP_Address_List></Diagnosis>";
 
-const std::string pargen_line = "ParGen.xml: Error Modbus TCP Master!! SubNet Mask 3 must be between 0 and 255\n";
+const std::string pargen_line =
+    "ParGen.xml: Error Modbus TCP Master!! SubNet Mask 3 must be between 0 and 255\n";
 const std::string access_line =
     "ModbusTCPM_SetAccess.xml: Error row 1!! [Modbus Read] NPoint must be between 1 and 125\n";
 const std::string diagnosis_line =
@@ -96,7 +98,8 @@ TEST(CliCheck, OneLinePerFailingFileInOrder) {
     struct Case {
         bool pargen, access, diagnosis;
     };
-    const std::vector<Case> cases{{true, true, true}, {false, false, true}, {true, false, false}, {false, true, true}};
+    const std::vector<Case> cases{
+        {true, true, true}, {false, false, true}, {true, false, false}, {false, true, true}};
     for (const Case& c : cases) {
         Folder dir;
         dir.copy_from(check_ok);
@@ -125,12 +128,14 @@ TEST(CliCheck, CapacityOfTheImage) {
     for (int i = 0; i < 520; ++i)
         rows += "<row IP_Address=\"10.0.0.1\" Slave_ID=\"1\" Type=\"Coil Status\" Address=\"0\" NPoint=\"1\" "
                 "PollTime=\"1\" OnChange=\"N\" MaxError=\"0\" Position=\"0\" Bit=\"0\" Mnemonic=\"\"/>";
-    dir.write("ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read>" + rows + "</Modbus_Read><Modbus_Write>" +
-                                              rows + "</Modbus_Write></BACnet_to_Modbus>");
+    dir.write("ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read>" + rows +
+                                              "</Modbus_Read><Modbus_Write>" + rows +
+                                              "</Modbus_Write></BACnet_to_Modbus>");
     const Run_Result r = run_qxcfg({"check", dir.path().string()});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "ModbusTCPM_SetAccess.xml: Error! The Modbus Read and Modbus Write lists together may hold at "
-                     "most 1024 requests; they hold 1040\n");
+    EXPECT_EQ(r.out,
+              "ModbusTCPM_SetAccess.xml: Error! The Modbus Read and Modbus Write lists together may hold at "
+              "most 1024 requests; they hold 1040\n");
 }
 
 TEST(CliCheck, UnreadableFilesPrintTheirError) {
@@ -142,7 +147,8 @@ TEST(CliCheck, UnreadableFilesPrintTheirError) {
     const Run_Result r = run_qxcfg({"check", folder});
     EXPECT_EQ(r.exit_code, 1);
     // The parser's own description and place follow the first line's fixed start.
-    const std::string first = "ParGen.xml: The file \"" + folder + "/ParGen.xml\" is not a valid XML document: ";
+    const std::string first =
+        "ParGen.xml: The file \"" + folder + "/ParGen.xml\" is not a valid XML document: ";
     const std::size_t end_of_first = r.out.find('\n');
     ASSERT_NE(end_of_first, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(0, first.size()), first) << r.out;

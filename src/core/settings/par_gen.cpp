@@ -17,30 +17,17 @@ struct Field_Info {
 };
 
 constexpr std::array<Field_Info, ParGen_Field_Count> field_infos{{
-    {"TCP_IP_1", "192"},
-    {"TCP_IP_2", "168"},
-    {"TCP_IP_3", "0"},
-    {"TCP_IP_4", "10"},
-    {"TCP_SM_1", "255"},
-    {"TCP_SM_2", "255"},
-    {"TCP_SM_3", "255"},
-    {"TCP_SM_4", "0"},
-    {"TCP_EN_GAT", "0"},
-    {"TCP_GA_1", "192"},
-    {"TCP_GA_2", "168"},
-    {"TCP_GA_3", "0"},
-    {"TCP_GA_4", "1"},
-    {"TCP_TimeOut", "1000"},
-    {"TCP_CyclicT", "100"},
-    {"DNet_ID", "1"},
-    {"DNet_Baud", "2"},
-    {"DNet_NB_IN", "455"},
-    {"DNet_NB_OUT", "455"},
-    {"DNet_En_Mod_Error", "0"},
+    {"TCP_IP_1", "192"},     {"TCP_IP_2", "168"},     {"TCP_IP_3", "0"},      {"TCP_IP_4", "10"},
+    {"TCP_SM_1", "255"},     {"TCP_SM_2", "255"},     {"TCP_SM_3", "255"},    {"TCP_SM_4", "0"},
+    {"TCP_EN_GAT", "0"},     {"TCP_GA_1", "192"},     {"TCP_GA_2", "168"},    {"TCP_GA_3", "0"},
+    {"TCP_GA_4", "1"},       {"TCP_TimeOut", "1000"}, {"TCP_CyclicT", "100"}, {"DNet_ID", "1"},
+    {"DNet_Baud", "2"},      {"DNet_NB_IN", "455"},   {"DNet_NB_OUT", "455"}, {"DNet_En_Mod_Error", "0"},
     {"DNet_Start_Add", "3"},
 }};
 
-const Field_Info& info(ParGen_Field f) { return field_infos[static_cast<std::size_t>(f)]; }
+const Field_Info& info(ParGen_Field f) {
+    return field_infos[static_cast<std::size_t>(f)];
+}
 
 constexpr const char* Version_Comment = "SW_VERSION = 2.001";
 
@@ -80,8 +67,12 @@ constexpr std::array<Range_Check, 18> range_checks{{
 
 } // namespace
 
-const char* ParGen_Key(ParGen_Field field) { return info(field).key; }
-const char* ParGen_Default(ParGen_Field field) { return info(field).default_text; }
+const char* ParGen_Key(ParGen_Field field) {
+    return info(field).key;
+}
+const char* ParGen_Default(ParGen_Field field) {
+    return info(field).default_text;
+}
 
 ParGen_Record::ParGen_Record() {
     for (std::size_t i = 0; i < ParGen_Field_Count; ++i)

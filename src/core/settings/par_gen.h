@@ -60,7 +60,9 @@ struct ParGen_Record {
 };
 
 // A flag field is set only when its text is exactly "1".
-inline bool ParGen_Flag_Set(std::string_view text) { return text == "1"; }
+inline bool ParGen_Flag_Set(std::string_view text) {
+    return text == "1";
+}
 
 // DNet_Baud as the dialog reads it: the integer conversion, 2 (500K) when the text does not convert.
 // The value may lie outside 0..2; the dialog then selects no entry.
@@ -82,8 +84,8 @@ Status Write_ParGen(const std::filesystem::path& path, const ParGen_Record& reco
 
 struct ParGen_Check_Result {
     bool ok = true;
-    std::string message;       // the failing check's text, as the error box shows it
-    ParGen_Field field{};      // the field that failed (valid only when !ok)
+    std::string message;  // the failing check's text, as the error box shows it
+    ParGen_Field field{}; // the field that failed (valid only when !ok)
 
     explicit operator bool() const { return ok; }
 };

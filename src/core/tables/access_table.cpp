@@ -16,14 +16,13 @@ namespace qx {
 namespace {
 
 constexpr std::array<const char*, Access_Field_Count> field_names{
-    "IP_Address", "Port",     "Slave_ID",   "Type",   "Address",   "NPoint",
-    "PollTime",   "OnChange", "MaxError",   "Position", "Bit",     "Float_Conv",
-    "Endian",     "Operation", "Signed",    "Swap_W", "Swap",      "Mnemonic"};
+    "IP_Address", "Port", "Slave_ID",   "Type",   "Address",   "NPoint", "PollTime", "OnChange", "MaxError",
+    "Position",   "Bit",  "Float_Conv", "Endian", "Operation", "Signed", "Swap_W",   "Swap",     "Mnemonic"};
 
 // Defaults of the optional attributes; nullptr marks a required one.
 constexpr std::array<const char*, Access_Field_Count> field_defaults{
-    nullptr, "502", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, "N", "Little", "None", "N", "N", "N", nullptr};
+    nullptr, "502",   nullptr, nullptr,  nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, "N",     "Little", "None",  "N",     "N",     "N",     nullptr};
 
 constexpr const char* Version_Comment = "SW_VERSION = 2.001";
 
@@ -132,23 +131,25 @@ void write_list(pugi::xml_node root, const Access_Table& table, Access_List whic
         for (int f = 0; f < Access_Field_Count; ++f) {
             const int column = Access_Column(which, static_cast<Access_Field>(f));
             if (column > 0)
-                row.append_attribute(field_names[static_cast<std::size_t>(f)]).set_value(rows.cell(r, column).c_str());
+                row.append_attribute(field_names[static_cast<std::size_t>(f)])
+                    .set_value(rows.cell(r, column).c_str());
         }
     }
 }
 
 // Message slots of one list's checks, in check order, and the list's own limits.
 struct List_Rules {
-    int ip, port, slave_id, type, address, npoint, poll_time, max_error, position, bit, span, endian, operation;
+    int ip, port, slave_id, type, address, npoint, poll_time, max_error, position, bit, span, endian,
+        operation;
     std::int32_t poll_time_low;
     std::int32_t npoint_bit_limit;
     std::int32_t npoint_register_limit;
 };
 
-constexpr List_Rules read_rules{1444, 1445, 1446, 1447, 1448, 1449, 1450, 1451, 1452, 1453, 1454, 1455, 1456,
-                                1, 2000, 125};
-constexpr List_Rules write_rules{1457, 1458, 1459, 1460, 1461, 1462, 1463, 1464, 1465, 1466, 1467, 1468, 1469,
-                                 0, 1968, 123};
+constexpr List_Rules read_rules{1444, 1445, 1446, 1447, 1448, 1449, 1450, 1451,
+                                1452, 1453, 1454, 1455, 1456, 1,    2000, 125};
+constexpr List_Rules write_rules{1457, 1458, 1459, 1460, 1461, 1462, 1463, 1464,
+                                 1465, 1466, 1467, 1468, 1469, 0,    1968, 123};
 
 struct Row_Failure {
     int slot = 0;
@@ -193,8 +194,8 @@ std::optional<Row_Failure> check_request(const Row_Table& rows, Access_List whic
     // Position and NPoint passed their ranges; Bit may hold any number a file gives, so 64 bits.
     const std::int64_t position = parse_int_or(text(F::Position), -1);
     const std::int64_t npoint = parse_int_or(text(F::NPoint), -1);
-    const std::int64_t last_byte = bit_type ? position + (npoint + parse_int_or(text(F::Bit), 0) - 1) / 8
-                                            : position + 2 * npoint - 1;
+    const std::int64_t last_byte =
+        bit_type ? position + (npoint + parse_int_or(text(F::Bit), 0) - 1) / 8 : position + 2 * npoint - 1;
     if (last_byte > last_position)
         return fail(rules.span, F::Position);
 
@@ -209,13 +210,17 @@ std::optional<Row_Failure> check_request(const Row_Table& rows, Access_List whic
 
 } // namespace
 
-const char* Access_Field_Name(Access_Field field) { return field_names[static_cast<std::size_t>(field)]; }
+const char* Access_Field_Name(Access_Field field) {
+    return field_names[static_cast<std::size_t>(field)];
+}
 
 const char* Access_List_Element(Access_List list) {
     return list == Access_List::Read ? "Modbus_Read" : "Modbus_Write";
 }
 
-int Access_Column_Count(Access_List list) { return list == Access_List::Read ? 17 : 18; }
+int Access_Column_Count(Access_List list) {
+    return list == Access_List::Read ? 17 : 18;
+}
 
 int Access_Column(Access_List list, Access_Field field) {
     return columns[static_cast<std::size_t>(list)][static_cast<std::size_t>(field)];
@@ -239,7 +244,8 @@ const std::string& Access_Table::value(Access_List which, int row, Access_Field 
     return column == 0 ? none : list(which).cell(row, column);
 }
 
-Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table, Access_Table_Overflow* overflow) {
+Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table,
+                         Access_Table_Overflow* overflow) {
     Access_Table_Overflow left_out;
     int read_loaded = 0;
     int write_loaded = 0;

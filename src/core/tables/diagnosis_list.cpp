@@ -21,8 +21,8 @@ Status file_fault(const std::filesystem::path& path, const std::string& fault) {
 } // namespace
 
 std::string Diagnosis_Index_Text(int n, const StringTable& strings) {
-    return std::to_string(n) + " / " + strings[1507] + " : " + std::to_string((n - 1) / 8) + ", " + strings[1508] +
-           " : " + std::to_string((n - 1) % 8);
+    return std::to_string(n) + " / " + strings[1507] + " : " + std::to_string((n - 1) / 8) + ", " +
+           strings[1508] + " : " + std::to_string((n - 1) % 8);
 }
 
 void Diagnosis_List::set_labels(const StringTable& strings) {
@@ -57,8 +57,8 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, Diagnosis_List& li
         const pugi::xml_attribute ip = entry.attribute("IP_Address");
         const pugi::xml_attribute mnemonic = entry.attribute("Mnemonic");
         if (!ip || !mnemonic)
-            return file_fault(path, "row " + std::to_string(row) + " of " + List_Element + " has no attribute " +
-                                        (ip ? "Mnemonic" : "IP_Address"));
+            return file_fault(path, "row " + std::to_string(row) + " of " + List_Element +
+                                        " has no attribute " + (ip ? "Mnemonic" : "IP_Address"));
         list.rows.set_cell(row, Diagnosis_IP_Column, ip.value());
         list.rows.set_cell(row, Diagnosis_Mnemonic_Column, mnemonic.value());
     }

@@ -67,9 +67,9 @@ std::string Row_Error_Message(std::string_view error_row_text, int row, std::str
 struct Table_Check_Result {
     bool ok = true;
     std::string message; // as the error box shows it
-    int list = 0;         // which list of the table failed (0 for a table with one list)
-    int row = 0;          // the failing row, 0 when the failure is not about one row
-    int column = 0;       // the failing row's cell that the failed check reads first, 0 when none
+    int list = 0;        // which list of the table failed (0 for a table with one list)
+    int row = 0;         // the failing row, 0 when the failure is not about one row
+    int column = 0;      // the failing row's cell that the failed check reads first, 0 when none
 
     explicit operator bool() const { return ok; }
 };
