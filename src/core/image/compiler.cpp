@@ -63,10 +63,10 @@ bool equals_upper(const char* text, const char* upper) {
     return *text == '\0' && *upper == '\0';
 }
 
-// The files are read once into a buffer that pugixml parses in place and keeps: the compile then
-// costs little more than the parse itself. Anything unusual (a size that cannot be read, a short
-// read, a parse error) goes through the common loader, whose message names the file, the line and
-// the reason. The options are those of the common loader, so both see the same nodes.
+// The files are read once into a buffer that pugixml parses in place and keeps, with no copy
+// beyond that. Anything unusual (a size that cannot be read, a short read, a parse error) goes
+// through the common loader, whose message names the file, the line and the reason. The parse
+// options are those of the common loader, so both see the same nodes.
 bool load_in_place(const fs::path& file, pugi::xml_document& doc) {
     constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata_single;
     std::error_code ec;
@@ -94,9 +94,10 @@ Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node
     std::error_code ec;
     if (fs::status(file, ec).type() == fs::file_type::not_found)
         return Status::success();
-    if (!load_in_place(file, doc))
+    if (!load_in_place(file, doc)) {
         if (Status s = load_xml_file(file, doc); !s)
             return s;
+    }
     const pugi::xml_node first = doc.first_child();
     if (first.type() != pugi::node_element)
         return Status::failure(cannot_compile(file) + "it begins with " + node_kind(first) +
