@@ -2,6 +2,7 @@
 // timer, the links, Start_Program.
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "gui_test_support.h"
@@ -92,7 +93,8 @@ private slots:
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
         QCOMPARE(p.shell.windows.ids(),
-                 (std::vector<Window_Id>{Window_Id::Main, Window_Id::New_Project, Window_Id::Open_Conf, Window_Id::About}));
+                 (std::vector<Window_Id>{Window_Id::Main, Window_Id::New_Project, Window_Id::Open_Conf, Window_Id::About,
+                                         Window_Id::Set_Communication}));
     }
 
     void controls_have_their_places_and_texts() {
@@ -250,6 +252,27 @@ private slots:
             QCOMPARE(std::filesystem::file_size(p.shell.folder.projects() / "Beta" / "bin" / "bank.bin"),
                      std::uintmax_t(qx::Image_Size));
         }
+    }
+
+    // The real Set Communication dialog is created at start-up and opened by its step, showing the
+    // active configuration's settings.
+    void set_communication_step_opens_its_dialog() {
+        Program p;
+        p.start();
+        p.shell.open_configuration("Gamma");
+        p.shell.folder.write("PROJECTS/Gamma/ParGen.xml", "<Par_Gen><TCP_IP_1>10</TCP_IP_1></Par_Gen>");
+        QString shown_class;
+        QString first_octet;
+        qx::test::on_next_modal([&](QWidget* w) {
+            shown_class = QString::fromLatin1(w->metaObject()->className());
+            if (auto* e = w->findChild<QLineEdit*>("E_Modbus_TCP_Master_IP1"))
+                first_octet = e->text();
+            static_cast<QDialog*>(w)->reject();
+        });
+        QTest::mouseClick(p.main->Btn_Prm_Gen, Qt::LeftButton);
+        QVERIFY(p.messages().shown().empty());
+        QCOMPARE(shown_class, QStringLiteral("qx::gui::TFParGen"));
+        QCOMPARE(first_octet, QStringLiteral("10"));
     }
 
     void update_step_stops_on_a_file_it_cannot_compile() {

@@ -3,6 +3,7 @@
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
+#include "settings/UParGen.h"
 
 namespace qx::gui {
 
@@ -23,7 +24,8 @@ std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, co
     create<TFNew_Project>(context, owner, Window_Id::New_Project);
     create<TFOpenConf>(context, owner, Window_Id::Open_Conf);
     create<TFAbout>(context, owner, Window_Id::About);
-    // Still to come, in this order: Soft_Options, Set_Communication, Update_Device, Set_Access, Diagnosis.
+    create<TFParGen>(context, owner, Window_Id::Set_Communication);
+    // Still to come: Soft_Options (before Set_Communication), then Update_Device, Set_Access, Diagnosis.
     return main;
 }
 

@@ -2,7 +2,16 @@
 
 namespace qx::gui {
 
-void Window_Registry::add(Window_Id id, QWidget* window) { entries_.push_back({id, window}); }
+// One window per id: adding an id again replaces its window in place, keeping the creation order.
+void Window_Registry::add(Window_Id id, QWidget* window) {
+    for (Entry& e : entries_) {
+        if (e.id == id) {
+            e.window = window;
+            return;
+        }
+    }
+    entries_.push_back({id, window});
+}
 
 QWidget* Window_Registry::find(Window_Id id) const {
     for (const Entry& e : entries_)

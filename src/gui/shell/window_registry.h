@@ -37,6 +37,7 @@ public:
 
 class Window_Registry {
 public:
+    // Adding an id that is already there replaces its window.
     void add(Window_Id id, QWidget* window);
     // Null when that window does not exist in this build.
     QWidget* find(Window_Id id) const;
