@@ -86,4 +86,15 @@ TEST(XmlFiles, FirstNodeIsSeenAsItIsAndWritingIsRaw) {
     EXPECT_STREQ(back.child("r").attribute("a").value(), "x\t\"&<>\n y ");
 }
 
+TEST(XmlFiles, ElementTextSurvivesByteForByte) {
+    const std::string texts[] = {"a\r\nb", "\r", " ", "  lead and trail  ", "\t<&>\"'", "caf\xC3\xA9 \xC2\xB6"};
+    for (const std::string& value : texts) {
+        pugi::xml_document out;
+        out.append_child("r").append_child("v").append_child(pugi::node_pcdata).set_value(value.c_str());
+        pugi::xml_document back;
+        ASSERT_TRUE(qx::parse_xml("x.xml", qx::xml_to_string(out), back));
+        EXPECT_EQ(qx::child_text(back.child("r"), "v"), value) << qx::xml_to_string(out);
+    }
+}
+
 } // namespace

@@ -33,8 +33,7 @@ std::string cannot_write(const std::filesystem::path& path, const std::string& r
 
 } // namespace
 
-Status read_file(const std::filesystem::path& path, std::string& bytes) {
-    bytes.clear();
+std::FILE* open_for_reading(const std::filesystem::path& path) {
     std::FILE* f = nullptr;
 #ifdef _WIN32
     if (_wfopen_s(&f, path.c_str(), L"rb") != 0)
@@ -42,8 +41,17 @@ Status read_file(const std::filesystem::path& path, std::string& bytes) {
 #else
     f = std::fopen(path.c_str(), "rb");
 #endif
+    return f;
+}
+
+Status read_file(const std::filesystem::path& path, std::string& bytes) {
+    bytes.clear();
+    std::FILE* f = open_for_reading(path);
     if (!f)
         return Status::failure("Cannot read the file \"" + path_text(path) + "\": " + system_reason(errno));
+    std::error_code ec;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size < (std::uintmax_t{1} << 31))
+        bytes.reserve(static_cast<std::size_t>(size));
     char buffer[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)

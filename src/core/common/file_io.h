@@ -1,5 +1,6 @@
 #pragma once
 // Reading whole files and the one save routine through which every file the program writes goes.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct Status {
 
 // A path as UTF-8 text for messages.
 std::string path_text(const std::filesystem::path& path);
+
+// Opens a file for binary reading (wide names on Windows); null on failure, with errno set.
+std::FILE* open_for_reading(const std::filesystem::path& path);
 
 // Reads the whole file into `bytes`. The error names the file and the system's reason.
 Status read_file(const std::filesystem::path& path, std::string& bytes);

@@ -1,6 +1,7 @@
 #include "common/xml.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qx {
 
@@ -39,6 +40,26 @@ Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi
 }
 
 Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc) {
+    // Read straight into a buffer that the document takes over and parses in place: no copies.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > 0 && size < (std::uintmax_t{1} << 31)) {
+        std::FILE* f = open_for_reading(path);
+        if (f) {
+            const auto bytes = static_cast<std::size_t>(size);
+            void* buffer = pugi::get_memory_allocation_function()(bytes);
+            const bool whole = buffer != nullptr && std::fread(buffer, 1, bytes, f) == bytes &&
+                               std::fgetc(f) == EOF && !std::ferror(f);
+            std::fclose(f);
+            if (whole) {
+                if (doc.load_buffer_inplace_own(buffer, bytes, parse_options, pugi::encoding_auto))
+                    return Status::success();
+                // The parse changed the buffer; read the file again for the error's place.
+            } else if (buffer != nullptr) {
+                pugi::get_memory_deallocation_function()(buffer);
+            }
+        }
+    }
     std::string bytes;
     if (Status s = read_file(path, bytes); !s)
         return s;
@@ -48,7 +69,20 @@ Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc)
 std::string xml_to_string(const pugi::xml_document& doc) {
     string_writer writer;
     doc.save(writer, "", format_options, pugi::encoding_utf8);
-    return std::move(writer.out);
+    // pugixml writes a carriage return in element text as it is, and every reader turns it into a line
+    // feed; a character reference keeps it. Attributes never hold a raw one, and the only comments this
+    // program writes are fixed texts without one.
+    if (writer.out.find('\r') == std::string::npos)
+        return std::move(writer.out);
+    std::string escaped;
+    escaped.reserve(writer.out.size() + 32);
+    for (char c : writer.out) {
+        if (c == '\r')
+            escaped += "&#13;";
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 Status save_xml_file(const std::filesystem::path& path, const pugi::xml_document& doc) {

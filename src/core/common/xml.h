@@ -18,7 +18,8 @@ Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi
 // Reads and parses the file.
 Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc);
 
-// The document as this program writes it.
+// The document as this program writes it. A carriage return in element text is written as a character
+// reference so that it reads back as itself.
 std::string xml_to_string(const pugi::xml_document& doc);
 
 // Writes the document through the atomic save.

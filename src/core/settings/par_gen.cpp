@@ -108,21 +108,7 @@ std::string ParGen_Xml(const ParGen_Record& record) {
         if (!record.values[i].empty())
             element.append_child(pugi::node_pcdata).set_value(record.values[i].c_str());
     }
-    std::string text = xml_to_string(doc);
-    // The writer leaves a carriage return in element text as it is, and every reader turns it into a
-    // line feed; a character reference keeps it. Attributes and the comment never hold a raw one.
-    if (text.find('\r') != std::string::npos) {
-        std::string escaped;
-        escaped.reserve(text.size() + 32);
-        for (char c : text) {
-            if (c == '\r')
-                escaped += "&#13;";
-            else
-                escaped += c;
-        }
-        text = std::move(escaped);
-    }
-    return text;
+    return xml_to_string(doc);
 }
 
 Status Write_ParGen(const std::filesystem::path& path, const ParGen_Record& record) {
