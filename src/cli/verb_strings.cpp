@@ -55,7 +55,7 @@ int run(const std::vector<std::string>& args) {
     qx::StringTable table;
     if (language_given) {
         std::string bytes;
-        const std::filesystem::path path(std::u8string(language_file.begin(), language_file.end()));
+        const std::filesystem::path path = qx::path_from_utf8(language_file);
         if (qx::Status s = qx::read_file(path, bytes); !s) {
             std::cerr << "qxcfg strings: " << s.error << "\n";
             return qx::cli::Exit_Failure;

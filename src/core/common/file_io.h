@@ -20,6 +20,11 @@ struct Status {
 // A path as UTF-8 text for messages.
 std::string path_text(const std::filesystem::path& path);
 
+// A path from UTF-8 text (a name as the user typed it or a file stored it).
+inline std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 // Opens a file for binary reading (wide names on Windows); null on failure, with errno set.
 std::FILE* open_for_reading(const std::filesystem::path& path);
 

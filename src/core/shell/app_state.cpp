@@ -5,16 +5,13 @@
 #include <pugixml.hpp>
 
 #include "common/xml.h"
+#include "shell/configurations.h"
 
 namespace qx {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path path_from_utf8(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 void set_setting_defaults(App_State& state) {
     state.Active_Conf_Name.clear();
@@ -55,22 +52,6 @@ void read_settings_document(App_State& state, const pugi::xml_document& doc) {
 
 void add_value(pugi::xml_node parent, const char* group, const char* value, const std::string& text) {
     parent.append_child(group).append_child(value).text().set(text.c_str());
-}
-
-// A remembered configuration is taken only by a plain folder name: nothing that could lead out of
-// PROJECTS or name PROJECTS itself.
-bool is_plain_folder_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        if (c == '/' || c == '\\' || c == '\0')
-            return false;
-#ifdef _WIN32
-        if (c == ':')
-            return false; // a drive or stream name
-#endif
-    }
-    return true;
 }
 
 } // namespace
@@ -166,7 +147,7 @@ Status Start_Up(App_State& state, const fs::path& exe_folder) {
     Select_Language(state.Strings, state.Language_Folder, state.Language_Name);
 
     state.Active_Conf_Folder.clear();
-    if (is_plain_folder_name(state.Active_Conf_Name)) {
+    if (Is_Plain_Configuration_Name(state.Active_Conf_Name)) {
         const fs::path folder = state.Projects_Folder / path_from_utf8(state.Active_Conf_Name);
         std::error_code ec;
         if (fs::is_directory(folder, ec))

@@ -2,19 +2,13 @@
 
 #include <system_error>
 
+#include "common/file_io.h"
 #include "common/text.h"
 
 namespace qx {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path path_from_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
-std::string utf8_of(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 } // namespace
 
@@ -59,7 +53,7 @@ std::vector<std::string> List_Configurations(const fs::path& projects_folder) {
     for (fs::directory_iterator it(projects_folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
         if (it->is_directory(type_ec))
-            names.push_back(utf8_of(it->path().filename()));
+            names.push_back(path_text(it->path().filename()));
     }
     return names;
 }
@@ -76,7 +70,7 @@ void Open_Configuration(App_State& state, const std::string& name) {
 std::string Active_Configuration_Folder_Name(const App_State& state) {
     if (state.Active_Conf_Folder.empty())
         return {};
-    return utf8_of(state.Active_Conf_Folder.filename());
+    return path_text(state.Active_Conf_Folder.filename());
 }
 
 int Search_Configuration(const std::vector<std::string>& names, const std::string& name) {

@@ -301,7 +301,7 @@ namespace {
 
 std::filesystem::path language_file(const std::filesystem::path& folder, const std::string& name) {
     const std::string file = name + ".lng";
-    return folder / std::filesystem::path(std::u8string(file.begin(), file.end()));
+    return folder / path_from_utf8(file);
 }
 
 bool file_exists(const std::filesystem::path& path) {
