@@ -1,68 +1,20 @@
 // qxcfg check DIR as a process on temporary configuration folders.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
+#include "e2e_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Run_Result {
-    int exit_code = -1;
-    std::string out;
-};
-
-// Runs qxcfg with `args` (each single-quoted for the shell); stdout captured, stderr discarded.
-Run_Result run_qxcfg(const std::vector<std::string>& args) {
-    std::string command = std::string("'") + QXCFG_PATH + "'";
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    command += " 2>/dev/null";
-    Run_Result result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-class Folder {
-public:
-    Folder() {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() / ("qx_e2e_check_" + std::to_string(seed()));
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-    void copy_from(const fs::path& source) const {
-        for (const auto& e : fs::directory_iterator(source))
-            fs::copy_file(e.path(), path_ / e.path().filename());
-    }
-
-private:
-    fs::path path_;
-};
+using qx::test::run_qxcfg;
+using qx::test::Run_Result;
+using qx::test::TempDir;
+using qx::test::write_all;
 
 const fs::path check_ok = fs::path(QX_TEST_DATA) / "files" / "check_ok";
 
@@ -84,13 +36,13 @@ const std::string diagnosis_line =
     "Diagnosis.xml: Error row 2!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)\n";
 
 TEST(CliCheck, PassingAndMissingFilesPrintNothing) {
-    Folder empty;
+    TempDir empty;
     Run_Result r = run_qxcfg({"check", empty.path().string()});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 
     r = run_qxcfg({"check", check_ok.string()});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 }
 
@@ -101,51 +53,51 @@ TEST(CliCheck, OneLinePerFailingFileInOrder) {
     const std::vector<Case> cases{
         {true, true, true}, {false, false, true}, {true, false, false}, {false, true, true}};
     for (const Case& c : cases) {
-        Folder dir;
-        dir.copy_from(check_ok);
+        TempDir dir;
+        fs::copy(check_ok, dir.path());
         std::string expected;
         if (c.pargen) {
-            dir.write("ParGen.xml", bad_pargen);
+            write_all(dir.path() / "ParGen.xml", bad_pargen);
             expected += pargen_line;
         }
         if (c.access) {
-            dir.write("ModbusTCPM_SetAccess.xml", bad_access);
+            write_all(dir.path() / "ModbusTCPM_SetAccess.xml", bad_access);
             expected += access_line;
         }
         if (c.diagnosis) {
-            dir.write("Diagnosis.xml", bad_diagnosis);
+            write_all(dir.path() / "Diagnosis.xml", bad_diagnosis);
             expected += diagnosis_line;
         }
         const Run_Result r = run_qxcfg({"check", dir.path().string()});
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, expected);
     }
 }
 
 TEST(CliCheck, CapacityOfTheImage) {
-    Folder dir;
+    TempDir dir;
     std::string rows;
     for (int i = 0; i < 520; ++i)
         rows += "<row IP_Address=\"10.0.0.1\" Slave_ID=\"1\" Type=\"Coil Status\" Address=\"0\" NPoint=\"1\" "
                 "PollTime=\"1\" OnChange=\"N\" MaxError=\"0\" Position=\"0\" Bit=\"0\" Mnemonic=\"\"/>";
-    dir.write("ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read>" + rows +
-                                              "</Modbus_Read><Modbus_Write>" + rows +
-                                              "</Modbus_Write></BACnet_to_Modbus>");
+    write_all(dir.path() / "ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read>" + rows +
+                                                           "</Modbus_Read><Modbus_Write>" + rows +
+                                                           "</Modbus_Write></BACnet_to_Modbus>");
     const Run_Result r = run_qxcfg({"check", dir.path().string()});
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "ModbusTCPM_SetAccess.xml: Error! The Modbus Read and Modbus Write lists together may hold at "
               "most 1024 requests; they hold 1040\n");
 }
 
 TEST(CliCheck, UnreadableFilesPrintTheirError) {
-    Folder dir;
-    dir.write("ParGen.xml", "<Par_Gen><TCP_IP_1>1</TCP_IP_1>");
-    dir.write("ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read/></BACnet_to_Modbus>");
-    dir.write("Diagnosis.xml", bad_diagnosis);
+    TempDir dir;
+    write_all(dir.path() / "ParGen.xml", "<Par_Gen><TCP_IP_1>1</TCP_IP_1>");
+    write_all(dir.path() / "ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read/></BACnet_to_Modbus>");
+    write_all(dir.path() / "Diagnosis.xml", bad_diagnosis);
     const std::string folder = dir.path().string();
     const Run_Result r = run_qxcfg({"check", folder});
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.status, 1);
     // The parser's own description and place follow the first line's fixed start.
     const std::string first =
         "ParGen.xml: The file \"" + folder + "/ParGen.xml\" is not a valid XML document: ";
@@ -160,11 +112,11 @@ TEST(CliCheck, UnreadableFilesPrintTheirError) {
 }
 
 TEST(CliCheck, Usage) {
-    EXPECT_EQ(run_qxcfg({"check"}).exit_code, 2);
-    EXPECT_EQ(run_qxcfg({"check", "a", "b"}).exit_code, 2);
-    Folder dir;
+    EXPECT_EQ(run_qxcfg({"check"}).status, 2);
+    EXPECT_EQ(run_qxcfg({"check", "a", "b"}).status, 2);
+    TempDir dir;
     const Run_Result r = run_qxcfg({"check", (dir.path() / "missing").string()});
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }
 

@@ -1,55 +1,20 @@
 // qxcfg compile and qxcfg dump as whole programs on temporary configurations.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-#include "../core/test_support.h"
+#include "e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qx::test::read_all;
+using qx::test::run_qxcfg;
+using qx::test::Run_Result;
 using qx::test::TempDir;
 using qx::test::write_all;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string shell_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-Result qxcfg(const TempDir& scratch, const std::vector<std::string>& args) {
-    std::string command = shell_quoted(QXCFG_PATH);
-    for (const std::string& a : args)
-        command += " " + shell_quoted(a);
-    const fs::path out = scratch.path() / "stdout.txt";
-    const fs::path err = scratch.path() / "stderr.txt";
-    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
-    Result r;
-    const int raw = std::system(command.c_str());
-#ifdef _WIN32
-    r.status = raw;
-#else
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    r.out = read_all(out);
-    r.err = read_all(err);
-    return r;
-}
 
 fs::path copy_sample(const TempDir& scratch, const char* name) {
     const fs::path conf = scratch.path() / name;
@@ -61,7 +26,7 @@ fs::path copy_sample(const TempDir& scratch, const char* name) {
 TEST(CliCompile, WritesBankBinAndExitsZero) {
     TempDir scratch;
     const fs::path conf = copy_sample(scratch, "sample");
-    const Result r = qxcfg(scratch, {"compile", conf.string()});
+    const Run_Result r = run_qxcfg({"compile", conf.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string bank = read_all(conf / "bin" / "bank.bin");
@@ -69,15 +34,25 @@ TEST(CliCompile, WritesBankBinAndExitsZero) {
     EXPECT_NE(r.out.find("3 requests, 2 IP list entries"), std::string::npos) << r.out;
 
     // Compiling again gives the same bytes.
-    ASSERT_EQ(qxcfg(scratch, {"compile", conf.string()}).status, 0);
+    ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     EXPECT_EQ(read_all(conf / "bin" / "bank.bin"), bank);
+}
+
+TEST(CliCompile, FolderNameWithBlanksQuoteAndDollar) {
+    TempDir scratch;
+    const fs::path conf = scratch.path() / "it's a conf $HOME";
+    fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+    const Run_Result r = run_qxcfg({"compile", conf.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_all(conf / "bin" / "bank.bin").size(), 35072u);
+    EXPECT_NE(r.out.find("it's a conf $HOME"), std::string::npos) << r.out;
 }
 
 TEST(CliCompile, AnEmptyConfigurationGivesTheResetImage) {
     TempDir scratch;
     const fs::path conf = scratch.path() / "empty";
     fs::create_directory(conf);
-    ASSERT_EQ(qxcfg(scratch, {"compile", conf.string()}).status, 0);
+    ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string bank = read_all(conf / "bin" / "bank.bin");
     ASSERT_EQ(bank.size(), 35072u);
     EXPECT_EQ(bank.substr(0x87FC, 4), std::string("\x14\x11\x00\x00", 4));
@@ -88,7 +63,7 @@ TEST(CliCompile, ErrorLeavesTheEarlierBankBinAndExitsOne) {
     const fs::path conf = copy_sample(scratch, "bad_row");
     fs::create_directory(conf / "bin");
     write_all(conf / "bin" / "bank.bin", "earlier image");
-    const Result r = qxcfg(scratch, {"compile", conf.string()});
+    const Run_Result r = run_qxcfg({"compile", conf.string()});
     EXPECT_EQ(r.status, 1);
     for (const char* part : {"ModbusTCPM_SetAccess.xml", "Modbus_Read row 2", "\"Slave_ID\"", "\"one\""})
         EXPECT_NE(r.err.find(part), std::string::npos) << part << ": " << r.err;
@@ -103,9 +78,9 @@ TEST(CliCompile, ErrorLeavesTheEarlierBankBinAndExitsOne) {
 
 TEST(CliCompile, UsageAndMissingFolder) {
     TempDir scratch;
-    EXPECT_EQ(qxcfg(scratch, {"compile"}).status, 2);
-    EXPECT_EQ(qxcfg(scratch, {"compile", "a", "b"}).status, 2);
-    const Result r = qxcfg(scratch, {"compile", (scratch.path() / "nowhere").string()});
+    EXPECT_EQ(run_qxcfg({"compile"}).status, 2);
+    EXPECT_EQ(run_qxcfg({"compile", "a", "b"}).status, 2);
+    const Run_Result r = run_qxcfg({"compile", (scratch.path() / "nowhere").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(scratch.path() / "nowhere"));
@@ -114,10 +89,10 @@ TEST(CliCompile, UsageAndMissingFolder) {
 TEST(CliDump, TextAndJsonOfACompiledImage) {
     TempDir scratch;
     const fs::path conf = copy_sample(scratch, "sample");
-    ASSERT_EQ(qxcfg(scratch, {"compile", conf.string()}).status, 0);
+    ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string bank = (conf / "bin" / "bank.bin").string();
 
-    const Result text = qxcfg(scratch, {"dump", bank});
+    const Run_Result text = run_qxcfg({"dump", bank});
     EXPECT_EQ(text.status, 0) << text.err;
     for (const char* part :
          {"Verdict: valid configuration image", "Baud rate:                125000 bit/s", "IP address:               10.1.2.3",
@@ -130,7 +105,7 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
           "IP list (2 in use)", "#1 10.0.0.1 (byte 0, bit 1)"})
         EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
 
-    const Result json = qxcfg(scratch, {"dump", bank, "--json"});
+    const Run_Result json = run_qxcfg({"dump", bank, "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
     ASSERT_FALSE(json.out.empty());
     EXPECT_EQ(json.out.front(), '{');
@@ -142,22 +117,22 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
           R"({"index":2,"kind":"write","function_code":16,"function":"Write Multiple Registers","slave_ip":"10.0.0.1","port":502,"unit_id":7,"address":40,"count":2,"position":4,"bit":0,"poll_time":0,"max_error":1,"operation_code":6,"operation":"x 100","conversion_flags":7,"conversion":["little_endian","float","signed"],"write_flags":9,"flags":["on_change","swap_words"],"byte_count":0,"reserved":0})",
           R"("ip_list":[{"index":0,"address":"192.168.1.10"},{"index":1,"address":"10.0.0.1"}])"})
         EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
-    EXPECT_EQ(qxcfg(scratch, {"dump", "--json", bank}).out, json.out);
+    EXPECT_EQ(run_qxcfg({"dump", "--json", bank}).out, json.out);
 }
 
 TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
     TempDir scratch;
     const fs::path conf = scratch.path() / "c";
     fs::create_directory(conf);
-    ASSERT_EQ(qxcfg(scratch, {"compile", conf.string()}).status, 0);
+    ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string good = read_all(conf / "bin" / "bank.bin");
 
     const fs::path short_file = scratch.path() / "short.bin";
     write_all(short_file, good.substr(0, 1000));
-    Result r = qxcfg(scratch, {"dump", short_file.string()});
+    Run_Result r = run_qxcfg({"dump", short_file.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Problem: wrong size: 1000 bytes"), std::string::npos) << r.out;
-    r = qxcfg(scratch, {"dump", short_file.string(), "--json"});
+    r = run_qxcfg({"dump", short_file.string(), "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(R"("size":1000,"expected_size":35072,"valid":false,"problems":["wrong size: 1000 bytes)"),
               std::string::npos)
@@ -166,17 +141,17 @@ TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
 
     const fs::path empty_file = scratch.path() / "empty.bin";
     write_all(empty_file, "");
-    EXPECT_EQ(qxcfg(scratch, {"dump", empty_file.string()}).status, 1);
+    EXPECT_EQ(run_qxcfg({"dump", empty_file.string()}).status, 1);
 
     std::string tampered = good;
     tampered[0x8000] = static_cast<char>(tampered[0x8000] + 1);
     const fs::path tampered_file = scratch.path() / "tampered.bin";
     write_all(tampered_file, tampered);
-    r = qxcfg(scratch, {"dump", tampered_file.string()});
+    r = run_qxcfg({"dump", tampered_file.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Problem: checksum mismatch: stored 4372, computed 4373"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("DOES NOT MATCH"), std::string::npos) << r.out;
-    r = qxcfg(scratch, {"dump", tampered_file.string(), "--json"});
+    r = run_qxcfg({"dump", tampered_file.string(), "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(R"("checksum":4372,"checksum_computed":4373,"checksum_ok":false)"), std::string::npos) << r.out;
 
@@ -184,21 +159,21 @@ TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
     std::string garbage(35072, static_cast<char>(0xFF));
     const fs::path garbage_file = scratch.path() / "garbage.bin";
     write_all(garbage_file, garbage);
-    r = qxcfg(scratch, {"dump", garbage_file.string(), "--json"});
+    r = run_qxcfg({"dump", garbage_file.string(), "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("request count 4294967295 exceeds"), std::string::npos) << r.out.substr(0, 400);
 }
 
 TEST(CliDump, UsageAndUnreadableFile) {
     TempDir scratch;
-    EXPECT_EQ(qxcfg(scratch, {"dump"}).status, 2);
-    EXPECT_EQ(qxcfg(scratch, {"dump", "a", "b"}).status, 2);
-    EXPECT_EQ(qxcfg(scratch, {"dump", "a", "--json", "--json"}).status, 2);
-    EXPECT_EQ(qxcfg(scratch, {"dump", "--xml", "a"}).status, 2);
-    const Result r = qxcfg(scratch, {"dump", (scratch.path() / "missing.bin").string()});
+    EXPECT_EQ(run_qxcfg({"dump"}).status, 2);
+    EXPECT_EQ(run_qxcfg({"dump", "a", "b"}).status, 2);
+    EXPECT_EQ(run_qxcfg({"dump", "a", "--json", "--json"}).status, 2);
+    EXPECT_EQ(run_qxcfg({"dump", "--xml", "a"}).status, 2);
+    const Run_Result r = run_qxcfg({"dump", (scratch.path() / "missing.bin").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.bin"), std::string::npos) << r.err;
-    EXPECT_EQ(qxcfg(scratch, {"dump", scratch.path().string()}).status, 1);
+    EXPECT_EQ(run_qxcfg({"dump", scratch.path().string()}).status, 1);
 }
 
 } // namespace

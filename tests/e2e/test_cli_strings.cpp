@@ -2,85 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
+#include "e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class Scratch {
-public:
-    Scratch() {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() / ("qx_e2e_strings_" + std::to_string(seed()));
-        fs::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_all(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_all(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-
-// Runs qxcfg with the arguments (plain words or paths without quotes in them).
-Result qxcfg(const Scratch& dir, const std::vector<std::string>& args) {
-    std::string command = quoted(QXCFG_PATH);
-    for (const std::string& a : args)
-        command += " " + quoted(a);
-    const fs::path out = dir.path() / "stdout";
-    const fs::path err = dir.path() / "stderr";
-    command += " > " + quoted(out.string()) + " 2> " + quoted(err.string());
-#ifdef _WIN32
-    command = "\"" + command + "\"";
-#endif
-    Result r;
-    const int raw = std::system(command.c_str());
-#ifdef _WIN32
-    r.status = raw;
-#else
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    r.out = read_all(out);
-    r.err = read_all(err);
-    return r;
-}
+using qx::test::run_qxcfg;
+using qx::test::Run_Result;
+using qx::test::TempDir;
+using qx::test::write_all;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -98,8 +32,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(CliStrings, PrintsEverySlot) {
-    Scratch dir;
-    const Result r = qxcfg(dir, {"strings"});
+    const Run_Result r = run_qxcfg({"strings"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> lines = lines_of(r.out);
@@ -116,14 +49,14 @@ TEST(CliStrings, PrintsEverySlot) {
 }
 
 TEST(CliStrings, AppliesALanguageFile) {
-    Scratch dir;
+    TempDir dir;
     const fs::path file = dir.path() / "Italiano.lng";
     // Windows-1252 bytes with CR LF, as a file made on Windows.
     write_all(
         file,
         "STR0009 = \xB6Nessuna configurazione \xB6\r\nSTR0012=Informazioni\r\nSTR0013 = Opzioni /#/ x\r\n"
         "STR1600 = X\r\nSTR0014 = Caf\xE9\r\n");
-    const Result r = qxcfg(dir, {"strings", "--language", file.string()});
+    const Run_Result r = run_qxcfg({"strings", "--language", file.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 1600u);
@@ -136,9 +69,9 @@ TEST(CliStrings, AppliesALanguageFile) {
 }
 
 TEST(CliStrings, TemplateReadsBackToTheSameTable) {
-    Scratch dir;
-    const Result plain = qxcfg(dir, {"strings"});
-    const Result tmpl = qxcfg(dir, {"strings", "--template"});
+    TempDir dir;
+    const Run_Result plain = run_qxcfg({"strings"});
+    const Run_Result tmpl = run_qxcfg({"strings", "--template"});
     ASSERT_EQ(tmpl.status, 0) << tmpl.err;
     const std::vector<std::string> lines = lines_of(tmpl.out);
     ASSERT_FALSE(lines.empty());
@@ -154,24 +87,24 @@ TEST(CliStrings, TemplateReadsBackToTheSameTable) {
     // Read back over the built-in texts it gives the built-in table.
     const fs::path file = dir.path() / "Template.lng";
     write_all(file, tmpl.out);
-    const Result again = qxcfg(dir, {"strings", "--language", file.string()});
+    const Run_Result again = run_qxcfg({"strings", "--language", file.string()});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, plain.out);
 
     // A translated table: its template applied to the built-in table gives the translated table.
     const fs::path italian = dir.path() / "Italiano.lng";
     write_all(italian, "STR0009 = \xC2\xB6 Nessuna \xC2\xB6\nSTR0046 = Nuovo\nSTR0013 = \xC2\xB6\xC2\xB6\n");
-    const Result translated = qxcfg(dir, {"strings", "--language", italian.string()});
-    const Result translated_template = qxcfg(dir, {"strings", "--template", "--language", italian.string()});
+    const Run_Result translated = run_qxcfg({"strings", "--language", italian.string()});
+    const Run_Result translated_template =
+        run_qxcfg({"strings", "--template", "--language", italian.string()});
     ASSERT_EQ(translated_template.status, 0) << translated_template.err;
     write_all(file, translated_template.out);
-    const Result round = qxcfg(dir, {"strings", "--language", file.string()});
+    const Run_Result round = run_qxcfg({"strings", "--language", file.string()});
     EXPECT_EQ(round.out, translated.out);
     EXPECT_NE(round.out, plain.out);
 }
 
 TEST(CliStrings, UsageErrorsExitWithTwo) {
-    Scratch dir;
     const std::vector<std::vector<std::string>> cases = {
         {"strings", "--bogus"},
         {"strings", "--language"},
@@ -180,7 +113,7 @@ TEST(CliStrings, UsageErrorsExitWithTwo) {
         {"strings", "--language", "a", "--language", "b"},
     };
     for (const auto& args : cases) {
-        const Result r = qxcfg(dir, args);
+        const Run_Result r = run_qxcfg(args);
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_EQ(r.out, "") << args.back();
         EXPECT_NE(r.err.find("qxcfg strings"), std::string::npos) << r.err;
@@ -188,16 +121,15 @@ TEST(CliStrings, UsageErrorsExitWithTwo) {
 }
 
 TEST(CliStrings, UnreadableLanguageFileFails) {
-    Scratch dir;
-    const Result r = qxcfg(dir, {"strings", "--language", (dir.path() / "missing.lng").string()});
+    TempDir dir;
+    const Run_Result r = run_qxcfg({"strings", "--language", (dir.path() / "missing.lng").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("missing.lng"), std::string::npos) << r.err;
 }
 
 TEST(CliStrings, HelpListsTheVerb) {
-    Scratch dir;
-    const Result r = qxcfg(dir, {"--help"});
+    const Run_Result r = run_qxcfg({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("qxcfg strings [--language FILE]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("qxcfg strings --template"), std::string::npos) << r.out;

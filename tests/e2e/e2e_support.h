@@ -1,0 +1,60 @@
+#pragma once
+// Runs qxcfg as a process, the way a script would, and captures what it says.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "../core/test_support.h"
+
+namespace qx::test {
+
+struct Run_Result {
+    int status = -1; // the exit status; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// One argument for the shell, whatever it holds: blanks, quotes, $, backslashes.
+inline std::string shell_quoted(const std::string& s) {
+#ifdef _WIN32
+    // cmd.exe: a file name cannot hold a double quote.
+    return "\"" + s + "\"";
+#else
+    std::string out = "'";
+    for (const char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+#endif
+}
+
+// Runs qxcfg with `args`; stdout and stderr go to files in a folder of their own, so nothing
+// lands in a folder under test.
+inline Run_Result run_qxcfg(const std::vector<std::string>& args) {
+    const TempDir capture;
+    const std::filesystem::path out = capture.path() / "stdout";
+    const std::filesystem::path err = capture.path() / "stderr";
+    std::string command = shell_quoted(QXCFG_PATH);
+    for (const std::string& a : args)
+        command += " " + shell_quoted(a);
+    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+#ifdef _WIN32
+    command = "\"" + command + "\""; // cmd.exe strips one outer pair of quotes
+#endif
+    Run_Result r;
+    const int raw = std::system(command.c_str());
+#ifdef _WIN32
+    r.status = raw;
+#else
+    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    r.out = read_all(out);
+    r.err = read_all(err);
+    return r;
+}
+
+} // namespace qx::test
