@@ -19,16 +19,10 @@ constexpr const char* usage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::cerr << "usage: " << usage << "\n";
-        return Exit_Usage;
-    }
-    const std::filesystem::path folder = args[0];
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::cerr << "qxcfg check: \"" << qx::path_text(folder) << "\" is not a folder\n";
-        return Exit_Failure;
-    }
+    const Folder_Argument argument = folder_argument(args, "check", usage);
+    if (argument.exit_code != Exit_Ok)
+        return argument.exit_code;
+    const std::filesystem::path& folder = argument.folder;
     const qx::StringTable strings;
     int failures = 0;
     auto report = [&](const char* file, const std::string& message) {

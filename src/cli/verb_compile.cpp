@@ -11,16 +11,10 @@ constexpr const char* usage = "qxcfg compile DIR  compile DIR's configuration fi
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::cerr << "usage: " << usage << "\n";
-        return Exit_Usage;
-    }
-    const std::filesystem::path folder = args[0];
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::cerr << "qxcfg compile: \"" << qx::path_text(folder) << "\" is not a folder\n";
-        return Exit_Failure;
-    }
+    const Folder_Argument argument = folder_argument(args, "compile", usage);
+    if (argument.exit_code != Exit_Ok)
+        return argument.exit_code;
+    const std::filesystem::path& folder = argument.folder;
     auto image = std::make_unique<qx::Config_Image>();
     if (const qx::Status s = qx::Compile_Configuration(*image, folder); !s) {
         std::cerr << "qxcfg compile: " << s.error << "\n";

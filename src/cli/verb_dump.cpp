@@ -21,14 +21,11 @@ int run(const std::vector<std::string>& args) {
         } else if (file.empty() && !arg.empty() && arg[0] != '-') {
             file = arg;
         } else {
-            std::cerr << "usage: " << usage << "\n";
-            return Exit_Usage;
+            return usage_error(usage);
         }
     }
-    if (file.empty()) {
-        std::cerr << "usage: " << usage << "\n";
-        return Exit_Usage;
-    }
+    if (file.empty())
+        return usage_error(usage);
     // A file of the wrong size is reported by its size alone, so any file, however large, is safe.
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);

@@ -1,6 +1,7 @@
 #pragma once
 // The verbs of qxcfg. Each verb lives in its own file and registers itself with a static
 // Verb_Registration, so that main() needs no change when a verb is added.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,17 @@ struct Verb_Registration {
 
 // The full usage text, every verb sorted by name.
 std::string usage_text();
+
+// Prints "usage: " and the verb's usage to stderr; returns Exit_Usage.
+int usage_error(const char* usage);
+
+// The DIR argument of a verb that works on a configuration folder. Anything but exactly one argument,
+// not starting with '-', is a usage error; a DIR that is not a folder is a failure. On either the
+// message is already printed and the verb returns `exit_code`.
+struct Folder_Argument {
+    std::filesystem::path folder;
+    int exit_code = Exit_Ok;
+};
+Folder_Argument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage);
 
 } // namespace qx::cli

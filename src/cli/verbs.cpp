@@ -1,0 +1,30 @@
+#include "verbs.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "common/file_io.h"
+
+namespace qx::cli {
+
+int usage_error(const char* usage) {
+    std::cerr << "usage: " << usage << "\n";
+    return Exit_Usage;
+}
+
+Folder_Argument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage) {
+    Folder_Argument result;
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        result.exit_code = usage_error(usage);
+        return result;
+    }
+    result.folder = args[0];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(result.folder, ec)) {
+        std::cerr << "qxcfg " << verb << ": \"" << path_text(result.folder) << "\" is not a folder\n";
+        result.exit_code = Exit_Failure;
+    }
+    return result;
+}
+
+} // namespace qx::cli
