@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "image/compiler.h"
 #include "image/config_image.h"
+#include "image_test_support.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -121,31 +122,15 @@ struct Build {
     const qx::Request_Record& request(std::size_t k) const { return image->Requests[k]; }
 };
 
-std::string hex32(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (!out.empty())
-            out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 using Octets = std::array<std::uint8_t, 4>;
 
 TEST(Compiler, WithoutFilesTheImageKeepsItsResetValues) {
     Build b({});
     ASSERT_TRUE(b.status) << b.status.error;
-    qx::Config_Image reset;
-    reset.Reset_Param();
-    reset.Clear_Requests();
-    reset.Clear_IP_List();
-    reset.Serialise();
+    const auto reset = qx::test::reset_image();
+    reset->Serialise();
     EXPECT_EQ(b.image->Length(), 35072u);
-    EXPECT_EQ(b.image->Bytes(), reset.Bytes());
+    EXPECT_EQ(b.image->Bytes(), reset->Bytes());
     EXPECT_EQ(b.param().Checksum, 4372u);
     EXPECT_EQ(b.param().Baud_Rate, 250000u);
     EXPECT_EQ(b.param().IP_Address, (Octets{192, 168, 2, 205}));
@@ -238,7 +223,7 @@ TEST(Compiler, TimeOutAndCyclicDelayNeverReachTheImage) {
 TEST(Compiler, HoldingRegisterSampleRowGivesTheRecordByteForByte) {
     Build b({.access = access_xml({read_row()}, {})});
     ASSERT_TRUE(b.status) << b.status.error;
-    EXPECT_EQ(hex32(b.image->Bytes().substr(0, 32)),
+    EXPECT_EQ(qx::test::hex_bytes(b.image->Bytes().substr(0, 32)),
               "00 00 00 00 E8 03 00 00 01 03 00 00 0A 00 F6 01 0A 01 A8 C0 00 00 00 00 03 00 00 00 00 00 14 00");
     EXPECT_EQ(b.param().Request_Count, 1u);
 }

@@ -7,32 +7,15 @@
 
 #include "image/config_image.h"
 #include "image/image_report.h"
+#include "image_test_support.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string hex_bytes(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (!out.empty())
-            out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-std::unique_ptr<qx::Config_Image> reset_image() {
-    auto image = std::make_unique<qx::Config_Image>();
-    image->Reset_Param();
-    image->Clear_Requests();
-    image->Clear_IP_List();
-    return image;
-}
+using qx::test::hex_bytes;
+using qx::test::reset_image;
 
 // The parameter block at its reset values, written byte by byte from the layout table.
 std::string expected_reset_block() {

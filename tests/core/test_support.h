@@ -1,10 +1,11 @@
 #pragma once
-// Small helpers shared by the core tests: a temporary folder and whole-file reads and writes.
+// Small helpers shared by the core tests: a temporary folder, whole-file reads and writes, bytes as hex.
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -42,6 +43,20 @@ inline std::string read_all(const std::filesystem::path& file) {
 inline void write_all(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// "0A FF 00 ...": upper-case hex pairs separated by one blank.
+inline std::string hex_bytes(std::string_view bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!out.empty())
+            out += ' ';
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
 }
 
 inline bool running_as_root() {
