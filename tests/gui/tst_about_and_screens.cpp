@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "gui_test_support.h"
+#include "settings/UParGen.h"
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
@@ -121,10 +122,14 @@ private slots:
 
         QWidget* const dialogs[] = {p.shell.windows.find(Window_Id::New_Project),
                                     p.shell.windows.find(Window_Id::Open_Conf),
-                                    p.shell.windows.find(Window_Id::About)};
-        const char* const names[] = {"new_configuration", "open_configuration", "about"};
-        for (int i = 0; i < 3; ++i) {
+                                    p.shell.windows.find(Window_Id::About),
+                                    p.shell.windows.find(Window_Id::Set_Communication)};
+        const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication"};
+        for (int i = 0; i < 4; ++i) {
             QWidget* dialog = dialogs[i];
+            QVERIFY2(dialog != nullptr, names[i]);
+            if (auto* settings = dynamic_cast<TFParGen*>(dialog))
+                QVERIFY(settings->FormShow()); // loads the defaults: no configuration is open
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             QVERIFY2(centred(dialog), names[i]);
