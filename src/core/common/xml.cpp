@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 namespace qx {
 
@@ -64,6 +65,26 @@ Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc)
     if (Status s = read_file(path, bytes); !s)
         return s;
     return parse_xml(path, bytes, doc);
+}
+
+Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present) {
+    std::error_code ec;
+    present = std::filesystem::exists(path, ec) || ec;
+    if (!present) {
+        doc.reset();
+        return Status::success();
+    }
+    return load_xml_file(path, doc);
+}
+
+Status xml_content_fault(const std::filesystem::path& path, const std::string& fault) {
+    return Status::failure("The file \"" + path_text(path) + "\" cannot be read: " + fault + ".");
+}
+
+pugi::xml_node append_versioned_root(pugi::xml_document& doc, const char* name) {
+    pugi::xml_node root = doc.append_child(name);
+    doc.append_child(pugi::node_comment).set_value("SW_VERSION = 2.001");
+    return root;
 }
 
 std::string xml_to_string(const pugi::xml_document& doc) {

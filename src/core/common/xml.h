@@ -18,6 +18,18 @@ Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi
 // Reads and parses the file.
 Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc);
 
+// Reads and parses a file that may not exist. An absent file is no fault: `doc` is left empty and
+// `present` false. When existence cannot be told, the load is tried and its error says why.
+Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present);
+
+// The error for a file that parses but lacks what it must hold:
+// The file "PATH" cannot be read: FAULT.
+Status xml_content_fault(const std::filesystem::path& path, const std::string& fault);
+
+// Starts a configuration file as this program writes it: the root element `name`, followed by the
+// comment "SW_VERSION = 2.001". Returns the root.
+pugi::xml_node append_versioned_root(pugi::xml_document& doc, const char* name);
+
 // The document as this program writes it. A carriage return in element text is written as a character
 // reference so that it reads back as itself.
 std::string xml_to_string(const pugi::xml_document& doc);

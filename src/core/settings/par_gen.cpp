@@ -1,7 +1,5 @@
 #include "settings/par_gen.h"
 
-#include <system_error>
-
 #include <pugixml.hpp>
 
 #include "common/text.h"
@@ -28,8 +26,6 @@ constexpr std::array<Field_Info, ParGen_Field_Count> field_infos{{
 const Field_Info& info(ParGen_Field f) {
     return field_infos[static_cast<std::size_t>(f)];
 }
-
-constexpr const char* Version_Comment = "SW_VERSION = 2.001";
 
 // One save check: the field, its inclusive range, the message slot and, when not null, the flag
 // that must be "1" for the check to run.
@@ -85,11 +81,9 @@ int ParGen_Baud_Index(const ParGen_Record& record) {
 
 Status Read_ParGen(const std::filesystem::path& path, ParGen_Record& record) {
     record = ParGen_Record();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec)
-        return Status::success();
     pugi::xml_document doc;
-    if (Status s = load_xml_file(path, doc); !s)
+    bool present = false;
+    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
         return s;
     const pugi::xml_node root = doc.first_child();
     for (std::size_t i = 0; i < ParGen_Field_Count; ++i) {
@@ -101,8 +95,7 @@ Status Read_ParGen(const std::filesystem::path& path, ParGen_Record& record) {
 
 std::string ParGen_Xml(const ParGen_Record& record) {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("Par_Gen");
-    doc.append_child(pugi::node_comment).set_value(Version_Comment);
+    pugi::xml_node root = append_versioned_root(doc, "Par_Gen");
     for (std::size_t i = 0; i < ParGen_Field_Count; ++i) {
         pugi::xml_node element = root.append_child(field_infos[i].key);
         if (!record.values[i].empty())

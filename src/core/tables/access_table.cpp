@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
 
 #include <pugixml.hpp>
 
@@ -23,8 +22,6 @@ constexpr std::array<const char*, Access_Field_Count> field_names{
 constexpr std::array<const char*, Access_Field_Count> field_defaults{
     nullptr, "502",   nullptr, nullptr,  nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, "N",     "Little", "None",  "N",     "N",     "N",     nullptr};
-
-constexpr const char* Version_Comment = "SW_VERSION = 2.001";
 
 // strcmp(a, b) == 0, inline: reading a full table compares some 70000 names.
 bool same_name(const char* a, const char* b) {
@@ -46,10 +43,6 @@ int match_field(const char* name, int guess) {
     return -1;
 }
 
-Status file_fault(const std::filesystem::path& path, const std::string& fault) {
-    return Status::failure("The file \"" + path_text(path) + "\" cannot be read: " + fault + ".");
-}
-
 // Field to grid column, per list (0: the list has no such column).
 constexpr std::array<std::array<int, Access_Field_Count>, 2> columns{{
     {1, 2, 3, 4, 5, 6, 7, 0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
@@ -68,7 +61,7 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
     const char* element_name = Access_List_Element(which);
     const pugi::xml_node list = root.child(element_name);
     if (!list)
-        return file_fault(path, std::string("the element ") + element_name + " is missing");
+        return xml_content_fault(path, std::string("the element ") + element_name + " is missing");
     const std::array<int, Access_Field_Count>& column = columns[static_cast<std::size_t>(which)];
     // Files list the attributes in field order: after field f the field expected next is next[f].
     std::array<int, Access_Field_Count> next{};
@@ -107,8 +100,9 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
                 continue;
             const char* fallback = field_defaults[static_cast<std::size_t>(f)];
             if (fallback == nullptr)
-                return file_fault(path, "row " + std::to_string(row) + " of " + element_name +
-                                            " has no attribute " + field_names[static_cast<std::size_t>(f)]);
+                return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
+                                                   " has no attribute " +
+                                                   field_names[static_cast<std::size_t>(f)]);
             store(rows.mutable_cell(row, c), fallback);
         }
         loaded = row;
@@ -258,11 +252,9 @@ Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table,
             *overflow = left_out;
         return s;
     };
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec)
-        return finish(Status::success());
     pugi::xml_document doc;
-    if (Status s = load_xml_file(path, doc); !s)
+    bool present = false;
+    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
         return finish(s);
     const pugi::xml_node root = doc.first_child();
     Status s = read_list(path, root, Access_List::Read, table.read, read_loaded, left_out.read_left_out);
@@ -273,8 +265,7 @@ Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table,
 
 std::string Access_Table_Xml(const Access_Table& table) {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("BACnet_to_Modbus");
-    doc.append_child(pugi::node_comment).set_value(Version_Comment);
+    pugi::xml_node root = append_versioned_root(doc, "BACnet_to_Modbus");
     write_list(root, table, Access_List::Read);
     write_list(root, table, Access_List::Write);
     return xml_to_string(doc);

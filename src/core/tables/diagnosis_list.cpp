@@ -1,7 +1,5 @@
 #include "tables/diagnosis_list.h"
 
-#include <system_error>
-
 #include <pugixml.hpp>
 
 #include "common/addresses.h"
@@ -11,12 +9,7 @@ namespace qx {
 
 namespace {
 
-constexpr const char* Version_Comment = "SW_VERSION = 2.001";
 constexpr const char* List_Element = "IP_Address_List";
-
-Status file_fault(const std::filesystem::path& path, const std::string& fault) {
-    return Status::failure("The file \"" + path_text(path) + "\" cannot be read: " + fault + ".");
-}
 
 } // namespace
 
@@ -34,15 +27,13 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, Diagnosis_List& li
     list.rows.clear_values();
     if (left_out != nullptr)
         *left_out = 0;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec)
-        return Status::success();
     pugi::xml_document doc;
-    if (Status s = load_xml_file(path, doc); !s)
+    bool present = false;
+    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
         return s;
     const pugi::xml_node entries = doc.first_child().child(List_Element);
     if (!entries)
-        return file_fault(path, std::string("the element ") + List_Element + " is missing");
+        return xml_content_fault(path, std::string("the element ") + List_Element + " is missing");
     int row = 0;
     int extra = 0;
     for (pugi::xml_node entry = entries.first_child(); entry; entry = entry.next_sibling()) {
@@ -57,8 +48,8 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, Diagnosis_List& li
         const pugi::xml_attribute ip = entry.attribute("IP_Address");
         const pugi::xml_attribute mnemonic = entry.attribute("Mnemonic");
         if (!ip || !mnemonic)
-            return file_fault(path, "row " + std::to_string(row) + " of " + List_Element +
-                                        " has no attribute " + (ip ? "Mnemonic" : "IP_Address"));
+            return xml_content_fault(path, "row " + std::to_string(row) + " of " + List_Element +
+                                               " has no attribute " + (ip ? "Mnemonic" : "IP_Address"));
         list.rows.set_cell(row, Diagnosis_IP_Column, ip.value());
         list.rows.set_cell(row, Diagnosis_Mnemonic_Column, mnemonic.value());
     }
@@ -69,8 +60,7 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, Diagnosis_List& li
 
 std::string Diagnosis_List_Xml(const Diagnosis_List& list) {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("Diagnosis");
-    doc.append_child(pugi::node_comment).set_value(Version_Comment);
+    pugi::xml_node root = append_versioned_root(doc, "Diagnosis");
     pugi::xml_node entries = root.append_child(List_Element);
     const int end = list.rows.list_end();
     for (int r = 1; r <= end; ++r) {
