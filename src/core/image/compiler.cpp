@@ -1,12 +1,9 @@
 #include "image/compiler.h"
 
 #include <array>
-#include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "common/addresses.h"
 #include "common/text.h"
@@ -63,41 +60,13 @@ bool equals_upper(const char* text, const char* upper) {
     return *text == '\0' && *upper == '\0';
 }
 
-// The files are read once into a buffer that pugixml parses in place and keeps, with no copy
-// beyond that. Anything unusual (a size that cannot be read, a short read, a parse error) goes
-// through the common loader, whose message names the file, the line and the reason. The parse
-// options are those of the common loader, so both see the same nodes.
-bool load_in_place(const fs::path& file, pugi::xml_document& doc) {
-    constexpr unsigned parse_options = pugi::parse_full | pugi::parse_ws_pcdata_single;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size == 0 || size > (std::uintmax_t{1} << 30))
-        return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    const auto n = static_cast<std::size_t>(size);
-    void* buffer = pugi::get_memory_allocation_function()(n);
-    if (!buffer)
-        return false;
-    if (!in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(n)) || in.peek() != EOF) {
-        pugi::get_memory_deallocation_function()(buffer);
-        return false;
-    }
-    // The document owns the buffer from here on, whatever the outcome.
-    return doc.load_buffer_inplace_own(buffer, n, parse_options, pugi::encoding_auto);
-}
-
 // A file that does not exist is skipped; one that exists must load and begin with its root.
 // `root` stays null for a missing file.
 Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root) {
-    std::error_code ec;
-    if (fs::status(file, ec).type() == fs::file_type::not_found)
-        return Status::success();
-    if (!load_in_place(file, doc)) {
-        if (Status s = load_xml_file(file, doc); !s)
-            return s;
-    }
+    // The common loader reads the file into a buffer that the document parses in place and keeps.
+    bool present = false;
+    if (Status s = load_xml_file_if_present(file, doc, present); !s || !present)
+        return s;
     const pugi::xml_node first = doc.first_child();
     if (first.type() != pugi::node_element)
         return Status::failure(cannot_compile(file) + "it begins with " + node_kind(first) +
