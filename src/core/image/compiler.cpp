@@ -266,33 +266,46 @@ Row_Values row_values(const pugi::xml_node& row) {
     Row_Values values{};
     // The Set Access dialog writes the attributes in the enumeration's order, so the next name is
     // tried first; any other order is sorted out by attribute_index and followed from there.
+    // Every call into pugixml counts here (three per attribute): an attribute always has a
+    // non-empty name and the null attribute past the last one has the empty name, so the name
+    // itself ends the loop.
     int expected = 0;
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = row.first_attribute();; a = a.next_attribute()) {
         const char* name = a.name();
+        if (name[0] == '\0')
+            break;
         int k = -1;
         if (expected < Attribute_Count && same_name(name, attribute_names[expected])) {
             k = expected++;
         } else {
             k = attribute_index(name);
-            if (k >= 0)
-                expected = k + 1;
+            if (k < 0)
+                continue;
+            expected = k + 1;
         }
-        if (k >= 0 && !values[k])
+        if (!values[k])
             values[k] = a.value();
     }
     return values;
 }
 
 // The integer conversion, with a shortcut for what the dialogs write: one to nine decimal digits
-// and nothing else, which the conversion reads as the same decimal number.
-std::optional<std::int32_t> to_int(const char* text) {
+// and nothing else, which the conversion reads as the same decimal number. The result goes out
+// through a reference: an optional returned through memory stalls on its own store every call.
+inline bool to_int(const char* text, std::int32_t& out) {
     std::int32_t value = 0;
     int n = 0;
     for (; n < 9 && text[n] >= '0' && text[n] <= '9'; ++n)
         value = value * 10 + (text[n] - '0');
-    if (n > 0 && text[n] == '\0')
-        return value;
-    return parse_int(text);
+    if (n > 0 && text[n] == '\0') {
+        out = value;
+        return true;
+    }
+    const std::optional<std::int32_t> parsed = parse_int(text);
+    if (!parsed)
+        return false;
+    out = *parsed;
+    return true;
 }
 
 // The four octets of a slave address, or the number of the first part that does not convert
@@ -333,12 +346,10 @@ bool required_int(const Row_Values& v, Attribute a, const Row_Place& place, std:
         status = place.missing(a);
         return false;
     }
-    const std::optional<std::int32_t> value = to_int(v[a]);
-    if (!value) {
+    if (!to_int(v[a], out)) {
         status = place.not_integer(a, v[a]);
         return false;
     }
-    out = *value;
     return true;
 }
 
@@ -366,7 +377,10 @@ Status convert_request(const pugi::xml_node& node, bool write_row, const Row_Pla
                                in_quotes(parts[static_cast<std::size_t>(bad - 1)]) + ").");
 
     // 2. Port, 502 when missing or not a number.
-    r.Port = static_cast<std::uint16_t>(v[A_Port] ? to_int(v[A_Port]).value_or(502) : 502);
+    std::int32_t port = 502;
+    if (v[A_Port] && !to_int(v[A_Port], port))
+        port = 502;
+    r.Port = static_cast<std::uint16_t>(port);
 
     // 3. Unit identifier.
     if (!required_int(v, A_Slave_ID, place, n, status))
