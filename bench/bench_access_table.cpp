@@ -12,6 +12,10 @@
 
 #include <pugixml.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "common/xml.h"
 #include "strings/string_table.h"
 #include "tables/access_table.h"
@@ -106,6 +110,28 @@ void BM_Pugixml_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Pugixml_Load)->Unit(benchmark::kMillisecond);
 
+// The load plus one visit of every attribute's name and value, nothing compared or stored: how much
+// of the read is merely reading the parsed document through pugixml's accessors (three calls per
+// attribute: next_attribute, name, value; the null attribute past the last has the empty name).
+void BM_Pugixml_Load_And_Visit(benchmark::State& state) {
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_file(fixture().file.c_str(), pugi::parse_full | pugi::parse_ws_pcdata_single))
+            state.SkipWithError("parse failed");
+        std::size_t seen = 0;
+        for (pugi::xml_node list : doc.first_child().children())
+            for (pugi::xml_node row : list.children())
+                for (pugi::xml_attribute a = row.first_attribute();; a = a.next_attribute()) {
+                    const char* name = a.name();
+                    if (name[0] == '\0')
+                        break;
+                    seen += static_cast<unsigned char>(name[0]) + static_cast<unsigned char>(a.value()[0]);
+                }
+        benchmark::DoNotOptimize(seen);
+    }
+}
+BENCHMARK(BM_Pugixml_Load_And_Visit)->Unit(benchmark::kMillisecond);
+
 // The check walks all 4000 rows (each passes) and then fails on the capacity of the image.
 void BM_Check_Access_Table(benchmark::State& state) {
     const qx::StringTable strings;
@@ -142,7 +168,7 @@ pugi::xml_document build_with_pugixml(const qx::Access_Table& table) {
             for (int f = 0; f < qx::Access_Field_Count; ++f) {
                 const auto field = static_cast<qx::Access_Field>(f);
                 if (const int c = qx::Access_Column(list, field))
-                    row.append_attribute(qx::Access_Field_Name(field)).set_value(rows.cell(r, c).c_str());
+                    row.append_attribute(qx::Access_Field_Name(field)).set_value(rows.cell_c_str(r, c));
             }
         }
     }
@@ -176,4 +202,19 @@ BENCHMARK(BM_Pugixml_Build_String)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Both sides allocate and free blocks of a megabyte or more per iteration (documents, the text
+    // written). Left to its defaults, glibc hands such blocks back to the system and the next
+    // iteration pays page faults, which on a virtual machine swamp the work measured and flip with
+    // unrelated changes to the heap's layout. Keep freed memory in the process.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

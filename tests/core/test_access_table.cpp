@@ -144,7 +144,7 @@ TEST(AccessTable, ReadingRules) {
     auto row = [&](Access_List list, int r) {
         std::vector<std::string> out;
         for (int f = 0; f < qx::Access_Field_Count; ++f)
-            out.push_back(t.value(list, r, static_cast<F>(f)));
+            out.emplace_back(t.value(list, r, static_cast<F>(f)));
         return out;
     };
     // Missing optional attributes take their defaults.
@@ -279,6 +279,44 @@ TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {
     const qx::Status s = qx::Read_Access_Table(file, back);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(back, t);
+}
+
+// Texts of every length around the reader's word size, a row longer than its row buffer, and the
+// same document as UTF-16, which the parser converts into a buffer of its own.
+TEST(AccessTable, TextsOfEveryLengthAndEncodingReadBack) {
+    Access_Table t;
+    for (const Access_List list : {Access_List::Read, Access_List::Write}) {
+        for (int r = 1; r <= 40; ++r) {
+            for (int f = 0; f < qx::Access_Field_Count; ++f) {
+                const int c = qx::Access_Column(list, static_cast<Access_Field>(f));
+                if (c > 0)
+                    t.list(list).set_cell(r, c, std::string(static_cast<std::size_t>((r + 3 * f) % 41), 'a' + f % 26));
+            }
+            t.list(list).set_cell(r, 1, "10.0.0." + std::to_string(r));
+        }
+        t.list(list).set_cell(7, qx::Access_Column(list, Access_Field::Mnemonic), std::string(3000, 'm'));
+    }
+    qx::test::TempDir dir;
+    const fs::path file = dir.path() / "ModbusTCPM_SetAccess.xml";
+    ASSERT_TRUE(qx::Write_Access_Table(file, t));
+    Access_Table back;
+    qx::Status s = qx::Read_Access_Table(file, back);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(back, t);
+
+    // UTF-16LE with its byte order mark; every text above is ASCII.
+    const std::string utf8 = qx::Access_Table_Xml(t);
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : utf8) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const fs::path wide = dir.path() / "wide.xml";
+    qx::test::write_all(wide, utf16);
+    Access_Table from_wide = valid_table(50, 50); // a reload replaces whatever the table held
+    s = qx::Read_Access_Table(wide, from_wide);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(from_wide, t);
 }
 
 struct Check_Case {

@@ -25,8 +25,8 @@ std::vector<std::string> keys(const qx::Row_Table& t) {
     std::vector<std::string> out;
     for (int r = 1; r <= t.row_count(); ++r) {
         EXPECT_EQ(t.cell(r, 0), std::to_string(r)) << "labels never move";
-        EXPECT_EQ(t.cell(r, 2), t.cell(r, 1).empty() ? "" : "v" + t.cell(r, 1)) << "a row moves whole";
-        out.push_back(t.cell(r, 1));
+        EXPECT_EQ(t.cell(r, 2), t.cell(r, 1).empty() ? "" : "v" + std::string(t.cell(r, 1))) << "a row moves whole";
+        out.emplace_back(t.cell(r, 1));
     }
     return out;
 }
@@ -115,6 +115,46 @@ TEST(TableRows, RowErrorMessage) {
               "Error row 4!! [Modbus Read] NPoint must be between 1 and 125");
     EXPECT_EQ(qx::Row_Error_Message("Error row ", 2000, "!! x"), "Error row 2000!! x");
     EXPECT_EQ(qx::Row_Error_Message("Riga ", 1, " errata: ", -1), "Riga 1 errata: -1");
+}
+
+} // namespace
+
+namespace {
+
+// Cells keep their texts whatever is written around them, including a text taken from the same row.
+TEST(TableRows, CellsKeepTheirTexts) {
+    qx::Row_Table t(2, 3);
+    t.set_cell(1, 1, "alpha");
+    t.set_cell(1, 2, "");
+    t.set_cell(1, 3, "gamma");
+    t.set_cell(1, 2, t.cell(1, 3)); // from the same row
+    t.set_cell(1, 1, t.cell(1, 1).substr(1));
+    EXPECT_EQ(t.cell(1, 1), "lpha");
+    EXPECT_EQ(t.cell(1, 2), "gamma");
+    EXPECT_EQ(t.cell(1, 3), "gamma");
+    EXPECT_STREQ(t.cell_c_str(1, 2), "gamma");
+    t.set_cell(1, 2, std::string("a\0b", 3)); // a zero byte inside a cell is kept
+    EXPECT_EQ(t.cell(1, 2), std::string_view("a\0b", 3));
+    EXPECT_EQ(t.cell(1, 3), "gamma");
+
+    const char* row[] = {"x", "", "zz"};
+    t.set_row_values(2, row);
+    EXPECT_EQ(t.cell(2, 1), "x");
+    EXPECT_EQ(t.cell(2, 2), "");
+    EXPECT_EQ(t.cell(2, 3), "zz");
+    t.swap_row_values(1, 2);
+    EXPECT_EQ(t.cell(1, 3), "zz");
+    EXPECT_EQ(t.cell(2, 1), "lpha");
+    // Equal cells make equal tables, however they were written.
+    qx::Row_Table u(2, 3);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c)
+            u.set_cell(r, c, t.cell(r, c));
+    EXPECT_EQ(u, t);
+    t.clear_row_values(1);
+    EXPECT_EQ(t.cell(1, 1), "");
+    EXPECT_EQ(t.cell(1, 3), "");
+    EXPECT_EQ(t.list_end(), 0);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #pragma once
 // XML files as this program reads and writes them: the document's first node is seen as it is
 // (declaration and comments kept), and writing is raw: no declaration, no indentation, UTF-8.
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +24,48 @@ Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc)
 // Reads and parses a file that may not exist. An absent file is no fault: `doc` is left empty and
 // `present` false. When existence cannot be told, the load is tried and its error says why.
 Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present);
+
+// Where a loaded document's text lies, for readers that scan names and values a word at a time.
+// When the file was parsed in place, every name and value of the document lies in [begin, end) and
+// at least Xml_Text_Padding readable bytes follow `end`; otherwise (the parser converted the text
+// to UTF-8 in a buffer of its own) the range is empty and holds() is false for every text.
+inline constexpr std::size_t Xml_Text_Padding = 16;
+struct Xml_Text {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    bool holds(const char* text) const {
+        const auto p = reinterpret_cast<std::uintptr_t>(text);
+        return p >= reinterpret_cast<std::uintptr_t>(begin) && p < reinterpret_cast<std::uintptr_t>(end);
+    }
+};
+
+// load_xml_file_if_present, reading the file into a buffer with Xml_Text_Padding bytes to spare
+// after it, and telling where the text lies.
+Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present,
+                                Xml_Text& text);
+
+// Eight bytes from `p`, in memory order.
+inline std::uint64_t xml_word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The index of the first zero byte of a word read by xml_word, or 8 when it has none.
+inline int xml_word_zero(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The lowest flagged byte is exactly the first zero byte (borrows only run upwards).
+        const std::uint64_t z = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+        return z == 0 ? 8 : std::countr_zero(z) / 8;
+    } else {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &word, 8);
+        for (int i = 0; i < 8; ++i)
+            if (bytes[i] == 0)
+                return i;
+        return 8;
+    }
+}
 
 // The error for a file that parses but lacks what it must hold:
 // The file "PATH" cannot be read: FAULT.

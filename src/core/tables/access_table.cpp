@@ -32,9 +32,47 @@ bool same_name(const char* a, const char* b) {
     return *a == *b;
 }
 
+// A field name with its zero byte (at most 16 bytes) as two words and the mask of the bytes that
+// count: a name lying in the padded document text is compared in two steps, with no branch per
+// character.
+struct Name_Words {
+    std::uint64_t word[2];
+    std::uint64_t mask[2];
+};
+
+const std::array<Name_Words, Access_Field_Count> field_words = [] {
+    std::array<Name_Words, Access_Field_Count> all{};
+    for (std::size_t f = 0; f < all.size(); ++f) {
+        unsigned char bytes[16] = {};
+        unsigned char mask[16] = {};
+        const std::size_t n = std::strlen(field_names[f]) + 1;
+        std::memcpy(bytes, field_names[f], n);
+        std::memset(mask, 0xFF, n);
+        std::memcpy(all[f].word, bytes, 16);
+        std::memcpy(all[f].mask, mask, 16);
+    }
+    return all;
+}();
+
+static_assert(Xml_Text_Padding >= 16, "a name is read as two words");
+
+bool same_padded_name(const char* name, const Name_Words& w) {
+    const std::uint64_t a = xml_word(name);
+    const std::uint64_t b = xml_word(name + 8);
+    return (((a ^ w.word[0]) & w.mask[0]) | ((b ^ w.word[1]) & w.mask[1])) == 0;
+}
+
 // The field whose attribute is named `name`, or -1. Files list the attributes in field order, so
-// the field expected next is tried first.
-int match_field(const char* name, int guess) {
+// the field expected next is tried first. `padded`: the name lies in the padded document text.
+int match_field(const char* name, int guess, bool padded) {
+    if (padded) {
+        if (guess < Access_Field_Count && same_padded_name(name, field_words[static_cast<std::size_t>(guess)]))
+            return guess;
+        for (int i = 0; i < Access_Field_Count; ++i)
+            if (same_padded_name(name, field_words[static_cast<std::size_t>(i)]))
+                return i;
+        return -1;
+    }
     if (guess < Access_Field_Count && same_name(name, field_names[static_cast<std::size_t>(guess)]))
         return guess;
     for (int i = 0; i < Access_Field_Count; ++i)
@@ -43,21 +81,50 @@ int match_field(const char* name, int guess) {
     return -1;
 }
 
+// Lays out a row's texts (`count` of them) as Row_Table stores them, each followed by its zero
+// byte, in `out`; ends[c] is the offset of text c's zero byte. Texts in the padded document text
+// are copied a word at a time (no call, no branch per byte); any other goes through strlen and
+// memcpy. False when the row does not fit.
+template <std::size_t Room>
+bool join_row(const char* const* values, int count, const Xml_Text& text, char (&out)[Room],
+              std::size_t& used, std::uint32_t* ends) {
+    used = 0;
+    for (int c = 0; c < count; ++c) {
+        const char* v = values[c];
+        if (text.holds(v)) {
+            // Each word read starts at or before the text's zero byte, which lies inside the
+            // document text: the padding covers the rest.
+            for (std::size_t n = 0;; n += 8) {
+                if (used + n + 8 > Room)
+                    return false;
+                const std::uint64_t word = xml_word(v + n);
+                std::memcpy(out + used + n, &word, 8);
+                if (const int zero = xml_word_zero(word); zero < 8) {
+                    used += n + static_cast<std::size_t>(zero) + 1;
+                    break;
+                }
+            }
+        } else {
+            const std::size_t size = std::strlen(v) + 1;
+            if (used + size > Room)
+                return false;
+            std::memcpy(out + used, v, size);
+            used += size;
+        }
+        ends[c] = static_cast<std::uint32_t>(used - 1);
+    }
+    return true;
+}
+
 // Field to grid column, per list (0: the list has no such column).
 constexpr std::array<std::array<int, Access_Field_Count>, 2> columns{{
     {1, 2, 3, 4, 5, 6, 7, 0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
 }};
 
-// Replaces a cell's text, reusing its buffer.
-void store(std::string& cell, const char* text) {
-    cell.clear();
-    cell.append(text, std::strlen(text));
-}
-
 // Fills rows 1.. of `rows` from the list element; `loaded` counts the whole requests stored.
-Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, Access_List which,
-                 Row_Table& rows, int& loaded, int& left_out) {
+Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, const Xml_Text& text,
+                 Access_List which, Row_Table& rows, int& loaded, int& left_out) {
     const char* element_name = Access_List_Element(which);
     const pugi::xml_node list = root.child(element_name);
     if (!list)
@@ -80,10 +147,17 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
             continue;
         }
         const int row = loaded + 1;
+        // The row's texts by column, pointing into the document; stored in one go once complete.
+        std::array<const char*, Access_Field_Count> values{};
         std::uint32_t seen = 0;
         int guess = 0;
-        for (pugi::xml_attribute a = request.first_attribute(); a; a = a.next_attribute()) {
-            const int f = match_field(a.name(), guess);
+        // Three calls into pugixml per attribute and no more: an attribute always has a non-empty
+        // name and the null attribute past the last one has the empty name, so the name ends the loop.
+        for (pugi::xml_attribute a = request.first_attribute();; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (name[0] == '\0')
+                break;
+            const int f = match_field(name, guess, text.holds(name));
             if (f < 0)
                 continue;
             guess = next[static_cast<std::size_t>(f)];
@@ -92,7 +166,7 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
                 continue;
             seen |= bit;
             if (const int c = column[static_cast<std::size_t>(f)])
-                store(rows.mutable_cell(row, c), a.value());
+                values[static_cast<std::size_t>(c - 1)] = a.value();
         }
         for (int f = 0; f < Access_Field_Count; ++f) {
             const int c = column[static_cast<std::size_t>(f)];
@@ -103,8 +177,16 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
                 return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
                                                    " has no attribute " +
                                                    field_names[static_cast<std::size_t>(f)]);
-            store(rows.mutable_cell(row, c), fallback);
+            values[static_cast<std::size_t>(c - 1)] = fallback;
         }
+        // Rows as the dialogs write them fit easily; a longer one is stored text by text.
+        char joined[2048];
+        std::size_t used = 0;
+        std::array<std::uint32_t, Access_Field_Count> ends{};
+        if (join_row(values.data(), rows.column_count(), text, joined, used, ends.data()))
+            rows.set_row_text(row, std::string_view(joined, used), ends.data());
+        else
+            rows.set_row_values(row, values.data());
         loaded = row;
     }
     return Status::success();
@@ -126,7 +208,7 @@ void write_list(pugi::xml_node root, const Access_Table& table, Access_List whic
             const int column = Access_Column(which, static_cast<Access_Field>(f));
             if (column > 0)
                 row.append_attribute(field_names[static_cast<std::size_t>(f)])
-                    .set_value(rows.cell(r, column).c_str());
+                    .set_value(rows.cell_c_str(r, column));
         }
     }
 }
@@ -155,7 +237,7 @@ struct Row_Failure {
 std::optional<Row_Failure> check_request(const Row_Table& rows, Access_List which, int row) {
     const List_Rules& rules = which == Access_List::Read ? read_rules : write_rules;
     auto column = [which](Access_Field f) { return Access_Column(which, f); };
-    auto text = [&](Access_Field f) -> const std::string& { return rows.cell(row, column(f)); };
+    auto text = [&](Access_Field f) { return rows.cell(row, column(f)); };
     auto fail = [&](int slot, Access_Field f, std::optional<long long> appended = std::nullopt) {
         return std::optional<Row_Failure>(Row_Failure{slot, column(f), appended});
     };
@@ -232,10 +314,9 @@ Access_Table::Access_Table() {
     }
 }
 
-const std::string& Access_Table::value(Access_List which, int row, Access_Field field) const {
-    static const std::string none;
+std::string_view Access_Table::value(Access_List which, int row, Access_Field field) const {
     const int column = Access_Column(which, field);
-    return column == 0 ? none : list(which).cell(row, column);
+    return column == 0 ? std::string_view() : list(which).cell(row, column);
 }
 
 Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table,
@@ -254,12 +335,14 @@ Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table,
     };
     pugi::xml_document doc;
     bool present = false;
-    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
+    Xml_Text text;
+    if (Status s = load_xml_file_if_present(path, doc, present, text); !s || !present)
         return finish(s);
     const pugi::xml_node root = doc.first_child();
-    Status s = read_list(path, root, Access_List::Read, table.read, read_loaded, left_out.read_left_out);
+    Status s = read_list(path, root, text, Access_List::Read, table.read, read_loaded, left_out.read_left_out);
     if (s)
-        s = read_list(path, root, Access_List::Write, table.write, write_loaded, left_out.write_left_out);
+        s = read_list(path, root, text, Access_List::Write, table.write, write_loaded,
+                      left_out.write_left_out);
     return finish(s);
 }
 

@@ -68,7 +68,7 @@ struct Access_Table {
     const Row_Table& list(Access_List which) const { return which == Access_List::Read ? read : write; }
 
     // The text of a field of a row; the empty text for OnChange in the read list.
-    const std::string& value(Access_List which, int row, Access_Field field) const;
+    std::string_view value(Access_List which, int row, Access_Field field) const;
 
     bool operator==(const Access_Table&) const = default;
 };

@@ -65,8 +65,8 @@ std::string Diagnosis_List_Xml(const Diagnosis_List& list) {
     const int end = list.rows.list_end();
     for (int r = 1; r <= end; ++r) {
         pugi::xml_node row = entries.append_child("row");
-        row.append_attribute("IP_Address").set_value(list.rows.cell(r, Diagnosis_IP_Column).c_str());
-        row.append_attribute("Mnemonic").set_value(list.rows.cell(r, Diagnosis_Mnemonic_Column).c_str());
+        row.append_attribute("IP_Address").set_value(list.rows.cell_c_str(r, Diagnosis_IP_Column));
+        row.append_attribute("Mnemonic").set_value(list.rows.cell_c_str(r, Diagnosis_Mnemonic_Column));
     }
     return xml_to_string(doc);
 }

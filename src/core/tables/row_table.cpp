@@ -1,5 +1,6 @@
 #include "tables/row_table.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/text.h"
@@ -7,8 +8,46 @@
 namespace qx {
 
 Row_Table::Row_Table(int rows, int value_columns)
-    : rows_(rows), columns_(value_columns),
-      cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(value_columns + 1)) {}
+    : rows_(rows), columns_(value_columns), labels_(static_cast<std::size_t>(rows)),
+      texts_(static_cast<std::size_t>(rows)),
+      ends_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(value_columns)) {
+    for (int r = 1; r <= rows_; ++r)
+        clear_row_values(r);
+}
+
+void Row_Table::set_cell(int row, int column, std::string_view text) {
+    if (column == 0) {
+        labels_[static_cast<std::size_t>(row - 1)].assign(text);
+        return;
+    }
+    std::uint32_t* e = ends(row);
+    const std::uint32_t start = column == 1 ? 0 : e[column - 2] + 1;
+    const std::uint32_t old_size = e[column - 1] - start;
+    // replace() copes with a text taken from this same row.
+    texts_[static_cast<std::size_t>(row - 1)].replace(start, old_size, text);
+    const std::uint32_t new_size = static_cast<std::uint32_t>(text.size());
+    for (int c = column - 1; c < columns_; ++c)
+        e[c] = e[c] - old_size + new_size;
+}
+
+void Row_Table::set_row_values(int row, const char* const* values) {
+    std::string& text = texts_[static_cast<std::size_t>(row - 1)];
+    std::uint32_t* e = ends(row);
+    text.clear(); // keeps the buffer: a reload allocates nothing
+    for (int c = 0; c < columns_; ++c) {
+        const char* value = values[c];
+        std::size_t size = 0;
+        while (value[size] != '\0') // short texts: cheaper than a call
+            ++size;
+        text.append(value, size + 1); // with its terminating zero
+        e[c] = static_cast<std::uint32_t>(text.size() - 1);
+    }
+}
+
+void Row_Table::set_row_text(int row, std::string_view joined, const std::uint32_t* ends) {
+    texts_[static_cast<std::size_t>(row - 1)].assign(joined);
+    std::copy(ends, ends + columns_, this->ends(row));
+}
 
 void Row_Table::clear_values() {
     for (int r = 1; r <= rows_; ++r)
@@ -16,13 +55,15 @@ void Row_Table::clear_values() {
 }
 
 void Row_Table::clear_row_values(int row) {
-    for (int c = 1; c <= columns_; ++c)
-        cells_[index(row, c)].clear();
+    texts_[static_cast<std::size_t>(row - 1)].assign(static_cast<std::size_t>(columns_), '\0');
+    std::uint32_t* e = ends(row);
+    for (int c = 0; c < columns_; ++c)
+        e[c] = static_cast<std::uint32_t>(c);
 }
 
 void Row_Table::swap_row_values(int row_a, int row_b) {
-    for (int c = 1; c <= columns_; ++c)
-        cells_[index(row_a, c)].swap(cells_[index(row_b, c)]);
+    texts_[static_cast<std::size_t>(row_a - 1)].swap(texts_[static_cast<std::size_t>(row_b - 1)]);
+    std::swap_ranges(ends(row_a), ends(row_a) + columns_, ends(row_b));
 }
 
 int Row_Table::list_end() const {
