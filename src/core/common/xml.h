@@ -67,6 +67,34 @@ inline int xml_word_zero(std::uint64_t word) {
     }
 }
 
+// A name of at most 15 bytes with its zero byte as two words and the mask of the bytes that count:
+// a name lying in a padded document text (Xml_Text::holds) is compared with it in two steps, with no
+// branch per character.
+struct Xml_Name_Words {
+    std::uint64_t word[2] = {0, 0};
+    std::uint64_t mask[2] = {0, 0};
+};
+inline Xml_Name_Words xml_name_words(const char* name) {
+    unsigned char bytes[16] = {};
+    unsigned char mask[16] = {};
+    std::size_t n = 0;
+    while (n < 15 && name[n] != '\0')
+        ++n;
+    std::memcpy(bytes, name, n); // bytes[n] stays the zero byte
+    std::memset(mask, 0xFF, n + 1);
+    Xml_Name_Words w;
+    std::memcpy(w.word, bytes, 16);
+    std::memcpy(w.mask, mask, 16);
+    return w;
+}
+// `name` must lie in a padded document text.
+inline bool xml_same_padded_name(const char* name, const Xml_Name_Words& w) {
+    static_assert(Xml_Text_Padding >= 16, "a name is read as two words");
+    const std::uint64_t a = xml_word(name);
+    const std::uint64_t b = xml_word(name + 8);
+    return (((a ^ w.word[0]) & w.mask[0]) | ((b ^ w.word[1]) & w.mask[1])) == 0;
+}
+
 // The error for a file that parses but lacks what it must hold:
 // The file "PATH" cannot be read: FAULT.
 Status xml_content_fault(const std::filesystem::path& path, const std::string& fault);

@@ -62,10 +62,10 @@ bool equals_upper(const char* text, const char* upper) {
 
 // A file that does not exist is skipped; one that exists must load and begin with its root.
 // `root` stays null for a missing file.
-Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root) {
+Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root, Xml_Text& text) {
     // The common loader reads the file into a buffer that the document parses in place and keeps.
     bool present = false;
-    if (Status s = load_xml_file_if_present(file, doc, present); !s || !present)
+    if (Status s = load_xml_file_if_present(file, doc, present, text); !s || !present)
         return s;
     const pugi::xml_node first = doc.first_child();
     if (first.type() != pugi::node_element)
@@ -262,7 +262,14 @@ struct Row_Place {
 // The values of one row, each the first attribute of its name; null when missing.
 using Row_Values = std::array<const char*, Attribute_Count>;
 
-Row_Values row_values(const pugi::xml_node& row) {
+const std::array<Xml_Name_Words, Attribute_Count> attribute_words = [] {
+    std::array<Xml_Name_Words, Attribute_Count> all{};
+    for (std::size_t a = 0; a < all.size(); ++a)
+        all[a] = xml_name_words(attribute_names[a]);
+    return all;
+}();
+
+Row_Values row_values(const pugi::xml_node& row, const Xml_Text& text) {
     Row_Values values{};
     // The Set Access dialog writes the attributes in the enumeration's order, so the next name is
     // tried first; any other order is sorted out by attribute_index and followed from there.
@@ -275,7 +282,9 @@ Row_Values row_values(const pugi::xml_node& row) {
         if (name[0] == '\0')
             break;
         int k = -1;
-        if (expected < Attribute_Count && same_name(name, attribute_names[expected])) {
+        if (expected < Attribute_Count &&
+            (text.holds(name) ? xml_same_padded_name(name, attribute_words[static_cast<std::size_t>(expected)])
+                              : same_name(name, attribute_names[expected]))) {
             k = expected++;
         } else {
             k = attribute_index(name);
@@ -359,10 +368,11 @@ bool flag_on(const char* value) {
 
 // One request, attribute by attribute in a fixed order, so that a row with several faults always
 // reports the same first one.
-Status convert_request(const pugi::xml_node& node, bool write_row, const Row_Place& place, Request_Record& r) {
+Status convert_request(const pugi::xml_node& node, bool write_row, const Xml_Text& text, const Row_Place& place,
+                       Request_Record& r) {
     if (node.type() != pugi::node_element)
         return place.not_element(node);
-    const Row_Values v = row_values(node);
+    const Row_Values v = row_values(node, text);
     r = Request_Record{};
     Status status;
     std::int32_t n = 0;
@@ -473,7 +483,8 @@ Status convert_request(const pugi::xml_node& node, bool write_row, const Row_Pla
     return Status::success();
 }
 
-Status read_access_table(const fs::path& file, const pugi::xml_node& root, Config_Image& image) {
+Status read_access_table(const fs::path& file, const pugi::xml_node& root, const Xml_Text& text,
+                         Config_Image& image) {
     const pugi::xml_node read_list = root.child("Modbus_Read");
     const pugi::xml_node write_list = root.child("Modbus_Write");
     for (const char* name : {"Modbus_Read", "Modbus_Write"})
@@ -497,7 +508,7 @@ Status read_access_table(const fs::path& file, const pugi::xml_node& root, Confi
             if (!is_row(node))
                 continue;
             const Row_Place place{file, write_row ? "Modbus_Write" : "Modbus_Read", ++row};
-            if (Status s = convert_request(node, write_row, place, image.Requests[index]); !s)
+            if (Status s = convert_request(node, write_row, text, place, image.Requests[index]); !s)
                 return s;
             ++index;
         }
@@ -548,7 +559,8 @@ Status Compile_Bin(Config_Image& image, const Compile_Sources& files) {
     {
         pugi::xml_document doc;
         pugi::xml_node root;
-        if (Status s = load_source(files.ParGen_File, doc, root); !s)
+        Xml_Text text;
+        if (Status s = load_source(files.ParGen_File, doc, root, text); !s)
             return s;
         if (root)
             read_settings(root, image.Param);
@@ -556,16 +568,18 @@ Status Compile_Bin(Config_Image& image, const Compile_Sources& files) {
     {
         pugi::xml_document doc;
         pugi::xml_node root;
-        if (Status s = load_source(files.ModbusTCPM_SetAccess_File, doc, root); !s)
+        Xml_Text text;
+        if (Status s = load_source(files.ModbusTCPM_SetAccess_File, doc, root, text); !s)
             return s;
         if (root)
-            if (Status s = read_access_table(files.ModbusTCPM_SetAccess_File, root, image); !s)
+            if (Status s = read_access_table(files.ModbusTCPM_SetAccess_File, root, text, image); !s)
                 return s;
     }
     {
         pugi::xml_document doc;
         pugi::xml_node root;
-        if (Status s = load_source(files.Diagnosis_File, doc, root); !s)
+        Xml_Text text;
+        if (Status s = load_source(files.Diagnosis_File, doc, root, text); !s)
             return s;
         if (root)
             if (Status s = read_diagnosis_list(files.Diagnosis_File, root, image); !s)

@@ -32,44 +32,21 @@ bool same_name(const char* a, const char* b) {
     return *a == *b;
 }
 
-// A field name with its zero byte (at most 16 bytes) as two words and the mask of the bytes that
-// count: a name lying in the padded document text is compared in two steps, with no branch per
-// character.
-struct Name_Words {
-    std::uint64_t word[2];
-    std::uint64_t mask[2];
-};
-
-const std::array<Name_Words, Access_Field_Count> field_words = [] {
-    std::array<Name_Words, Access_Field_Count> all{};
-    for (std::size_t f = 0; f < all.size(); ++f) {
-        unsigned char bytes[16] = {};
-        unsigned char mask[16] = {};
-        const std::size_t n = std::strlen(field_names[f]) + 1;
-        std::memcpy(bytes, field_names[f], n);
-        std::memset(mask, 0xFF, n);
-        std::memcpy(all[f].word, bytes, 16);
-        std::memcpy(all[f].mask, mask, 16);
-    }
+const std::array<Xml_Name_Words, Access_Field_Count> field_words = [] {
+    std::array<Xml_Name_Words, Access_Field_Count> all{};
+    for (std::size_t f = 0; f < all.size(); ++f)
+        all[f] = xml_name_words(field_names[f]);
     return all;
 }();
-
-static_assert(Xml_Text_Padding >= 16, "a name is read as two words");
-
-bool same_padded_name(const char* name, const Name_Words& w) {
-    const std::uint64_t a = xml_word(name);
-    const std::uint64_t b = xml_word(name + 8);
-    return (((a ^ w.word[0]) & w.mask[0]) | ((b ^ w.word[1]) & w.mask[1])) == 0;
-}
 
 // The field whose attribute is named `name`, or -1. Files list the attributes in field order, so
 // the field expected next is tried first. `padded`: the name lies in the padded document text.
 int match_field(const char* name, int guess, bool padded) {
     if (padded) {
-        if (guess < Access_Field_Count && same_padded_name(name, field_words[static_cast<std::size_t>(guess)]))
+        if (guess < Access_Field_Count && xml_same_padded_name(name, field_words[static_cast<std::size_t>(guess)]))
             return guess;
         for (int i = 0; i < Access_Field_Count; ++i)
-            if (same_padded_name(name, field_words[static_cast<std::size_t>(i)]))
+            if (xml_same_padded_name(name, field_words[static_cast<std::size_t>(i)]))
                 return i;
         return -1;
     }
