@@ -153,7 +153,33 @@ void BM_Pugixml_Parse_And_Visit(benchmark::State& state) {
     }
 }
 
+// The same with the fewest calls into pugixml that any reading of every attribute needs: three per
+// attribute (next_attribute, name, value; the null attribute past the last has the empty name).
+void BM_Pugixml_Parse_And_Least_Visit(benchmark::State& state) {
+    const qx::Compile_Sources files = configuration().sources();
+    for (auto _ : state) {
+        std::size_t seen = 0;
+        for (const fs::path& file : {files.ParGen_File, files.ModbusTCPM_SetAccess_File, files.Diagnosis_File}) {
+            pugi::xml_document doc;
+            if (!doc.load_file(file.c_str())) {
+                state.SkipWithError("parse");
+                return;
+            }
+            for (pugi::xml_node list : doc.first_child().children())
+                for (pugi::xml_node row : list.children())
+                    for (pugi::xml_attribute a = row.first_attribute();; a = a.next_attribute()) {
+                        const char* name = a.name();
+                        if (name[0] == '\0')
+                            break;
+                        seen += static_cast<unsigned char>(name[0]) + static_cast<unsigned char>(a.value()[0]);
+                    }
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+}
+
 BENCHMARK(BM_Compile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pugixml_Parse_And_Least_Visit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pugixml_Parse_And_Visit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMicrosecond);
 
@@ -170,17 +196,20 @@ public:
             if (!median && run.run_type != Run::RT_Iteration)
                 continue;
             const std::string name = run.run_name.function_name;
-            if (name != "BM_Compile" && name != "BM_Pugixml_Parse")
+            const int k = name == "BM_Compile" ? 0 : name == "BM_Pugixml_Parse" ? 1
+                          : name == "BM_Pugixml_Parse_And_Least_Visit" ? 2 : -1;
+            if (k < 0)
                 continue;
-            double& slot = name == "BM_Compile" ? compile_ : parse_;
-            if (median || !from_median_[&slot == &compile_ ? 0 : 1])
+            double& slot = k == 0 ? compile_ : k == 1 ? parse_ : least_visit_;
+            if (median || !from_median_[k])
                 slot = run.GetAdjustedCPUTime();
             if (median)
-                from_median_[&slot == &compile_ ? 0 : 1] = true;
+                from_median_[k] = true;
         }
     }
-    bool from_median_[2] = {false, false};
+    bool from_median_[3] = {false, false, false};
     double compile_ = 0;
+    double least_visit_ = 0;
     double parse_ = 0;
 };
 
@@ -202,6 +231,10 @@ int main(int argc, char** argv) {
     if (reporter.compile_ > 0 && reporter.parse_ > 0)
         std::printf("compile / pugixml parse (CPU time) = %.2f (target <= 1.50)\n",
                     reporter.compile_ / reporter.parse_);
+    if (reporter.least_visit_ > 0 && reporter.parse_ > 0)
+        std::printf("least visit / pugixml parse (CPU time) = %.2f (what reading every attribute through "
+                    "pugixml's accessors costs before any conversion)\n",
+                    reporter.least_visit_ / reporter.parse_);
     benchmark::Shutdown();
     return 0;
 }
