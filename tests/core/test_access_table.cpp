@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -237,6 +238,85 @@ TEST(AccessTable, RowsBeyond2000AreCountedNotLoaded) {
     EXPECT_EQ(overflow.write_left_out, 0);
     EXPECT_EQ(t.read.list_end(), 2000);
     EXPECT_EQ(t.write.list_end(), 0);
+}
+
+// Rows as this program writes them are read by position; any other order, repeated names, unknown
+// names and missing ones must give what matching each name would.
+TEST(AccessTable, AttributesInAnyOrderTheFirstOfTwoCounts) {
+    using F = Access_Field;
+    // Every field in field order, each holding its name in lower case.
+    auto attribute = [](int f) {
+        const std::string name = qx::Access_Field_Name(static_cast<F>(f));
+        std::string value = name;
+        for (char& c : value)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name + "=\"" + value + "\" ";
+    };
+    std::string in_order;
+    for (int f = 0; f < qx::Access_Field_Count; ++f)
+        in_order += attribute(f);
+    auto without = [&](F f) {
+        std::string text = in_order;
+        const std::string a = attribute(static_cast<int>(f));
+        text.erase(text.find(a), a.size());
+        return text;
+    };
+    auto before = [&](F f, const std::string& inserted) {
+        std::string text = in_order;
+        text.insert(text.find(attribute(static_cast<int>(f))), inserted);
+        return text;
+    };
+    struct Case {
+        std::string attributes; // of the one row of each list
+        std::vector<std::pair<F, std::string>> changed; // from the lower-case names
+        std::string error;                              // part of the error; empty: reads
+        bool read_list_fails;
+    };
+    const std::vector<Case> cases{
+        {in_order, {}, "", false},
+        {in_order + "IP_Address=\"again\" Extra=\"x\" Mnemonic=\"again\"", {}, "", false},
+        {before(F::Port, "IP_Address=\"again\" "), {}, "", false},
+        {before(F::Port, "Extra=\"x\" IP_Address_2=\"x\" Por=\"x\" "), {}, "", false},
+        {"Mnemonic=\"first\" " + in_order, {{F::Mnemonic, "first"}}, "", false},
+        {"Swap=\"s\" Port=\"p\" " + in_order + "Swap=\"late\"", {{F::Swap, "s"}, {F::Port, "p"}}, "", false},
+        {without(F::Endian), {{F::Endian, "Little"}}, "", false},
+        {without(F::Port) + "Port=\"last\"", {{F::Port, "last"}}, "", false},
+        {without(F::Swap), {{F::Swap, "N"}}, "", false},
+        {without(F::Mnemonic), {}, "row 1 of Modbus_Read has no attribute Mnemonic", true},
+        {without(F::OnChange), {}, "row 1 of Modbus_Write has no attribute OnChange", false},
+        {without(F::Mnemonic) + "Mnemonic=\"\"", {{F::Mnemonic, ""}}, "", false},
+    };
+    qx::test::TempDir dir;
+    const fs::path file = dir.path() / "a.xml";
+    for (const Case& c : cases) {
+        qx::test::write_all(file, "<BACnet_to_Modbus><Modbus_Read><row " + c.attributes +
+                                      "/></Modbus_Read><Modbus_Write><row " + c.attributes +
+                                      "/></Modbus_Write></BACnet_to_Modbus>");
+        Access_Table t = valid_table(3, 3);
+        const qx::Status s = qx::Read_Access_Table(file, t);
+        if (!c.error.empty()) {
+            EXPECT_FALSE(s.ok) << c.attributes;
+            EXPECT_NE(s.error.find(c.error), std::string::npos) << s.error;
+            EXPECT_EQ(t.read.list_end(), c.read_list_fails ? 0 : 1) << c.attributes;
+            EXPECT_EQ(t.write.list_end(), 0) << c.attributes;
+            continue;
+        }
+        ASSERT_TRUE(s.ok) << s.error;
+        EXPECT_EQ(t.read.list_end(), 1);
+        EXPECT_EQ(t.write.list_end(), 1);
+        for (int f = 0; f < qx::Access_Field_Count; ++f) {
+            const auto field = static_cast<F>(f);
+            std::string expected = attribute(f);
+            expected = expected.substr(expected.find('"') + 1);
+            expected.erase(expected.find('"'));
+            for (const auto& [changed, value] : c.changed)
+                if (changed == field)
+                    expected = value;
+            EXPECT_EQ(t.value(Access_List::Write, 1, field), expected) << c.attributes << " / " << f;
+            EXPECT_EQ(t.value(Access_List::Read, 1, field), field == F::OnChange ? "" : expected)
+                << c.attributes << " / " << f;
+        }
+    }
 }
 
 TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {

@@ -115,6 +115,19 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
             ++n;
         next[static_cast<std::size_t>(f)] = n;
     }
+    // The list's fields in column order, and their names as words.
+    std::array<int, Access_Field_Count> order{};
+    std::array<Xml_Name_Words, Access_Field_Count> order_words{};
+    int count = 0;
+    for (int f = 0; f < Access_Field_Count; ++f) {
+        if (column[static_cast<std::size_t>(f)] != 0) {
+            order[static_cast<std::size_t>(count)] = f;
+            order_words[static_cast<std::size_t>(count)] = field_words[static_cast<std::size_t>(f)];
+            ++count;
+        }
+    }
+    // When the document was parsed in place, all its names and values lie in the padded text.
+    const bool padded = text.begin != text.end;
     for (pugi::xml_node request = list.first_child(); request; request = request.next_sibling()) {
         // Comments, processing instructions and stray text between the rows are not requests.
         if (request.type() != pugi::node_element)
@@ -125,42 +138,65 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
         }
         const int row = loaded + 1;
         // The row's texts by column, pointing into the document; stored in one go once complete.
-        std::array<const char*, Access_Field_Count> values{};
-        std::uint32_t seen = 0;
-        int guess = 0;
-        // Three calls into pugixml per attribute and no more: an attribute always has a non-empty
-        // name and the null attribute past the last one has the empty name, so the name ends the loop.
-        for (pugi::xml_attribute a = request.first_attribute();; a = a.next_attribute()) {
-            const char* name = a.name();
-            if (name[0] == '\0')
-                break;
-            const int f = match_field(name, guess, text.holds(name));
-            if (f < 0)
-                continue;
-            guess = next[static_cast<std::size_t>(f)];
-            const std::uint32_t bit = std::uint32_t{1} << f;
-            if (seen & bit) // the first of two equal names counts
-                continue;
-            seen |= bit;
-            if (const int c = column[static_cast<std::size_t>(f)])
-                values[static_cast<std::size_t>(c - 1)] = a.value();
+        std::array<const char*, Access_Field_Count> values;
+        pugi::xml_attribute a = request.first_attribute();
+        // A row as this program writes it holds the list's attributes in field order. While that
+        // holds, each name is compared with the one field it must be and its value goes to the next
+        // column; once every column has its value nothing after it can count (a repeated name counts
+        // the first time only, an unknown one never), so the rest of the row is not read. Every name
+        // but the null attribute's empty one lies in the padded text.
+        int k = 0;
+        if (padded) {
+            for (;;) {
+                const char* name = a.name();
+                if (name[0] == '\0' || !xml_same_padded_name(name, order_words[static_cast<std::size_t>(k)]))
+                    break;
+                values[static_cast<std::size_t>(k)] = a.value();
+                if (++k == count)
+                    break;
+                a = a.next_attribute();
+            }
         }
-        for (int f = 0; f < Access_Field_Count; ++f) {
-            const int c = column[static_cast<std::size_t>(f)];
-            if (c == 0 || (seen & (std::uint32_t{1} << f)))
-                continue;
-            const char* fallback = field_defaults[static_cast<std::size_t>(f)];
-            if (fallback == nullptr)
-                return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
-                                                   " has no attribute " +
-                                                   field_names[static_cast<std::size_t>(f)]);
-            values[static_cast<std::size_t>(c - 1)] = fallback;
+        if (k < count) {
+            // Any other row: from where the order broke, each attribute is matched by its name.
+            std::uint32_t seen = 0;
+            for (int j = 0; j < k; ++j)
+                seen |= std::uint32_t{1} << order[static_cast<std::size_t>(j)];
+            int guess = order[static_cast<std::size_t>(k)];
+            // Three calls into pugixml per attribute and no more: an attribute always has a non-empty
+            // name and the null attribute past the last one has the empty name, so the name ends the loop.
+            for (;; a = a.next_attribute()) {
+                const char* name = a.name();
+                if (name[0] == '\0')
+                    break;
+                const int f = match_field(name, guess, text.holds(name));
+                if (f < 0)
+                    continue;
+                guess = next[static_cast<std::size_t>(f)];
+                const std::uint32_t bit = std::uint32_t{1} << f;
+                if (seen & bit) // the first of two equal names counts
+                    continue;
+                seen |= bit;
+                if (const int c = column[static_cast<std::size_t>(f)])
+                    values[static_cast<std::size_t>(c - 1)] = a.value();
+            }
+            for (int f = 0; f < Access_Field_Count; ++f) {
+                const int c = column[static_cast<std::size_t>(f)];
+                if (c == 0 || (seen & (std::uint32_t{1} << f)))
+                    continue;
+                const char* fallback = field_defaults[static_cast<std::size_t>(f)];
+                if (fallback == nullptr)
+                    return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
+                                                       " has no attribute " +
+                                                       field_names[static_cast<std::size_t>(f)]);
+                values[static_cast<std::size_t>(c - 1)] = fallback;
+            }
         }
         // Rows as the dialogs write them fit easily; a longer one is stored text by text.
         char joined[2048];
         std::size_t used = 0;
         std::array<std::uint32_t, Access_Field_Count> ends{};
-        if (join_row(values.data(), rows.column_count(), text, joined, used, ends.data()))
+        if (join_row(values.data(), count, text, joined, used, ends.data()))
             rows.set_row_text(row, std::string_view(joined, used), ends.data());
         else
             rows.set_row_values(row, values.data());
