@@ -41,75 +41,38 @@ Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi
                            std::to_string(column) + ".");
 }
 
-Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc) {
-    // Read straight into a buffer that the document takes over and parses in place: no copies.
+namespace {
+
+// Reads the file straight into a buffer that the document takes over and parses in place: no
+// copies. `padding` zero bytes follow the text; `text`, when given, learns where the text lies.
+Status load_in_place(const std::filesystem::path& path, pugi::xml_document& doc, std::size_t padding,
+                     Xml_Text* text) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > 0 && size < (std::uintmax_t{1} << 31)) {
         std::FILE* f = open_for_reading(path);
         if (f) {
             const auto bytes = static_cast<std::size_t>(size);
-            void* buffer = pugi::get_memory_allocation_function()(bytes);
+            auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(bytes + padding));
             const bool whole = buffer != nullptr && std::fread(buffer, 1, bytes, f) == bytes &&
                                std::fgetc(f) == EOF && !std::ferror(f);
             std::fclose(f);
             if (whole) {
-                if (doc.load_buffer_inplace_own(buffer, bytes, parse_options, pugi::encoding_auto))
-                    return Status::success();
-                // The parse changed the buffer; read the file again for the error's place.
-            } else if (buffer != nullptr) {
-                pugi::get_memory_deallocation_function()(buffer);
-            }
-        }
-    }
-    std::string bytes;
-    if (Status s = read_file(path, bytes); !s)
-        return s;
-    return parse_xml(path, bytes, doc);
-}
-
-Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present) {
-    std::error_code ec;
-    present = std::filesystem::exists(path, ec) || ec;
-    if (!present) {
-        doc.reset();
-        return Status::success();
-    }
-    return load_xml_file(path, doc);
-}
-
-Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present,
-                                Xml_Text& text) {
-    text = Xml_Text{};
-    std::error_code ec;
-    present = std::filesystem::exists(path, ec) || ec;
-    if (!present) {
-        doc.reset();
-        return Status::success();
-    }
-    // As load_xml_file, with the padding after the text.
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > 0 && size < (std::uintmax_t{1} << 31)) {
-        std::FILE* f = open_for_reading(path);
-        if (f) {
-            const auto bytes = static_cast<std::size_t>(size);
-            auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(bytes + Xml_Text_Padding));
-            const bool whole = buffer != nullptr && std::fread(buffer, 1, bytes, f) == bytes &&
-                               std::fgetc(f) == EOF && !std::ferror(f);
-            std::fclose(f);
-            if (whole) {
-                std::memset(buffer + bytes, 0, Xml_Text_Padding);
+                std::memset(buffer + bytes, 0, padding);
                 if (doc.load_buffer_inplace_own(buffer, bytes, parse_options, pugi::encoding_auto)) {
-                    // A text converted to UTF-8 lies in a new buffer, allocated while this one still
-                    // existed: the first node's text tells which buffer the document uses.
-                    const pugi::xml_node first = doc.first_child();
-                    const char* probe = first.type() == pugi::node_element || first.type() == pugi::node_pi ||
-                                                first.type() == pugi::node_declaration
-                                            ? first.name()
-                                            : first.value();
-                    const Xml_Text in_place{buffer, buffer + bytes};
-                    if (first && in_place.holds(probe))
-                        text = in_place;
+                    if (text != nullptr) {
+                        // A text converted to UTF-8 lies in a new buffer, allocated while this one still
+                        // existed: the first node's text tells which buffer the document uses.
+                        const pugi::xml_node first = doc.first_child();
+                        const char* probe = first.type() == pugi::node_element ||
+                                                    first.type() == pugi::node_pi ||
+                                                    first.type() == pugi::node_declaration
+                                                ? first.name()
+                                                : first.value();
+                        const Xml_Text in_place{buffer, buffer + bytes};
+                        if (first && in_place.holds(probe))
+                            *text = in_place;
+                    }
                     return Status::success();
                 }
                 // The parse changed the buffer; read the file again for the error's place.
@@ -122,6 +85,36 @@ Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_doc
     if (Status s = read_file(path, bytes); !s)
         return s;
     return parse_xml(path, bytes, doc);
+}
+
+// True when the file does not exist (the document is then emptied). When existence cannot be told,
+// the file counts as present so that the load says why.
+bool absent(const std::filesystem::path& path, pugi::xml_document& doc, bool& present) {
+    std::error_code ec;
+    present = std::filesystem::exists(path, ec) || ec;
+    if (!present)
+        doc.reset();
+    return !present;
+}
+
+} // namespace
+
+Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc) {
+    return load_in_place(path, doc, 0, nullptr);
+}
+
+Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present) {
+    if (absent(path, doc, present))
+        return Status::success();
+    return load_in_place(path, doc, 0, nullptr);
+}
+
+Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present,
+                                Xml_Text& text) {
+    text = Xml_Text{};
+    if (absent(path, doc, present))
+        return Status::success();
+    return load_in_place(path, doc, Xml_Text_Padding, &text);
 }
 
 Status xml_content_fault(const std::filesystem::path& path, const std::string& fault) {
