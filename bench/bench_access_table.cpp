@@ -12,9 +12,7 @@
 
 #include <pugixml.hpp>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "bench_support.h"
 
 #include "common/xml.h"
 #include "strings/string_table.h"
@@ -203,14 +201,7 @@ BENCHMARK(BM_Pugixml_Build_String)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-    // Both sides allocate and free blocks of a megabyte or more per iteration (documents, the text
-    // written). Left to its defaults, glibc hands such blocks back to the system and the next
-    // iteration pays page faults, which on a virtual machine swamp the work measured and flip with
-    // unrelated changes to the heap's layout. Keep freed memory in the process.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
+    qx::bench::keep_freed_memory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -12,9 +12,7 @@
 
 #include <pugixml.hpp>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "bench_support.h"
 
 #include "image/compiler.h"
 #include "image/config_image.h"
@@ -216,13 +214,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-    // Both sides allocate a few hundred kilobytes per iteration. Left to its defaults, glibc hands
-    // such blocks back to the system and the next iteration pays page faults, which on a virtual
-    // machine swamp the work measured and flip from run to run. Keep freed memory in the process.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
+    qx::bench::keep_freed_memory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
