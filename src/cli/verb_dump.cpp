@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr const char* usage = "qxcfg dump FILE [--json]  decode a bank.bin; exit 1 when it is not a valid image";
+constexpr const char* usage =
+    "qxcfg dump FILE [--json]  decode a bank.bin; exit 1 when it is not a valid image";
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
@@ -27,11 +28,12 @@ int run(const std::vector<std::string>& args) {
     if (file.empty())
         return usage_error(usage);
     // A file of the wrong size is reported by its size alone, so any file, however large, is safe.
+    const std::filesystem::path path = qx::path_from_utf8(file);
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
     std::string bytes;
     if (ec || size == qx::Image_Size) {
-        if (const qx::Status s = qx::read_file(file, bytes); !s) {
+        if (const qx::Status s = qx::read_file(path, bytes); !s) {
             std::cerr << "qxcfg dump: " << s.error << "\n";
             return Exit_Failure;
         }

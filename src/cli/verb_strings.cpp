@@ -5,11 +5,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "common/file_io.h"
 #include "strings/string_table.h"
 #include "verbs.h"
@@ -63,9 +58,6 @@ int run(const std::vector<std::string>& args) {
         qx::Apply_Language_Text(table, bytes);
     }
 
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY); // the bytes exactly, LF line ends
-#endif
     std::string out;
     if (template_wanted) {
         // A UTF-8 byte-order mark, so that "¶" reads back the same where files default to ANSI.

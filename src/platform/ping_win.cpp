@@ -1,10 +1,13 @@
 // ICMP echo on Windows through the system's ICMP helper API.
 #define WIN32_LEAN_AND_MEAN
+// In this order: each needs the ones before it.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
 #include <icmpapi.h>
+// clang-format on
 
 #include <array>
 #include <string>
@@ -28,10 +31,11 @@ public:
             result.error = "Cannot open the ICMP service (error " + std::to_string(GetLastError()) + ")";
             return result;
         }
-        char payload[32] = "abcdefghijklmnopqrstuvwabcdefghi";
-        std::array<unsigned char, sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8 + 64> reply{};
-        const DWORD got = IcmpSendEcho(icmp, address.S_un.S_addr, payload, sizeof payload, nullptr, reply.data(),
-                                       static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
+        char payload[] = "abcdefghijklmnopqrstuvwabcdefghi"; // the 32 bytes the system's ping sends
+        std::array<unsigned char, sizeof(ICMP_ECHO_REPLY) + sizeof payload - 1 + 8 + 64> reply{};
+        const DWORD got =
+            IcmpSendEcho(icmp, address.S_un.S_addr, payload, sizeof payload - 1, nullptr, reply.data(),
+                         static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
         const DWORD error = GetLastError();
         IcmpCloseHandle(icmp);
         if (got > 0 && reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS) {
@@ -47,6 +51,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<Pinger> detail::make_pinger() { return std::make_unique<Icmp_Pinger>(); }
+std::unique_ptr<Pinger> detail::make_pinger() {
+    return std::make_unique<Icmp_Pinger>();
+}
 
 } // namespace qx::platform

@@ -40,8 +40,8 @@ TEST(AtomicSave, FailureLeavesOldFileWholeAndNamesFileAndReason) {
 }
 
 TEST(AtomicSave, ReadOnlyFolderKeepsOldFile) {
-    if (qx::test::running_as_root())
-        GTEST_SKIP() << "root ignores folder permissions";
+    if (const char* why = qx::test::permission_bits_ignored())
+        GTEST_SKIP() << why;
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "a.xml";
     qx::test::write_all(file, "old");
@@ -87,7 +87,8 @@ TEST(XmlFiles, FirstNodeIsSeenAsItIsAndWritingIsRaw) {
 }
 
 TEST(XmlFiles, ElementTextSurvivesByteForByte) {
-    const std::string texts[] = {"a\r\nb", "\r", " ", "  lead and trail  ", "\t<&>\"'", "caf\xC3\xA9 \xC2\xB6"};
+    const std::string texts[] = {
+        "a\r\nb", "\r", " ", "  lead and trail  ", "\t<&>\"'", "caf\xC3\xA9 \xC2\xB6"};
     for (const std::string& value : texts) {
         pugi::xml_document out;
         out.append_child("r").append_child("v").append_child(pugi::node_pcdata).set_value(value.c_str());

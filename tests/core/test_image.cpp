@@ -83,8 +83,9 @@ TEST(ConfigImage, HoldingRegisterSampleRecordByteForByte) {
     image->Requests[0] = holding_register_sample();
     image->Requests[1023] = holding_register_sample();
     image->Serialise();
-    const char* expected = "00 00 00 00 E8 03 00 00 01 03 00 00 0A 00 F6 01 0A 01 A8 C0 00 00 00 00 03 00 00 00 "
-                           "00 00 14 00";
+    const char* expected =
+        "00 00 00 00 E8 03 00 00 01 03 00 00 0A 00 F6 01 0A 01 A8 C0 00 00 00 00 03 00 00 00 "
+        "00 00 14 00";
     EXPECT_EQ(hex_bytes(image->Bytes().substr(0, 32)), expected);
     EXPECT_EQ(hex_bytes(image->Bytes().substr(1023 * 32, 32)), expected);
     EXPECT_EQ(image->Bytes().substr(32, 1022 * 32), std::string(1022 * 32, '\0'));
@@ -109,8 +110,9 @@ TEST(ConfigImage, EveryRecordFieldLandsAtItsOffsetLittleEndian) {
     r.Write_Flags = 0x20;
     std::uint8_t bytes[32];
     qx::Serialise_Request(r, bytes);
-    EXPECT_EQ(hex_bytes(std::string_view(reinterpret_cast<const char*>(bytes), 32)),
-              "02 01 04 03 08 07 06 05 09 0A 0C 0B 0E 0D 10 0F 14 13 12 11 18 17 16 15 1C 1B 1A 19 1D 1E 1F 20");
+    EXPECT_EQ(
+        hex_bytes(std::string_view(reinterpret_cast<const char*>(bytes), 32)),
+        "02 01 04 03 08 07 06 05 09 0A 0C 0B 0E 0D 10 0F 14 13 12 11 18 17 16 15 1C 1B 1A 19 1D 1E 1F 20");
     EXPECT_EQ(qx::Deserialise_Request(bytes), r);
 }
 
@@ -240,7 +242,7 @@ TEST(SaveBin, FailuresAreReportedAndLeaveTheOldFile) {
     qx::test::write_all(dir.path() / "conf2" / "bin", "not a folder");
     EXPECT_FALSE(qx::Save_Bin(*image, dir.path() / "conf2").ok);
 
-    if (!qx::test::running_as_root()) {
+    if (!qx::test::permission_bits_ignored()) {
         fs::permissions(dir.path() / "bin", fs::perms::owner_read | fs::perms::owner_exec);
         s = qx::Save_Bin(*image, dir.path());
         fs::permissions(dir.path() / "bin", fs::perms::owner_all);
@@ -268,8 +270,9 @@ TEST(ImageReport, DescribesEveryRecordInUse) {
     EXPECT_TRUE(text.valid);
     for (const char* expected :
          {"function 3 (Read Holding Registers)", "slave 192.168.1.10 port 502, unit id 1", "count 10",
-          "byte count 20", "poll time 1000, max error 3", "function 5 (Write Single Coil)", "operation 6 (x 100)",
-          "little_endian, float, signed", "on_change, swap, swap_words", "#0 10.0.0.1", "Requests (2 in use)"})
+          "byte count 20", "poll time 1000, max error 3", "function 5 (Write Single Coil)",
+          "operation 6 (x 100)", "little_endian, float, signed", "on_change, swap, swap_words", "#0 10.0.0.1",
+          "Requests (2 in use)"})
         EXPECT_NE(text.text.find(expected), std::string::npos) << expected << "\n" << text.text;
     EXPECT_EQ(text.text.find("#2 "), std::string::npos) << text.text;
 
@@ -277,9 +280,10 @@ TEST(ImageReport, DescribesEveryRecordInUse) {
     EXPECT_TRUE(json.valid);
     for (const char* expected :
          {R"({"file":"a \"b\"\n","size":35072,"expected_size":35072,"valid":true,"problems":[],)",
-          R"("checksum_ok":true)", R"("function_code":3,"function":"Read Holding Registers","slave_ip":"192.168.1.10")",
-          R"("conversion":["little_endian","float","signed"])", R"("flags":["on_change","swap","swap_words"])",
-          R"("ip_list":[{"index":0,"address":"10.0.0.1"}])"})
+          R"("checksum_ok":true)",
+          R"("function_code":3,"function":"Read Holding Registers","slave_ip":"192.168.1.10")",
+          R"("conversion":["little_endian","float","signed"])",
+          R"("flags":["on_change","swap","swap_words"])", R"("ip_list":[{"index":0,"address":"10.0.0.1"}])"})
         EXPECT_NE(json.text.find(expected), std::string::npos) << expected << "\n" << json.text;
 }
 
@@ -313,7 +317,8 @@ TEST(ImageReport, HostileFilesAreReportedNotTrusted) {
         {"empty", "", 0, "wrong size: 0 bytes"},
         {"long, not read", "", 1u << 30, "wrong size: 1073741824 bytes"},
         {"checksum", bad_checksum, bad_checksum.size(), "checksum mismatch: stored 4372, computed 4381"},
-        {"counts", huge_counts, huge_counts.size(), "request count 4294967295 exceeds the table's 1024 records"},
+        {"counts", huge_counts, huge_counts.size(),
+         "request count 4294967295 exceeds the table's 1024 records"},
         {"ip count", huge_counts, huge_counts.size(), "IP list count 255 exceeds the list's 64 entries"},
     };
     for (const Case& c : cases) {
@@ -322,7 +327,8 @@ TEST(ImageReport, HostileFilesAreReportedNotTrusted) {
         EXPECT_NE(text.text.find(c.problem), std::string::npos) << c.name << "\n" << text.text;
         const qx::Image_Report json = qx::Image_Report_Json("f", c.bytes, c.size);
         EXPECT_FALSE(json.valid) << c.name;
-        EXPECT_NE(json.text.find(std::string("\"valid\":false,\"problems\":[\"") ), std::string::npos) << c.name;
+        EXPECT_NE(json.text.find(std::string("\"valid\":false,\"problems\":[\"")), std::string::npos)
+            << c.name;
         EXPECT_NE(json.text.find(c.problem), std::string::npos) << c.name << "\n" << json.text;
     }
     // Counts beyond the sections show the sections' capacity, nothing past them.

@@ -99,14 +99,15 @@ TEST(CliCheck, UnreadableFilesPrintTheirError) {
     const Run_Result r = run_qxcfg({"check", folder});
     EXPECT_EQ(r.status, 1);
     // The parser's own description and place follow the first line's fixed start.
-    const std::string first =
-        "ParGen.xml: The file \"" + folder + "/ParGen.xml\" is not a valid XML document: ";
+    const std::string first = "ParGen.xml: The file \"" + qx::path_text(dir.path() / "ParGen.xml") +
+                              "\" is not a valid XML document: ";
     const std::size_t end_of_first = r.out.find('\n');
     ASSERT_NE(end_of_first, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(0, first.size()), first) << r.out;
     EXPECT_NE(r.out.substr(0, end_of_first).find(" at line 1, column "), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(end_of_first + 1), "ModbusTCPM_SetAccess.xml: The file \"" + folder +
-                                                  "/ModbusTCPM_SetAccess.xml\" cannot be read: the element "
+    EXPECT_EQ(r.out.substr(end_of_first + 1), "ModbusTCPM_SetAccess.xml: The file \"" +
+                                                  qx::path_text(dir.path() / "ModbusTCPM_SetAccess.xml") +
+                                                  "\" cannot be read: the element "
                                                   "Modbus_Write is missing.\n" +
                                                   diagnosis_line);
 }

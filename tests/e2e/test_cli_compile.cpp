@@ -38,14 +38,20 @@ TEST(CliCompile, WritesBankBinAndExitsZero) {
     EXPECT_EQ(read_all(conf / "bin" / "bank.bin"), bank);
 }
 
-TEST(CliCompile, FolderNameWithBlanksQuoteAndDollar) {
-    TempDir scratch;
-    const fs::path conf = scratch.path() / "it's a conf $HOME";
-    fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
-    const Run_Result r = run_qxcfg({"compile", conf.string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_all(conf / "bin" / "bank.bin").size(), 35072u);
-    EXPECT_NE(r.out.find("it's a conf $HOME"), std::string::npos) << r.out;
+TEST(CliCompile, FolderNamesWithBlanksQuotesAndAccents) {
+    // Names as typed in the New Configuration box, in UTF-8.
+    for (const std::string name : {"it's a conf $HOME", "Planta Se\xC3\xB1"
+                                                        "al 1"}) {
+        TempDir scratch;
+        const fs::path conf = scratch.path() / qx::path_from_utf8(name);
+        fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+        const Run_Result r = run_qxcfg({"compile", qx::path_text(conf)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_all(conf / "bin" / "bank.bin").size(), 35072u) << name;
+        EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+        const Run_Result dump = run_qxcfg({"dump", qx::path_text(conf / "bin" / "bank.bin")});
+        EXPECT_EQ(dump.status, 0) << dump.err;
+    }
 }
 
 TEST(CliCompile, AnEmptyConfigurationGivesTheResetImage) {
@@ -95,14 +101,14 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
     const Run_Result text = run_qxcfg({"dump", bank});
     EXPECT_EQ(text.status, 0) << text.err;
     for (const char* part :
-         {"Verdict: valid configuration image", "Baud rate:                125000 bit/s", "IP address:               10.1.2.3",
-          "Gateway:                  10.1.0.254", "Input size:               64 (copy 64)",
-          "Request table address:    0x60000", "IP list address:          0x68800", "matches)",
-          "#0 read, function 3 (Read Holding Registers)", "slave 192.168.1.10 port 502, unit id 1",
-          "#1 read, function 1 (Read Coils)", "position 20, bit 3, byte count 3",
-          "#2 write, function 16 (Write Multiple Registers)", "operation 6 (x 100)",
-          "conversion 0x07 (little_endian, float, signed)", "flags 0x09 (on_change, swap_words)",
-          "IP list (2 in use)", "#1 10.0.0.1 (byte 0, bit 1)"})
+         {"Verdict: valid configuration image", "Baud rate:                125000 bit/s",
+          "IP address:               10.1.2.3", "Gateway:                  10.1.0.254",
+          "Input size:               64 (copy 64)", "Request table address:    0x60000",
+          "IP list address:          0x68800", "matches)", "#0 read, function 3 (Read Holding Registers)",
+          "slave 192.168.1.10 port 502, unit id 1", "#1 read, function 1 (Read Coils)",
+          "position 20, bit 3, byte count 3", "#2 write, function 16 (Write Multiple Registers)",
+          "operation 6 (x 100)", "conversion 0x07 (little_endian, float, signed)",
+          "flags 0x09 (on_change, swap_words)", "IP list (2 in use)", "#1 10.0.0.1 (byte 0, bit 1)"})
         EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
 
     const Run_Result json = run_qxcfg({"dump", bank, "--json"});
@@ -110,12 +116,14 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
     ASSERT_FALSE(json.out.empty());
     EXPECT_EQ(json.out.front(), '{');
     EXPECT_EQ(json.out.substr(json.out.size() - 2), "}\n");
-    for (const char* part :
-         {R"("size":35072,"expected_size":35072,"valid":true,"problems":[])", R"("baud_rate":125000,"node_address":12,)",
-          R"("gateway":"10.1.0.254")", R"("request_count":3,"ip_list_count":2,"error_check":1,"start_address":40,)",
-          R"("request_table_address":393216,"ip_list_address":428032)", R"("checksum_ok":true)",
-          R"({"index":2,"kind":"write","function_code":16,"function":"Write Multiple Registers","slave_ip":"10.0.0.1","port":502,"unit_id":7,"address":40,"count":2,"position":4,"bit":0,"poll_time":0,"max_error":1,"operation_code":6,"operation":"x 100","conversion_flags":7,"conversion":["little_endian","float","signed"],"write_flags":9,"flags":["on_change","swap_words"],"byte_count":0,"reserved":0})",
-          R"("ip_list":[{"index":0,"address":"192.168.1.10"},{"index":1,"address":"10.0.0.1"}])"})
+    for (
+        const char* part :
+        {R"("size":35072,"expected_size":35072,"valid":true,"problems":[])",
+         R"("baud_rate":125000,"node_address":12,)", R"("gateway":"10.1.0.254")",
+         R"("request_count":3,"ip_list_count":2,"error_check":1,"start_address":40,)",
+         R"("request_table_address":393216,"ip_list_address":428032)", R"("checksum_ok":true)",
+         R"({"index":2,"kind":"write","function_code":16,"function":"Write Multiple Registers","slave_ip":"10.0.0.1","port":502,"unit_id":7,"address":40,"count":2,"position":4,"bit":0,"poll_time":0,"max_error":1,"operation_code":6,"operation":"x 100","conversion_flags":7,"conversion":["little_endian","float","signed"],"write_flags":9,"flags":["on_change","swap_words"],"byte_count":0,"reserved":0})",
+         R"("ip_list":[{"index":0,"address":"192.168.1.10"},{"index":1,"address":"10.0.0.1"}])"})
         EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
     EXPECT_EQ(run_qxcfg({"dump", "--json", bank}).out, json.out);
 }
@@ -134,8 +142,9 @@ TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
     EXPECT_NE(r.out.find("Problem: wrong size: 1000 bytes"), std::string::npos) << r.out;
     r = run_qxcfg({"dump", short_file.string(), "--json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(R"("size":1000,"expected_size":35072,"valid":false,"problems":["wrong size: 1000 bytes)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(R"("size":1000,"expected_size":35072,"valid":false,"problems":["wrong size: 1000 bytes)"),
+        std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("\"parameters\""), std::string::npos) << r.out;
 
@@ -149,11 +158,14 @@ TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
     write_all(tampered_file, tampered);
     r = run_qxcfg({"dump", tampered_file.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Problem: checksum mismatch: stored 4372, computed 4373"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Problem: checksum mismatch: stored 4372, computed 4373"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("DOES NOT MATCH"), std::string::npos) << r.out;
     r = run_qxcfg({"dump", tampered_file.string(), "--json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(R"("checksum":4372,"checksum_computed":4373,"checksum_ok":false)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("checksum":4372,"checksum_computed":4373,"checksum_ok":false)"),
+              std::string::npos)
+        << r.out;
 
     // Garbage of the right size: counts far beyond the sections are reported, nothing read past them.
     std::string garbage(35072, static_cast<char>(0xFF));
