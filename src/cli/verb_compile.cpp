@@ -21,9 +21,8 @@ int run(const std::vector<std::string>& args) {
         return Exit_Failure;
     }
     std::cout << qx::path_text(qx::Bank_Bin_Path(folder)) << ": " << image->Length() << " bytes, "
-              << image->Param.Request_Count << " requests, "
-              << static_cast<unsigned>(image->Param.IP_List_Count) << " IP list entries, checksum "
-              << image->Param.Checksum << "\n";
+              << image->Param.Request_Count << " requests, " << static_cast<unsigned>(image->Param.IP_List_Count)
+              << " IP list entries, checksum " << image->Param.Checksum << "\n";
     return Exit_Ok;
 }
 
