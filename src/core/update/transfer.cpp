@@ -143,9 +143,10 @@ Answer TransferClient::exchange(const Endpoint& to, Command command,
         const Clock::time_point deadline = Clock::now() + settings_.timeout;
         for (;;) {
             check_cancel();
-            const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline)
                 break;
+            const auto left = std::chrono::ceil<milliseconds>(deadline - now);
             if (!link_.receive(rx_, from, std::min(left, kCancelSlice)))
                 continue;
             // Only this request's answer from the port it went to counts; anything else (damaged,
