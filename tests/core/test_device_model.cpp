@@ -34,9 +34,9 @@ struct FactoryFlash {
 
 class DeviceTest : public ::testing::Test, protected FactoryFlash {
 protected:
-
     // Sends one request; nothing when the device stays silent.
-    std::optional<Answer> ask(std::uint16_t port, Command c, const Bytes& payload = {}, const Endpoint& peer = kUpdater) {
+    std::optional<Answer> ask(std::uint16_t port, Command c, const Bytes& payload = {},
+                              const Endpoint& peer = kUpdater) {
         const Bytes datagram = encode_packet({static_cast<std::uint8_t>(c), ++sequence, payload});
         const auto raw = model.handle(port, peer, datagram);
         if (!raw)
@@ -47,20 +47,23 @@ protected:
         EXPECT_EQ(p.sequence, sequence);
         return decode_answer(p.payload);
     }
-    AnswerStatus status(std::uint16_t port, Command c, const Bytes& payload = {}, const Endpoint& peer = kUpdater) {
+    AnswerStatus status(std::uint16_t port, Command c, const Bytes& payload = {},
+                        const Endpoint& peer = kUpdater) {
         const auto a = ask(port, c, payload, peer);
         return a ? a->status : static_cast<AnswerStatus>(0xEE);
     }
     void enter_and_unlock() {
         ASSERT_EQ(status(kApp, Command::GoToBoot), AnswerStatus::Ok);
-        ASSERT_EQ(status(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})),
-                  AnswerStatus::Ok);
+        ASSERT_EQ(
+            status(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})),
+            AnswerStatus::Ok);
     }
     // WriteBegin, every Data, Commit.
     void write(std::uint8_t bank, std::uint32_t start, const Bytes& bytes) {
         const std::uint32_t crc = crc32(bytes);
-        const auto begin = ask(kBoot, Command::WriteBegin,
-                               encode(AreaRequest{bank, 0, start, static_cast<std::uint32_t>(bytes.size()), crc}));
+        const auto begin =
+            ask(kBoot, Command::WriteBegin,
+                encode(AreaRequest{bank, 0, start, static_cast<std::uint32_t>(bytes.size()), crc}));
         ASSERT_TRUE(begin && begin->status == AnswerStatus::Ok);
         for (std::size_t at = *decode_u32(begin->data) - start; at < bytes.size(); at += kMaxData) {
             const std::size_t n = std::min(kMaxData, bytes.size() - at);
@@ -84,7 +87,8 @@ protected:
 
 TEST_F(DeviceTest, ApplicationAnswersOnlyGoToBoot) {
     EXPECT_EQ(model.mode(), Mode::Application);
-    EXPECT_FALSE(ask(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})));
+    EXPECT_FALSE(
+        ask(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})));
     EXPECT_FALSE(ask(kData, Command::Read, encode(ReadRequest{0x8000, 16})));
     const auto a = ask(kApp, Command::GoToBoot);
     ASSERT_TRUE(a);
@@ -102,8 +106,9 @@ TEST_F(DeviceTest, EveryChangeNeedsTheProtectionCodeFromTheSamePeer) {
     EXPECT_EQ(status(kBoot, Command::Unlock, encode(UnlockRequest{0x78001, kDefaultProtectionCode})),
               AnswerStatus::ProtectionRefused);
     EXPECT_EQ(status(kBoot, Command::WriteBegin, area), AnswerStatus::Locked);
-    EXPECT_EQ(status(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})),
-              AnswerStatus::Ok);
+    EXPECT_EQ(
+        status(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})),
+        AnswerStatus::Ok);
     EXPECT_EQ(status(kBoot, Command::WriteBegin, area, kStranger), AnswerStatus::Locked);
     EXPECT_EQ(status(kData, Command::Read, encode(ReadRequest{0x8000, 16}), kStranger), AnswerStatus::Locked);
     EXPECT_EQ(status(kBoot, Command::WriteBegin, area), AnswerStatus::Ok);
@@ -112,16 +117,17 @@ TEST_F(DeviceTest, EveryChangeNeedsTheProtectionCodeFromTheSamePeer) {
 TEST_F(DeviceTest, RefuseProtectionOptionRefusesTheRightCode) {
     options.refuse_protection = true;
     DeviceModel refusing(flash, options);
-    const auto raw = refusing.handle(kBoot, kUpdater,
-                                     encode_packet({static_cast<std::uint8_t>(Command::Unlock), 1,
-                                                    encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})}));
+    const auto raw =
+        refusing.handle(kBoot, kUpdater,
+                        encode_packet({static_cast<std::uint8_t>(Command::Unlock), 1,
+                                       encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})}));
     // Still in the application: nothing answers on the boot port.
     EXPECT_FALSE(raw);
     refusing.handle(kApp, kUpdater, encode_packet({static_cast<std::uint8_t>(Command::GoToBoot), 2, {}}));
     Packet p;
-    const auto answer = refusing.handle(
-        kBoot, kUpdater,
-        encode_packet({static_cast<std::uint8_t>(Command::Unlock), 3, encode(UnlockRequest{kProtectionAddress, 0x5A})}));
+    const auto answer = refusing.handle(kBoot, kUpdater,
+                                        encode_packet({static_cast<std::uint8_t>(Command::Unlock), 3,
+                                                       encode(UnlockRequest{kProtectionAddress, 0x5A})}));
     ASSERT_TRUE(answer);
     ASSERT_EQ(decode_packet(*answer, p), DecodeError::None);
     EXPECT_EQ(decode_answer(p.payload)->status, AnswerStatus::ProtectionRefused);
@@ -139,29 +145,32 @@ TEST_F(DeviceTest, WritesStayInsideTheirBankAndOutOfProtectedAreas) {
     const Case cases[] = {
         {1, 0, 0x8000, kFirmwareArea.size, AnswerStatus::Ok},
         {1, 0, 0x8000, kFirmwareArea.size + 1, AnswerStatus::OutsideArea},
-        {1, 0, 0x7000, 0x2000, AnswerStatus::ProtectedArea},   // into the boot loader
+        {1, 0, 0x7000, 0x2000, AnswerStatus::ProtectedArea}, // into the boot loader
         {1, 0, 0x0, 0x100, AnswerStatus::ProtectedArea},
         {2, 0, 0x60000, 35072, AnswerStatus::Ok},
         {2, 0, 0x60000, 0x10001, AnswerStatus::ProtectedArea}, // runs into the boot records
         {2, 0, 0x5F000, 0x2000, AnswerStatus::OutsideArea},
-        {2, 0, 0x78000, 16, AnswerStatus::ProtectedArea},      // the protection area
-        {2, 0, 0x70000, 16, AnswerStatus::ProtectedArea},      // the boot records
-        {2, 0, 0x8000, 16, AnswerStatus::OutsideArea},         // firmware area through bank 2
+        {2, 0, 0x78000, 16, AnswerStatus::ProtectedArea}, // the protection area
+        {2, 0, 0x70000, 16, AnswerStatus::ProtectedArea}, // the boot records
+        {2, 0, 0x8000, 16, AnswerStatus::OutsideArea},    // firmware area through bank 2
         {1, 0, 0x60000, 16, AnswerStatus::OutsideArea},
-        {2, 0, 0xFFFFFFF0u, 0x20, AnswerStatus::OutsideArea},  // wraps around
+        {2, 0, 0xFFFFFFF0u, 0x20, AnswerStatus::OutsideArea}, // wraps around
         {3, 0, 0x60000, 16, AnswerStatus::BadRequest},
         {2, 1, 0x60000, 16, AnswerStatus::BadRequest},
         {2, 0, 0x60000, 0, AnswerStatus::BadRequest},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(status(kBoot, Command::WriteBegin, encode(AreaRequest{c.bank, c.memory, c.start, c.length, 0})),
-                  c.expected)
+        EXPECT_EQ(
+            status(kBoot, Command::WriteBegin, encode(AreaRequest{c.bank, c.memory, c.start, c.length, 0})),
+            c.expected)
             << std::hex << c.start << " " << c.length;
-        EXPECT_EQ(status(kBoot, Command::Erase, encode(AreaRequest{c.bank, c.memory, c.start, c.length, 0})), c.expected)
+        EXPECT_EQ(status(kBoot, Command::Erase, encode(AreaRequest{c.bank, c.memory, c.start, c.length, 0})),
+                  c.expected)
             << std::hex << c.start << " " << c.length;
     }
     EXPECT_EQ(flash.read(kProtectionAddress, 1)[0], kDefaultProtectionCode);
-    EXPECT_EQ(status(kData, Command::Read, encode(ReadRequest{kProtectionAddress, 1})), AnswerStatus::OutsideArea);
+    EXPECT_EQ(status(kData, Command::Read, encode(ReadRequest{kProtectionAddress, 1})),
+              AnswerStatus::OutsideArea);
 }
 
 TEST_F(DeviceTest, DataInOrderRepeatsAcknowledgedGapsRefused) {
@@ -170,7 +179,8 @@ TEST_F(DeviceTest, DataInOrderRepeatsAcknowledgedGapsRefused) {
     ASSERT_EQ(status(kBoot, Command::WriteBegin, encode(AreaRequest{2, 0, 0x60000, 3000, crc32(bytes)})),
               AnswerStatus::Ok);
     const auto chunk = [&](std::uint32_t at, std::size_t n) {
-        return encode(DataRequest{0x60000 + at, Bytes(bytes.begin() + at, bytes.begin() + static_cast<std::ptrdiff_t>(at + n))});
+        return encode(DataRequest{
+            0x60000 + at, Bytes(bytes.begin() + at, bytes.begin() + static_cast<std::ptrdiff_t>(at + n))});
     };
     auto a = ask(kData, Command::Data, chunk(1024, 1024));
     EXPECT_EQ(a->status, AnswerStatus::OutOfOrder);
@@ -184,7 +194,8 @@ TEST_F(DeviceTest, DataInOrderRepeatsAcknowledgedGapsRefused) {
     EXPECT_EQ(status(kBoot, Command::Commit, encode(CommitRequest{0x60000, 3000, crc32(bytes)})),
               AnswerStatus::NoTransfer); // incomplete
     EXPECT_EQ(status(kData, Command::Data, encode(DataRequest{0x50000, {1}})), AnswerStatus::NoTransfer);
-    EXPECT_EQ(status(kData, Command::Data, encode(DataRequest{0x60000 + 2999, {1, 2}})), AnswerStatus::OutsideArea);
+    EXPECT_EQ(status(kData, Command::Data, encode(DataRequest{0x60000 + 2999, {1, 2}})),
+              AnswerStatus::OutsideArea);
 }
 
 TEST_F(DeviceTest, AnAreaIsInvalidFromWriteBeginUntilItsCssAndResumesWhereItStopped) {
@@ -195,10 +206,12 @@ TEST_F(DeviceTest, AnAreaIsInvalidFromWriteBeginUntilItsCssAndResumesWhereItStop
     // CSS only after a verified write in this session.
     EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kFirmwareCssAddress, kCssValidate})),
               AnswerStatus::CssRefused);
-    ASSERT_EQ(status(kBoot, Command::WriteBegin, encode(AreaRequest{1, 0, 0x8000, 5000, crc})), AnswerStatus::Ok);
+    ASSERT_EQ(status(kBoot, Command::WriteBegin, encode(AreaRequest{1, 0, 0x8000, 5000, crc})),
+              AnswerStatus::Ok);
     EXPECT_FALSE(model.firmware_valid()); // before a single byte arrived
     EXPECT_EQ(status(kBoot, Command::GoToApp), AnswerStatus::NoApplication);
-    ASSERT_EQ(status(kData, Command::Data, encode(DataRequest{0x8000, Bytes(firmware.begin(), firmware.begin() + 1024)})),
+    ASSERT_EQ(status(kData, Command::Data,
+                     encode(DataRequest{0x8000, Bytes(firmware.begin(), firmware.begin() + 1024)})),
               AnswerStatus::Ok);
     // The updater went away; a new session resumes the same transfer where it stopped.
     DeviceModel restarted(flash, options);
@@ -214,8 +227,10 @@ TEST_F(DeviceTest, AnAreaIsInvalidFromWriteBeginUntilItsCssAndResumesWhereItStop
     EXPECT_FALSE(model.firmware_valid());
     EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kConfigurationCssAddress, kCssValidate})),
               AnswerStatus::CssRefused);
-    EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kFirmwareCssAddress, 0x0C})), AnswerStatus::BadRequest);
-    EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kFirmwareCssAddress, kCssValidate})), AnswerStatus::Ok);
+    EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kFirmwareCssAddress, 0x0C})),
+              AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kFirmwareCssAddress, kCssValidate})),
+              AnswerStatus::Ok);
     EXPECT_TRUE(model.firmware_valid());
     EXPECT_EQ(status(kBoot, Command::GoToApp), AnswerStatus::Ok);
     EXPECT_EQ(model.mode(), Mode::Application);
@@ -228,7 +243,8 @@ TEST_F(DeviceTest, AWrongCrcIsAMismatchAndIsNotResumed) {
     const std::uint32_t crc = crc32(bytes);
     auto send = [&](std::uint16_t port, Command c, const Bytes& payload) {
         Packet p;
-        const auto raw = faulty.handle(port, kUpdater, encode_packet({static_cast<std::uint8_t>(c), ++sequence, payload}));
+        const auto raw =
+            faulty.handle(port, kUpdater, encode_packet({static_cast<std::uint8_t>(c), ++sequence, payload}));
         EXPECT_TRUE(raw);
         EXPECT_EQ(decode_packet(*raw, p), DecodeError::None);
         return *decode_answer(p.payload);
@@ -243,26 +259,29 @@ TEST_F(DeviceTest, AWrongCrcIsAMismatchAndIsNotResumed) {
     EXPECT_NE(decode_u32(a.data), crc);
     EXPECT_FALSE(faulty.configuration_valid());
     EXPECT_EQ(faulty.record(2).state, RecordState::None);
-    EXPECT_EQ(decode_u32(send(kBoot, Command::WriteBegin, encode(AreaRequest{2, 0, 0x60000, 2048, crc})).data),
-              0x60000u);
+    EXPECT_EQ(
+        decode_u32(send(kBoot, Command::WriteBegin, encode(AreaRequest{2, 0, 0x60000, 2048, crc})).data),
+        0x60000u);
 }
 
 TEST_F(DeviceTest, DamagedOrRepeatedPacketsAndWrongPorts) {
     enter_and_unlock();
-    Bytes datagram = encode_packet({static_cast<std::uint8_t>(Command::WriteBegin), 500,
-                                    encode(AreaRequest{2, 0, 0x60000, 1024, 0})});
+    Bytes datagram = encode_packet(
+        {static_cast<std::uint8_t>(Command::WriteBegin), 500, encode(AreaRequest{2, 0, 0x60000, 1024, 0})});
     const auto first = model.handle(kBoot, kUpdater, datagram);
     ASSERT_TRUE(first);
     // The same request again gets the same bytes back, whatever happened in between.
     EXPECT_EQ(model.handle(kBoot, kUpdater, datagram), first);
     datagram[20] ^= 1;
     EXPECT_FALSE(model.handle(kBoot, kUpdater, datagram));
-    EXPECT_EQ(status(kData, Command::Commit, encode(CommitRequest{0x60000, 1024, 0})), AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kData, Command::Commit, encode(CommitRequest{0x60000, 1024, 0})),
+              AnswerStatus::BadRequest);
     EXPECT_EQ(status(kBoot, Command::Read, encode(ReadRequest{0x60000, 4})), AnswerStatus::BadRequest);
-    EXPECT_EQ(status(kApp, Command::Unlock, encode(UnlockRequest{kProtectionAddress, 0x5A})), AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kApp, Command::Unlock, encode(UnlockRequest{kProtectionAddress, 0x5A})),
+              AnswerStatus::BadRequest);
     EXPECT_EQ(status(kBoot, Command::WriteBegin, Bytes(15, 0)), AnswerStatus::BadRequest);
-    EXPECT_FALSE(model.handle(1234, kUpdater,
-                              encode_packet({static_cast<std::uint8_t>(Command::GoToBoot), 1, {}})));
+    EXPECT_FALSE(
+        model.handle(1234, kUpdater, encode_packet({static_cast<std::uint8_t>(Command::GoToBoot), 1, {}})));
 }
 
 // The updater's transfer client against the device model, without sockets.
@@ -327,7 +346,8 @@ TEST_F(TransferTest, AStoppedDeviceIsNoAnswerAndTheNextRunResumes) {
     link.stop_after = 20;
     const TransferOutcome out = TransferClient(link, fast).run(job_for({{2, config}}, true));
     EXPECT_EQ(out.result, UpdateResult::NoAnswer) << out.message;
-    EXPECT_NE(out.message.find("Operation 1 of 1 (Configuration): no answer"), std::string::npos) << out.message;
+    EXPECT_NE(out.message.find("Operation 1 of 1 (Configuration): no answer"), std::string::npos)
+        << out.message;
     EXPECT_FALSE(model.configuration_valid());
     const std::uint32_t resumed_at = model.record(2).next;
     EXPECT_GT(resumed_at, 0x60000u);
@@ -370,10 +390,13 @@ TEST_F(TransferTest, RefusalMismatchAndCancelHaveTheirOwnResults) {
     {
         std::atomic<bool> cancel{false};
         qx::test::ModelLink link(model);
-        TransferClient client(link, fast, [&](const Progress& p) {
-            if (p.phase == Phase::Writing && p.bytes_done >= 2048)
-                cancel = true;
-        }, &cancel);
+        TransferClient client(
+            link, fast,
+            [&](const Progress& p) {
+                if (p.phase == Phase::Writing && p.bytes_done >= 2048)
+                    cancel = true;
+            },
+            &cancel);
         const TransferOutcome out = client.run(job_for({{2, config}}, true));
         EXPECT_EQ(out.result, UpdateResult::Cancelled);
         EXPECT_FALSE(model.configuration_valid()); // the device knows the area is not whole

@@ -17,7 +17,7 @@ namespace {
 class JobReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(master() );
+        fs::create_directories(master());
         fs::create_directories(conf() / "bin");
         qx::test::write_all(master() / "QXGW01K.sim", std::string(5000, 'F'));
         qx::test::write_all(conf() / "bin" / "bank.bin", std::string(35072, 'C'));
@@ -100,12 +100,14 @@ TEST_F(JobReaderTest, RefusesEachBadElementNamingElementAndValue) {
     const Case cases[] = {
         {with("<Version>1000<", "<Version>999<"), "Version is \"999\""},
         {with("<IP_Address_Dev>127.0.0.9<", "<IP_Address_Dev>127.0.0<"), "IP_Address_Dev is \"127.0.0\""},
-        {with("<IP_Address_Dev>127.0.0.9<", "<IP_Address_Dev>255.255.255.255<"), "IP_Address_Dev is \"255.255.255.255\""},
+        {with("<IP_Address_Dev>127.0.0.9<", "<IP_Address_Dev>255.255.255.255<"),
+         "IP_Address_Dev is \"255.255.255.255\""},
         {with("<IP_Address_Dev>127.0.0.9<", "<IP_Address_Dev>0.0.0.0<"), "IP_Address_Dev is \"0.0.0.0\""},
         {with("<Application_Port>10000<", "<Application_Port>70000<"), "Application_Port is \"70000\""},
         {with("<Boot_Port>2008<", "<Boot_Port>0<"), "Boot_Port is \"0\""},
         {with("<Boot_Port_Sec>2007<", "<Boot_Port_Sec>x<"), "Boot_Port_Sec is \"x\""},
-        {with("<Address_Protection>0x78000<", "<Address_Protection>0x780000<"), "Address_Protection is \"0x780000\""},
+        {with("<Address_Protection>0x78000<", "<Address_Protection>0x780000<"),
+         "Address_Protection is \"0x780000\""},
         {with("<Protection>0x5A<", "<Protection>5A<"), "Protections/Protection is \"5A\""},
         {with("<Protection>0x5A<", "<Protection>0x5A5<"), "Protections/Protection is \"0x5A5\""},
         {with("<Title>Quonix - QX-CFG1 Ethernet Update</Title>", ""), "Title is missing"},
@@ -119,27 +121,34 @@ TEST_F(JobReaderTest, RefusesEachBadElementNamingElementAndValue) {
         {with_nth("<Ope_IP_Address/>", "<Ope_IP_Address>10.1.2.300</Ope_IP_Address>", 2),
          "Operations/Operation[2]/Ope_IP_Address is \"10.1.2.300\""},
         {with_nth("<Ope_Port>2008<", "<Ope_Port>-1<", 2), "Operations/Operation[2]/Ope_Port is \"-1\""},
-        {with_nth("<Ope_Port_Sec>2007<", "<Ope_Port_Sec>65536<", 1), "Operations/Operation[1]/Ope_Port_Sec is \"65536\""},
+        {with_nth("<Ope_Port_Sec>2007<", "<Ope_Port_Sec>65536<", 1),
+         "Operations/Operation[1]/Ope_Port_Sec is \"65536\""},
         {with_nth("<Ope_Erase_Memory>0<", "<Ope_Erase_Memory>true<", 1),
          "Operations/Operation[1]/Ope_Erase_Memory is \"true\""},
         {with_nth("<Ope_Start_Address>0x8000<", "<Ope_Start_Address>0xZZ<", 1),
          "Operations/Operation[1]/Ope_Start_Address is \"0xZZ\""},
         {with_nth("<Ope_Start_Address>0x60000<", "<Ope_Start_Address>0x78000<", 1),
          "Operations/Operation[2]/Ope_Start_Address is \"0x78000\""},
-        {with_nth("<Ope_Memory_Type>0<", "<Ope_Memory_Type>1<", 1), "Operations/Operation[1]/Ope_Memory_Type is \"1\""},
-        {with_nth("<Ope_Bank_Type>2<", "<Ope_Bank_Type>7<", 1), "Operations/Operation[2]/Ope_Bank_Type is \"7\""},
-        {with_nth("<Ope_Read_Back>1<", "<Ope_Read_Back>Y<", 2), "Operations/Operation[2]/Ope_Read_Back is \"Y\""},
-        {with_nth("<Ope_Write_CSS>1<", "<Ope_Write_CSS>11<", 1), "Operations/Operation[1]/Ope_Write_CSS is \"11\""},
+        {with_nth("<Ope_Memory_Type>0<", "<Ope_Memory_Type>1<", 1),
+         "Operations/Operation[1]/Ope_Memory_Type is \"1\""},
+        {with_nth("<Ope_Bank_Type>2<", "<Ope_Bank_Type>7<", 1),
+         "Operations/Operation[2]/Ope_Bank_Type is \"7\""},
+        {with_nth("<Ope_Read_Back>1<", "<Ope_Read_Back>Y<", 2),
+         "Operations/Operation[2]/Ope_Read_Back is \"Y\""},
+        {with_nth("<Ope_Write_CSS>1<", "<Ope_Write_CSS>11<", 1),
+         "Operations/Operation[1]/Ope_Write_CSS is \"11\""},
         {with_nth("<Ope_Address_CSS>0x78100<", "<Ope_Address_CSS>0x80000<", 1),
          "Operations/Operation[1]/Ope_Address_CSS is \"0x80000\""},
         {with_nth("<Ope_Command_CSS>0x0B<", "<Ope_Command_CSS>0x100<", 2),
          "Operations/Operation[2]/Ope_Command_CSS is \"0x100\""},
         {with_nth("<Ope_GoToApp_After>1<", "<Ope_GoToApp_After><", 1),
          "Operations/Operation[2]/Ope_GoToApp_After is \"\""},
-        {with_nth("<Ope_Bank_Type>1</Ope_Bank_Type>", "", 1), "Operations/Operation[1]/Ope_Bank_Type is missing"},
+        {with_nth("<Ope_Bank_Type>1</Ope_Bank_Type>", "", 1),
+         "Operations/Operation[1]/Ope_Bank_Type is missing"},
         {with(qx::path_text(master() / "QXGW01K.sim"), qx::path_text(missing)),
          "Operations/Operation[1]/Ope_FileName names a file that cannot be read"},
-        {with_nth("<Ope_FileName>", "<Ope_FileName><x/>", 2), "Operations/Operation[2]/Ope_FileName is missing"},
+        {with_nth("<Ope_FileName>", "<Ope_FileName><x/>", 2),
+         "Operations/Operation[2]/Ope_FileName is missing"},
     };
     for (const Case& c : cases) {
         UpdaterJob job;
@@ -159,7 +168,9 @@ TEST_F(JobReaderTest, FirmwareSizeIsLimitedToItsArea) {
     };
     const Case cases[] = {
         {kFirmwareArea.size, true, ""},
-        {kFirmwareArea.size + 1, false, "names \"" + qx::path_text(master() / "QXGW01K.sim") + "\" of 294913 bytes; at 0x8000 the Firmware area holds at most 294912 bytes"},
+        {kFirmwareArea.size + 1, false,
+         "names \"" + qx::path_text(master() / "QXGW01K.sim") +
+             "\" of 294913 bytes; at 0x8000 the Firmware area holds at most 294912 bytes"},
         {0, false, "names the empty file"},
     };
     for (const Case& c : cases) {
@@ -168,7 +179,8 @@ TEST_F(JobReaderTest, FirmwareSizeIsLimitedToItsArea) {
         const qx::Status s = read_updater_job(qx::Job_File_Path(dir.path()), job);
         EXPECT_EQ(bool(s), c.good) << c.size << ": " << s.error;
         if (!c.good) {
-            EXPECT_NE(s.error.find(std::string("Operations/Operation[1]/Ope_FileName ") + c.expected), std::string::npos)
+            EXPECT_NE(s.error.find(std::string("Operations/Operation[1]/Ope_FileName ") + c.expected),
+                      std::string::npos)
                 << s.error;
         }
     }
@@ -181,7 +193,8 @@ TEST_F(JobReaderTest, NotXmlOrNoJobIsRefusedWithTheFile) {
     EXPECT_NE(s.error.find("job.xml"), std::string::npos) << s.error;
     s = parse_updater_job("job.xml", "<Other/>", job);
     EXPECT_NE(s.error.find("the root element is \"Other\""), std::string::npos) << s.error;
-    s = parse_updater_job("job.xml", text.substr(0, text.find("<Operations>")) + "<Operations/></Ethernet_Update>", job);
+    s = parse_updater_job("job.xml",
+                          text.substr(0, text.find("<Operations>")) + "<Operations/></Ethernet_Update>", job);
     EXPECT_NE(s.error.find("Operations holds no Operation"), std::string::npos) << s.error;
     s = read_updater_job(dir.path() / "absent.xml", job);
     EXPECT_NE(s.error.find("absent.xml"), std::string::npos) << s.error;

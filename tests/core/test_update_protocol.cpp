@@ -14,7 +14,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string to_hex(const Bytes& b) { return qx::test::hex_bytes(std::string(b.begin(), b.end())); }
+std::string to_hex(const Bytes& b) {
+    return qx::test::hex_bytes(std::string(b.begin(), b.end()));
+}
 
 } // namespace
 
@@ -48,8 +50,8 @@ TEST(UpdatePacket, EncodesByteForByte) {
 }
 
 TEST(UpdatePacket, RefusesDamagedPackets) {
-    const Bytes good = encode_packet({static_cast<std::uint8_t>(Command::Data), 7,
-                                      encode(DataRequest{0x60000, Bytes(100, 0xA5)})});
+    const Bytes good = encode_packet(
+        {static_cast<std::uint8_t>(Command::Data), 7, encode(DataRequest{0x60000, Bytes(100, 0xA5)})});
     struct Case {
         const char* what;
         std::function<void(Bytes&)> damage;

@@ -27,7 +27,8 @@ public:
         model_.take_events();
         return true;
     }
-    bool receive(std::vector<std::uint8_t>& bytes, update::Endpoint& from, std::chrono::milliseconds timeout) override {
+    bool receive(std::vector<std::uint8_t>& bytes, update::Endpoint& from,
+                 std::chrono::milliseconds timeout) override {
         if (queue_.empty()) {
             std::this_thread::sleep_for(timeout);
             return false;
