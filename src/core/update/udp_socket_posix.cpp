@@ -29,11 +29,6 @@ int poll_timeout(std::chrono::milliseconds timeout) {
 
 } // namespace
 
-std::string Endpoint::text() const {
-    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
-           "." + std::to_string(address[3]) + ":" + std::to_string(port);
-}
-
 UdpSocket::~UdpSocket() {
     close();
 }
