@@ -39,10 +39,10 @@ struct Writer {
 };
 
 // An access table full to its last row: its file needs several write chunks.
-const qx::Access_Table& full_access_table() {
-    static const qx::Access_Table table = [] {
-        qx::Access_Table t;
-        for (qx::Row_Table* list : {&t.read, &t.write})
+const qx::AccessTable& full_access_table() {
+    static const qx::AccessTable table = [] {
+        qx::AccessTable t;
+        for (qx::RowTable* list : {&t.read, &t.write})
             for (int row = 1; row <= list->row_count(); ++row)
                 for (int column = 1; column <= list->column_count(); ++column)
                     list->set_cell(row, column,
@@ -56,15 +56,15 @@ const std::vector<Writer>& writers() {
     static const std::vector<Writer> all = {
         {"settings",
          [](const fs::path& folder) {
-             qx::App_State state;
-             qx::Init_Folders(state, folder);
+             qx::AppState state;
+             qx::init_folders(state, folder);
              state.Active_Conf_Name = "Planta Se\xC3\xB1"
                                       "al 1";
              return qx::Save_Setting(state);
          },
          [](const fs::path& folder) { return folder / "Vururivadu.xml"; }},
         {"communication settings",
-         [](const fs::path& folder) { return qx::Write_ParGen(folder / "ParGen.xml", qx::ParGen_Record{}); },
+         [](const fs::path& folder) { return qx::write_pargen(folder / "ParGen.xml", qx::ParGenRecord{}); },
          [](const fs::path& folder) { return folder / "ParGen.xml"; }},
         {"access table",
          [](const fs::path& folder) {
@@ -73,7 +73,7 @@ const std::vector<Writer>& writers() {
          [](const fs::path& folder) { return folder / "ModbusTCPM_SetAccess.xml"; }},
         {"diagnosis list",
          [](const fs::path& folder) {
-             qx::Diagnosis_List list;
+             qx::DiagnosisList list;
              list.rows.set_cell(1, 1, "10.0.0.1");
              list.rows.set_cell(1, 2, "Pump");
              return qx::Write_Diagnosis_List(folder / "Diagnosis.xml", list);
@@ -82,14 +82,14 @@ const std::vector<Writer>& writers() {
         {"configuration image",
          [](const fs::path& folder) {
              auto image = qx::test::reset_image();
-             image->Serialise();
+             image->serialise();
              return qx::Save_Bin(*image, folder);
          },
          [](const fs::path& folder) { return folder / "bin" / "bank.bin"; }},
         {"updater job",
          [](const fs::path& folder) {
-             const qx::Update_Job job{"192.168.2.205", qx::Update_Option::Firmware_And_Configuration, true,
-                                      folder / "MASTER", folder};
+             const qx::UpdateJob job{"192.168.2.205", qx::UpdateOption::FirmwareAndConfiguration, true,
+                                     folder / "MASTER", folder};
              return qx::Compile_XML_Parameter(job, folder);
          },
          [](const fs::path& folder) { return folder / "Ethernet_Update.xml"; }},

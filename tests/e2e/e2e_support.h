@@ -14,7 +14,7 @@
 
 namespace qx::test {
 
-struct Run_Result {
+struct RunResult {
     int status = -1; // the exit status; -1 when the program did not exit normally
     std::string out;
     std::string err;
@@ -35,7 +35,7 @@ inline std::string shell_quoted(const std::string& s) {
 
 // Runs qxcfg with `args`; stdout and stderr go to files in a folder of their own, so nothing
 // lands in a folder under test.
-inline Run_Result run_qxcfg(const std::vector<std::string>& args) {
+inline RunResult run_qxcfg(const std::vector<std::string>& args) {
     const TempDir capture;
     const std::filesystem::path out = capture.path() / "stdout";
     const std::filesystem::path err = capture.path() / "stderr";
@@ -43,7 +43,7 @@ inline Run_Result run_qxcfg(const std::vector<std::string>& args) {
     for (const std::string& a : args)
         command += " " + shell_quoted(a);
     command += " >" + shell_quoted(path_text(out)) + " 2>" + shell_quoted(path_text(err));
-    Run_Result r;
+    RunResult r;
 #ifdef _WIN32
     // cmd.exe strips one outer pair of quotes; the wide call keeps names outside the ANSI code page.
     command = "\"" + command + "\"";

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using qx::test::read_all;
 using qx::test::run_qxcfg;
-using qx::test::Run_Result;
+using qx::test::RunResult;
 using qx::test::TempDir;
 using qx::test::write_all;
 
@@ -26,7 +26,7 @@ fs::path copy_sample(const TempDir& scratch, const char* name) {
 TEST(CliCompile, WritesBankBinAndExitsZero) {
     TempDir scratch;
     const fs::path conf = copy_sample(scratch, "sample");
-    const Run_Result r = run_qxcfg({"compile", conf.string()});
+    const RunResult r = run_qxcfg({"compile", conf.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string bank = read_all(conf / "bin" / "bank.bin");
@@ -45,11 +45,11 @@ TEST(CliCompile, FolderNamesWithBlanksQuotesAndAccents) {
         TempDir scratch;
         const fs::path conf = scratch.path() / qx::path_from_utf8(name);
         fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
-        const Run_Result r = run_qxcfg({"compile", qx::path_text(conf)});
+        const RunResult r = run_qxcfg({"compile", qx::path_text(conf)});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_all(conf / "bin" / "bank.bin").size(), 35072u) << name;
         EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
-        const Run_Result dump = run_qxcfg({"dump", qx::path_text(conf / "bin" / "bank.bin")});
+        const RunResult dump = run_qxcfg({"dump", qx::path_text(conf / "bin" / "bank.bin")});
         EXPECT_EQ(dump.status, 0) << dump.err;
     }
 }
@@ -69,7 +69,7 @@ TEST(CliCompile, ErrorLeavesTheEarlierBankBinAndExitsOne) {
     const fs::path conf = copy_sample(scratch, "bad_row");
     fs::create_directory(conf / "bin");
     write_all(conf / "bin" / "bank.bin", "earlier image");
-    const Run_Result r = run_qxcfg({"compile", conf.string()});
+    const RunResult r = run_qxcfg({"compile", conf.string()});
     EXPECT_EQ(r.status, 1);
     for (const char* part : {"ModbusTCPM_SetAccess.xml", "Modbus_Read row 2", "\"Slave_ID\"", "\"one\""})
         EXPECT_NE(r.err.find(part), std::string::npos) << part << ": " << r.err;
@@ -86,7 +86,7 @@ TEST(CliCompile, UsageAndMissingFolder) {
     TempDir scratch;
     EXPECT_EQ(run_qxcfg({"compile"}).status, 2);
     EXPECT_EQ(run_qxcfg({"compile", "a", "b"}).status, 2);
-    const Run_Result r = run_qxcfg({"compile", (scratch.path() / "nowhere").string()});
+    const RunResult r = run_qxcfg({"compile", (scratch.path() / "nowhere").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(scratch.path() / "nowhere"));
@@ -98,7 +98,7 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
     ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string bank = (conf / "bin" / "bank.bin").string();
 
-    const Run_Result text = run_qxcfg({"dump", bank});
+    const RunResult text = run_qxcfg({"dump", bank});
     EXPECT_EQ(text.status, 0) << text.err;
     for (const char* part :
          {"Verdict: valid configuration image", "Baud rate:                125000 bit/s",
@@ -111,7 +111,7 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
           "flags 0x09 (on_change, swap_words)", "IP list (2 in use)", "#1 10.0.0.1 (byte 0, bit 1)"})
         EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
 
-    const Run_Result json = run_qxcfg({"dump", bank, "--json"});
+    const RunResult json = run_qxcfg({"dump", bank, "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
     ASSERT_FALSE(json.out.empty());
     EXPECT_EQ(json.out.front(), '{');
@@ -137,7 +137,7 @@ TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
 
     const fs::path short_file = scratch.path() / "short.bin";
     write_all(short_file, good.substr(0, 1000));
-    Run_Result r = run_qxcfg({"dump", short_file.string()});
+    RunResult r = run_qxcfg({"dump", short_file.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Problem: wrong size: 1000 bytes"), std::string::npos) << r.out;
     r = run_qxcfg({"dump", short_file.string(), "--json"});
@@ -182,7 +182,7 @@ TEST(CliDump, UsageAndUnreadableFile) {
     EXPECT_EQ(run_qxcfg({"dump", "a", "b"}).status, 2);
     EXPECT_EQ(run_qxcfg({"dump", "a", "--json", "--json"}).status, 2);
     EXPECT_EQ(run_qxcfg({"dump", "--xml", "a"}).status, 2);
-    const Run_Result r = run_qxcfg({"dump", (scratch.path() / "missing.bin").string()});
+    const RunResult r = run_qxcfg({"dump", (scratch.path() / "missing.bin").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.bin"), std::string::npos) << r.err;
     EXPECT_EQ(run_qxcfg({"dump", scratch.path().string()}).status, 1);

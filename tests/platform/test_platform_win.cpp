@@ -45,7 +45,7 @@ TEST(ProcessWin, RunsAndWaits) {
     const auto runner = detail::make_process_runner();
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const Run_Result r = runner->run_and_wait(this_program(), c.parameters, true, c.timeout);
+        const RunResult r = runner->run_and_wait(this_program(), c.parameters, true, c.timeout);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(r.started) << c.name << ": " << r.error;
         EXPECT_EQ(r.finished, c.finished) << c.name;
@@ -59,7 +59,7 @@ TEST(ProcessWin, RunsAndWaits) {
 
 TEST(ProcessWin, AProgramThatCannotStartSaysWhy) {
     const std::filesystem::path missing = this_program().parent_path() / "missing" / "Ethernet_Update.exe";
-    const Run_Result r = detail::make_process_runner()->run_and_wait(missing, "", false, 1000ms);
+    const RunResult r = detail::make_process_runner()->run_and_wait(missing, "", false, 1000ms);
     EXPECT_FALSE(r.started);
     EXPECT_NE(r.error.find("Ethernet_Update.exe"), std::string::npos) << r.error;
 }
@@ -67,11 +67,11 @@ TEST(ProcessWin, AProgramThatCannotStartSaysWhy) {
 TEST(PingWin, LoopbackAndBadAddresses) {
     const auto pinger = detail::make_pinger();
     for (const char* bad : {"", "abc", "999.1.1.1", "1.2.3", "127.0.0.1 "})
-        EXPECT_EQ(pinger->ping(bad, 200ms).outcome, Ping_Outcome::Bad_Address) << bad;
-    const Ping_Result r = pinger->ping("127.0.0.1", 2000ms);
-    if (r.outcome == Ping_Outcome::Failed)
+        EXPECT_EQ(pinger->ping(bad, 200ms).outcome, PingOutcome::Bad_Address) << bad;
+    const PingResult r = pinger->ping("127.0.0.1", 2000ms);
+    if (r.outcome == PingOutcome::Failed)
         GTEST_SKIP() << "no ICMP here: " << r.error;
-    EXPECT_EQ(r.outcome, Ping_Outcome::Reply);
+    EXPECT_EQ(r.outcome, PingOutcome::Reply);
 }
 
 } // namespace
