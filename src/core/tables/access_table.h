@@ -46,6 +46,8 @@ inline constexpr int Access_Request_Capacity = 1024;
 inline constexpr int Access_Data_Area_Size = 455;
 
 const char* Access_Field_Name(Access_Field field);
+// The value a row takes when the file lacks the field's attribute; nullptr for a required field.
+const char* access_field_default(Access_Field field);
 // "Modbus_Read" or "Modbus_Write".
 const char* Access_List_Element(Access_List list);
 // Number of value columns of a list's grid: 17 for the read list, 18 for the write list.

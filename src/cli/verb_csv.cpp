@@ -1,0 +1,179 @@
+// qxcfg export / import: one list of a configuration as CSV, for editing in a spreadsheet.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "common/file_io.h"
+#include "strings/string_table.h"
+#include "tables/access_table.h"
+#include "tables/diagnosis_list.h"
+#include "tables/list_csv.h"
+#include "verbs.h"
+
+namespace {
+
+constexpr const char* export_usage =
+    "qxcfg export DIR read|write|diagnosis [FILE]  write one list of DIR's configuration as CSV to FILE\n"
+    "                                              (standard output without FILE)";
+constexpr const char* import_usage =
+    "qxcfg import DIR read|write|diagnosis FILE    replace one list of DIR's configuration with the CSV in\n"
+    "                                              FILE; the file is written only when the save checks pass";
+
+constexpr const char* access_file = "ModbusTCPM_SetAccess.xml";
+constexpr const char* diagnosis_file = "Diagnosis.xml";
+
+std::optional<qx::TableList> list_argument(const std::string& name) {
+    if (name == "read")
+        return qx::TableList::Read;
+    if (name == "write")
+        return qx::TableList::Write;
+    if (name == "diagnosis")
+        return qx::TableList::Diagnosis;
+    return std::nullopt;
+}
+
+qx::Access_List access_list(qx::TableList list) {
+    return list == qx::TableList::Read ? qx::Access_List::Read : qx::Access_List::Write;
+}
+
+// The configuration's file that holds `list`.
+std::filesystem::path list_file(const std::filesystem::path& folder, qx::TableList list) {
+    return folder / (list == qx::TableList::Diagnosis ? diagnosis_file : access_file);
+}
+
+int fail(const char* verb, const std::string& message) {
+    std::cerr << "qxcfg " << verb << ": " << message << "\n";
+    return qx::cli::Exit_Failure;
+}
+
+// Rows after the list end are neither checked nor saved: an import that would leave some with data
+// behind is refused rather than losing them without a word.
+std::optional<std::string> rows_left_out(const qx::Row_Table& rows) {
+    const int end = rows.list_end();
+    int with_data = 0;
+    for (int r = end + 1; r <= rows.row_count(); ++r) {
+        for (int c = 1; c <= rows.column_count(); ++c) {
+            if (!rows.cell(r, c).empty()) {
+                ++with_data;
+                break;
+            }
+        }
+    }
+    if (with_data == 0)
+        return std::nullopt;
+    return "the list ends at row " + std::to_string(end + 1) +
+           ", whose IP_Address is empty: " + std::to_string(with_data) +
+           " row(s) from there on hold data that would not be saved";
+}
+
+int run_export(const std::vector<std::string>& args) {
+    using namespace qx::cli;
+    if (args.size() < 2 || args.size() > 3)
+        return usage_error(export_usage);
+    const std::optional<qx::TableList> list = list_argument(args[1]);
+    if (!list)
+        return usage_error(export_usage);
+    const Folder_Argument argument = folder_argument({args[0]}, "export", export_usage);
+    if (argument.exit_code != Exit_Ok)
+        return argument.exit_code;
+    const std::filesystem::path source = list_file(argument.folder, *list);
+
+    std::string csv;
+    if (*list == qx::TableList::Diagnosis) {
+        qx::Diagnosis_List diagnosis;
+        if (const qx::Status s = qx::Read_Diagnosis_List(source, diagnosis); !s)
+            return fail("export", s.error);
+        csv = qx::export_list_csv(diagnosis.rows, *list);
+    } else {
+        auto table = std::make_unique<qx::Access_Table>();
+        if (const qx::Status s = qx::Read_Access_Table(source, *table); !s)
+            return fail("export", s.error);
+        csv = qx::export_list_csv(table->list(access_list(*list)), *list);
+    }
+
+    if (args.size() == 3) {
+        if (const qx::Status s = qx::save_file_atomic(qx::path_from_utf8(args[2]), csv); !s)
+            return fail("export", s.error);
+        return Exit_Ok;
+    }
+#ifdef _WIN32
+    // The records end with CRLF already; text mode would double the CR.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0)
+        return fail("export", "cannot write to standard output");
+    return Exit_Ok;
+}
+
+int run_import(const std::vector<std::string>& args) {
+    using namespace qx::cli;
+    if (args.size() != 3)
+        return usage_error(import_usage);
+    const std::optional<qx::TableList> list = list_argument(args[1]);
+    if (!list)
+        return usage_error(import_usage);
+    const Folder_Argument argument = folder_argument({args[0]}, "import", import_usage);
+    if (argument.exit_code != Exit_Ok)
+        return argument.exit_code;
+    const std::filesystem::path csv_path = qx::path_from_utf8(args[2]);
+    const std::filesystem::path target = list_file(argument.folder, *list);
+
+    std::string csv;
+    if (const qx::Status s = qx::read_file(csv_path, csv); !s)
+        return fail("import", s.error);
+    auto csv_fault = [&](const qx::Status& s) {
+        return fail("import", qx::path_text(csv_path) + ": " + s.error);
+    };
+    const qx::StringTable strings;
+
+    if (*list == qx::TableList::Diagnosis) {
+        qx::Diagnosis_List diagnosis;
+        // An unreadable file is never overwritten unasked.
+        if (const qx::Status s = qx::Read_Diagnosis_List(target, diagnosis); !s)
+            return fail("import", s.error);
+        diagnosis.set_labels(strings);
+        if (const qx::Status s = qx::import_list_csv(csv, *list, diagnosis.rows); !s)
+            return csv_fault(s);
+        if (const std::optional<std::string> lost = rows_left_out(diagnosis.rows))
+            return fail("import", qx::path_text(csv_path) + ": " + *lost);
+        if (const qx::Table_Check_Result r = qx::Controllo_dati(diagnosis, strings); !r)
+            return fail("import", r.message);
+        if (const qx::Status s = qx::Write_Diagnosis_List(target, diagnosis); !s)
+            return fail("import", s.error);
+        return Exit_Ok;
+    }
+
+    auto table = std::make_unique<qx::Access_Table>();
+    qx::Access_Table_Overflow overflow;
+    if (const qx::Status s = qx::Read_Access_Table(target, *table, &overflow); !s)
+        return fail("import", s.error);
+    // The other list is written back as read: rows it had beyond the grid's 2000 would be dropped.
+    const int other_left_out =
+        *list == qx::TableList::Read ? overflow.write_left_out : overflow.read_left_out;
+    if (other_left_out > 0)
+        return fail("import", qx::path_text(target) + ": the other list holds " +
+                                  std::to_string(other_left_out) + " row(s) beyond " +
+                                  std::to_string(qx::Access_List_Rows) +
+                                  " that saving would drop; edit the file in the Set Access window");
+    qx::Row_Table& rows = table->list(access_list(*list));
+    if (const qx::Status s = qx::import_list_csv(csv, *list, rows); !s)
+        return csv_fault(s);
+    if (const std::optional<std::string> lost = rows_left_out(rows))
+        return fail("import", qx::path_text(csv_path) + ": " + *lost);
+    if (const qx::Table_Check_Result r = qx::Controllo_dati(*table, strings); !r)
+        return fail("import", r.message);
+    if (const qx::Status s = qx::Write_Access_Table(target, *table); !s)
+        return fail("import", s.error);
+    return Exit_Ok;
+}
+
+const qx::cli::Verb_Registration export_registration{{"export", export_usage, &run_export}};
+const qx::cli::Verb_Registration import_registration{{"import", import_usage, &run_import}};
+
+} // namespace
