@@ -43,8 +43,7 @@ const std::array<Xml_Name_Words, Access_Field_Count> field_words = [] {
 // the field expected next is tried first. `padded`: the name lies in the padded document text.
 int match_field(const char* name, int guess, bool padded) {
     if (padded) {
-        if (guess < Access_Field_Count &&
-            xml_same_padded_name(name, field_words[static_cast<std::size_t>(guess)]))
+        if (guess < Access_Field_Count && xml_same_padded_name(name, field_words[static_cast<std::size_t>(guess)]))
             return guess;
         for (int i = 0; i < Access_Field_Count; ++i)
             if (xml_same_padded_name(name, field_words[static_cast<std::size_t>(i)]))
@@ -357,8 +356,7 @@ Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table,
     if (Status s = load_xml_file_if_present(path, doc, present, text); !s || !present)
         return finish(s);
     const pugi::xml_node root = doc.first_child();
-    Status s =
-        read_list(path, root, text, Access_List::Read, table.read, read_loaded, left_out.read_left_out);
+    Status s = read_list(path, root, text, Access_List::Read, table.read, read_loaded, left_out.read_left_out);
     if (s)
         s = read_list(path, root, text, Access_List::Write, table.write, write_loaded,
                       left_out.write_left_out);
