@@ -38,8 +38,8 @@ std::optional<qx::TableList> list_argument(const std::string& name) {
     return std::nullopt;
 }
 
-qx::Access_List access_list(qx::TableList list) {
-    return list == qx::TableList::Read ? qx::Access_List::Read : qx::Access_List::Write;
+qx::AccessList access_list(qx::TableList list) {
+    return list == qx::TableList::Read ? qx::AccessList::Read : qx::AccessList::Write;
 }
 
 // The configuration's file that holds `list`.
@@ -49,12 +49,12 @@ std::filesystem::path list_file(const std::filesystem::path& folder, qx::TableLi
 
 int fail(const char* verb, const std::string& message) {
     std::cerr << "qxcfg " << verb << ": " << message << "\n";
-    return qx::cli::Exit_Failure;
+    return qx::cli::kExitFailure;
 }
 
 // Rows after the list end are neither checked nor saved: an import that would leave some with data
 // behind is refused rather than losing them without a word.
-std::optional<std::string> rows_left_out(const qx::Row_Table& rows) {
+std::optional<std::string> rows_left_out(const qx::RowTable& rows) {
     const int end = rows.list_end();
     int with_data = 0;
     for (int r = end + 1; r <= rows.row_count(); ++r) {
@@ -79,20 +79,20 @@ int run_export(const std::vector<std::string>& args) {
     const std::optional<qx::TableList> list = list_argument(args[1]);
     if (!list)
         return usage_error(export_usage);
-    const Folder_Argument argument = folder_argument({args[0]}, "export", export_usage);
-    if (argument.exit_code != Exit_Ok)
+    const FolderArgument argument = folder_argument({args[0]}, "export", export_usage);
+    if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path source = list_file(argument.folder, *list);
 
     std::string csv;
     if (*list == qx::TableList::Diagnosis) {
-        qx::Diagnosis_List diagnosis;
-        if (const qx::Status s = qx::Read_Diagnosis_List(source, diagnosis); !s)
+        qx::DiagnosisList diagnosis;
+        if (const qx::Status s = qx::Read_DiagnosisList(source, diagnosis); !s)
             return fail("export", s.error);
         csv = qx::export_list_csv(diagnosis.rows, *list);
     } else {
-        auto table = std::make_unique<qx::Access_Table>();
-        if (const qx::Status s = qx::Read_Access_Table(source, *table); !s)
+        auto table = std::make_unique<qx::AccessTable>();
+        if (const qx::Status s = qx::Read_AccessTable(source, *table); !s)
             return fail("export", s.error);
         csv = qx::export_list_csv(table->list(access_list(*list)), *list);
     }
@@ -100,7 +100,7 @@ int run_export(const std::vector<std::string>& args) {
     if (args.size() == 3) {
         if (const qx::Status s = qx::save_file_atomic(qx::path_from_utf8(args[2]), csv); !s)
             return fail("export", s.error);
-        return Exit_Ok;
+        return kExitOk;
     }
 #ifdef _WIN32
     // The records end with CRLF already; text mode would double the CR.
@@ -108,7 +108,7 @@ int run_export(const std::vector<std::string>& args) {
 #endif
     if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0)
         return fail("export", "cannot write to standard output");
-    return Exit_Ok;
+    return kExitOk;
 }
 
 int run_import(const std::vector<std::string>& args) {
@@ -118,8 +118,8 @@ int run_import(const std::vector<std::string>& args) {
     const std::optional<qx::TableList> list = list_argument(args[1]);
     if (!list)
         return usage_error(import_usage);
-    const Folder_Argument argument = folder_argument({args[0]}, "import", import_usage);
-    if (argument.exit_code != Exit_Ok)
+    const FolderArgument argument = folder_argument({args[0]}, "import", import_usage);
+    if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path csv_path = qx::path_from_utf8(args[2]);
     const std::filesystem::path target = list_file(argument.folder, *list);
@@ -133,25 +133,25 @@ int run_import(const std::vector<std::string>& args) {
     const qx::StringTable strings;
 
     if (*list == qx::TableList::Diagnosis) {
-        qx::Diagnosis_List diagnosis;
+        qx::DiagnosisList diagnosis;
         // An unreadable file is never overwritten unasked.
-        if (const qx::Status s = qx::Read_Diagnosis_List(target, diagnosis); !s)
+        if (const qx::Status s = qx::Read_DiagnosisList(target, diagnosis); !s)
             return fail("import", s.error);
         diagnosis.set_labels(strings);
         if (const qx::Status s = qx::import_list_csv(csv, *list, diagnosis.rows); !s)
             return csv_fault(s);
         if (const std::optional<std::string> lost = rows_left_out(diagnosis.rows))
             return fail("import", qx::path_text(csv_path) + ": " + *lost);
-        if (const qx::Table_Check_Result r = qx::Controllo_dati(diagnosis, strings); !r)
+        if (const qx::TableCheckResult r = qx::Controllo_dati(diagnosis, strings); !r)
             return fail("import", r.message);
-        if (const qx::Status s = qx::Write_Diagnosis_List(target, diagnosis); !s)
+        if (const qx::Status s = qx::Write_DiagnosisList(target, diagnosis); !s)
             return fail("import", s.error);
-        return Exit_Ok;
+        return kExitOk;
     }
 
-    auto table = std::make_unique<qx::Access_Table>();
-    qx::Access_Table_Overflow overflow;
-    if (const qx::Status s = qx::Read_Access_Table(target, *table, &overflow); !s)
+    auto table = std::make_unique<qx::AccessTable>();
+    qx::AccessTableOverflow overflow;
+    if (const qx::Status s = qx::Read_AccessTable(target, *table, &overflow); !s)
         return fail("import", s.error);
     // The other list is written back as read: rows it had beyond the grid's 2000 would be dropped.
     const int other_left_out =
@@ -159,21 +159,21 @@ int run_import(const std::vector<std::string>& args) {
     if (other_left_out > 0)
         return fail("import", qx::path_text(target) + ": the other list holds " +
                                   std::to_string(other_left_out) + " row(s) beyond " +
-                                  std::to_string(qx::Access_List_Rows) +
+                                  std::to_string(qx::kAccessListRows) +
                                   " that saving would drop; edit the file in the Set Access window");
-    qx::Row_Table& rows = table->list(access_list(*list));
+    qx::RowTable& rows = table->list(access_list(*list));
     if (const qx::Status s = qx::import_list_csv(csv, *list, rows); !s)
         return csv_fault(s);
     if (const std::optional<std::string> lost = rows_left_out(rows))
         return fail("import", qx::path_text(csv_path) + ": " + *lost);
-    if (const qx::Table_Check_Result r = qx::Controllo_dati(*table, strings); !r)
+    if (const qx::TableCheckResult r = qx::Controllo_dati(*table, strings); !r)
         return fail("import", r.message);
-    if (const qx::Status s = qx::Write_Access_Table(target, *table); !s)
+    if (const qx::Status s = qx::Write_AccessTable(target, *table); !s)
         return fail("import", s.error);
-    return Exit_Ok;
+    return kExitOk;
 }
 
-const qx::cli::Verb_Registration export_registration{{"export", export_usage, &run_export}};
-const qx::cli::Verb_Registration import_registration{{"import", import_usage, &run_import}};
+const qx::cli::VerbRegistration export_registration{{"export", export_usage, &run_export}};
+const qx::cli::VerbRegistration import_registration{{"import", import_usage, &run_import}};
 
 } // namespace

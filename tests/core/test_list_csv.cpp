@@ -136,8 +136,8 @@ TEST(Csv, ReaderCases) {
     }
 }
 
-std::unique_ptr<qx::Access_Table> sample_table() {
-    auto table = std::make_unique<qx::Access_Table>();
+std::unique_ptr<qx::AccessTable> sample_table() {
+    auto table = std::make_unique<qx::AccessTable>();
     const char* read1[] = {"192.168.1.10",
                            "502",
                            "1",
@@ -181,7 +181,7 @@ TEST(ListCsv, ExportWritesHeaderAndRowsUpToTheListEnd) {
         "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,Float_Conv,"
         "Endian,Operation,Signed,Swap_W,Swap,Mnemonic\r\n"
         "10.0.0.3,503,3,Coil Status,7,16,0,Y,1,2,0,N,Big,None,N,Y,N,\r\n");
-    qx::Diagnosis_List diagnosis;
+    qx::DiagnosisList diagnosis;
     EXPECT_EQ(qx::export_list_csv(diagnosis.rows, TableList::Diagnosis), "IP_Address,Mnemonic\r\n");
     diagnosis.rows.set_cell(1, 1, "10.0.0.1");
     diagnosis.rows.set_cell(1, 2, "a\r\nb");
@@ -192,17 +192,17 @@ TEST(ListCsv, ExportWritesHeaderAndRowsUpToTheListEnd) {
 TEST(ListCsv, ExportThenImportGivesTheSameRows) {
     auto table = sample_table();
     // A full read list of awkward cells in every column.
-    for (int r = 1; r <= qx::Access_List_Rows; ++r)
+    for (int r = 1; r <= qx::kAccessListRows; ++r)
         for (int c = 1; c <= 17; ++c)
             table->read.set_cell(
                 r, c,
                 c == 1 ? "10.0.0." + std::to_string(r % 250) + awkward_cells[r % awkward_cells.size()]
                        : awkward_cells[static_cast<std::size_t>(r + c) % awkward_cells.size()]);
     for (const TableList list : {TableList::Read, TableList::Write}) {
-        qx::Row_Table& rows = list == TableList::Read ? table->read : table->write;
+        qx::RowTable& rows = list == TableList::Read ? table->read : table->write;
         const std::string csv = qx::export_list_csv(rows, list);
-        auto imported = std::make_unique<qx::Access_Table>();
-        qx::Row_Table& target = list == TableList::Read ? imported->read : imported->write;
+        auto imported = std::make_unique<qx::AccessTable>();
+        qx::RowTable& target = list == TableList::Read ? imported->read : imported->write;
         // Leftovers of an earlier content are emptied.
         for (int r = 1; r <= 3000 && r <= target.row_count(); r += 7)
             target.set_cell(r, 2, "old");
@@ -219,16 +219,16 @@ struct ImportCase {
     std::string error; // expected start of the message when refused
 };
 
-qx::Row_Table empty_rows(TableList list) {
+qx::RowTable empty_rows(TableList list) {
     switch (list) {
     case TableList::Read:
-        return qx::Row_Table(qx::Access_List_Rows, 17);
+        return qx::RowTable(qx::kAccessListRows, 17);
     case TableList::Write:
-        return qx::Row_Table(qx::Access_List_Rows, 18);
+        return qx::RowTable(qx::kAccessListRows, 18);
     case TableList::Diagnosis:
         break;
     }
-    return qx::Row_Table(qx::Diagnosis_Rows, 2);
+    return qx::RowTable(qx::kDiagnosisRows, 2);
 }
 
 std::string many_rows(int n) {
@@ -317,10 +317,10 @@ TEST(ListCsv, ImportCases) {
          "line 2: a quoted field is not closed"},
     };
     for (const ImportCase& c : cases) {
-        qx::Row_Table rows = empty_rows(c.list);
+        qx::RowTable rows = empty_rows(c.list);
         rows.set_cell(1, 0, "label");
         rows.set_cell(5, 1, "before");
-        const qx::Row_Table before = rows;
+        const qx::RowTable before = rows;
         const qx::Status s = qx::import_list_csv(c.csv, c.list, rows);
         if (!c.error.empty()) {
             EXPECT_FALSE(s) << c.csv;

@@ -16,7 +16,7 @@ namespace {
 
 using qx::test::read_all;
 using qx::test::run_qxcfg;
-using qx::test::Run_Result;
+using qx::test::RunResult;
 using qx::test::TempDir;
 using qx::test::write_all;
 
@@ -26,7 +26,7 @@ constexpr const char* diagnosis_name = "Diagnosis.xml";
 
 // A configuration whose cells hold what spreadsheets find awkward, saved as OK saves it.
 void write_awkward_configuration(const fs::path& dir) {
-    auto table = std::make_unique<qx::Access_Table>();
+    auto table = std::make_unique<qx::AccessTable>();
     const char* read1[] = {"192.168.1.10",
                            "502",
                            "1",
@@ -52,26 +52,26 @@ void write_awkward_configuration(const fs::path& dir) {
     table->read.set_row_values(1, read1);
     table->read.set_row_values(2, read2);
     table->write.set_row_values(1, write1);
-    ASSERT_TRUE(qx::Write_Access_Table(dir / access_name, *table));
-    qx::Diagnosis_List diagnosis;
+    ASSERT_TRUE(qx::Write_AccessTable(dir / access_name, *table));
+    qx::DiagnosisList diagnosis;
     diagnosis.rows.set_cell(1, 1, "192.168.2.50");
     diagnosis.rows.set_cell(1, 2, " \"first\",\tslave ");
     diagnosis.rows.set_cell(2, 1, "192.168.2.51");
     diagnosis.rows.set_cell(2, 2, "");
-    ASSERT_TRUE(qx::Write_Diagnosis_List(dir / diagnosis_name, diagnosis));
+    ASSERT_TRUE(qx::Write_DiagnosisList(dir / diagnosis_name, diagnosis));
 }
 
 // What OK in the window would write for the configuration's files as they stand.
 std::string access_as_ok_writes(const fs::path& file) {
-    auto table = std::make_unique<qx::Access_Table>();
-    EXPECT_TRUE(qx::Read_Access_Table(file, *table));
-    return qx::Access_Table_Xml(*table);
+    auto table = std::make_unique<qx::AccessTable>();
+    EXPECT_TRUE(qx::Read_AccessTable(file, *table));
+    return qx::access_table_xml(*table);
 }
 
 std::string diagnosis_as_ok_writes(const fs::path& file) {
-    qx::Diagnosis_List list;
-    EXPECT_TRUE(qx::Read_Diagnosis_List(file, list));
-    return qx::Diagnosis_List_Xml(list);
+    qx::DiagnosisList list;
+    EXPECT_TRUE(qx::Read_DiagnosisList(file, list));
+    return qx::diagnosis_list_xml(list);
 }
 
 TEST(CliCsv, ExportedAndImportedAgainGivesTheFileOkWrites) {
@@ -87,10 +87,10 @@ TEST(CliCsv, ExportedAndImportedAgainGivesTheFileOkWrites) {
             const std::string expected =
                 std::string(list) == "diagnosis" ? diagnosis_as_ok_writes(file) : access_as_ok_writes(file);
             const fs::path csv = dir.path() / "list.csv";
-            Run_Result r = run_qxcfg({"export", dir.path().string(), list, csv.string()});
+            RunResult r = run_qxcfg({"export", dir.path().string(), list, csv.string()});
             ASSERT_EQ(r.status, 0) << r.err;
             // Without FILE the same bytes go to standard output.
-            const Run_Result out = run_qxcfg({"export", dir.path().string(), list});
+            const RunResult out = run_qxcfg({"export", dir.path().string(), list});
             ASSERT_EQ(out.status, 0) << out.err;
             EXPECT_EQ(out.out, read_all(csv));
             EXPECT_NE(read_all(csv).find("\r\n"), std::string::npos);
@@ -114,18 +114,18 @@ TEST(CliCsv, ImportReplacesOneListAndKeepsTheOther) {
     write_all(
         csv, "\xEF\xBB\xBFMnemonic,NPoint,IP_Address,Slave_ID,Type,Address,PollTime,MaxError,Position,Bit\r\n"
              "\"Level, tank \"\"B\"\"\",4,10.1.1.1,7,Input Register,100,250,2,30,\r\n");
-    const Run_Result r = run_qxcfg({"import", dir.path().string(), "read", csv.string()});
+    const RunResult r = run_qxcfg({"import", dir.path().string(), "read", csv.string()});
     ASSERT_EQ(r.status, 0) << r.err;
 
-    auto before = std::make_unique<qx::Access_Table>();
-    ASSERT_TRUE(qx::Read_Access_Table(sample / access_name, *before));
-    auto expected = std::make_unique<qx::Access_Table>();
+    auto before = std::make_unique<qx::AccessTable>();
+    ASSERT_TRUE(qx::Read_AccessTable(sample / access_name, *before));
+    auto expected = std::make_unique<qx::AccessTable>();
     expected->write = before->write;
     const char* row[] = {
         "10.1.1.1", "502", "7", "Input Register",   "100", "4", "250", "2", "30", "", "N", "Little", "None",
         "N",        "N",   "N", "Level, tank \"B\""};
     expected->read.set_row_values(1, row);
-    EXPECT_EQ(read_all(file), qx::Access_Table_Xml(*expected));
+    EXPECT_EQ(read_all(file), qx::access_table_xml(*expected));
 }
 
 TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
@@ -161,7 +161,7 @@ TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
         write_all(csv, c.csv);
         const std::string access_before = read_all(dir.path() / access_name);
         const std::string diagnosis_before = read_all(dir.path() / diagnosis_name);
-        const Run_Result r = run_qxcfg({"import", dir.path().string(), c.list, csv.string()});
+        const RunResult r = run_qxcfg({"import", dir.path().string(), c.list, csv.string()});
         EXPECT_EQ(r.status, c.status) << c.csv;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.csv << " said: " << r.err;
         EXPECT_EQ(read_all(dir.path() / access_name), access_before) << c.csv;
@@ -181,7 +181,7 @@ TEST(CliCsv, UnreadableConfigurationFileIsNeitherExportedNorReplaced) {
     write_all(csv,
               "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\r\n");
     for (const char* verb : {"export", "import"}) {
-        const Run_Result r = verb == std::string("export")
+        const RunResult r = verb == std::string("export")
                                  ? run_qxcfg({verb, dir.path().string(), "read"})
                                  : run_qxcfg({verb, dir.path().string(), "read", csv.string()});
         EXPECT_EQ(r.status, 1) << verb;
@@ -193,7 +193,7 @@ TEST(CliCsv, UnreadableConfigurationFileIsNeitherExportedNorReplaced) {
 
 TEST(CliCsv, MissingFilesAndEmptyLists) {
     TempDir dir;
-    Run_Result r = run_qxcfg({"export", dir.path().string(), "write"});
+    RunResult r = run_qxcfg({"export", dir.path().string(), "write"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,"
                      "Float_Conv,Endian,Operation,Signed,Swap_W,Swap,Mnemonic\r\n");
@@ -225,14 +225,14 @@ TEST(CliCsv, UsageErrors) {
         {"import", d, "read", "a", "b"},
     };
     for (const auto& args : cases) {
-        const Run_Result r = run_qxcfg(args);
+        const RunResult r = run_qxcfg(args);
         EXPECT_EQ(r.status, 2) << args.size();
         EXPECT_NE(r.err.find("usage: qxcfg " + args[0]), std::string::npos) << r.err;
     }
-    const Run_Result r = run_qxcfg({"export", (dir.path() / "none").string(), "read"});
+    const RunResult r = run_qxcfg({"export", (dir.path() / "none").string(), "read"});
     EXPECT_EQ(r.status, 1);
 
-    const Run_Result help = run_qxcfg({"--help"});
+    const RunResult help = run_qxcfg({"--help"});
     EXPECT_NE(help.out.find("qxcfg export DIR read|write|diagnosis [FILE]"), std::string::npos);
     EXPECT_NE(help.out.find("qxcfg import DIR read|write|diagnosis FILE"), std::string::npos);
 }

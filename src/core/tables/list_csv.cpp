@@ -26,14 +26,14 @@ Status line_fault(int line, const std::string& fault) {
 
 std::vector<ListColumn> list_columns(TableList list) {
     if (list == TableList::Diagnosis)
-        return {{"IP_Address", nullptr, Diagnosis_IP_Column},
-                {"Mnemonic", nullptr, Diagnosis_Mnemonic_Column}};
-    const Access_List which = list == TableList::Read ? Access_List::Read : Access_List::Write;
+        return {{"IP_Address", nullptr, kDiagnosisIPColumn},
+                {"Mnemonic", nullptr, kDiagnosisMnemonicColumn}};
+    const AccessList which = list == TableList::Read ? AccessList::Read : AccessList::Write;
     std::vector<ListColumn> columns;
-    for (int f = 0; f < Access_Field_Count; ++f) {
-        const auto field = static_cast<Access_Field>(f);
-        if (const int column = Access_Column(which, field); column > 0)
-            columns.push_back({Access_Field_Name(field), access_field_default(field), column});
+    for (int f = 0; f < kAccessFieldCount; ++f) {
+        const auto field = static_cast<AccessField>(f);
+        if (const int column = access_column(which, field); column > 0)
+            columns.push_back({access_field_name(field), access_field_default(field), column});
     }
     return columns;
 }
@@ -51,10 +51,10 @@ const char* table_list_name(TableList list) {
 }
 
 int table_list_rows(TableList list) {
-    return list == TableList::Diagnosis ? Diagnosis_Rows : Access_List_Rows;
+    return list == TableList::Diagnosis ? kDiagnosisRows : kAccessListRows;
 }
 
-std::string export_list_csv(const Row_Table& rows, TableList list) {
+std::string export_list_csv(const RowTable& rows, TableList list) {
     const std::vector<ListColumn> columns = list_columns(list);
     std::vector<std::string_view> fields;
     fields.reserve(columns.size());
@@ -72,7 +72,7 @@ std::string export_list_csv(const Row_Table& rows, TableList list) {
     return out;
 }
 
-Status import_list_csv(std::string_view text, TableList list, Row_Table& rows) {
+Status import_list_csv(std::string_view text, TableList list, RowTable& rows) {
     std::vector<CsvRecord> records;
     if (Status s = parse_csv(text, records); !s)
         return s;
@@ -104,7 +104,7 @@ Status import_list_csv(std::string_view text, TableList list, Row_Table& rows) {
     }
 
     const int capacity = table_list_rows(list);
-    Row_Table loaded(rows.row_count(), rows.column_count());
+    RowTable loaded(rows.row_count(), rows.column_count());
     for (int r = 1; r <= rows.row_count(); ++r)
         loaded.set_cell(r, 0, rows.cell(r, 0));
     for (std::size_t k = 1; k < records.size(); ++k) {

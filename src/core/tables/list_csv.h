@@ -29,7 +29,7 @@ const char* table_list_name(TableList list);
 int table_list_rows(TableList list);
 
 // The header row and rows 1 up to the list end, CRLF-terminated, no byte order mark.
-std::string export_list_csv(const Row_Table& rows, TableList list);
+std::string export_list_csv(const RowTable& rows, TableList list);
 
 // Reads CSV text into `rows`, a table of the list's shape: the header names the columns in any
 // order; data record k fills row k, a column the header lacks taking the file's default; the rows
@@ -37,6 +37,6 @@ std::string export_list_csv(const Row_Table& rows, TableList list);
 // with the line number, and `rows` left as it was: text that is not CSV, a header naming an unknown
 // or repeated column or lacking a required one, a record wider or narrower than the header, more
 // records than the list has rows.
-Status import_list_csv(std::string_view text, TableList list, Row_Table& rows);
+Status import_list_csv(std::string_view text, TableList list, RowTable& rows);
 
 } // namespace qx
