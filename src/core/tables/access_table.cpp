@@ -304,17 +304,12 @@ const char* access_field_name(AccessField field) {
     return kFieldNames[static_cast<std::size_t>(field)];
 }
 
-<<<<<<< HEAD
 const char* access_field_default(AccessField field) {
-    return field_defaults[static_cast<std::size_t>(field)];
+    return kFieldDefaults[static_cast<std::size_t>(field)];
 }
 
-const char* Access_List_Element(Access_List list) {
-    return list == Access_List::Read ? "Modbus_Read" : "Modbus_Write";
-=======
 const char* access_list_element(AccessList list) {
     return list == AccessList::Read ? "Modbus_Read" : "Modbus_Write";
->>>>>>> main
 }
 
 int access_column_count(AccessList list) {
