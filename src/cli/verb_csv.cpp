@@ -87,12 +87,12 @@ int run_export(const std::vector<std::string>& args) {
     std::string csv;
     if (*list == qx::TableList::Diagnosis) {
         qx::DiagnosisList diagnosis;
-        if (const qx::Status s = qx::Read_DiagnosisList(source, diagnosis); !s)
+        if (const qx::Status s = qx::Read_Diagnosis_List(source, diagnosis); !s)
             return fail("export", s.error);
         csv = qx::export_list_csv(diagnosis.rows, *list);
     } else {
         auto table = std::make_unique<qx::AccessTable>();
-        if (const qx::Status s = qx::Read_AccessTable(source, *table); !s)
+        if (const qx::Status s = qx::Read_Access_Table(source, *table); !s)
             return fail("export", s.error);
         csv = qx::export_list_csv(table->list(access_list(*list)), *list);
     }
@@ -135,7 +135,7 @@ int run_import(const std::vector<std::string>& args) {
     if (*list == qx::TableList::Diagnosis) {
         qx::DiagnosisList diagnosis;
         // An unreadable file is never overwritten unasked.
-        if (const qx::Status s = qx::Read_DiagnosisList(target, diagnosis); !s)
+        if (const qx::Status s = qx::Read_Diagnosis_List(target, diagnosis); !s)
             return fail("import", s.error);
         diagnosis.set_labels(strings);
         if (const qx::Status s = qx::import_list_csv(csv, *list, diagnosis.rows); !s)
@@ -144,14 +144,14 @@ int run_import(const std::vector<std::string>& args) {
             return fail("import", qx::path_text(csv_path) + ": " + *lost);
         if (const qx::TableCheckResult r = qx::Controllo_dati(diagnosis, strings); !r)
             return fail("import", r.message);
-        if (const qx::Status s = qx::Write_DiagnosisList(target, diagnosis); !s)
+        if (const qx::Status s = qx::Write_Diagnosis_List(target, diagnosis); !s)
             return fail("import", s.error);
         return kExitOk;
     }
 
     auto table = std::make_unique<qx::AccessTable>();
     qx::AccessTableOverflow overflow;
-    if (const qx::Status s = qx::Read_AccessTable(target, *table, &overflow); !s)
+    if (const qx::Status s = qx::Read_Access_Table(target, *table, &overflow); !s)
         return fail("import", s.error);
     // The other list is written back as read: rows it had beyond the grid's 2000 would be dropped.
     const int other_left_out =
@@ -168,7 +168,7 @@ int run_import(const std::vector<std::string>& args) {
         return fail("import", qx::path_text(csv_path) + ": " + *lost);
     if (const qx::TableCheckResult r = qx::Controllo_dati(*table, strings); !r)
         return fail("import", r.message);
-    if (const qx::Status s = qx::Write_AccessTable(target, *table); !s)
+    if (const qx::Status s = qx::Write_Access_Table(target, *table); !s)
         return fail("import", s.error);
     return kExitOk;
 }

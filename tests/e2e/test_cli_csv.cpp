@@ -52,25 +52,25 @@ void write_awkward_configuration(const fs::path& dir) {
     table->read.set_row_values(1, read1);
     table->read.set_row_values(2, read2);
     table->write.set_row_values(1, write1);
-    ASSERT_TRUE(qx::Write_AccessTable(dir / access_name, *table));
+    ASSERT_TRUE(qx::Write_Access_Table(dir / access_name, *table));
     qx::DiagnosisList diagnosis;
     diagnosis.rows.set_cell(1, 1, "192.168.2.50");
     diagnosis.rows.set_cell(1, 2, " \"first\",\tslave ");
     diagnosis.rows.set_cell(2, 1, "192.168.2.51");
     diagnosis.rows.set_cell(2, 2, "");
-    ASSERT_TRUE(qx::Write_DiagnosisList(dir / diagnosis_name, diagnosis));
+    ASSERT_TRUE(qx::Write_Diagnosis_List(dir / diagnosis_name, diagnosis));
 }
 
 // What OK in the window would write for the configuration's files as they stand.
 std::string access_as_ok_writes(const fs::path& file) {
     auto table = std::make_unique<qx::AccessTable>();
-    EXPECT_TRUE(qx::Read_AccessTable(file, *table));
+    EXPECT_TRUE(qx::Read_Access_Table(file, *table));
     return qx::access_table_xml(*table);
 }
 
 std::string diagnosis_as_ok_writes(const fs::path& file) {
     qx::DiagnosisList list;
-    EXPECT_TRUE(qx::Read_DiagnosisList(file, list));
+    EXPECT_TRUE(qx::Read_Diagnosis_List(file, list));
     return qx::diagnosis_list_xml(list);
 }
 
@@ -118,7 +118,7 @@ TEST(CliCsv, ImportReplacesOneListAndKeepsTheOther) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     auto before = std::make_unique<qx::AccessTable>();
-    ASSERT_TRUE(qx::Read_AccessTable(sample / access_name, *before));
+    ASSERT_TRUE(qx::Read_Access_Table(sample / access_name, *before));
     auto expected = std::make_unique<qx::AccessTable>();
     expected->write = before->write;
     const char* row[] = {
@@ -182,8 +182,8 @@ TEST(CliCsv, UnreadableConfigurationFileIsNeitherExportedNorReplaced) {
               "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\r\n");
     for (const char* verb : {"export", "import"}) {
         const RunResult r = verb == std::string("export")
-                                 ? run_qxcfg({verb, dir.path().string(), "read"})
-                                 : run_qxcfg({verb, dir.path().string(), "read", csv.string()});
+                                ? run_qxcfg({verb, dir.path().string(), "read"})
+                                : run_qxcfg({verb, dir.path().string(), "read", csv.string()});
         EXPECT_EQ(r.status, 1) << verb;
         EXPECT_NE(r.err.find(access_name), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");

@@ -26,8 +26,7 @@ Status line_fault(int line, const std::string& fault) {
 
 std::vector<ListColumn> list_columns(TableList list) {
     if (list == TableList::Diagnosis)
-        return {{"IP_Address", nullptr, kDiagnosisIPColumn},
-                {"Mnemonic", nullptr, kDiagnosisMnemonicColumn}};
+        return {{"IP_Address", nullptr, kDiagnosisIPColumn}, {"Mnemonic", nullptr, kDiagnosisMnemonicColumn}};
     const AccessList which = list == TableList::Read ? AccessList::Read : AccessList::Write;
     std::vector<ListColumn> columns;
     for (int f = 0; f < kAccessFieldCount; ++f) {
