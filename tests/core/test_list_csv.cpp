@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "table_samples.h"
 #include "tables/access_table.h"
 #include "tables/csv.h"
 #include "tables/diagnosis_list.h"
@@ -136,51 +137,22 @@ TEST(Csv, ReaderCases) {
     }
 }
 
-std::unique_ptr<qx::AccessTable> sample_table() {
-    auto table = std::make_unique<qx::AccessTable>();
-    const char* read1[] = {"192.168.1.10",
-                           "502",
-                           "1",
-                           "Holding Register",
-                           "0",
-                           "10",
-                           "1000",
-                           "3",
-                           "0",
-                           "",
-                           "Y",
-                           "Little",
-                           "x 10",
-                           "N",
-                           "N",
-                           "",
-                           "Pump, \"main\"\nline 2"};
-    const char* read2[] = {" 10.0.0.2", "", "2", "Coil Status",  "$10", "8", "500", "0", "4", "7", "", "", "",
-                           "",          "", "",  "Förderband\tΩ"};
-    table->read.set_row_values(1, read1);
-    table->read.set_row_values(2, read2);
-    const char* write1[] = {"10.0.0.3", "503", "3", "Coil Status", "7",    "16", "0", "Y", "1",
-                            "2",        "0",   "N", "Big",         "None", "N",  "Y", "N", ""};
-    table->write.set_row_values(1, write1);
-    return table;
-}
-
 TEST(ListCsv, ExportWritesHeaderAndRowsUpToTheListEnd) {
-    auto table = sample_table();
+    auto table = qx::test::awkward_access_table();
     // Row 4 lies after the empty key of row 3: not part of the list.
     table->read.set_cell(4, 1, "10.0.0.9");
     EXPECT_EQ(
         qx::export_list_csv(table->read, TableList::Read),
         "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Float_Conv,Endian,"
         "Operation,Signed,Swap_W,Swap,Mnemonic\r\n"
-        "192.168.1.10,502,1,Holding Register,0,10,1000,3,0,,Y,Little,x 10,N,N,,\"Pump, \"\"main\"\"\nline "
+        "192.168.1.10,502,1,Holding Register,0,10,1000,3,0,,Y,Little,x 10,N,N,,\"Pump, \"\"main\"\"\r\nline "
         "2\"\r\n"
-        " 10.0.0.2,,2,Coil Status,$10,8,500,0,4,7,,,,,,,Förderband\tΩ\r\n");
+        " 10.0.0.2,502,2,Coil Status,$10,8,500,0,4,7,,,,,,,Förderband\tΩ 泵 😀\r\n");
     EXPECT_EQ(
         qx::export_list_csv(table->write, TableList::Write),
         "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,Float_Conv,"
         "Endian,Operation,Signed,Swap_W,Swap,Mnemonic\r\n"
-        "10.0.0.3,503,3,Coil Status,7,16,0,Y,1,2,0,N,Big,None,N,Y,N,\r\n");
+        "10.0.0.3,503,3,Coil Status,7,16,0,Y,1,2,0,N,Big,None,N,Y,N,\"=1+2,\n\"\"\"\r\n");
     qx::DiagnosisList diagnosis;
     EXPECT_EQ(qx::export_list_csv(diagnosis.rows, TableList::Diagnosis), "IP_Address,Mnemonic\r\n");
     diagnosis.rows.set_cell(1, 1, "10.0.0.1");
@@ -190,7 +162,7 @@ TEST(ListCsv, ExportWritesHeaderAndRowsUpToTheListEnd) {
 }
 
 TEST(ListCsv, ExportThenImportGivesTheSameRows) {
-    auto table = sample_table();
+    auto table = qx::test::awkward_access_table();
     // A full read list of awkward cells in every column.
     for (int r = 1; r <= qx::kAccessListRows; ++r)
         for (int c = 1; c <= 17; ++c)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/table_samples.h"
 #include "e2e_support.h"
 #include "tables/access_table.h"
 #include "tables/diagnosis_list.h"
@@ -26,32 +27,7 @@ constexpr const char* diagnosis_name = "Diagnosis.xml";
 
 // A configuration whose cells hold what spreadsheets find awkward, saved as OK saves it.
 void write_awkward_configuration(const fs::path& dir) {
-    auto table = std::make_unique<qx::AccessTable>();
-    const char* read1[] = {"192.168.1.10",
-                           "502",
-                           "1",
-                           "Holding Register",
-                           "0",
-                           "10",
-                           "1000",
-                           "3",
-                           "0",
-                           "",
-                           "Y",
-                           "Little",
-                           "x 10",
-                           "N",
-                           "N",
-                           "",
-                           "Pump, \"main\"\r\nline 2"};
-    const char* read2[] = {
-        " 10.0.0.2", "502", "2", "Coil Status",       "$10", "8", "500", "0", "4", "7", "", "", "",
-        "",          "",    "",  "Förderband\tΩ 泵 😀"};
-    const char* write1[] = {"10.0.0.3", "503", "3", "Coil Status", "7",    "16", "0", "Y", "1",
-                            "2",        "0",   "N", "Big",         "None", "N",  "Y", "N", "=1+2,\n\""};
-    table->read.set_row_values(1, read1);
-    table->read.set_row_values(2, read2);
-    table->write.set_row_values(1, write1);
+    const auto table = qx::test::awkward_access_table();
     ASSERT_TRUE(qx::Write_Access_Table(dir / access_name, *table));
     qx::DiagnosisList diagnosis;
     diagnosis.rows.set_cell(1, 1, "192.168.2.50");
@@ -86,6 +62,7 @@ TEST(CliCsv, ExportedAndImportedAgainGivesTheFileOkWrites) {
                 dir.path() / (std::string(list) == "diagnosis" ? diagnosis_name : access_name);
             const std::string expected =
                 std::string(list) == "diagnosis" ? diagnosis_as_ok_writes(file) : access_as_ok_writes(file);
+            const std::string original = read_all(file);
             const fs::path csv = dir.path() / "list.csv";
             RunResult r = run_qxcfg({"export", dir.path().string(), list, csv.string()});
             ASSERT_EQ(r.status, 0) << r.err;
@@ -99,8 +76,9 @@ TEST(CliCsv, ExportedAndImportedAgainGivesTheFileOkWrites) {
             ASSERT_EQ(r.status, 0) << list << ": " << r.err;
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(read_all(file), expected) << list << (awkward ? " awkward" : " sample");
+            // The awkward configuration was saved by the same writer OK uses: nothing may differ.
             if (awkward)
-                EXPECT_EQ(read_all(file), expected) << "an awkward file is already as OK writes it";
+                EXPECT_EQ(read_all(file), original) << list;
         }
     }
 }

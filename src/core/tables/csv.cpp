@@ -8,10 +8,6 @@ bool needs_quotes(std::string_view field) {
     return field.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
-Status line_fault(int line, const std::string& fault) {
-    return Status::failure("line " + std::to_string(line) + ": " + fault);
-}
-
 // The line of the first byte that is not part of well-formed UTF-8 or is a zero byte; 0 when none.
 // A zero byte would cut a cell short where the rows keep their texts zero-terminated.
 int first_bad_line(std::string_view text) {
@@ -60,6 +56,10 @@ int first_bad_line(std::string_view text) {
 
 } // namespace
 
+Status csv_line_fault(int line, const std::string& fault) {
+    return Status::failure("line " + std::to_string(line) + ": " + fault);
+}
+
 void append_csv_record(std::string& out, const std::vector<std::string_view>& fields) {
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (f > 0)
@@ -85,7 +85,8 @@ Status parse_csv(std::string_view text, std::vector<CsvRecord>& records) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     if (const int bad = first_bad_line(text); bad != 0)
-        return line_fault(bad, "the text is not UTF-8 (or holds a zero byte); save the file as UTF-8 CSV");
+        return csv_line_fault(bad,
+                              "the text is not UTF-8 (or holds a zero byte); save the file as UTF-8 CSV");
 
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -100,7 +101,7 @@ Status parse_csv(std::string_view text, std::vector<CsvRecord>& records) {
                 ++i;
                 for (;;) {
                     if (i >= n)
-                        return line_fault(opened, "a quoted field is not closed");
+                        return csv_line_fault(opened, "a quoted field is not closed");
                     const char c = text[i];
                     if (c == '"') {
                         if (i + 1 < n && text[i + 1] == '"') {
@@ -117,13 +118,13 @@ Status parse_csv(std::string_view text, std::vector<CsvRecord>& records) {
                     ++i;
                 }
                 if (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
-                    return line_fault(line, "text after the closing quote of a field");
+                    return csv_line_fault(line, "text after the closing quote of a field");
             } else {
                 const std::size_t start = i;
                 while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
                     if (text[i] == '"')
-                        return line_fault(line, "a quote inside a field that does not start with one; "
-                                                "enclose the field in quotes and double its quotes");
+                        return csv_line_fault(line, "a quote inside a field that does not start with one; "
+                                                    "enclose the field in quotes and double its quotes");
                     ++i;
                 }
                 field.assign(text.substr(start, i - start));
@@ -142,7 +143,8 @@ Status parse_csv(std::string_view text, std::vector<CsvRecord>& records) {
             }
             if (text[i] == '\r') {
                 if (i + 1 >= n || text[i + 1] != '\n')
-                    return line_fault(line, "a carriage return outside quotes that does not end the line");
+                    return csv_line_fault(line,
+                                          "a carriage return outside quotes that does not end the line");
                 ++i;
             }
             ++i; // the line feed

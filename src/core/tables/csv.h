@@ -13,6 +13,9 @@ namespace qx {
 // Appends one record to `out`: the fields, quoted where they must be, and CRLF.
 void append_csv_record(std::string& out, const std::vector<std::string_view>& fields);
 
+// "line N: " and the fault: how every refusal of a CSV text names its place.
+Status csv_line_fault(int line, const std::string& fault);
+
 struct CsvRecord {
     int line = 0; // the line of the text on which the record starts, 1-based
     std::vector<std::string> fields;

@@ -18,10 +18,6 @@ std::string column_names(const std::vector<ListColumn>& columns) {
     return names;
 }
 
-Status line_fault(int line, const std::string& fault) {
-    return Status::failure("line " + std::to_string(line) + ": " + fault);
-}
-
 } // namespace
 
 std::vector<ListColumn> list_columns(TableList list) {
@@ -76,7 +72,7 @@ Status import_list_csv(std::string_view text, TableList list, RowTable& rows) {
     if (Status s = parse_csv(text, records); !s)
         return s;
     if (records.empty())
-        return line_fault(1, "the file is empty; its first line must name the columns");
+        return csv_line_fault(1, "the file is empty; its first line must name the columns");
 
     const std::vector<ListColumn> columns = list_columns(list);
     // For each CSV field, the list column it fills.
@@ -89,17 +85,17 @@ Status import_list_csv(std::string_view text, TableList list, RowTable& rows) {
         while (k < columns.size() && name != columns[k].name)
             ++k;
         if (k == columns.size())
-            return line_fault(header.line, "unknown column \"" + name + "\"; the columns of the " +
-                                               table_list_name(list) + " are " + column_names(columns));
+            return csv_line_fault(header.line, "unknown column \"" + name + "\"; the columns of the " +
+                                                   table_list_name(list) + " are " + column_names(columns));
         if (present[k])
-            return line_fault(header.line, "the column \"" + name + "\" appears twice");
+            return csv_line_fault(header.line, "the column \"" + name + "\" appears twice");
         present[k] = true;
         source[f] = &columns[k];
     }
     for (std::size_t k = 0; k < columns.size(); ++k) {
         if (!present[k] && columns[k].default_value == nullptr)
-            return line_fault(header.line,
-                              std::string("the required column \"") + columns[k].name + "\" is missing");
+            return csv_line_fault(header.line,
+                                  std::string("the required column \"") + columns[k].name + "\" is missing");
     }
 
     const int capacity = table_list_rows(list);
@@ -110,13 +106,13 @@ Status import_list_csv(std::string_view text, TableList list, RowTable& rows) {
         const CsvRecord& record = records[k];
         const int row = static_cast<int>(k);
         if (row > capacity || row > rows.row_count())
-            return line_fault(record.line, "more than " + std::to_string(capacity) + " rows; the " +
-                                               table_list_name(list) + " holds at most " +
-                                               std::to_string(capacity));
+            return csv_line_fault(record.line, "more than " + std::to_string(capacity) + " rows; the " +
+                                                   table_list_name(list) + " holds at most " +
+                                                   std::to_string(capacity));
         if (record.fields.size() != header.fields.size())
-            return line_fault(record.line, std::to_string(record.fields.size()) +
-                                               " fields, but the header names " +
-                                               std::to_string(header.fields.size()) + " columns");
+            return csv_line_fault(record.line, std::to_string(record.fields.size()) +
+                                                   " fields, but the header names " +
+                                                   std::to_string(header.fields.size()) + " columns");
         for (std::size_t k2 = 0; k2 < columns.size(); ++k2) {
             if (!present[k2])
                 loaded.set_cell(row, columns[k2].column, columns[k2].default_value);
