@@ -10,6 +10,7 @@
 #endif
 
 #include "common/file_io.h"
+#include "image/compiler.h"
 #include "strings/string_table.h"
 #include "tables/access_table.h"
 #include "tables/diagnosis_list.h"
@@ -24,9 +25,6 @@ constexpr const char* export_usage =
 constexpr const char* import_usage =
     "qxcfg import DIR read|write|diagnosis FILE    replace one list of DIR's configuration with the CSV in\n"
     "                                              FILE; the file is written only when the save checks pass";
-
-constexpr const char* access_file = "ModbusTCPM_SetAccess.xml";
-constexpr const char* diagnosis_file = "Diagnosis.xml";
 
 std::optional<qx::TableList> list_argument(const std::string& name) {
     if (name == "read")
@@ -44,7 +42,8 @@ qx::AccessList access_list(qx::TableList list) {
 
 // The configuration's file that holds `list`.
 std::filesystem::path list_file(const std::filesystem::path& folder, qx::TableList list) {
-    return folder / (list == qx::TableList::Diagnosis ? diagnosis_file : access_file);
+    const qx::CompileSources files = qx::CompileSources::in_folder(folder);
+    return list == qx::TableList::Diagnosis ? files.Diagnosis_File : files.ModbusTCPM_SetAccess_File;
 }
 
 int fail(const char* verb, const std::string& message) {

@@ -1,6 +1,6 @@
 #include "tables/list_csv.h"
 
-#include "tables/access_table.h"
+#include "tables/access_fields.h"
 #include "tables/csv.h"
 #include "tables/diagnosis_list.h"
 
@@ -25,10 +25,9 @@ std::vector<ListColumn> list_columns(TableList list) {
         return {{"IP_Address", nullptr, kDiagnosisIPColumn}, {"Mnemonic", nullptr, kDiagnosisMnemonicColumn}};
     const AccessList which = list == TableList::Read ? AccessList::Read : AccessList::Write;
     std::vector<ListColumn> columns;
-    for (int f = 0; f < kAccessFieldCount; ++f) {
-        const auto field = static_cast<AccessField>(f);
-        if (const int column = access_column(which, field); column > 0)
-            columns.push_back({access_field_name(field), access_field_default(field), column});
+    for (const AccessFieldInfo& info : access_fields()) {
+        if (access_list_has(which, info.field))
+            columns.push_back({info.name, info.fallback, access_column(which, info.field)});
     }
     return columns;
 }
