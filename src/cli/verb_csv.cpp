@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr const char* export_usage =
+constexpr const char* kExportUsage =
     "qxcfg export DIR read|write|diagnosis [FILE]  write one list of DIR's configuration as CSV to FILE\n"
     "                                              (standard output without FILE)";
-constexpr const char* import_usage =
+constexpr const char* kImportUsage =
     "qxcfg import DIR read|write|diagnosis FILE    replace one list of DIR's configuration with the CSV in\n"
     "                                              FILE; the file is written only when the save checks pass";
 
@@ -74,11 +74,11 @@ std::optional<std::string> rows_left_out(const qx::RowTable& rows) {
 int run_export(const std::vector<std::string>& args) {
     using namespace qx::cli;
     if (args.size() < 2 || args.size() > 3)
-        return usage_error(export_usage);
+        return usage_error(kExportUsage);
     const std::optional<qx::TableList> list = list_argument(args[1]);
     if (!list)
-        return usage_error(export_usage);
-    const FolderArgument argument = folder_argument({args[0]}, "export", export_usage);
+        return usage_error(kExportUsage);
+    const FolderArgument argument = folder_argument({args[0]}, "export", kExportUsage);
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path source = list_file(argument.folder, *list);
@@ -113,11 +113,11 @@ int run_export(const std::vector<std::string>& args) {
 int run_import(const std::vector<std::string>& args) {
     using namespace qx::cli;
     if (args.size() != 3)
-        return usage_error(import_usage);
+        return usage_error(kImportUsage);
     const std::optional<qx::TableList> list = list_argument(args[1]);
     if (!list)
-        return usage_error(import_usage);
-    const FolderArgument argument = folder_argument({args[0]}, "import", import_usage);
+        return usage_error(kImportUsage);
+    const FolderArgument argument = folder_argument({args[0]}, "import", kImportUsage);
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path csv_path = qx::path_from_utf8(args[2]);
@@ -172,7 +172,7 @@ int run_import(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-const qx::cli::VerbRegistration export_registration{{"export", export_usage, &run_export}};
-const qx::cli::VerbRegistration import_registration{{"import", import_usage, &run_import}};
+const qx::cli::VerbRegistration export_registration{{"export", kExportUsage, &run_export}};
+const qx::cli::VerbRegistration import_registration{{"import", kImportUsage, &run_import}};
 
 } // namespace

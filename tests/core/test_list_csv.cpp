@@ -15,7 +15,7 @@ using qx::TableList;
 namespace {
 
 // Cells a spreadsheet user might type; each must come back exactly as it went out.
-const std::vector<std::string> awkward_cells{
+const std::vector<std::string> kAwkwardCells{
     "",
     " ",
     "plain",
@@ -63,8 +63,8 @@ TEST(Csv, WriterQuotesOnlyWhatItMust) {
 TEST(Csv, AwkwardCellsRoundTrip) {
     // Every awkward cell alone, beside each other one, and first and last in a record.
     std::vector<std::vector<std::string>> records;
-    for (const std::string& a : awkward_cells) {
-        for (const std::string& b : awkward_cells)
+    for (const std::string& a : kAwkwardCells) {
+        for (const std::string& b : kAwkwardCells)
             records.push_back({a, b, "end"});
         records.push_back({"start", a});
     }
@@ -168,8 +168,8 @@ TEST(ListCsv, ExportThenImportGivesTheSameRows) {
         for (int c = 1; c <= 17; ++c)
             table->read.set_cell(
                 r, c,
-                c == 1 ? "10.0.0." + std::to_string(r % 250) + awkward_cells[r % awkward_cells.size()]
-                       : awkward_cells[static_cast<std::size_t>(r + c) % awkward_cells.size()]);
+                c == 1 ? "10.0.0." + std::to_string(r % 250) + kAwkwardCells[r % kAwkwardCells.size()]
+                       : kAwkwardCells[static_cast<std::size_t>(r + c) % kAwkwardCells.size()]);
     for (const TableList list : {TableList::Read, TableList::Write}) {
         qx::RowTable& rows = list == TableList::Read ? table->read : table->write;
         const std::string csv = qx::export_list_csv(rows, list);

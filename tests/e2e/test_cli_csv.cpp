@@ -21,20 +21,20 @@ using qx::test::RunResult;
 using qx::test::TempDir;
 using qx::test::write_all;
 
-const fs::path sample = fs::path(QX_TEST_DATA) / "compile" / "sample";
-constexpr const char* access_name = "ModbusTCPM_SetAccess.xml";
-constexpr const char* diagnosis_name = "Diagnosis.xml";
+const fs::path kSample = fs::path(QX_TEST_DATA) / "compile" / "sample";
+constexpr const char* kAccessName = "ModbusTCPM_SetAccess.xml";
+constexpr const char* kDiagnosisName = "Diagnosis.xml";
 
 // A configuration whose cells hold what spreadsheets find awkward, saved as OK saves it.
 void write_awkward_configuration(const fs::path& dir) {
     const auto table = qx::test::awkward_access_table();
-    ASSERT_TRUE(qx::Write_Access_Table(dir / access_name, *table));
+    ASSERT_TRUE(qx::Write_Access_Table(dir / kAccessName, *table));
     qx::DiagnosisList diagnosis;
     diagnosis.rows.set_cell(1, 1, "192.168.2.50");
     diagnosis.rows.set_cell(1, 2, " \"first\",\tslave ");
     diagnosis.rows.set_cell(2, 1, "192.168.2.51");
     diagnosis.rows.set_cell(2, 2, "");
-    ASSERT_TRUE(qx::Write_Diagnosis_List(dir / diagnosis_name, diagnosis));
+    ASSERT_TRUE(qx::Write_Diagnosis_List(dir / kDiagnosisName, diagnosis));
 }
 
 // What OK in the window would write for the configuration's files as they stand.
@@ -57,9 +57,9 @@ TEST(CliCsv, ExportedAndImportedAgainGivesTheFileOkWrites) {
             if (awkward)
                 write_awkward_configuration(dir.path());
             else
-                fs::copy(sample, dir.path());
+                fs::copy(kSample, dir.path());
             const fs::path file =
-                dir.path() / (std::string(list) == "diagnosis" ? diagnosis_name : access_name);
+                dir.path() / (std::string(list) == "diagnosis" ? kDiagnosisName : kAccessName);
             const std::string expected =
                 std::string(list) == "diagnosis" ? diagnosis_as_ok_writes(file) : access_as_ok_writes(file);
             const std::string original = read_all(file);
@@ -85,8 +85,8 @@ TEST(CliCsv, ExportedAndImportedAgainGivesTheFileOkWrites) {
 
 TEST(CliCsv, ImportReplacesOneListAndKeepsTheOther) {
     TempDir dir;
-    fs::copy(sample, dir.path());
-    const fs::path file = dir.path() / access_name;
+    fs::copy(kSample, dir.path());
+    const fs::path file = dir.path() / kAccessName;
     const fs::path csv = dir.path() / "read.csv";
     // Columns in another order; the optional ones left out take the file's defaults.
     write_all(
@@ -96,7 +96,7 @@ TEST(CliCsv, ImportReplacesOneListAndKeepsTheOther) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     auto before = std::make_unique<qx::AccessTable>();
-    ASSERT_TRUE(qx::Read_Access_Table(sample / access_name, *before));
+    ASSERT_TRUE(qx::Read_Access_Table(kSample / kAccessName, *before));
     auto expected = std::make_unique<qx::AccessTable>();
     expected->write = before->write;
     const char* row[] = {
@@ -134,16 +134,16 @@ TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        fs::copy(sample, dir.path());
+        fs::copy(kSample, dir.path());
         const fs::path csv = dir.path() / "list.csv";
         write_all(csv, c.csv);
-        const std::string access_before = read_all(dir.path() / access_name);
-        const std::string diagnosis_before = read_all(dir.path() / diagnosis_name);
+        const std::string access_before = read_all(dir.path() / kAccessName);
+        const std::string diagnosis_before = read_all(dir.path() / kDiagnosisName);
         const RunResult r = run_qxcfg({"import", dir.path().string(), c.list, csv.string()});
         EXPECT_EQ(r.status, c.status) << c.csv;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.csv << " said: " << r.err;
-        EXPECT_EQ(read_all(dir.path() / access_name), access_before) << c.csv;
-        EXPECT_EQ(read_all(dir.path() / diagnosis_name), diagnosis_before) << c.csv;
+        EXPECT_EQ(read_all(dir.path() / kAccessName), access_before) << c.csv;
+        EXPECT_EQ(read_all(dir.path() / kDiagnosisName), diagnosis_before) << c.csv;
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir.path()))
             names.push_back(entry.path().filename().string());
@@ -154,7 +154,7 @@ TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
 TEST(CliCsv, UnreadableConfigurationFileIsNeitherExportedNorReplaced) {
     TempDir dir;
     const std::string damaged = "<BACnet_to_Modbus><Modbus_Read><row";
-    write_all(dir.path() / access_name, damaged);
+    write_all(dir.path() / kAccessName, damaged);
     const fs::path csv = dir.path() / "list.csv";
     write_all(csv,
               "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\r\n");
@@ -163,9 +163,9 @@ TEST(CliCsv, UnreadableConfigurationFileIsNeitherExportedNorReplaced) {
                                 ? run_qxcfg({verb, dir.path().string(), "read"})
                                 : run_qxcfg({verb, dir.path().string(), "read", csv.string()});
         EXPECT_EQ(r.status, 1) << verb;
-        EXPECT_NE(r.err.find(access_name), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(kAccessName), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(read_all(dir.path() / access_name), damaged);
+        EXPECT_EQ(read_all(dir.path() / kAccessName), damaged);
     }
 }
 
@@ -180,7 +180,7 @@ TEST(CliCsv, MissingFilesAndEmptyLists) {
     write_all(csv, "IP_Address,Mnemonic\n");
     r = run_qxcfg({"import", dir.path().string(), "diagnosis", csv.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_all(dir.path() / diagnosis_name),
+    EXPECT_EQ(read_all(dir.path() / kDiagnosisName),
               "<Diagnosis><IP_Address_List/></Diagnosis><!--SW_VERSION = 2.001-->");
     // A missing CSV file is named.
     r = run_qxcfg({"import", dir.path().string(), "diagnosis", (dir.path() / "none.csv").string()});
