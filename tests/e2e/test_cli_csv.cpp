@@ -77,8 +77,9 @@ TEST(CliCsv, ExportedAndImportedAgainGivesTheFileOkWrites) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(read_all(file), expected) << list << (awkward ? " awkward" : " sample");
             // The awkward configuration was saved by the same writer OK uses: nothing may differ.
-            if (awkward)
+            if (awkward) {
                 EXPECT_EQ(read_all(file), original) << list;
+            }
         }
     }
 }
