@@ -120,8 +120,8 @@ TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
         {"read", read_header + "10.0.0.1,502,1,Input Register,0,126,1,0,0,,x\r\n", 1,
          "Error row 1!! [Modbus Read] NPoint must be between 1 and 125"},
         {"write",
-         "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\r\n"
-         "10.0.0.1,502,1,Holding Register,0,124,0,0,0,,x\r\n",
+         "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,Mnemonic\r\n"
+         "10.0.0.1,502,1,Holding Register,0,124,0,N,0,0,,x\r\n",
          1, "Error row 1!! [Modbus Write] NPoint must be between 1 and 123"},
         {"diagnosis", "IP_Address,Mnemonic\n10.0.0.1,a\n192.168.1.256,b\n", 1,
          "Error row 2!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
