@@ -141,7 +141,7 @@ int run_import(const std::vector<std::string>& args) {
             return csv_fault(s);
         if (const std::optional<std::string> lost = rows_left_out(diagnosis.rows))
             return fail("import", qx::path_text(csv_path) + ": " + *lost);
-        if (const qx::TableCheckResult r = qx::Controllo_dati(diagnosis, strings); !r)
+        if (const qx::CheckResult r = qx::Controllo_dati(diagnosis, strings); !r)
             return fail("import", r.message);
         if (const qx::Status s = qx::Write_Diagnosis_List(target, diagnosis); !s)
             return fail("import", s.error);
@@ -165,7 +165,7 @@ int run_import(const std::vector<std::string>& args) {
         return csv_fault(s);
     if (const std::optional<std::string> lost = rows_left_out(rows))
         return fail("import", qx::path_text(csv_path) + ": " + *lost);
-    if (const qx::TableCheckResult r = qx::Controllo_dati(*table, strings); !r)
+    if (const qx::CheckResult r = qx::Controllo_dati(*table, strings); !r)
         return fail("import", r.message);
     if (const qx::Status s = qx::Write_Access_Table(target, *table); !s)
         return fail("import", s.error);

@@ -103,7 +103,7 @@ TEST(CliCsv, ImportReplacesOneListAndKeepsTheOther) {
     const char* row[] = {
         "10.1.1.1", "502", "7", "Input Register",   "100", "4", "250", "2", "30", "", "N", "Little", "None",
         "N",        "N",   "N", "Level, tank \"B\""};
-    expected->read.set_row_values(1, row);
+    qx::test::set_row(expected->read, 1, row);
     EXPECT_EQ(read_all(file), qx::access_table_xml(*expected));
 }
 
