@@ -149,7 +149,7 @@ TEST_F(UpdateE2e, LossesDamageAndDelaysAreOvercome) {
 
 TEST_F(UpdateE2e, ADeviceStoppingHalfwayIsNoAnswerAndTheNextRunResumes) {
     {
-        DeviceSim sim(flash, {"--stop-after", "20"});
+        DeviceSim sim(flash, {"--stop-after", "38"}); // about half of the transfer
         ASSERT_TRUE(sim.running());
         write_job(sim.address(), qx::Update_Option::Configuration, true);
         const Run_Result r = update({"--timeout-ms", "30", "--attempts", "3"});
