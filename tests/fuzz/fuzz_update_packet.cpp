@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint16_t sequence = 0;
     auto send = [&](std::uint16_t port, std::uint8_t type, std::span<const std::uint8_t> payload) {
         const auto answer = device.handle(
-            port, peer, encode_packet({type, ++sequence, std::vector<std::uint8_t>(payload.begin(), payload.end())}));
+            port, peer,
+            encode_packet({type, ++sequence, std::vector<std::uint8_t>(payload.begin(), payload.end())}));
         if (answer) {
             Packet p;
             check(decode_packet(*answer, p) == DecodeError::None);
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     };
     send(10000, static_cast<std::uint8_t>(Command::GoToBoot), {});
-    const std::vector<std::uint8_t> unlock = encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode});
+    const std::vector<std::uint8_t> unlock =
+        encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode});
     send(2008, static_cast<std::uint8_t>(Command::Unlock), unlock);
     // Then records of [port 0..2][type][length][payload...], each wrapped into a good packet, so that
     // the device's rules (not only the CRC) see the input.
