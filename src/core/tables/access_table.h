@@ -65,6 +65,6 @@ Status Write_Access_Table(const std::filesystem::path& path, const AccessTable& 
 // of its list; the first failure gives "Error row " + row + the check's text [+ limit]. When every
 // row passes and the lists together hold more than kAccessRequestCapacity requests, fails with
 // slot 1473 followed by the total (list and row 0).
-TableCheckResult Controllo_dati(const AccessTable& table, const StringTable& strings);
+CheckResult Controllo_dati(const AccessTable& table, const StringTable& strings);
 
 } // namespace qx
