@@ -8,7 +8,7 @@
 #include "common/addresses.h"
 #include "common/text.h"
 #include "common/xml.h"
-#include "tables/access_fields.h"
+#include "tables/access_table.h"
 
 namespace qx {
 
@@ -177,20 +177,6 @@ struct RowValues {
     const char* operator[](AccessField f) const { return values[static_cast<std::size_t>(f)]; }
 };
 
-RowValues row_values(const pugi::xml_node& row) {
-    RowValues v;
-    int expected = 0;
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        const int f = access_field_index(a.name(), expected);
-        if (f < 0)
-            continue;
-        expected = f + 1;
-        if (!v.values[static_cast<std::size_t>(f)])
-            v.values[static_cast<std::size_t>(f)] = a.value();
-    }
-    return v;
-}
-
 // The slave address a.b.c.d as a*2^24 + b*2^16 + c*2^8 + d; fails on the first part that is no
 // integer.
 Result<std::uint32_t> slave_address(const char* text, const RowPlace& place) {
@@ -226,7 +212,7 @@ bool flag_on(const char* value) {
 Result<RequestRecord> convert_request(const pugi::xml_node& node, bool write_row, const RowPlace& place) {
     if (node.type() != pugi::node_element)
         return place.not_element(node);
-    const RowValues v = row_values(node);
+    const RowValues v{access_row_attributes(node)};
     RequestRecord r;
 
     // 1. Slave address: four parts, every one an integer.

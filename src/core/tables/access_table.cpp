@@ -30,17 +30,7 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
             continue;
         }
         const int row = loaded + 1;
-        // Each field's attribute, the first of its name; unknown names are passed over.
-        std::array<const char*, kAccessFieldCount> values{};
-        int expected = 0;
-        for (pugi::xml_attribute a = request.first_attribute(); a; a = a.next_attribute()) {
-            const int f = access_field_index(a.name(), expected);
-            if (f < 0)
-                continue;
-            expected = f + 1;
-            if (values[static_cast<std::size_t>(f)] == nullptr)
-                values[static_cast<std::size_t>(f)] = a.value();
-        }
+        const std::array<const char*, kAccessFieldCount> values = access_row_attributes(request);
         for (const AccessFieldInfo& info : access_fields()) {
             const int column = access_column(which, info.field);
             if (column == 0)
@@ -180,6 +170,21 @@ std::optional<RowFailure> check_request(const RowTable& rows, AccessList which, 
 }
 
 } // namespace
+
+std::array<const char*, kAccessFieldCount> access_row_attributes(const pugi::xml_node& row) {
+    std::array<const char*, kAccessFieldCount> values{};
+    // Rows list their attributes in field order: the field after the last one found is tried first.
+    int expected = 0;
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        const int f = access_field_index(a.name(), expected);
+        if (f < 0)
+            continue;
+        expected = f + 1;
+        if (values[static_cast<std::size_t>(f)] == nullptr)
+            values[static_cast<std::size_t>(f)] = a.value();
+    }
+    return values;
+}
 
 bool access_is_bit_type(AccessList list, std::string_view type) {
     const std::string_view t = trim(type);
