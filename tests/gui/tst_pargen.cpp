@@ -48,12 +48,10 @@ struct Fixture {
     void write_record(const ParGenRecord& record) { shell.folder.write(kConfFile, pargen_xml(record)); }
 };
 
-// Loads and shows the dialog without blocking, as exec() would before its loop.
+// Shows the dialog without blocking; showing loads ParGen.xml first, as exec() does.
 bool open_dialog(TFParGen& dialog) {
-    if (!dialog.FormShow())
-        return false;
     dialog.show();
-    return QTest::qWaitForWindowExposed(&dialog);
+    return dialog.isVisible() && QTest::qWaitForWindowExposed(&dialog);
 }
 
 // Replaces an edit's text the way a user does: select all, then type.
@@ -64,6 +62,14 @@ void retype(QLineEdit* edit, const QString& text) {
         QTest::keyClick(edit, Qt::Key_Delete);
     else
         QTest::keyClicks(edit, text);
+}
+
+// A control of the dialog found by its object name, as tools and tests reach it.
+template <class T> T* control(const QObject& window, const char* name) {
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control named %s", name);
+    return found;
 }
 
 void click(QWidget* widget) {
@@ -109,15 +115,15 @@ private slots:
         };
         for (const auto& [name, value] : expected)
             QCOMPARE(f.edit(name)->text(), QString::fromLatin1(value));
-        QVERIFY(!d.CB_Modbus_TCP_Master_GAT_En->isChecked());
-        QVERIFY(!d.CB_DNET_Slave_EnChkModErr->isChecked());
-        QCOMPARE(d.CB_Baud_DNET_Slave->currentText(), QStringLiteral("500K"));
-        QCOMPARE(d.CB_Baud_DNET_Slave->count(), 3);
-        QCOMPARE(d.CB_Baud_DNET_Slave->itemText(0), QStringLiteral("125K"));
-        QVERIFY(!d.CB_Baud_DNET_Slave->isEditable());
+        QVERIFY(!control<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En")->isChecked());
+        QVERIFY(!control<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr")->isChecked());
+        QCOMPARE(control<QComboBox>(d, "CB_Baud_DNET_Slave")->currentText(), QStringLiteral("500K"));
+        QCOMPARE(control<QComboBox>(d, "CB_Baud_DNET_Slave")->count(), 3);
+        QCOMPARE(control<QComboBox>(d, "CB_Baud_DNET_Slave")->itemText(0), QStringLiteral("125K"));
+        QVERIFY(!control<QComboBox>(d, "CB_Baud_DNET_Slave")->isEditable());
         QVERIFY(!d.Is_Change);
 
-        click(d.Btn_Cancel);
+        click(control<QAbstractButton>(d, "Btn_Cancel"));
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(f.shell.messages.shown().empty());
@@ -136,73 +142,82 @@ private slots:
         QCOMPARE(d.title_panel()->L_SW_Desc->text(), QStringLiteral("Set Communication Setting"));
 
         const std::pair<QWidget*, QRect> places[] = {
-            {d.GB_Modbus_TCP_Master, {8, 70, 296, 258}},
-            {d.GB_DNET_Slave, {8, 334, 296, 247}},
-            {d.E_Modbus_TCP_Master_IP1, {16, 43, 60, 21}},
-            {d.E_Modbus_TCP_Master_IP4, {214, 43, 60, 21}},
-            {d.E_Modbus_TCP_Master_SM2, {82, 98, 60, 21}},
-            {d.CB_Modbus_TCP_Master_GAT_En, {16, 134, 257, 17}},
-            {d.E_Modbus_TCP_Master_GAT3, {148, 154, 60, 21}},
-            {d.E_TO_Modbus_TCP_Master, {148, 188, 126, 21}},
-            {d.E_CD_Modbus_TCP_Master, {148, 222, 126, 21}},
-            {d.Btn_Modbus_TCP_Master_Collapse, {280, 10, 11, 11}},
-            {d.Btn_Modbus_TCP_Master_Expande, {280, 10, 11, 11}},
-            {d.E_ID_DNET_Slave, {82, 21, 192, 21}},
-            {d.CB_Baud_DNET_Slave, {82, 55, 192, 22}},
-            {d.E_NB_IN_DNET_Slave, {148, 89, 126, 21}},
-            {d.E_NB_OUT_DNET_Slave, {148, 123, 126, 21}},
-            {d.CB_DNET_Slave_EnChkModErr, {32, 180, 233, 17}},
-            {d.E_DNET_Slave_StartAddDNET, {214, 211, 60, 21}},
-            {d.Btn_DNET_Slave_Collapse, {280, 10, 11, 11}},
-            {d.Btn_OK, {74, 594, 112, 28}},
-            {d.Btn_Cancel, {192, 594, 112, 28}},
+            {control<QGroupBox>(d, "GB_Modbus_TCP_Master"), {8, 70, 296, 258}},
+            {control<QGroupBox>(d, "GB_DNET_Slave"), {8, 334, 296, 247}},
+            {control<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), {16, 43, 60, 21}},
+            {control<QLineEdit>(d, "E_Modbus_TCP_Master_IP4"), {214, 43, 60, 21}},
+            {control<QLineEdit>(d, "E_Modbus_TCP_Master_SM2"), {82, 98, 60, 21}},
+            {control<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En"), {16, 134, 257, 17}},
+            {control<QLineEdit>(d, "E_Modbus_TCP_Master_GAT3"), {148, 154, 60, 21}},
+            {control<QLineEdit>(d, "E_TO_Modbus_TCP_Master"), {148, 188, 126, 21}},
+            {control<QLineEdit>(d, "E_CD_Modbus_TCP_Master"), {148, 222, 126, 21}},
+            {control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"), {280, 10, 11, 11}},
+            {control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"), {280, 10, 11, 11}},
+            {control<QLineEdit>(d, "E_ID_DNET_Slave"), {82, 21, 192, 21}},
+            {control<QComboBox>(d, "CB_Baud_DNET_Slave"), {82, 55, 192, 22}},
+            {control<QLineEdit>(d, "E_NB_IN_DNET_Slave"), {148, 89, 126, 21}},
+            {control<QLineEdit>(d, "E_NB_OUT_DNET_Slave"), {148, 123, 126, 21}},
+            {control<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr"), {32, 180, 233, 17}},
+            {control<QLineEdit>(d, "E_DNET_Slave_StartAddDNET"), {214, 211, 60, 21}},
+            {control<QAbstractButton>(d, "Btn_DNET_Slave_Collapse"), {280, 10, 11, 11}},
+            {control<QAbstractButton>(d, "Btn_OK"), {74, 594, 112, 28}},
+            {control<QAbstractButton>(d, "Btn_Cancel"), {192, 594, 112, 28}},
         };
         for (const auto& [widget, rect] : places) {
             if (widget->geometry() != rect)
                 QFAIL(qPrintable(widget->objectName() + QStringLiteral(" misplaced")));
         }
         const std::pair<QLabel*, QPoint> labels[] = {
-            {d.L_Modbus_TCP_Master_IP, {16, 24}},       {d.L_Modbus_TCP_Master_SM, {16, 79}},
-            {d.L_Modbus_TCP_Master_TimeOut, {16, 191}}, {d.L_Modbus_TCP_Master_Cyclic_Delay, {16, 225}},
-            {d.L_DNET_Slave_ID_Dev, {16, 24}},          {d.L_DNET_Slave_Baud, {16, 58}},
-            {d.L_DNET_Slave_NByteIn, {16, 92}},         {d.L_DNET_Slave_NByteOut, {16, 126}},
-            {d.L_DNET_Slave_ErrDiagn, {16, 160}},       {d.L_DNET_Slave_StartAddDNET, {32, 214}},
+            {control<QLabel>(d, "L_Modbus_TCP_Master_IP"), {16, 24}},
+            {control<QLabel>(d, "L_Modbus_TCP_Master_SM"), {16, 79}},
+            {control<QLabel>(d, "L_Modbus_TCP_Master_TimeOut"), {16, 191}},
+            {control<QLabel>(d, "L_Modbus_TCP_Master_Cyclic_Delay"), {16, 225}},
+            {control<QLabel>(d, "L_DNET_Slave_ID_Dev"), {16, 24}},
+            {control<QLabel>(d, "L_DNET_Slave_Baud"), {16, 58}},
+            {control<QLabel>(d, "L_DNET_Slave_NByteIn"), {16, 92}},
+            {control<QLabel>(d, "L_DNET_Slave_NByteOut"), {16, 126}},
+            {control<QLabel>(d, "L_DNET_Slave_ErrDiagn"), {16, 160}},
+            {control<QLabel>(d, "L_DNET_Slave_StartAddDNET"), {32, 214}},
         };
         for (const auto& [label, pos] : labels)
             QCOMPARE(label->pos(), pos);
 
         // Texts and hints of the built-in language.
-        QCOMPARE(d.GB_Modbus_TCP_Master->title(), QStringLiteral(" Modbus TCP Master "));
-        QCOMPARE(d.GB_DNET_Slave->title(), QStringLiteral(" DeviceNet Slave "));
-        QCOMPARE(d.L_DNET_Slave_StartAddDNET->text(), QStringLiteral("Start Address DeviceNet"));
-        QCOMPARE(d.E_Modbus_TCP_Master_SM3->toolTip(), QStringLiteral("Insert third byte of SubNet Mask"));
-        QCOMPARE(d.E_Modbus_TCP_Master_GAT1->toolTip(),
+        QCOMPARE(control<QGroupBox>(d, "GB_Modbus_TCP_Master")->title(),
+                 QStringLiteral(" Modbus TCP Master "));
+        QCOMPARE(control<QGroupBox>(d, "GB_DNET_Slave")->title(), QStringLiteral(" DeviceNet Slave "));
+        QCOMPARE(control<QLabel>(d, "L_DNET_Slave_StartAddDNET")->text(),
+                 QStringLiteral("Start Address DeviceNet"));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_SM3")->toolTip(),
+                 QStringLiteral("Insert third byte of SubNet Mask"));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_GAT1")->toolTip(),
                  QStringLiteral("Insert first byte of Default Gateway"));
-        QCOMPARE(d.CB_Modbus_TCP_Master_GAT_En->toolTip(),
+        QCOMPARE(control<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En")->toolTip(),
                  QStringLiteral("Enable/disable the Default Gateway"));
-        QCOMPARE(d.Btn_OK->toolTip(), QStringLiteral("Confirm and Save the current configuration"));
-        QCOMPARE(d.Btn_DNET_Slave_Expande->toolTip(), QStringLiteral("Expand"));
-        QVERIFY(d.Btn_Modbus_TCP_Master_Collapse->toolTip().isEmpty());
-        QVERIFY(d.E_TO_Modbus_TCP_Master->toolTip().isEmpty());
+        QCOMPARE(control<QAbstractButton>(d, "Btn_OK")->toolTip(),
+                 QStringLiteral("Confirm and Save the current configuration"));
+        QCOMPARE(control<QAbstractButton>(d, "Btn_DNET_Slave_Expande")->toolTip(), QStringLiteral("Expand"));
+        QVERIFY(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse")->toolTip().isEmpty());
+        QVERIFY(control<QLineEdit>(d, "E_TO_Modbus_TCP_Master")->toolTip().isEmpty());
     }
 
     void typing_and_deleting_still_makes_cancel_ask() {
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
-        d.E_ID_DNET_Slave->setFocus();
-        QTest::keyClick(d.E_ID_DNET_Slave, Qt::Key_End);
-        QTest::keyClicks(d.E_ID_DNET_Slave, QStringLiteral("7"));
-        QTest::keyClick(d.E_ID_DNET_Slave, Qt::Key_Backspace);
-        QCOMPARE(d.E_ID_DNET_Slave->text(), QStringLiteral("1"));
+        control<QLineEdit>(d, "E_ID_DNET_Slave")->setFocus();
+        QTest::keyClick(control<QLineEdit>(d, "E_ID_DNET_Slave"), Qt::Key_End);
+        QTest::keyClicks(control<QLineEdit>(d, "E_ID_DNET_Slave"), QStringLiteral("7"));
+        QTest::keyClick(control<QLineEdit>(d, "E_ID_DNET_Slave"), Qt::Key_Backspace);
+        QCOMPARE(control<QLineEdit>(d, "E_ID_DNET_Slave")->text(), QStringLiteral("1"));
 
         f.shell.messages.answer({false});
-        click(d.Btn_Cancel);
+        click(control<QAbstractButton>(d, "Btn_Cancel"));
         QCOMPARE(f.shell.messages.texts(Kind::Question), QStringList{f.text(448)});
         QVERIFY(d.isVisible());
 
         f.shell.messages.answer({true});
-        click(d.Btn_Cancel);
+        click(control<QAbstractButton>(d, "Btn_Cancel"));
         QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 2);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
@@ -213,18 +228,18 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
-        click(d.Btn_Modbus_TCP_Master_Collapse);
-        click(d.Btn_Modbus_TCP_Master_Expande);
+        click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
+        click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"));
         QVERIFY(!d.Is_Change);
-        click_check_box(d.CB_DNET_Slave_EnChkModErr);
+        click_check_box(control<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr"));
         QVERIFY(d.Is_Change);
 
         QVERIFY(d.FormShow()); // reopening forgets the unsaved tick
-        QVERIFY(!d.CB_DNET_Slave_EnChkModErr->isChecked());
+        QVERIFY(!control<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr")->isChecked());
         QVERIFY(!d.Is_Change);
-        d.CB_Baud_DNET_Slave->setFocus();
-        QTest::keyClick(d.CB_Baud_DNET_Slave, Qt::Key_Up);
-        QCOMPARE(d.CB_Baud_DNET_Slave->currentIndex(), 1);
+        control<QComboBox>(d, "CB_Baud_DNET_Slave")->setFocus();
+        QTest::keyClick(control<QComboBox>(d, "CB_Baud_DNET_Slave"), Qt::Key_Up);
+        QCOMPARE(control<QComboBox>(d, "CB_Baud_DNET_Slave")->currentIndex(), 1);
         QVERIFY(d.Is_Change);
     }
 
@@ -232,10 +247,10 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
-        retype(d.E_Modbus_TCP_Master_IP3, QStringLiteral("9"));
+        retype(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3"), QStringLiteral("9"));
 
         f.shell.messages.answer({false});
-        QTest::keyClick(d.E_Modbus_TCP_Master_IP3, Qt::Key_Escape);
+        QTest::keyClick(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3"), Qt::Key_Escape);
         QCOMPARE(f.shell.messages.texts(Kind::Question), QStringList{f.text(448)});
         QVERIFY(d.isVisible());
 
@@ -286,7 +301,7 @@ private slots:
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
         retype(f.edit(qPrintable(control)), typed);
-        click(d.Btn_OK);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         if (refusal != 0) {
             QCOMPARE(f.shell.messages.texts(), QStringList{f.text(refusal)});
             QCOMPARE(f.shell.messages.shown().front().kind, Kind::Error);
@@ -335,7 +350,7 @@ private slots:
         // Unticked: the value is neither checked nor changed, and saved as it stands.
         QVERIFY(open_dialog(d));
         retype(f.edit(qPrintable(control)), typed);
-        click(d.Btn_OK);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QVERIFY(f.shell.messages.shown().empty());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(f.saved()[static_cast<ParGenField>(field)], gui::utf8(typed));
@@ -345,14 +360,14 @@ private slots:
         QCOMPARE(f.edit(qPrintable(control))->text(), typed);
         click_check_box(d.findChild<QCheckBox*>(box));
         const std::string before = f.file();
-        click(d.Btn_OK);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(f.shell.messages.texts(Kind::Error), QStringList{f.text(refusal)});
         QVERIFY(d.isVisible());
         QCOMPARE(f.file(), before);
 
         // A good value then saves with the flag set.
         retype(f.edit(qPrintable(control)), QStringLiteral("12"));
-        click(d.Btn_OK);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const ParGenRecord saved = f.saved();
         QCOMPARE(saved[static_cast<ParGenField>(field)], std::string("12"));
@@ -364,10 +379,10 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
-        retype(d.E_TO_Modbus_TCP_Master, QStringLiteral("100001"));
-        retype(d.E_Modbus_TCP_Master_SM3, QStringLiteral("300"));
-        retype(d.E_NB_OUT_DNET_Slave, QStringLiteral("x"));
-        click(d.Btn_OK);
+        retype(control<QLineEdit>(d, "E_TO_Modbus_TCP_Master"), QStringLiteral("100001"));
+        retype(control<QLineEdit>(d, "E_Modbus_TCP_Master_SM3"), QStringLiteral("300"));
+        retype(control<QLineEdit>(d, "E_NB_OUT_DNET_Slave"), QStringLiteral("x"));
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(f.shell.messages.texts(), QStringList{f.text(1238)});
         QVERIFY(d.isVisible());
         QVERIFY(!f.file_exists());
@@ -378,17 +393,17 @@ private slots:
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
         // Nothing changed: OK still writes the file, with the defaults.
-        click(d.Btn_OK);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(f.file(), pargen_xml(ParGenRecord()));
 
         QVERIFY(open_dialog(d));
-        retype(d.E_Modbus_TCP_Master_IP1, QStringLiteral(" 10"));
-        retype(d.E_CD_Modbus_TCP_Master, QStringLiteral("+50"));
-        click_check_box(d.CB_Modbus_TCP_Master_GAT_En);
-        d.CB_Baud_DNET_Slave->setFocus();
-        QTest::keyClick(d.CB_Baud_DNET_Slave, Qt::Key_Home);
-        click(d.Btn_OK);
+        retype(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QStringLiteral(" 10"));
+        retype(control<QLineEdit>(d, "E_CD_Modbus_TCP_Master"), QStringLiteral("+50"));
+        click_check_box(control<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En"));
+        control<QComboBox>(d, "CB_Baud_DNET_Slave")->setFocus();
+        QTest::keyClick(control<QComboBox>(d, "CB_Baud_DNET_Slave"), Qt::Key_Home);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QVERIFY(f.shell.messages.shown().empty());
         ParGenRecord expected;
         expected[ParGenField::TCP_IP_1] = " 10";
@@ -421,13 +436,13 @@ private slots:
         record[ParGenField::TCP_EN_GAT] = "yes"; // only "1" ticks
         f.write_record(record);
         QVERIFY(open_dialog(d));
-        QCOMPARE(d.CB_Baud_DNET_Slave->currentIndex(), index);
-        QCOMPARE(d.E_Modbus_TCP_Master_SM4->text(), QStringLiteral("$00"));
-        QVERIFY(d.CB_DNET_Slave_EnChkModErr->isChecked());
-        QVERIFY(!d.CB_Modbus_TCP_Master_GAT_En->isChecked());
+        QCOMPARE(control<QComboBox>(d, "CB_Baud_DNET_Slave")->currentIndex(), index);
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_SM4")->text(), QStringLiteral("$00"));
+        QVERIFY(control<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr")->isChecked());
+        QVERIFY(!control<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En")->isChecked());
         QVERIFY(!d.Is_Change);
 
-        click(d.Btn_OK);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const ParGenRecord saved = f.saved();
         QCOMPARE(saved[ParGenField::DNet_Baud], gui::utf8(written));
@@ -439,38 +454,38 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
-        click(d.Btn_Modbus_TCP_Master_Collapse);
-        QCOMPARE(d.GB_Modbus_TCP_Master->geometry(), QRect(8, 70, 296, 26));
-        QCOMPARE(d.GB_DNET_Slave->y(), 102);
-        QCOMPARE(d.Btn_OK->y(), 362);
-        QCOMPARE(d.Btn_Cancel->y(), 362);
+        click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
+        QCOMPARE(control<QGroupBox>(d, "GB_Modbus_TCP_Master")->geometry(), QRect(8, 70, 296, 26));
+        QCOMPARE(control<QGroupBox>(d, "GB_DNET_Slave")->y(), 102);
+        QCOMPARE(control<QAbstractButton>(d, "Btn_OK")->y(), 362);
+        QCOMPARE(control<QAbstractButton>(d, "Btn_Cancel")->y(), 362);
         QCOMPARE(d.height(), 403);
-        QVERIFY(!d.L_Modbus_TCP_Master_IP->isVisible());
-        QVERIFY(!d.Btn_Modbus_TCP_Master_Collapse->isVisible());
-        QVERIFY(d.Btn_Modbus_TCP_Master_Expande->isVisible());
+        QVERIFY(!control<QLabel>(d, "L_Modbus_TCP_Master_IP")->isVisible());
+        QVERIFY(!control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse")->isVisible());
+        QVERIFY(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande")->isVisible());
         QVERIFY(!d.GB_Modbus_TCP_Master_Visible);
         test::save_screenshot_if_asked(&d, QStringLiteral("FParGen_collapsed"));
 
-        click(d.Btn_DNET_Slave_Collapse);
+        click(control<QAbstractButton>(d, "Btn_DNET_Slave_Collapse"));
         QCOMPARE(d.height(), 182);
-        QCOMPARE(d.GB_DNET_Slave->height(), 26);
-        QVERIFY(!d.L_DNET_Slave_ID_Dev->isVisible());
-        QVERIFY(!d.E_ID_DNET_Slave->isVisible());
-        click(d.Btn_Modbus_TCP_Master_Expande);
+        QCOMPARE(control<QGroupBox>(d, "GB_DNET_Slave")->height(), 26);
+        QVERIFY(!control<QLabel>(d, "L_DNET_Slave_ID_Dev")->isVisible());
+        QVERIFY(!control<QLineEdit>(d, "E_ID_DNET_Slave")->isVisible());
+        click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"));
         QCOMPARE(d.height(), 414);
-        QVERIFY(d.L_Modbus_TCP_Master_IP->isVisible());
-        QVERIFY(d.Btn_Modbus_TCP_Master_Collapse->isVisible());
+        QVERIFY(control<QLabel>(d, "L_Modbus_TCP_Master_IP")->isVisible());
+        QVERIFY(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse")->isVisible());
 
         // The state outlives closing and reopening.
-        click(d.Btn_Cancel);
+        click(control<QAbstractButton>(d, "Btn_Cancel"));
         QVERIFY(!d.isVisible());
         QVERIFY(open_dialog(d));
         QCOMPARE(d.height(), 414);
-        QVERIFY(!d.E_ID_DNET_Slave->isVisible());
-        click(d.Btn_DNET_Slave_Expande);
+        QVERIFY(!control<QLineEdit>(d, "E_ID_DNET_Slave")->isVisible());
+        click(control<QAbstractButton>(d, "Btn_DNET_Slave_Expande"));
         QCOMPARE(d.height(), 635);
-        QCOMPARE(d.GB_DNET_Slave->geometry(), QRect(8, 334, 296, 247));
-        QVERIFY(d.E_ID_DNET_Slave->isVisible());
+        QCOMPARE(control<QGroupBox>(d, "GB_DNET_Slave")->geometry(), QRect(8, 334, 296, 247));
+        QVERIFY(control<QLineEdit>(d, "E_ID_DNET_Slave")->isVisible());
         QVERIFY(f.shell.messages.shown().empty());
     }
 
@@ -480,16 +495,16 @@ private slots:
         QVERIFY(open_dialog(d));
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        d.E_Modbus_TCP_Master_IP3->setFocus();
-        click(d.Btn_Modbus_TCP_Master_Collapse);
-        QVERIFY(!d.GB_Modbus_TCP_Master->isAncestorOf(d.focusWidget()));
+        control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->setFocus();
+        click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
+        QVERIFY(!control<QGroupBox>(d, "GB_Modbus_TCP_Master")->isAncestorOf(d.focusWidget()));
         // Typing now never reaches the hidden fields.
         QTest::keyClicks(d.focusWidget(), QStringLiteral("5"));
         QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
-        QVERIFY(!d.GB_Modbus_TCP_Master->isAncestorOf(d.focusWidget()));
-        QCOMPARE(d.E_Modbus_TCP_Master_IP3->text(), QStringLiteral("0"));
-        click(d.Btn_Modbus_TCP_Master_Expande);
-        QCOMPARE(d.E_Modbus_TCP_Master_IP3->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(!control<QGroupBox>(d, "GB_Modbus_TCP_Master")->isAncestorOf(d.focusWidget()));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->text(), QStringLiteral("0"));
+        click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->focusPolicy(), Qt::StrongFocus);
     }
 
     void dot_moves_along_the_address_chain_data() {
@@ -542,32 +557,48 @@ private slots:
         QVERIFY(open_dialog(d));
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        retype(d.E_Modbus_TCP_Master_IP1, QString());
+        retype(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QString());
         QTest::keyClicks(d.focusWidget(), QStringLiteral("10."));
         QTest::keyClicks(d.focusWidget(), QStringLiteral("1."));
         QTest::keyClicks(d.focusWidget(), QStringLiteral("2."));
         QTest::keyClicks(d.focusWidget(), QStringLiteral("33."));
         QTest::keyClicks(d.focusWidget(), QStringLiteral("255"));
-        QCOMPARE(d.E_Modbus_TCP_Master_IP1->text(), QStringLiteral("10"));
-        QCOMPARE(d.E_Modbus_TCP_Master_IP2->text(), QStringLiteral("1"));
-        QCOMPARE(d.E_Modbus_TCP_Master_IP3->text(), QStringLiteral("2"));
-        QCOMPARE(d.E_Modbus_TCP_Master_IP4->text(), QStringLiteral("33"));
-        QCOMPARE(d.E_Modbus_TCP_Master_SM1->text(), QStringLiteral("255"));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP1")->text(), QStringLiteral("10"));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP2")->text(), QStringLiteral("1"));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->text(), QStringLiteral("2"));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP4")->text(), QStringLiteral("33"));
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_SM1")->text(), QStringLiteral("255"));
+    }
+
+    void malformed_file_is_reported_and_the_dialog_does_not_open_data() {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"exec", "open", "show"})
+            QTest::newRow(way) << QString::fromLatin1(way);
     }
 
     void malformed_file_is_reported_and_the_dialog_does_not_open() {
+        QFETCH(QString, way);
         Fixture f;
         TFParGen& d = f.d();
         const std::string broken = "<Par_Gen><TCP_IP_1>10</TCP_IP_1><TCP_IP_2>";
         f.shell.folder.write(kConfFile, broken);
 
-        bool opened = false;
-        QTimer::singleShot(1000, &d, [&] {
-            opened = d.isVisible();
-            d.done(QDialog::Accepted);
-        });
-        QCOMPARE(d.exec(), int(QDialog::Rejected));
-        QVERIFY(!opened);
+        if (way == QStringLiteral("exec")) {
+            bool opened = false;
+            QTimer::singleShot(1000, &d, [&] {
+                opened = d.isVisible();
+                d.done(QDialog::Accepted);
+            });
+            QCOMPARE(d.exec(), int(QDialog::Rejected));
+            QVERIFY(!opened);
+        } else {
+            d.setResult(QDialog::Accepted);
+            if (way == QStringLiteral("open"))
+                d.open();
+            else
+                d.show();
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+        }
         QVERIFY(!d.isVisible());
         const QStringList errors = f.shell.messages.texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
@@ -583,22 +614,22 @@ private slots:
         f.write_record(record);
         test::on_next_modal([&](QWidget* modal) {
             QCOMPARE(modal, static_cast<QWidget*>(&d));
-            QCOMPARE(d.E_ID_DNET_Slave->text(), QStringLiteral("42"));
-            retype(d.E_ID_DNET_Slave, QStringLiteral("43"));
-            click(d.Btn_OK);
+            QCOMPARE(control<QLineEdit>(d, "E_ID_DNET_Slave")->text(), QStringLiteral("42"));
+            retype(control<QLineEdit>(d, "E_ID_DNET_Slave"), QStringLiteral("43"));
+            click(control<QAbstractButton>(d, "Btn_OK"));
         });
         QCOMPARE(d.exec(), int(QDialog::Accepted));
         QCOMPARE(f.saved()[ParGenField::DNet_ID], std::string("43"));
 
         // Unsaved typing of one opening is gone at the next.
         test::on_next_modal([&](QWidget*) {
-            retype(d.E_ID_DNET_Slave, QStringLiteral("50"));
+            retype(control<QLineEdit>(d, "E_ID_DNET_Slave"), QStringLiteral("50"));
             d.close();
         });
         QCOMPARE(d.exec(), int(QDialog::Rejected));
         test::on_next_modal([&](QWidget*) {
-            QCOMPARE(d.E_ID_DNET_Slave->text(), QStringLiteral("43"));
-            click(d.Btn_Cancel);
+            QCOMPARE(control<QLineEdit>(d, "E_ID_DNET_Slave")->text(), QStringLiteral("43"));
+            click(control<QAbstractButton>(d, "Btn_Cancel"));
         });
         QCOMPARE(d.exec(), int(QDialog::Rejected));
         QVERIFY(f.shell.messages.shown().empty());
@@ -615,19 +646,19 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
-        retype(d.E_NB_IN_DNET_Slave, QStringLiteral("100"));
+        retype(control<QLineEdit>(d, "E_NB_IN_DNET_Slave"), QStringLiteral("100"));
         const std::filesystem::path file = f.shell.state.ParGen_File;
         if (folder_gone)
             std::filesystem::remove_all(file.parent_path());
         else
             std::filesystem::create_directories(file);
 
-        click(d.Btn_OK);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         const QStringList errors = f.shell.messages.texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.front().contains(QStringLiteral("ParGen.xml")), qPrintable(errors.front()));
         QVERIFY(d.isVisible());
-        QCOMPARE(d.E_NB_IN_DNET_Slave->text(), QStringLiteral("100"));
+        QCOMPARE(control<QLineEdit>(d, "E_NB_IN_DNET_Slave")->text(), QStringLiteral("100"));
         QVERIFY(d.Is_Change);
 
         // Once the cause is gone the same input saves.
@@ -635,7 +666,7 @@ private slots:
             std::filesystem::create_directories(file.parent_path());
         else
             std::filesystem::remove(file);
-        click(d.Btn_OK);
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QVERIFY(!d.isVisible());
         QCOMPARE(f.saved()[ParGenField::DNet_NB_IN], std::string("100"));
     }
@@ -654,16 +685,19 @@ private slots:
         t.set(1235, "Fehler IP 4");
         f.shell.windows.set_lang_all();
         QCOMPARE(d.windowTitle(), QStringLiteral("Kommunikation"));
-        QCOMPARE(d.Btn_OK->text(), QStringLiteral("Bestaetigen"));
-        QCOMPARE(d.GB_Modbus_TCP_Master->title(), QStringLiteral(" Modbus TCP Meister "));
-        QCOMPARE(d.L_DNET_Slave_ID_Dev->text(), QStringLiteral("Geraete-ID"));
-        QCOMPARE(d.L_DNET_Slave_ID_Dev->width(), d.L_DNET_Slave_ID_Dev->sizeHint().width());
-        QCOMPARE(d.E_Modbus_TCP_Master_IP2->toolTip(), QStringLiteral("Zweites Byte"));
-        QCOMPARE(d.Btn_DNET_Slave_Expande->toolTip(), QStringLiteral("Aufklappen"));
+        QCOMPARE(control<QAbstractButton>(d, "Btn_OK")->text(), QStringLiteral("Bestaetigen"));
+        QCOMPARE(control<QGroupBox>(d, "GB_Modbus_TCP_Master")->title(),
+                 QStringLiteral(" Modbus TCP Meister "));
+        QCOMPARE(control<QLabel>(d, "L_DNET_Slave_ID_Dev")->text(), QStringLiteral("Geraete-ID"));
+        QCOMPARE(control<QLabel>(d, "L_DNET_Slave_ID_Dev")->width(),
+                 control<QLabel>(d, "L_DNET_Slave_ID_Dev")->sizeHint().width());
+        QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP2")->toolTip(), QStringLiteral("Zweites Byte"));
+        QCOMPARE(control<QAbstractButton>(d, "Btn_DNET_Slave_Expande")->toolTip(),
+                 QStringLiteral("Aufklappen"));
 
         QVERIFY(open_dialog(d));
-        retype(d.E_Modbus_TCP_Master_IP4, QStringLiteral("300"));
-        click(d.Btn_OK);
+        retype(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP4"), QStringLiteral("300"));
+        click(control<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(f.shell.messages.texts(), QStringList{QStringLiteral("Fehler IP 4")});
     }
 

@@ -181,7 +181,6 @@ void TFParGen::FormCreate() {
                                                       L_DNET_Slave_StartAddDNET, E_DNET_Slave_StartAddDNET})
         w->setVisible(true);
     name_controls();
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     Collapse_Expand_Creation();
     Move_GroupBoxs();
     Set_Lang();
@@ -313,8 +312,7 @@ void TFParGen::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     const auto text = [&t](int slot) { return qs(t[slot]); };
     setWindowTitle(text(400));
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Desc->setText(text(401));
+    set_title_texts(qs(ctx_.state.SW_Code), text(401));
     Btn_OK->setText(text(402));
     Btn_Cancel->setText(text(403));
     Btn_OK->set_hint(text(486));
@@ -343,17 +341,16 @@ void TFParGen::Set_Lang() {
     Btn_DNET_Slave_Collapse->setToolTip(text(418));
     Btn_DNET_Slave_Expande->setToolTip(text(419));
 
-    for (QLabel* l : {title_panel()->L_SW_Code, title_panel()->L_SW_Desc, L_DNET_Slave_ID_Dev,
-                      L_DNET_Slave_Baud, L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut, L_Modbus_TCP_Master_IP,
-                      L_Modbus_TCP_Master_SM, L_Modbus_TCP_Master_TimeOut, L_Modbus_TCP_Master_Cyclic_Delay,
-                      L_DNET_Slave_ErrDiagn, L_DNET_Slave_StartAddDNET})
+    for (QLabel* l : {L_DNET_Slave_ID_Dev, L_DNET_Slave_Baud, L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut,
+                      L_Modbus_TCP_Master_IP, L_Modbus_TCP_Master_SM, L_Modbus_TCP_Master_TimeOut,
+                      L_Modbus_TCP_Master_Cyclic_Delay, L_DNET_Slave_ErrDiagn, L_DNET_Slave_StartAddDNET})
         l->adjustSize();
 }
 
 bool TFParGen::FormShow() {
     ParGenRecord record;
     if (const Status s = read_pargen(ctx_.state.ParGen_File, record); !s) {
-        ctx_.messages.error(isVisible() || !parentWidget() ? this : parentWidget(), qs(s.error));
+        ctx_.messages.error(message_parent(), qs(s.error));
         return false;
     }
     for (const EditField& f : edit_fields_)
@@ -365,22 +362,6 @@ bool TFParGen::FormShow() {
     // Last: filling the controls fired their change events.
     Is_Change = false;
     return true;
-}
-
-int TFParGen::exec() {
-    if (!FormShow()) {
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-    return StyledDialog::exec();
-}
-
-void TFParGen::open() {
-    if (!FormShow()) {
-        setResult(QDialog::Rejected);
-        return;
-    }
-    StyledDialog::open();
 }
 
 void TFParGen::FormActivate() {

@@ -44,10 +44,7 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
 void TFOpenConf::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[200]));
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[201]));
-    title_panel()->L_SW_Desc->adjustSize();
+    set_title_texts(qs(ctx_.state.SW_Code), qs(t[201]));
     Label1->setText(qs(t[202]));
     Label1->adjustSize();
     ListBox1->setToolTip(qs(t[205]));
@@ -74,7 +71,7 @@ void TFOpenConf::ListBox1Click() {
         Name_Conf = item->text();
 }
 
-void TFOpenConf::showEvent(QShowEvent* event) {
+bool TFOpenConf::FormShow() {
     Load_Existing_Configuration();
     const int i = Search_Open_Conf(qs(active_configuration_folder_name(ctx_.state)));
     const QSignalBlocker quiet(ListBox1);
@@ -88,7 +85,7 @@ void TFOpenConf::showEvent(QShowEvent* event) {
         Name_Conf.clear();
     }
     ListBox1->setFocus();
-    StyledDialog::showEvent(event);
+    return true;
 }
 
 void TFOpenConf::resizeEvent(QResizeEvent* event) {
