@@ -64,7 +64,8 @@ void BM_Startup_Versus_Bare_Window(benchmark::State& state) {
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
-    const std::vector<std::string> configurator{QX_CONFIGURATOR_PATH, "--exe-folder", folder, "--quit-after-start"};
+    const std::vector<std::string> configurator{QX_CONFIGURATOR_PATH, "--exe-folder", folder,
+                                                "--quit-after-start"};
     const std::vector<std::string> bare{QX_BARE_WINDOW_PATH};
     run_once(configurator); // warm the file cache and create the folders once
     run_once(bare);

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <string>
 
-#include "settings/glyph_box_button.h"
 #include "shell/app_state.h"
+#include "widgets/glyph_box_button.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"

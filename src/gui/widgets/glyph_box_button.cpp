@@ -1,4 +1,4 @@
-#include "settings/glyph_box_button.h"
+#include "widgets/glyph_box_button.h"
 
 #include <QPainter>
 
