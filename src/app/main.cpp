@@ -17,8 +17,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // No display name: Qt would append it to every window title, and the titles are the string
+    // table's captions exactly.
     QApplication::setApplicationName(QStringLiteral("qx-configurator"));
-    QApplication::setApplicationDisplayName(QStringLiteral("QX-CFG1"));
     qx::gui::look::install(app);
 
     QCommandLineParser parser;

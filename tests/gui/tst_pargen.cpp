@@ -497,14 +497,120 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&d));
         control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->setFocus();
         click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
-        QVERIFY(!control<QGroupBox>(d, "GB_Modbus_TCP_Master")->isAncestorOf(d.focusWidget()));
+        // The group's expand button may hold the focus; its hidden fields may not.
+        const auto in_hidden_field = [&] {
+            QWidget* focus = d.focusWidget();
+            return control<QGroupBox>(d, "GB_Modbus_TCP_Master")->isAncestorOf(focus) &&
+                   qobject_cast<QLineEdit*>(focus) != nullptr;
+        };
+        QVERIFY(!in_hidden_field());
         // Typing now never reaches the hidden fields.
         QTest::keyClicks(d.focusWidget(), QStringLiteral("5"));
         QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
-        QVERIFY(!control<QGroupBox>(d, "GB_Modbus_TCP_Master")->isAncestorOf(d.focusWidget()));
+        QVERIFY(!in_hidden_field());
         QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->text(), QStringLiteral("0"));
         click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"));
         QCOMPARE(control<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->focusPolicy(), Qt::StrongFocus);
+    }
+
+    void enter_presses_ok_unless_a_button_has_the_focus() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        // Each showing starts in the first field.
+        QCOMPARE(d.focusWidget(), control<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"));
+
+        // Enter on Cancel is Cancel.
+        retype(control<QLineEdit>(d, "E_ID_DNET_Slave"), QStringLiteral("5"));
+        control<QAbstractButton>(d, "Btn_Cancel")->setFocus();
+        f.shell.messages.answer({false});
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.shell.messages.texts(Kind::Question), QStringList{f.text(448)});
+        QVERIFY(d.isVisible());
+        QVERIFY(!f.file_exists());
+
+        // Enter in an edit and in the closed drop-down is OK, with its checks.
+        retype(control<QLineEdit>(d, "E_ID_DNET_Slave"), QStringLiteral("64"));
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.shell.messages.texts(Kind::Error), QStringList{f.text(1244)});
+        QVERIFY(d.isVisible());
+        retype(control<QLineEdit>(d, "E_ID_DNET_Slave"), QStringLiteral("5"));
+        control<QComboBox>(d, "CB_Baud_DNET_Slave")->setFocus();
+        QTest::keyClick(d.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(f.saved()[ParGenField::DNet_ID], std::string("5"));
+
+        // The next showing starts in the first field again; with the group collapsed, in the first
+        // field the keyboard can still reach.
+        control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse")->click();
+        QVERIFY(open_dialog(d));
+        QCOMPARE(d.focusWidget(), control<QLineEdit>(d, "E_ID_DNET_Slave"));
+    }
+
+    void collapse_and_expand_buttons_work_from_the_keyboard() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        control<QLineEdit>(d, "E_CD_Modbus_TCP_Master")->setFocus();
+        QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+        QCOMPARE(d.focusWidget(), control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
+        QTest::keyClick(d.focusWidget(), Qt::Key_Space);
+        QVERIFY(!d.GB_Modbus_TCP_Master_Visible);
+        QCOMPARE(d.height(), 403);
+        // The keyboard stays on the spot: Space again expands.
+        QCOMPARE(d.focusWidget(), control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"));
+        QTest::keyClick(d.focusWidget(), Qt::Key_Space);
+        QVERIFY(d.GB_Modbus_TCP_Master_Visible);
+        QCOMPARE(d.height(), 635);
+        QVERIFY(!d.Is_Change);
+    }
+
+    void expanding_near_the_bottom_of_the_screen_moves_the_window_up() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
+        click(control<QAbstractButton>(d, "Btn_DNET_Slave_Collapse"));
+        QCOMPARE(d.height(), 182);
+        const QRect area = d.screen()->availableGeometry();
+        d.move(d.x(), area.bottom() - d.frameGeometry().height() - 4);
+        QTRY_VERIFY(d.frameGeometry().bottom() <= area.bottom());
+        const int top_before = d.frameGeometry().top();
+
+        click(control<QAbstractButton>(d, "Btn_DNET_Slave_Expande"));
+        QCOMPARE(d.height(), 414);
+        QVERIFY(d.frameGeometry().top() < top_before);
+        QVERIFY2(d.frameGeometry().bottom() <= area.bottom(), "OK and Cancel pushed off the screen");
+        const QRect ok = control<QAbstractButton>(d, "Btn_OK")->geometry();
+        QVERIFY(d.mapToGlobal(ok.bottomLeft()).y() <= area.bottom());
+
+        // Collapsing leaves the window where it is.
+        const QPoint place = d.pos();
+        click(control<QAbstractButton>(d, "Btn_DNET_Slave_Collapse"));
+        QCOMPARE(d.pos(), place);
+    }
+
+    void file_beginning_with_a_declaration_is_refused() {
+        Fixture f;
+        TFParGen& d = f.d();
+        const std::string edited = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<Par_Gen><DNet_ID>42</DNet_ID></Par_Gen>";
+        f.shell.folder.write(kConfFile, edited);
+        QTimer::singleShot(1000, &d, [&] { d.done(QDialog::Accepted); });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QVERIFY(!d.isVisible());
+        const QStringList errors = f.shell.messages.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().startsWith(QStringLiteral("The file \"")), qPrintable(errors.front()));
+        QVERIFY2(errors.front().contains(QStringLiteral("ParGen.xml\" is damaged and was left as it is.")),
+                 qPrintable(errors.front()));
+        QVERIFY2(errors.front().contains(QStringLiteral("an XML declaration")), qPrintable(errors.front()));
+        QCOMPARE(f.file(), edited);
     }
 
     void dot_moves_along_the_address_chain_data() {

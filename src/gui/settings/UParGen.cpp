@@ -12,6 +12,7 @@
 
 #include "shell/app_state.h"
 #include "widgets/glyph_box_button.h"
+#include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
@@ -139,6 +140,7 @@ void TFParGen::FormCreate() {
         connect(box, &QCheckBox::toggled, this, &TFParGen::On_Click);
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFParGen::Btn_OKClick);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &TFParGen::Btn_CancelClick);
+    set_default_button(Btn_OK);
     for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Collapse, Btn_DNET_Slave_Collapse})
         connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_GB_Collapse(b); });
     for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Expande, Btn_DNET_Slave_Expande})
@@ -260,6 +262,9 @@ void TFParGen::Move_GroupBoxs() {
     Btn_OK->setGeometry(74, dnet_bottom + kButtonsGap, kDialogButtonWidth, kDialogButtonHeight);
     Btn_Cancel->setGeometry(192, Btn_OK->y(), kDialogButtonWidth, kDialogButtonHeight);
     set_client_size(kClientWidth, dnet_bottom + kClientBottomMargin);
+    // Expanding near the bottom of the screen must not push OK and Cancel off it.
+    if (isVisible())
+        look::keep_bottom_on_screen(this);
 }
 
 void TFParGen::set_group_fields_focusable(QGroupBox* group, bool focusable) {
@@ -267,7 +272,9 @@ void TFParGen::set_group_fields_focusable(QGroupBox* group, bool focusable) {
         if (f.widget->parentWidget() == group)
             f.widget->setFocusPolicy(focusable ? f.policy : Qt::NoFocus);
     if (!focusable) {
-        if (QWidget* focus = focusWidget(); focus && group->isAncestorOf(focus))
+        // A field that just left the Tab order hands the focus on; the group's own buttons keep it.
+        if (QWidget* focus = focusWidget();
+            focus && group->isAncestorOf(focus) && focus->focusPolicy() == Qt::NoFocus)
             focusNextChild();
     }
 }
@@ -284,8 +291,12 @@ void TFParGen::Btn_GB_Collapse(QAbstractButton* sender) {
         L_DNET_Slave_ID_Dev->setVisible(false);
         E_ID_DNET_Slave->setVisible(false);
     }
+    QAbstractButton* expand = modbus ? Btn_Modbus_TCP_Master_Expande : Btn_DNET_Slave_Expande;
+    expand->setVisible(true);
+    // The keyboard stays on the spot, so Space expands again.
+    if (sender->hasFocus())
+        expand->setFocus(Qt::OtherFocusReason);
     sender->setVisible(false);
-    (modbus ? Btn_Modbus_TCP_Master_Expande : Btn_DNET_Slave_Expande)->setVisible(true);
     set_group_fields_focusable(group, false);
     (modbus ? GB_Modbus_TCP_Master_Visible : GB_DNET_Slave_Visible) = false;
     Move_GroupBoxs();
@@ -301,7 +312,10 @@ void TFParGen::Btn_GB_Expande(QAbstractButton* sender) {
         L_DNET_Slave_ID_Dev->setVisible(true);
         E_ID_DNET_Slave->setVisible(true);
     }
-    (modbus ? Btn_Modbus_TCP_Master_Collapse : Btn_DNET_Slave_Collapse)->setVisible(true);
+    QAbstractButton* collapse = modbus ? Btn_Modbus_TCP_Master_Collapse : Btn_DNET_Slave_Collapse;
+    collapse->setVisible(true);
+    if (sender->hasFocus())
+        collapse->setFocus(Qt::OtherFocusReason);
     sender->setVisible(false);
     set_group_fields_focusable(modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave, true);
     (modbus ? GB_Modbus_TCP_Master_Visible : GB_DNET_Slave_Visible) = true;
@@ -359,6 +373,15 @@ bool TFParGen::FormShow() {
     CB_DNET_Slave_EnChkModErr->setChecked(pargen_flag_set(record[ParGenField::DNet_En_Mod_Error]));
     const int baud = pargen_baud_index(record);
     CB_Baud_DNET_Slave->setCurrentIndex(baud >= 0 && baud < CB_Baud_DNET_Slave->count() ? baud : -1);
+    // Each showing starts in the first field the keyboard can reach.
+    QWidget* first = Btn_OK;
+    for (const EditField& f : edit_fields_) {
+        if (f.edit->focusPolicy() != Qt::NoFocus && f.edit->isVisibleTo(this)) {
+            first = f.edit;
+            break;
+        }
+    }
+    first->setFocus(Qt::OtherFocusReason);
     // Last: filling the controls fired their change events.
     Is_Change = false;
     return true;

@@ -35,6 +35,7 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
     button_panel()->place(Btn_Cancel, 241, 6, 110, 28, true);
     connect(Btn_OK, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    set_default_button(Btn_OK);
 
     Set_Lang();
     ListBox1->setGeometry(kListLeft, kListTop, width() - kListLeft - kListRightGap,

@@ -1,5 +1,7 @@
 #include "widgets/styled_dialog.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <utility>
@@ -106,6 +108,18 @@ QWidget* StyledDialog::message_parent() {
 void StyledDialog::resizeEvent(QResizeEvent* event) {
     place_panels(event->size());
     QDialog::resizeEvent(event);
+}
+
+void StyledDialog::keyPressEvent(QKeyEvent* event) {
+    // Only keys no control took arrive here: an edit's or a closed list's Enter does, a focused
+    // button's does not.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && default_button_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (default_button_->isEnabled() && default_button_->isVisible())
+            default_button_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void StyledDialog::showEvent(QShowEvent* event) {

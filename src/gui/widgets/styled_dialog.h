@@ -11,6 +11,7 @@
 
 #include "widgets/panels.h"
 
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace qx::gui {
@@ -36,6 +37,10 @@ public:
     QWidget* body();
     QVBoxLayout* body_layout();
 
+    // The button Enter presses, wherever the focus is, unless a button has the focus (Enter presses
+    // that one) or the focused control uses Enter itself.
+    void set_default_button(QAbstractButton* button) { default_button_ = button; }
+
     // Runs before every showing; false keeps the window hidden. The window reports the reason itself
     // (through message_parent(), since it is not on the screen yet).
     virtual bool FormShow() { return true; }
@@ -51,6 +56,7 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // FormShow() once per showing; exec() and open() call it before QDialog shows the window.
@@ -61,6 +67,7 @@ private:
     TitlePanel* title_;
     ButtonPanel* buttons_;
     QWidget* body_ = nullptr;
+    QAbstractButton* default_button_ = nullptr;
     bool loaded_ = false; // FormShow() already ran for the showing under way
 };
 
