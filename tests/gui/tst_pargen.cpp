@@ -12,6 +12,7 @@
 #include "gui_test_support.h"
 #include "settings/UParGen.h"
 #include "settings/par_gen.h"
+#include "widgets/caption_group_box.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
 
@@ -151,15 +152,12 @@ private slots:
             {control<QLineEdit>(d, "E_Modbus_TCP_Master_GAT3"), {148, 154, 60, 21}},
             {control<QLineEdit>(d, "E_TO_Modbus_TCP_Master"), {148, 188, 126, 21}},
             {control<QLineEdit>(d, "E_CD_Modbus_TCP_Master"), {148, 222, 126, 21}},
-            {control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"), {280, 10, 11, 11}},
-            {control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"), {280, 10, 11, 11}},
             {control<QLineEdit>(d, "E_ID_DNET_Slave"), {82, 21, 192, 21}},
             {control<QComboBox>(d, "CB_Baud_DNET_Slave"), {82, 55, 192, 22}},
             {control<QLineEdit>(d, "E_NB_IN_DNET_Slave"), {148, 89, 126, 21}},
             {control<QLineEdit>(d, "E_NB_OUT_DNET_Slave"), {148, 123, 126, 21}},
             {control<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr"), {32, 180, 233, 17}},
             {control<QLineEdit>(d, "E_DNET_Slave_StartAddDNET"), {214, 211, 60, 21}},
-            {control<QAbstractButton>(d, "Btn_DNET_Slave_Collapse"), {280, 10, 11, 11}},
             {control<QAbstractButton>(d, "Btn_OK"), {74, 594, 112, 28}},
             {control<QAbstractButton>(d, "Btn_Cancel"), {192, 594, 112, 28}},
         };
@@ -611,6 +609,91 @@ private slots:
                  qPrintable(errors.front()));
         QVERIFY2(errors.front().contains(QStringLiteral("an XML declaration")), qPrintable(errors.front()));
         QCOMPARE(f.file(), edited);
+    }
+
+    void toggles_sit_in_the_caption_line_and_a_collapsed_group_shows_its_caption_only() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        const std::pair<const char*, const char*> toggles[] = {
+            {"GB_Modbus_TCP_Master", "Btn_Modbus_TCP_Master_Collapse"},
+            {"GB_Modbus_TCP_Master", "Btn_Modbus_TCP_Master_Expande"},
+            {"GB_DNET_Slave", "Btn_DNET_Slave_Collapse"},
+            {"GB_DNET_Slave", "Btn_DNET_Slave_Expande"},
+        };
+        for (const auto& [group_name, toggle_name] : toggles) {
+            const QRect caption = control<CaptionGroupBox>(d, group_name)->caption_line();
+            const QRect toggle = control<QAbstractButton>(d, toggle_name)->geometry();
+            QCOMPARE(toggle.size(), QSize(11, 11));
+            QCOMPARE(toggle.x(), 280);
+            QVERIFY2(qAbs(toggle.center().y() - caption.center().y()) <= 1, toggle_name);
+        }
+
+        // Below the caption line a collapsed group is plain background: no frame sides, no bottom edge.
+        auto* group = control<CaptionGroupBox>(d, "GB_Modbus_TCP_Master");
+        const QColor background(248, 247, 237);
+        const auto below_caption_is_plain = [&] {
+            const QImage picture = group->grab().toImage();
+            for (int y = group->caption_line().bottom() + 2; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (picture.pixelColor(x, y) != background)
+                        return false;
+            return true;
+        };
+        QVERIFY(!below_caption_is_plain()); // expanded: the frame and the fields
+        click(control<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
+        QCOMPARE(group->height(), 26);
+        QVERIFY(below_caption_is_plain());
+        // The caption itself is still drawn.
+        const QImage picture = group->grab().toImage();
+        bool caption_drawn = false;
+        for (int y = 0; y <= group->caption_line().bottom() && !caption_drawn; ++y)
+            for (int x = 0; x < 200 && !caption_drawn; ++x)
+                caption_drawn = picture.pixelColor(x, y) != background;
+        QVERIFY(caption_drawn);
+        test::save_screenshot_if_asked(&d, QStringLiteral("FParGen_caption_line"));
+    }
+
+    void long_translations_end_in_an_ellipsis_with_the_whole_text_as_tip() {
+        Fixture f;
+        TFParGen& d = f.d();
+        auto* id = control<QLabel>(d, "L_DNET_Slave_ID_Dev");
+        auto* check = control<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr");
+        auto* gateway = control<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En");
+        const auto english_as_laid_out = [&] {
+            QCOMPARE(id->text(), QStringLiteral("ID Device"));
+            QVERIFY(id->toolTip().isEmpty());
+            QCOMPARE(id->width(), id->sizeHint().width());
+            QCOMPARE(check->text(), QStringLiteral("Enable check Modbus Error"));
+            QVERIFY(check->toolTip().isEmpty());
+            QCOMPARE(gateway->text(), QStringLiteral("GATEWAY"));
+            QCOMPARE(gateway->toolTip(), QStringLiteral("Enable/disable the Default Gateway"));
+        };
+        english_as_laid_out();
+
+        const QString long_id = QStringLiteral("Ger\u00e4tenummer im DeviceNet");
+        const QString long_check =
+            QStringLiteral("Pr\u00fcfung der Modbus-Fehler einschalten und melden lassen");
+        const QString long_gateway = QStringLiteral("Standard-Gateway verwenden und im Netz bekannt machen");
+        StringTable& t = f.shell.state.strings;
+        t.set(1201, gui::utf8(long_id));
+        t.set(1228, gui::utf8(long_check));
+        t.set(1219, gui::utf8(long_gateway));
+        d.Set_Lang();
+        const QChar ellipsis(0x2026);
+        QVERIFY2(id->text().endsWith(ellipsis), qPrintable(id->text()));
+        QVERIFY(long_id.startsWith(id->text().chopped(1)));
+        QVERIFY(id->geometry().right() < control<QLineEdit>(d, "E_ID_DNET_Slave")->x());
+        QCOMPARE(id->toolTip(), long_id);
+        QVERIFY2(check->text().endsWith(ellipsis), qPrintable(check->text()));
+        QVERIFY(long_check.startsWith(check->text().chopped(1)));
+        QCOMPARE(check->toolTip(), long_check);
+        QVERIFY2(gateway->text().endsWith(ellipsis), qPrintable(gateway->text()));
+        QCOMPARE(gateway->toolTip(), long_gateway + QStringLiteral("\nEnable/disable the Default Gateway"));
+
+        t = StringTable();
+        d.Set_Lang();
+        english_as_laid_out();
     }
 
     void dot_moves_along_the_address_chain_data() {

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "shell/app_state.h"
+#include "widgets/caption_group_box.h"
+#include "widgets/fitting_text.h"
 #include "widgets/glyph_box_button.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
@@ -36,6 +38,12 @@ constexpr int kDialogButtonWidth = 112;
 constexpr int kDialogButtonHeight = 28;
 constexpr int kToggleLeft = 280;
 constexpr int kToggleTop = 10;
+// Room of the labels, up to the control on their right: the edits at 82 and 148, the start address
+// edit at 214, the toggles at 280; 4 pixels kept free before each.
+constexpr int kShortLabelRoom = 82 - 16 - 4;
+constexpr int kMiddleLabelRoom = 148 - 16 - 4;
+constexpr int kStartAddressLabelRoom = 214 - 32 - 4;
+constexpr int kRowLabelRoom = 280 - 16 - 4;
 constexpr std::array<int, 4> kOctetLefts{16, 82, 148, 214};
 constexpr std::array<int, 3> kDotLefts{77, 143, 209};
 
@@ -79,7 +87,7 @@ void TFParGen::FormCreate() {
     button_panel()->hide();
 
     // The controls are created in reading order, which is also their Tab order.
-    GB_Modbus_TCP_Master = new QGroupBox(this);
+    GB_Modbus_TCP_Master = new CaptionGroupBox(this);
     QGroupBox* mb = GB_Modbus_TCP_Master;
     L_Modbus_TCP_Master_IP = label(mb, 16, 24);
     std::array<QLineEdit*, 4> ip{};
@@ -111,7 +119,7 @@ void TFParGen::FormCreate() {
     E_Modbus_TCP_Master_GAT3 = gat[2];
     E_Modbus_TCP_Master_GAT4 = gat[3];
 
-    GB_DNET_Slave = new QGroupBox(this);
+    GB_DNET_Slave = new CaptionGroupBox(this);
     QGroupBox* dn = GB_DNET_Slave;
     L_DNET_Slave_ID_Dev = label(dn, 16, 24);
     E_ID_DNET_Slave = edit(dn, 82, 21, 192);
@@ -283,7 +291,8 @@ void TFParGen::Btn_GB_Collapse(QAbstractButton* sender) {
     const bool modbus = sender == Btn_Modbus_TCP_Master_Collapse;
     if (!modbus && sender != Btn_DNET_Slave_Collapse)
         return;
-    QGroupBox* group = modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave;
+    CaptionGroupBox* group = modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave;
+    group->set_caption_only(true);
     group->resize(group->width(), kCollapsedHeight);
     if (modbus) {
         L_Modbus_TCP_Master_IP->setVisible(false);
@@ -317,6 +326,7 @@ void TFParGen::Btn_GB_Expande(QAbstractButton* sender) {
     if (sender->hasFocus())
         collapse->setFocus(Qt::OtherFocusReason);
     sender->setVisible(false);
+    (modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave)->set_caption_only(false);
     set_group_fields_focusable(modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave, true);
     (modbus ? GB_Modbus_TCP_Master_Visible : GB_DNET_Slave_Visible) = true;
     Move_GroupBoxs();
@@ -334,19 +344,35 @@ void TFParGen::Set_Lang() {
 
     GB_Modbus_TCP_Master->setTitle(text(1208));
     GB_DNET_Slave->setTitle(text(1200));
-    L_DNET_Slave_ID_Dev->setText(text(1201));
-    L_DNET_Slave_Baud->setText(text(1202));
-    L_DNET_Slave_NByteIn->setText(text(1203));
-    L_DNET_Slave_NByteOut->setText(text(1204));
-    L_Modbus_TCP_Master_IP->setText(text(1209));
-    L_Modbus_TCP_Master_SM->setText(text(1214));
-    CB_Modbus_TCP_Master_GAT_En->setText(text(1219));
-    CB_Modbus_TCP_Master_GAT_En->setToolTip(text(1220));
-    L_Modbus_TCP_Master_TimeOut->setText(text(1225));
-    L_Modbus_TCP_Master_Cyclic_Delay->setText(text(1226));
-    L_DNET_Slave_ErrDiagn->setText(text(1227));
-    CB_DNET_Slave_EnChkModErr->setText(text(1228));
-    L_DNET_Slave_StartAddDNET->setText(text(1230));
+    // The toggles sit in the caption line, which follows the caption's font.
+    GB_Modbus_TCP_Master->place_in_caption(Btn_Modbus_TCP_Master_Collapse, kToggleLeft);
+    GB_Modbus_TCP_Master->place_in_caption(Btn_Modbus_TCP_Master_Expande, kToggleLeft);
+    GB_DNET_Slave->place_in_caption(Btn_DNET_Slave_Collapse, kToggleLeft);
+    GB_DNET_Slave->place_in_caption(Btn_DNET_Slave_Expande, kToggleLeft);
+
+    // A label has the room up to the control beside it (or the group's edge); a longer translation is
+    // cut with an ellipsis and shown whole as the tool tip.
+    struct LabelText {
+        QLabel* label;
+        int slot;
+        int room;
+    };
+    const LabelText labels[] = {
+        {L_DNET_Slave_ID_Dev, 1201, kShortLabelRoom},
+        {L_DNET_Slave_Baud, 1202, kShortLabelRoom},
+        {L_DNET_Slave_NByteIn, 1203, kMiddleLabelRoom},
+        {L_DNET_Slave_NByteOut, 1204, kMiddleLabelRoom},
+        {L_Modbus_TCP_Master_IP, 1209, kRowLabelRoom},
+        {L_Modbus_TCP_Master_SM, 1214, kRowLabelRoom},
+        {L_Modbus_TCP_Master_TimeOut, 1225, kMiddleLabelRoom},
+        {L_Modbus_TCP_Master_Cyclic_Delay, 1226, kMiddleLabelRoom},
+        {L_DNET_Slave_ErrDiagn, 1227, kRowLabelRoom},
+        {L_DNET_Slave_StartAddDNET, 1230, kStartAddressLabelRoom},
+    };
+    for (const LabelText& l : labels)
+        set_fitting_text(l.label, text(l.slot), l.room);
+    set_fitting_text(CB_Modbus_TCP_Master_GAT_En, text(1219), text(1220));
+    set_fitting_text(CB_DNET_Slave_EnChkModErr, text(1228));
 
     // Hints of the address edits: 1210.. for the IP address, 1215.. for the mask, 1221.. for the gateway.
     constexpr std::array<int, 3> first_hint{1210, 1215, 1221};
@@ -354,11 +380,6 @@ void TFParGen::Set_Lang() {
         address_chain_[i]->setToolTip(text(first_hint[i / 4] + static_cast<int>(i % 4)));
     Btn_DNET_Slave_Collapse->setToolTip(text(418));
     Btn_DNET_Slave_Expande->setToolTip(text(419));
-
-    for (QLabel* l : {L_DNET_Slave_ID_Dev, L_DNET_Slave_Baud, L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut,
-                      L_Modbus_TCP_Master_IP, L_Modbus_TCP_Master_SM, L_Modbus_TCP_Master_TimeOut,
-                      L_Modbus_TCP_Master_Cyclic_Delay, L_DNET_Slave_ErrDiagn, L_DNET_Slave_StartAddDNET})
-        l->adjustSize();
 }
 
 bool TFParGen::FormShow() {

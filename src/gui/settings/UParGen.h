@@ -19,6 +19,7 @@ class QLineEdit;
 
 namespace qx::gui {
 
+class CaptionGroupBox;
 class StyledButton;
 
 class TFParGen final : public StyledDialog, public LanguageWindow {
@@ -61,7 +62,7 @@ private:
     void Move_GroupBoxs();
 
     // Controls, named as the program knows them; their object names carry the same names.
-    QGroupBox* GB_Modbus_TCP_Master;
+    CaptionGroupBox* GB_Modbus_TCP_Master;
     QLabel* L_Modbus_TCP_Master_IP;
     QLineEdit* E_Modbus_TCP_Master_IP1;
     QLineEdit* E_Modbus_TCP_Master_IP2;
@@ -84,7 +85,7 @@ private:
     QAbstractButton* Btn_Modbus_TCP_Master_Collapse;
     QAbstractButton* Btn_Modbus_TCP_Master_Expande;
 
-    QGroupBox* GB_DNET_Slave;
+    CaptionGroupBox* GB_DNET_Slave;
     QLabel* L_DNET_Slave_ID_Dev;
     QLineEdit* E_ID_DNET_Slave;
     QLabel* L_DNET_Slave_Baud;
