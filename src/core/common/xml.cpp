@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/damaged_file.h"
+#include "shell/version.h"
 
 namespace qx {
 
@@ -156,7 +157,7 @@ Status xml_content_fault(const std::filesystem::path& path, const std::string& f
 
 pugi::xml_node append_versioned_root(pugi::xml_document& doc, const char* name) {
     pugi::xml_node root = doc.append_child(name);
-    doc.append_child(pugi::node_comment).set_value("SW_VERSION = 2.001");
+    doc.append_child(pugi::node_comment).set_value((std::string("SW_VERSION = ") + kRunningVersion).c_str());
     return root;
 }
 

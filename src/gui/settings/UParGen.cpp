@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/app_state.h"
+#include "strings/slots.h"
 #include "widgets/caption_group_box.h"
 #include "widgets/fitting_text.h"
 #include "widgets/glyph_box_button.h"
@@ -335,15 +336,16 @@ void TFParGen::Btn_GB_Expande(QAbstractButton* sender) {
 void TFParGen::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     const auto text = [&t](int slot) { return qs(t[slot]); };
-    setWindowTitle(text(400));
-    set_title_texts(qs(ctx_.state.SW_Code), text(401));
-    Btn_OK->setText(text(402));
-    Btn_Cancel->setText(text(403));
-    Btn_OK->set_hint(text(486));
-    Btn_Cancel->set_hint(text(487));
+    namespace sc = slot::set_communication;
+    setWindowTitle(text(sc::kCaption));
+    set_title_texts(qs(ctx_.state.SW_Code), text(sc::kDescription));
+    Btn_OK->setText(text(sc::kOk));
+    Btn_Cancel->setText(text(sc::kCancel));
+    Btn_OK->set_hint(text(sc::kOkHint));
+    Btn_Cancel->set_hint(text(sc::kCancelHint));
 
-    GB_Modbus_TCP_Master->setTitle(text(1208));
-    GB_DNET_Slave->setTitle(text(1200));
+    GB_Modbus_TCP_Master->setTitle(text(sc::kModbusGroup));
+    GB_DNET_Slave->setTitle(text(sc::kDeviceNetGroup));
     // The toggles sit in the caption line, which follows the caption's font.
     GB_Modbus_TCP_Master->place_in_caption(Btn_Modbus_TCP_Master_Collapse, kToggleLeft);
     GB_Modbus_TCP_Master->place_in_caption(Btn_Modbus_TCP_Master_Expande, kToggleLeft);
@@ -358,28 +360,28 @@ void TFParGen::Set_Lang() {
         int room;
     };
     const LabelText labels[] = {
-        {L_DNET_Slave_ID_Dev, 1201, kShortLabelRoom},
-        {L_DNET_Slave_Baud, 1202, kShortLabelRoom},
-        {L_DNET_Slave_NByteIn, 1203, kMiddleLabelRoom},
-        {L_DNET_Slave_NByteOut, 1204, kMiddleLabelRoom},
-        {L_Modbus_TCP_Master_IP, 1209, kRowLabelRoom},
-        {L_Modbus_TCP_Master_SM, 1214, kRowLabelRoom},
-        {L_Modbus_TCP_Master_TimeOut, 1225, kMiddleLabelRoom},
-        {L_Modbus_TCP_Master_Cyclic_Delay, 1226, kMiddleLabelRoom},
-        {L_DNET_Slave_ErrDiagn, 1227, kRowLabelRoom},
-        {L_DNET_Slave_StartAddDNET, 1230, kStartAddressLabelRoom},
+        {L_DNET_Slave_ID_Dev, sc::kIdDevice, kShortLabelRoom},
+        {L_DNET_Slave_Baud, sc::kBaudrate, kShortLabelRoom},
+        {L_DNET_Slave_NByteIn, sc::kNumberByteIn, kMiddleLabelRoom},
+        {L_DNET_Slave_NByteOut, sc::kNumberByteOut, kMiddleLabelRoom},
+        {L_Modbus_TCP_Master_IP, sc::kIpAddress, kRowLabelRoom},
+        {L_Modbus_TCP_Master_SM, sc::kSubnetMask, kRowLabelRoom},
+        {L_Modbus_TCP_Master_TimeOut, sc::kTimeOut, kMiddleLabelRoom},
+        {L_Modbus_TCP_Master_Cyclic_Delay, sc::kCyclicDelay, kMiddleLabelRoom},
+        {L_DNET_Slave_ErrDiagn, sc::kErrorDiagnosis, kRowLabelRoom},
+        {L_DNET_Slave_StartAddDNET, sc::kStartAddress, kStartAddressLabelRoom},
     };
     for (const LabelText& l : labels)
         set_fitting_text(l.label, text(l.slot), l.room);
-    set_fitting_text(CB_Modbus_TCP_Master_GAT_En, text(1219), text(1220));
-    set_fitting_text(CB_DNET_Slave_EnChkModErr, text(1228));
+    set_fitting_text(CB_Modbus_TCP_Master_GAT_En, text(sc::kGateway), text(sc::kGatewayHint));
+    set_fitting_text(CB_DNET_Slave_EnChkModErr, text(sc::kEnableCheckError));
 
-    // Hints of the address edits: 1210.. for the IP address, 1215.. for the mask, 1221.. for the gateway.
-    constexpr std::array<int, 3> first_hint{1210, 1215, 1221};
+    // Hints of the address edits, four in a row for the IP address, the mask and the gateway.
+    constexpr std::array<int, 3> first_hint{sc::kIpAddressHint1, sc::kSubnetMaskHint1, sc::kGatewayHint1};
     for (std::size_t i = 0; i < address_chain_.size(); ++i)
         address_chain_[i]->setToolTip(text(first_hint[i / 4] + static_cast<int>(i % 4)));
-    Btn_DNET_Slave_Collapse->setToolTip(text(418));
-    Btn_DNET_Slave_Expande->setToolTip(text(419));
+    Btn_DNET_Slave_Collapse->setToolTip(text(sc::kCollapseHint));
+    Btn_DNET_Slave_Expande->setToolTip(text(sc::kExpandHint));
 }
 
 bool TFParGen::FormShow() {
@@ -459,7 +461,8 @@ void TFParGen::Btn_OKClick() {
 }
 
 void TFParGen::Btn_CancelClick() {
-    if (Is_Change && !ctx_.messages.question(this, qs(ctx_.state.strings[448])))
+    if (Is_Change &&
+        !ctx_.messages.question(this, qs(ctx_.state.strings[slot::set_communication::kExitWithoutSaving])))
         return;
     reject();
 }
