@@ -30,8 +30,6 @@ std::string in_quotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-}
-
 // A file that does not exist is skipped; one that exists must load and begin with its root.
 // `root` stays null for a missing file.
 Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root) {
