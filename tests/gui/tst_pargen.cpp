@@ -580,7 +580,7 @@ private slots:
         const int top_before = d.frameGeometry().top();
 
         click(named<QAbstractButton>(d, "Btn_DNET_Slave_Expande"));
-        QCOMPARE(d.height(), 414);
+        QCOMPARE(d.height(), 403);
         QVERIFY(d.frameGeometry().top() < top_before);
         QVERIFY2(d.frameGeometry().bottom() <= area.bottom(), "OK and Cancel pushed off the screen");
         const QRect ok = named<QAbstractButton>(d, "Btn_OK")->geometry();

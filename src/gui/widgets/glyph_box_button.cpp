@@ -10,7 +10,7 @@ GlyphBoxButton::GlyphBoxButton(Glyph glyph, QWidget* parent) : QAbstractButton(p
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     // Tab reaches it and Space presses it, like any other button.
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::StrongFocus);
     resize(sizeHint());
 }
 
