@@ -138,7 +138,7 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
 TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
     TempDir scratch;
     const fs::path conf = scratch.path() / "c";
-    fs::create_directory(conf);
+    fs::create_directories(conf / "bin"); // a configuration as the New step makes it
     ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string good = read_all(conf / "bin" / "bank.bin");
 
