@@ -1,9 +1,14 @@
 // ICMP echo on Windows through the system's ICMP helper API.
 #define WIN32_LEAN_AND_MEAN
+// The order of these headers matters: each needs the ones before it.
 #include <winsock2.h>
+
 #include <ws2tcpip.h>
+
 #include <windows.h>
+
 #include <iphlpapi.h>
+
 #include <icmpapi.h>
 
 #include <array>
@@ -30,8 +35,9 @@ public:
         }
         char payload[32] = "abcdefghijklmnopqrstuvwabcdefghi";
         std::array<unsigned char, sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8 + 64> reply{};
-        const DWORD got = IcmpSendEcho(icmp, address.S_un.S_addr, payload, sizeof payload, nullptr, reply.data(),
-                                       static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
+        const DWORD got =
+            IcmpSendEcho(icmp, address.S_un.S_addr, payload, sizeof payload, nullptr, reply.data(),
+                         static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
         const DWORD error = GetLastError();
         IcmpCloseHandle(icmp);
         if (got > 0 && reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS) {
@@ -47,6 +53,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<Pinger> detail::make_pinger() { return std::make_unique<IcmpPinger>(); }
+std::unique_ptr<Pinger> detail::make_pinger() {
+    return std::make_unique<IcmpPinger>();
+}
 
 } // namespace qx::platform

@@ -1,6 +1,6 @@
 #pragma once
 // The few services the windows need from the operating system, each behind a small interface with one
-// implementation per system and a fake for tests (fake_platform.h).
+// implementation per system; the fakes for tests live with the tests (tests/support/platform).
 #include <chrono>
 #include <filesystem>
 #include <string>

@@ -87,7 +87,8 @@ TEST(XmlFiles, FirstNodeIsSeenAsItIsAndWritingIsRaw) {
 }
 
 TEST(XmlFiles, ElementTextSurvivesByteForByte) {
-    const std::string texts[] = {"a\r\nb", "\r", " ", "  lead and trail  ", "\t<&>\"'", "caf\xC3\xA9 \xC2\xB6"};
+    const std::string texts[] = {
+        "a\r\nb", "\r", " ", "  lead and trail  ", "\t<&>\"'", "caf\xC3\xA9 \xC2\xB6"};
     for (const std::string& value : texts) {
         pugi::xml_document out;
         out.append_child("r").append_child("v").append_child(pugi::node_pcdata).set_value(value.c_str());

@@ -22,14 +22,7 @@ using namespace qx::gui;
 
 namespace {
 
-struct Program {
-    qx::test::TestShell shell;
-    std::unique_ptr<TFVururivadueFirmWare> main;
-    void start() {
-        main = create_windows(shell.context, shell.folder.path());
-        main->show();
-    }
-};
+using qx::test::Program;
 
 // The window's centre lies on the screen's centre (within a few pixels of frame rounding).
 bool centred(QWidget* window) {
@@ -89,6 +82,14 @@ private slots:
         const std::string home = "http://" + std::string(qx::kMakerHost) + "/HOME/default.asp?frompg=QX-CFG1";
         QCOMPARE(p.shell.platform.url.opened, (std::vector<std::string>{home, home}));
         QTest::mouseClick(about->LbButton1, Qt::LeftButton);
+        QVERIFY(!about->isVisible());
+        QCOMPARE(about->result(), int(QDialog::Accepted));
+
+        // Enter is OK too, wherever the focus is.
+        about->setResult(QDialog::Rejected);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTest::keyClick(about, Qt::Key_Return);
         QVERIFY(!about->isVisible());
         QCOMPARE(about->result(), int(QDialog::Accepted));
     }

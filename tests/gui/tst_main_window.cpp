@@ -57,15 +57,7 @@ private:
 };
 
 // The whole program's windows in a temporary executable folder.
-struct Program {
-    qx::test::TestShell shell;
-    std::unique_ptr<TFVururivadueFirmWare> main;
-    void start() {
-        main = create_windows(shell.context, shell.folder.path());
-        main->show();
-    }
-    ScriptedMessages& messages() { return shell.messages; }
-};
+using qx::test::Program;
 
 } // namespace
 

@@ -50,7 +50,8 @@ Status read_file(const std::filesystem::path& path, std::string& bytes) {
     if (!f)
         return Status::failure("Cannot read the file \"" + path_text(path) + "\": " + system_reason(errno));
     std::error_code ec;
-    if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size < (std::uintmax_t{1} << 31))
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        !ec && size < (std::uintmax_t{1} << 31))
         bytes.reserve(static_cast<std::size_t>(size));
     char buffer[1 << 16];
     std::size_t n = 0;
@@ -84,7 +85,7 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view byte
 #else
     // Keep the permissions of the file being replaced, if there is one.
     mode_t mode = 0666;
-    struct stat old_stat{};
+    struct stat old_stat {};
     if (::stat(path.c_str(), &old_stat) == 0)
         mode = old_stat.st_mode & 07777;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -42,8 +42,8 @@ public:
     void LL_UpdateLinkClick(const QString& link);
     void L_QuonixClick();
 
-    // The version check the timer runs; true when a newer version exists. A later part of the
-    // program installs the real check; until then there is never a newer version.
+    // The version check the timer runs; true when a newer version exists. Without a check installed
+    // there is never a newer version.
     void set_version_check(std::function<bool()> check) { check_version_ = std::move(check); }
 
     // Reports, after the window is shown, what start-up could not do (an unreadable settings file).
