@@ -21,7 +21,7 @@ Platform& system_platform() {
     static const auto process = detail::make_process_runner();
     static const auto pinger = detail::make_pinger();
     static Desktop_Url_Opener url;
-    static Socket_Http_Client http;
+    static NetworkHttpClient http;
     static Platform services{*process, url, *pinger, http};
     return services;
 }

@@ -39,10 +39,10 @@ public:
 // ---- ICMP echo -----------------------------------------------------------------------------------
 
 enum class Ping_Outcome {
-    Reply,        // the address answered
-    No_Reply,     // nothing came back within the time-out
-    Bad_Address,  // the text is not a dotted IPv4 address
-    Failed,       // the echo could not be sent (no socket, no permission, no route)
+    Reply,       // the address answered
+    No_Reply,    // nothing came back within the time-out
+    Bad_Address, // the text is not a dotted IPv4 address
+    Failed,      // the echo could not be sent (no socket, no permission, no route)
 };
 
 struct Ping_Result {
@@ -60,10 +60,10 @@ public:
 // ---- One HTTP GET --------------------------------------------------------------------------------
 
 struct Http_Request {
-    std::string url;          // "http://host[:port]/path?query"
-    std::string accept;       // Accept header, empty: none
-    std::string user_agent;   // User-Agent header, empty: none
-    std::chrono::milliseconds timeout{30000}; // for connecting and for each read
+    std::string url;                          // "http://host[:port]/path?query"
+    std::string accept;                       // Accept header, empty: none
+    std::string user_agent;                   // User-Agent header, empty: none
+    std::chrono::milliseconds timeout{10000}; // bounds the whole request: connecting, redirects, body
 };
 
 struct Http_Response {
@@ -76,7 +76,8 @@ struct Http_Response {
 class Http_Client {
 public:
     virtual ~Http_Client() = default;
-    // HTTP/1.0, no cookies, no proxy, no authentication; blocks until the reply ends or fails.
+    // No cookies, no proxy, no authentication, a few redirects followed; blocks until the reply ends,
+    // fails or the request's time-out runs out.
     virtual Http_Response get(const Http_Request& request) = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
+#include "shell/USoftOptions.h"
 #include "shell/app_state.h"
 #include "shell/configurations.h"
 #include "shell/version.h"
@@ -35,6 +36,7 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(Shell_Context& context, const std::
     if (const Status s = Start_Up(ctx_.state, exe_folder); !s)
         start_up_problem_ = s.error;
 
+    check_version_ = [this] { return Check_Version(ctx_); };
     Timer_Update.setInterval(First_Check_Interval_Ms);
     connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
     if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
@@ -191,13 +193,7 @@ void TFVururivadueFirmWare::Btn_Click(Styled_Button* button) {
             return;
         if (const Status s = Save_Setting(ctx_.state); !s)
             ctx_.messages.error(this, qs(s.error));
-        // Re-enabling keeps a running timer's count; a stopped one starts its current interval afresh.
-        if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update) {
-            if (!Timer_Update.isActive())
-                Timer_Update.start();
-        } else {
-            Timer_Update.stop();
-        }
+        arm_update_timer();
         return;
     }
     if (!ctx_.state.has_active_configuration()) {
@@ -253,17 +249,29 @@ void TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW, c
     // Blocks this thread until the program ends or the wait runs out; the window does not react
     // meanwhile, as intended. A time-out is not reported; a program that could not be started is,
     // since no system dialog says so outside Windows.
-    const platform::Run_Result result = ctx_.platform.process.run_and_wait(NomeSW, Parameter, tipo, Program_Wait);
+    const platform::Run_Result result =
+        ctx_.platform.process.run_and_wait(NomeSW, Parameter, tipo, Program_Wait);
     if (!result.started)
         ctx_.messages.error(this, qs(result.error));
 }
 
+void TFVururivadueFirmWare::arm_update_timer() {
+    if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update) {
+        if (!Timer_Update.isActive())
+            Timer_Update.start();
+    } else {
+        Timer_Update.stop();
+    }
+}
+
 void TFVururivadueFirmWare::Timer_UpdateTimer() {
+    // The options dialog's check is still waiting for its answer: this one runs at the next tick.
+    if (version_check_running())
+        return;
     Timer_Update.stop();
     const bool newer = check_version_ ? check_version_() : false;
     if (newer) {
-        LL_Update->setText(QStringLiteral("<a href=\"") + qs(Download_Page_URL()) + QStringLiteral("\">") +
-                           qs(ctx_.state.Strings[19]) + QStringLiteral("</a>"));
+        LL_Update->setText(download_anchor(ctx_.state.Strings[19]));
         LL_Update->show();
     } else {
         LL_Update->hide();
@@ -272,9 +280,13 @@ void TFVururivadueFirmWare::Timer_UpdateTimer() {
     Timer_Update.start();
 }
 
-void TFVururivadueFirmWare::LL_UpdateLinkClick(const QString& link) { ctx_.platform.url.open_url(utf8(link)); }
+void TFVururivadueFirmWare::LL_UpdateLinkClick(const QString& link) {
+    ctx_.platform.url.open_url(utf8(link));
+}
 
-void TFVururivadueFirmWare::L_QuonixClick() { ctx_.platform.url.open_url(Home_Page_URL()); }
+void TFVururivadueFirmWare::L_QuonixClick() {
+    ctx_.platform.url.open_url(Home_Page_URL());
+}
 
 void TFVururivadueFirmWare::Report_Start_Up() {
     if (start_up_problem_.empty())

@@ -28,7 +28,8 @@ public:
 
     // Creating the main window is the program's start-up: folders, settings, language and the active
     // configuration of `exe_folder` are set up in the state before the window shows them.
-    TFVururivadueFirmWare(Shell_Context& context, const std::filesystem::path& exe_folder, QWidget* parent = nullptr);
+    TFVururivadueFirmWare(Shell_Context& context, const std::filesystem::path& exe_folder,
+                          QWidget* parent = nullptr);
 
     void Set_Lang() override;
     void Change_Language();
@@ -41,8 +42,12 @@ public:
     void LL_UpdateLinkClick(const QString& link);
     void L_QuonixClick();
 
-    // The version check the timer runs; true when a newer version exists. A later part of the
-    // program installs the real check; until then there is never a newer version.
+    // Enables Timer_Update when both internet options are on, else disables it. A timer already
+    // running keeps its count; a stopped one starts its current interval afresh.
+    void arm_update_timer();
+
+    // The version check the timer runs (Check_Version unless a test puts another in its place);
+    // true when a newer version exists.
     void set_version_check(std::function<bool()> check) { check_version_ = std::move(check); }
 
     // Reports, after the window is shown, what start-up could not do (an unreadable settings file).

@@ -1,9 +1,10 @@
 #include "shell/startup.h"
 
+#include "settings/UParGen.h"
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
-#include "settings/UParGen.h"
+#include "shell/USoftOptions.h"
 
 namespace qx::gui {
 
@@ -15,7 +16,8 @@ template <class Window> void create(Shell_Context& context, QWidget* owner, Wind
 
 } // namespace
 
-std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, const std::filesystem::path& exe_folder) {
+std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context,
+                                                      const std::filesystem::path& exe_folder) {
     auto main = std::make_unique<TFVururivadueFirmWare>(context, exe_folder);
     context.windows.add(Window_Id::Main, main.get());
 
@@ -24,8 +26,9 @@ std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, co
     create<TFNew_Project>(context, owner, Window_Id::New_Project);
     create<TFOpenConf>(context, owner, Window_Id::Open_Conf);
     create<TFAbout>(context, owner, Window_Id::About);
+    create<TFSoftOptions>(context, owner, Window_Id::Soft_Options);
     create<TFParGen>(context, owner, Window_Id::Set_Communication);
-    // Still to come: Soft_Options (before Set_Communication), then Update_Device, Set_Access, Diagnosis.
+    // Still to come: Update_Device, Set_Access, Diagnosis.
     return main;
 }
 
