@@ -1,0 +1,138 @@
+#pragma once
+// The updater's side of the protocol: runs a checked job operation by operation, stop-and-wait,
+// with bounded attempts and time-outs, and says how it ended.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "update/job_reader.h"
+#include "update/udp_socket.h"
+#include "update/update_protocol.h"
+
+namespace qx::update {
+
+// How a run ended; the updater's exit code is the number.
+enum class UpdateResult : int {
+    Ok = 0,
+    Failure = 1, // nothing to do with the device: a socket that cannot be opened, a bad command line
+    BadJob = 2,
+    NoAnswer = 3,
+    Refused = 4,
+    VerifyMismatch = 5,
+    Cancelled = 6,
+};
+const char* update_result_name(UpdateResult result);
+
+// Where datagrams go and come from; a UDP socket in the programs.
+class DatagramLink {
+public:
+    virtual ~DatagramLink() = default;
+    virtual bool send(const Endpoint& to, std::span<const std::uint8_t> bytes) = 0;
+    // Waits at most `timeout` for one datagram.
+    virtual bool receive(std::vector<std::uint8_t>& bytes, Endpoint& from,
+                         std::chrono::milliseconds timeout) = 0;
+};
+
+// A UDP socket opened on the first send: bound to 127.0.0.1 for a device on loopback, else to any
+// local address, on a free port.
+class UdpLink final : public DatagramLink {
+public:
+    bool send(const Endpoint& to, std::span<const std::uint8_t> bytes) override;
+    bool receive(std::vector<std::uint8_t>& bytes, Endpoint& from,
+                 std::chrono::milliseconds timeout) override;
+    const std::string& error() const { return error_; }
+
+private:
+    UdpSocket socket_;
+    std::string error_;
+};
+
+struct TransferSettings {
+    std::chrono::milliseconds timeout{500};    // per attempt
+    int attempts = 5;                          // per request
+    std::chrono::milliseconds boot_wait{1000}; // after the application restarts into the boot loader
+};
+
+enum class Phase {
+    Connecting,
+    Erasing,
+    Writing,
+    Verifying,
+    ReadingBack,
+    WritingCss,
+    StartingApplication,
+    Done
+};
+const char* phase_name(Phase phase);
+
+struct Progress {
+    int operation = 0; // 1-based
+    int operation_count = 0;
+    std::string operation_name; // "Firmware" or "Configuration"
+    Phase phase = Phase::Connecting;
+    std::uint64_t bytes_done = 0; // of the phase
+    std::uint64_t bytes_total = 0;
+    std::uint64_t job_done = 0; // written and read back, over the whole job
+    std::uint64_t job_total = 0;
+    std::string note; // e.g. where a resumed transfer continues
+};
+
+struct TransferOutcome {
+    UpdateResult result = UpdateResult::Ok;
+    std::string message;
+};
+
+struct TransferStats {
+    std::uint64_t requests = 0;    // distinct requests
+    std::uint64_t sends = 0;       // datagrams sent, repeats included
+    std::uint64_t bad_answers = 0; // damaged, foreign or stale datagrams ignored
+    std::uint64_t resyncs = 0;     // OutOfOrder answers followed
+};
+
+class TransferClient {
+public:
+    using ProgressFn = std::function<void(const Progress&)>;
+    TransferClient(DatagramLink& link, TransferSettings settings, ProgressFn progress = {},
+                   const std::atomic<bool>* cancel = nullptr);
+
+    TransferOutcome run(const UpdaterJob& job);
+    const TransferStats& stats() const { return stats_; }
+
+private:
+    struct Failed {
+        TransferOutcome outcome;
+    };
+    Answer exchange(const Endpoint& to, Command command, const std::vector<std::uint8_t>& payload);
+    Answer expect_ok(const Endpoint& to, Command command, const std::vector<std::uint8_t>& payload);
+    void enter_boot_loader(const UpdaterJob& job, const JobOperation& op);
+    void run_operation(const UpdaterJob& job, const JobOperation& op);
+    void report(Phase phase, std::uint64_t done, std::uint64_t total, std::string note = {});
+    void check_cancel();
+    [[noreturn]] void fail(UpdateResult result, const std::string& message);
+
+    DatagramLink& link_;
+    TransferSettings settings_;
+    ProgressFn progress_;
+    const std::atomic<bool>* cancel_;
+    TransferStats stats_;
+    std::uint16_t sequence_ = 0;
+    std::vector<std::uint8_t> rx_;
+
+    // The boot loader session in use: the device and ports unlocked, or none.
+    struct Session {
+        Ipv4 address{};
+        std::uint16_t port = 0;
+        std::uint16_t port_sec = 0;
+        bool operator==(const Session&) const = default;
+    };
+    std::optional<Session> session_;
+    Progress progress_state_;
+};
+
+} // namespace qx::update

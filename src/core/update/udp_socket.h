@@ -1,0 +1,49 @@
+#pragma once
+// One IPv4 UDP socket: the only operating-system code of the updater and the device simulator.
+// udp_socket_posix.cpp implements it for Linux; a Windows build adds its own file.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/file_io.h"
+
+namespace qx::update {
+
+struct Endpoint {
+    std::array<std::uint8_t, 4> address{};
+    std::uint16_t port = 0;
+    bool operator==(const Endpoint&) const = default;
+    bool is_loopback() const { return address[0] == 127; }
+    std::string text() const;
+};
+
+class UdpSocket {
+public:
+    UdpSocket() = default;
+    ~UdpSocket();
+    UdpSocket(UdpSocket&& other) noexcept;
+    UdpSocket& operator=(UdpSocket&& other) noexcept;
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    // Opens the socket bound to `local` (port 0: any free port). The error names the address.
+    Status open(const Endpoint& local);
+    bool is_open() const { return handle_ >= 0; }
+    void close();
+
+    bool send_to(const Endpoint& to, std::span<const std::uint8_t> bytes);
+
+    // Waits at most `timeout` for one datagram; false when none came.
+    bool receive(std::vector<std::uint8_t>& bytes, Endpoint& from, std::chrono::milliseconds timeout);
+
+    // The index of a socket with a datagram waiting, within `timeout`; -1 when none.
+    static int wait_readable(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout);
+
+private:
+    long long handle_ = -1;
+};
+
+} // namespace qx::update

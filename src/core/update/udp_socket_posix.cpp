@@ -1,0 +1,119 @@
+#ifndef _WIN32
+#include "update/udp_socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "update/update_protocol.h"
+
+namespace qx::update {
+
+namespace {
+
+sockaddr_in to_sockaddr(const Endpoint& e) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(e.port);
+    std::memcpy(&a.sin_addr.s_addr, e.address.data(), 4); // already in network order
+    return a;
+}
+
+int poll_timeout(std::chrono::milliseconds timeout) {
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, timeout.count()));
+}
+
+} // namespace
+
+std::string Endpoint::text() const {
+    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
+           "." + std::to_string(address[3]) + ":" + std::to_string(port);
+}
+
+UdpSocket::~UdpSocket() {
+    close();
+}
+
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = -1;
+}
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+void UdpSocket::close() {
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+Status UdpSocket::open(const Endpoint& local) {
+    close();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Status::failure(std::string("Cannot open a UDP socket: ") + std::strerror(errno) + ".");
+    const sockaddr_in a = to_sockaddr(local);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return Status::failure("Cannot listen on UDP " + local.text() + ": " + std::strerror(e) + ".");
+    }
+    handle_ = fd;
+    return Status::success();
+}
+
+bool UdpSocket::send_to(const Endpoint& to, std::span<const std::uint8_t> bytes) {
+    if (handle_ < 0)
+        return false;
+    const sockaddr_in a = to_sockaddr(to);
+    const ssize_t n = ::sendto(static_cast<int>(handle_), bytes.data(), bytes.size(), 0,
+                               reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    return n == static_cast<ssize_t>(bytes.size());
+}
+
+bool UdpSocket::receive(std::vector<std::uint8_t>& bytes, Endpoint& from, std::chrono::milliseconds timeout) {
+    if (handle_ < 0)
+        return false;
+    pollfd p{static_cast<int>(handle_), POLLIN, 0};
+    if (::poll(&p, 1, poll_timeout(timeout)) <= 0)
+        return false;
+    // One byte more than the longest packet, so that an oversized datagram shows in its length.
+    bytes.resize(kMaxPacket + 1);
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    const ssize_t n = ::recvfrom(static_cast<int>(handle_), bytes.data(), bytes.size(), MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&a), &len);
+    if (n < 0) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(n));
+    std::memcpy(from.address.data(), &a.sin_addr.s_addr, 4);
+    from.port = ntohs(a.sin_port);
+    return true;
+}
+
+int UdpSocket::wait_readable(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout) {
+    std::vector<pollfd> fds;
+    for (const UdpSocket* s : sockets)
+        fds.push_back({static_cast<int>(s->handle_), POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), poll_timeout(timeout)) <= 0)
+        return -1;
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        if (fds[i].revents & POLLIN)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace qx::update
+#endif

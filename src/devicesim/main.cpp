@@ -1,0 +1,184 @@
+// qx-device-sim: the converter's boot loader and application on a loopback address, for tests and
+// for anyone checking an integration of the update protocol (docs/update-protocol.md).
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/addresses.h"
+#include "common/file_io.h"
+#include "device_server.h"
+#include "image/image_report.h"
+
+namespace {
+
+using namespace qx::devicesim;
+using qx::update::Ipv4;
+
+std::atomic<bool> g_stop{false};
+
+extern "C" void on_signal(int) {
+    g_stop.store(true);
+}
+
+constexpr const char* kUsage =
+    "usage: qx-device-sim --address 127.X.Y.Z --flash FILE [options]\n"
+    "  --address A            loopback address to listen on (127.0.0.0/8 only)\n"
+    "  --flash FILE           the device's flash (524288 bytes); created factory-fresh when missing\n"
+    "  --bank-out FILE        where a verified configuration is written (default: bank.bin beside FILE)\n"
+    "  --app-port N           application port (default 10000)\n"
+    "  --boot-port N          boot loader command port (default 2008)\n"
+    "  --data-port N          boot loader data port (default 2007)\n"
+    "  --protection-code 0xNN protection code of a new flash file (default 0x5A)\n"
+    "  --refuse-protection    refuse every protection code\n"
+    "  --drop-every N         lose every Nth received packet\n"
+    "  --corrupt-every N      flip one bit in every Nth answer\n"
+    "  --delay-ms D           wait D ms before each answer\n"
+    "  --stop-after K         answer nothing after K received packets\n"
+    "  --stuck-bit ADDRESS    bit 0 of the flash byte at ADDRESS never takes a write\n"
+    "  --quiet                print only the ready line, verified images and errors\n";
+
+std::optional<std::uint64_t> number(const std::string& text) {
+    std::uint64_t v = 0;
+    int base = 10;
+    std::string_view s = text;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        s.remove_prefix(2);
+        base = 16;
+    }
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+int usage_error(const std::string& why) {
+    std::cerr << "qx-device-sim: " << why << "\n" << kUsage;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::optional<Ipv4> address;
+    std::filesystem::path flash_file, bank_out;
+    DeviceOptions options;
+    FaultOptions faults;
+    std::uint8_t protection_code = kDefaultProtectionCode;
+    bool quiet = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (a == "--refuse-protection") {
+            options.refuse_protection = true;
+            continue;
+        }
+        if (a == "--quiet") {
+            quiet = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usage_error(a + " needs a value");
+        const std::string& v = args[++i];
+        const std::optional<std::uint64_t> n = number(v);
+        auto port = [&](std::uint16_t& p) {
+            if (!n || *n < 1 || *n > 65535)
+                return false;
+            p = static_cast<std::uint16_t>(*n);
+            return true;
+        };
+        bool ok = true;
+        if (a == "--address") {
+            const auto parts = qx::split_address_check(v);
+            ok = parts.has_value();
+            if (ok) {
+                Ipv4 ip{};
+                for (std::size_t k = 0; k < 4; ++k)
+                    ip[k] = static_cast<std::uint8_t>(std::stoi((*parts)[k]));
+                address = ip;
+            }
+        } else if (a == "--flash") {
+            flash_file = qx::path_from_utf8(v);
+        } else if (a == "--bank-out") {
+            bank_out = qx::path_from_utf8(v);
+        } else if (a == "--app-port") {
+            ok = port(options.application_port);
+        } else if (a == "--boot-port") {
+            ok = port(options.boot_port);
+        } else if (a == "--data-port") {
+            ok = port(options.data_port);
+        } else if (a == "--protection-code") {
+            ok = n && *n <= 0xFF;
+            protection_code = static_cast<std::uint8_t>(n.value_or(0));
+        } else if (a == "--drop-every") {
+            ok = n && *n >= 2;
+            faults.drop_every = n.value_or(0);
+        } else if (a == "--corrupt-every") {
+            ok = n && *n >= 2;
+            faults.corrupt_every = n.value_or(0);
+        } else if (a == "--delay-ms") {
+            ok = n && *n <= 60000;
+            faults.delay = std::chrono::milliseconds(n.value_or(0));
+        } else if (a == "--stop-after") {
+            ok = n && *n >= 1;
+            faults.stop_after = n.value_or(0);
+        } else if (a == "--stuck-bit") {
+            ok = n && *n < qx::update::kFlashSize;
+            options.stuck_address = static_cast<std::uint32_t>(n.value_or(0));
+        } else {
+            return usage_error("unknown option " + a);
+        }
+        if (!ok)
+            return usage_error("bad value \"" + v + "\" for " + a);
+    }
+    if (!address)
+        return usage_error("--address is required");
+    if (flash_file.empty())
+        return usage_error("--flash is required");
+    if (bank_out.empty())
+        bank_out = flash_file.parent_path() / "bank.bin";
+
+    Flash flash;
+    if (const qx::Status s = flash.open(flash_file, protection_code); !s) {
+        std::cerr << "qx-device-sim: " << s.error << "\n";
+        return 1;
+    }
+    DeviceModel model(flash, options);
+    DeviceServer server(model, options, faults);
+    if (const qx::Status s = server.open(*address); !s) {
+        std::cerr << "qx-device-sim: " << s.error << "\n";
+        return 3; // the test picks another address
+    }
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    std::cout << "qx-device-sim: listening on " << qx::update::ipv4_text(*address) << ", application port "
+              << options.application_port << ", boot loader ports " << options.boot_port << " and "
+              << options.data_port << "; "
+              << (model.mode() == Mode::Application ? "application" : "boot loader") << " running; flash "
+              << qx::path_text(flash_file) << std::endl;
+
+    server.run(g_stop, [&](const DeviceEvent& e) {
+        if (!quiet || e.kind == DeviceEvent::Kind::Verified)
+            std::cout << "qx-device-sim: " << e.text << std::endl;
+        if (e.kind != DeviceEvent::Kind::Verified ||
+            e.bank != static_cast<std::uint8_t>(qx::update::Bank::Configuration))
+            return;
+        const auto bytes = flash.read(e.start, e.length);
+        const std::string image(bytes.begin(), bytes.end());
+        if (const qx::Status s = qx::save_file_atomic(bank_out, image); !s)
+            std::cerr << "qx-device-sim: " << s.error << "\n";
+        std::cout << qx::Image_Report_Text(qx::path_text(bank_out), image, image.size()).text << std::flush;
+    });
+    const ServerStats& st = server.stats();
+    std::cout << "qx-device-sim: stopped; " << st.received << " packets received, " << st.dropped
+              << " dropped, " << st.corrupted << " answers corrupted, " << st.answered << " answered"
+              << std::endl;
+    return 0;
+}

@@ -1,0 +1,208 @@
+// Ethernet_Update: runs the job file Ethernet_Update.xml that the configurator writes beside this
+// program against the device (docs/update-protocol.md). Exit 0 only when every operation, its
+// read back included, succeeded; the other codes are those of qx::update::UpdateResult.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/file_io.h"
+#include "progress_window.h"
+#include "update/job_reader.h"
+#include "update/transfer.h"
+
+namespace {
+
+using namespace qx::update;
+
+constexpr const char* kUsage =
+    "usage: Ethernet_Update [--headless] [--job FILE] [--timeout-ms N] [--attempts N] [--boot-wait-ms N]\n"
+    "  --headless        no window: progress on standard output, the outcome on standard error\n"
+    "  --job FILE        the job file (default: Ethernet_Update.xml beside this program)\n"
+    "  --timeout-ms N    wait for each answer N ms (default 500)\n"
+    "  --attempts N      send each request at most N times (default 5)\n"
+    "  --boot-wait-ms N  after the application restarts into the boot loader, wait N ms (default 1000)\n"
+    "exit codes: 0 done, 1 failure, 2 bad job, 3 no answer, 4 refused by the device, 5 verify mismatch, "
+    "6 cancelled\n";
+
+struct Options {
+    bool headless = false;
+    std::filesystem::path job;
+    TransferSettings settings;
+};
+
+std::optional<int> small_number(const std::string& text, int low, int high) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
+        return std::nullopt;
+    return v;
+}
+
+// Nothing but a usage error ends here with a message; the caller exits with Failure.
+bool parse_options(int argc, char** argv, Options& options, std::string& error) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = a == "--help" || a == "-h" ? "" : "unknown option or missing value: " + a;
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (a == "--job") {
+            options.job = qx::path_from_utf8(v);
+        } else if (a == "--timeout-ms") {
+            const auto n = small_number(v, 1, 60000);
+            if (!n)
+                return error = "bad value for --timeout-ms: " + v, false;
+            options.settings.timeout = std::chrono::milliseconds(*n);
+        } else if (a == "--attempts") {
+            const auto n = small_number(v, 1, 100);
+            if (!n)
+                return error = "bad value for --attempts: " + v, false;
+            options.settings.attempts = *n;
+        } else if (a == "--boot-wait-ms") {
+            const auto n = small_number(v, 0, 60000);
+            if (!n)
+                return error = "bad value for --boot-wait-ms: " + v, false;
+            options.settings.boot_wait = std::chrono::milliseconds(*n);
+        } else {
+            error = "unknown option: " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::filesystem::path default_job_path() {
+    return qx::path_from_utf8(
+        QDir(QCoreApplication::applicationDirPath()).filePath("Ethernet_Update.xml").toStdString());
+}
+
+// Progress lines for scripts: each phase once, then every quarter of its bytes.
+class ProgressPrinter {
+public:
+    void operator()(const Progress& p) {
+        const int quarter = p.bytes_total > 0 ? static_cast<int>(p.bytes_done * 4 / p.bytes_total) : 0;
+        if (p.operation == operation_ && p.phase == phase_ && quarter == quarter_ && p.note.empty())
+            return;
+        operation_ = p.operation;
+        phase_ = p.phase;
+        quarter_ = quarter;
+        if (p.phase == Phase::Done)
+            return;
+        std::cout << "[" << p.operation << "/" << p.operation_count << "] " << p.operation_name << ": "
+                  << phase_name(p.phase);
+        if (p.bytes_total > 0)
+            std::cout << " " << p.bytes_done << " of " << p.bytes_total << " bytes";
+        if (!p.note.empty())
+            std::cout << " (" << p.note << ")";
+        std::cout << std::endl;
+    }
+
+private:
+    int operation_ = -1;
+    Phase phase_ = Phase::Done;
+    int quarter_ = -1;
+};
+
+int run_headless(const Options& options) {
+    UpdaterJob job;
+    if (const qx::Status s = read_updater_job(options.job, job); !s) {
+        std::cerr << "Ethernet_Update: " << s.error << "\n";
+        return static_cast<int>(UpdateResult::BadJob);
+    }
+    std::cout << "Ethernet_Update: " << job.title << ": " << job.operations.size() << " operation(s) for "
+              << ipv4_text(job.device_address) << std::endl;
+    UdpLink link;
+    ProgressPrinter printer;
+    TransferClient client(link, options.settings, std::ref(printer));
+    const TransferOutcome outcome = client.run(job);
+    const TransferStats& st = client.stats();
+    std::cout << "Ethernet_Update: " << st.requests << " requests, " << st.sends << " packets sent, "
+              << st.bad_answers << " answers ignored" << std::endl;
+    if (outcome.result == UpdateResult::Ok)
+        std::cout << "Ethernet_Update: done" << std::endl;
+    else
+        std::cerr << "Ethernet_Update: failed (" << update_result_name(outcome.result)
+                  << "): " << outcome.message << "\n";
+    return static_cast<int>(outcome.result);
+}
+
+int run_window(int argc, char** argv, const Options& options) {
+    QApplication app(argc, argv);
+    UpdaterJob job;
+    const qx::Status read = read_updater_job(options.job, job);
+    qx::updater::ProgressWindow window(QString::fromStdString(job.title));
+    window.show();
+    if (!read) {
+        window.show_bad_job(QString::fromStdString(read.error));
+        app.exec();
+        return static_cast<int>(UpdateResult::BadJob);
+    }
+    std::atomic<bool> cancel{false};
+    QObject::connect(&window, &qx::updater::ProgressWindow::cancel_requested,
+                     [&cancel] { cancel.store(true); });
+    TransferOutcome outcome;
+    QThread* worker = QThread::create([&] {
+        UdpLink link;
+        TransferClient client(
+            link, options.settings,
+            [&window](const Progress& p) {
+                QMetaObject::invokeMethod(
+                    &window, [&window, p] { window.show_progress(p); }, Qt::QueuedConnection);
+            },
+            &cancel);
+        outcome = client.run(job);
+    });
+    QObject::connect(worker, &QThread::finished, &window, [&] {
+        window.show_result(outcome);
+        // Success and cancel need no reading: the window goes by itself.
+        if (outcome.result == UpdateResult::Ok || outcome.result == UpdateResult::Cancelled)
+            QTimer::singleShot(outcome.result == UpdateResult::Ok ? 800 : 0, &window, &QWidget::close);
+    });
+    worker->start();
+    app.exec();
+    worker->wait();
+    delete worker;
+    return static_cast<int>(outcome.result);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, options, error)) {
+        if (error.empty()) {
+            std::cout << kUsage;
+            return 0;
+        }
+        std::cerr << "Ethernet_Update: " << error << "\n" << kUsage;
+        return static_cast<int>(UpdateResult::Failure);
+    }
+    if (options.headless) {
+        QCoreApplication app(argc, argv); // only to find the program's own folder
+        if (options.job.empty())
+            options.job = default_job_path();
+        return run_headless(options);
+    }
+    if (options.job.empty()) {
+        QCoreApplication probe(argc, argv);
+        options.job = default_job_path();
+    }
+    return run_window(argc, argv, options);
+}

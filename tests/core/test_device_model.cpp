@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+
+#include "device_model.h"
+#include "update/crc32.h"
+#include "update/device_map.h"
+#include "update_test_support.h"
+
+using namespace qx::update;
+using namespace qx::devicesim;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kApp = 10000, kBoot = 2008, kData = 2007;
+const Endpoint kUpdater{{127, 0, 0, 1}, 40000};
+const Endpoint kStranger{{127, 0, 0, 1}, 40001};
+
+Bytes pattern(std::size_t n, int seed) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<std::uint8_t>(i * 13 + static_cast<std::size_t>(seed));
+    return b;
+}
+
+// A factory-fresh flash, ready before the device model that reads it is made.
+struct FactoryFlash {
+    FactoryFlash() { flash.make_factory(kDefaultProtectionCode); }
+    Flash flash;
+};
+
+class DeviceTest : public ::testing::Test, protected FactoryFlash {
+protected:
+    // Sends one request; nothing when the device stays silent.
+    std::optional<Answer> ask(std::uint16_t port, Command c, const Bytes& payload = {},
+                              const Endpoint& peer = kUpdater) {
+        const Bytes datagram = encode_packet({static_cast<std::uint8_t>(c), ++sequence, payload});
+        const auto raw = model.handle(port, peer, datagram);
+        if (!raw)
+            return std::nullopt;
+        Packet p;
+        EXPECT_EQ(decode_packet(*raw, p), DecodeError::None);
+        EXPECT_EQ(p.type, static_cast<std::uint8_t>(c) | kAnswerFlag);
+        EXPECT_EQ(p.sequence, sequence);
+        return decode_answer(p.payload);
+    }
+    AnswerStatus status(std::uint16_t port, Command c, const Bytes& payload = {},
+                        const Endpoint& peer = kUpdater) {
+        const auto a = ask(port, c, payload, peer);
+        return a ? a->status : static_cast<AnswerStatus>(0xEE);
+    }
+    void enter_and_unlock() {
+        ASSERT_EQ(status(kApp, Command::GoToBoot), AnswerStatus::Ok);
+        ASSERT_EQ(
+            status(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})),
+            AnswerStatus::Ok);
+    }
+    // WriteBegin, every Data, Commit.
+    void write(std::uint8_t bank, std::uint32_t start, const Bytes& bytes) {
+        const std::uint32_t crc = crc32(bytes);
+        const auto begin =
+            ask(kBoot, Command::WriteBegin,
+                encode(AreaRequest{bank, 0, start, static_cast<std::uint32_t>(bytes.size()), crc}));
+        ASSERT_TRUE(begin && begin->status == AnswerStatus::Ok);
+        for (std::size_t at = *decode_u32(begin->data) - start; at < bytes.size(); at += kMaxData) {
+            const std::size_t n = std::min(kMaxData, bytes.size() - at);
+            ASSERT_EQ(status(kData, Command::Data,
+                             encode(DataRequest{static_cast<std::uint32_t>(start + at),
+                                                Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                      bytes.begin() + static_cast<std::ptrdiff_t>(at + n))})),
+                      AnswerStatus::Ok);
+        }
+        ASSERT_EQ(status(kBoot, Command::Commit,
+                         encode(CommitRequest{start, static_cast<std::uint32_t>(bytes.size()), crc})),
+                  AnswerStatus::Ok);
+    }
+
+    DeviceOptions options;
+    DeviceModel model{flash, options};
+    std::uint16_t sequence = 100;
+};
+
+} // namespace
+
+TEST_F(DeviceTest, ApplicationAnswersOnlyGoToBoot) {
+    EXPECT_EQ(model.mode(), Mode::Application);
+    EXPECT_FALSE(
+        ask(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})));
+    EXPECT_FALSE(ask(kData, Command::Read, encode(ReadRequest{0x8000, 16})));
+    const auto a = ask(kApp, Command::GoToBoot);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->data, Bytes{0}); // restarting
+    EXPECT_EQ(model.mode(), Mode::BootLoader);
+    EXPECT_EQ(ask(kApp, Command::GoToBoot)->data, Bytes{1}); // already there
+}
+
+TEST_F(DeviceTest, EveryChangeNeedsTheProtectionCodeFromTheSamePeer) {
+    ASSERT_EQ(status(kApp, Command::GoToBoot), AnswerStatus::Ok);
+    const Bytes area = encode(AreaRequest{2, 0, 0x60000, 100, 0});
+    EXPECT_EQ(status(kBoot, Command::WriteBegin, area), AnswerStatus::Locked);
+    EXPECT_EQ(status(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, 0x33})),
+              AnswerStatus::ProtectionRefused);
+    EXPECT_EQ(status(kBoot, Command::Unlock, encode(UnlockRequest{0x78001, kDefaultProtectionCode})),
+              AnswerStatus::ProtectionRefused);
+    EXPECT_EQ(status(kBoot, Command::WriteBegin, area), AnswerStatus::Locked);
+    EXPECT_EQ(
+        status(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})),
+        AnswerStatus::Ok);
+    EXPECT_EQ(status(kBoot, Command::WriteBegin, area, kStranger), AnswerStatus::Locked);
+    EXPECT_EQ(status(kData, Command::Read, encode(ReadRequest{0x8000, 16}), kStranger), AnswerStatus::Locked);
+    EXPECT_EQ(status(kBoot, Command::WriteBegin, area), AnswerStatus::Ok);
+}
+
+TEST_F(DeviceTest, RefuseProtectionOptionRefusesTheRightCode) {
+    options.refuse_protection = true;
+    DeviceModel refusing(flash, options);
+    const auto raw =
+        refusing.handle(kBoot, kUpdater,
+                        encode_packet({static_cast<std::uint8_t>(Command::Unlock), 1,
+                                       encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})}));
+    // Still in the application: nothing answers on the boot port.
+    EXPECT_FALSE(raw);
+    refusing.handle(kApp, kUpdater, encode_packet({static_cast<std::uint8_t>(Command::GoToBoot), 2, {}}));
+    Packet p;
+    const auto answer = refusing.handle(kBoot, kUpdater,
+                                        encode_packet({static_cast<std::uint8_t>(Command::Unlock), 3,
+                                                       encode(UnlockRequest{kProtectionAddress, 0x5A})}));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(decode_packet(*answer, p), DecodeError::None);
+    EXPECT_EQ(decode_answer(p.payload)->status, AnswerStatus::ProtectionRefused);
+}
+
+TEST_F(DeviceTest, WritesStayInsideTheirBankAndOutOfProtectedAreas) {
+    enter_and_unlock();
+    struct Case {
+        std::uint8_t bank;
+        std::uint8_t memory;
+        std::uint32_t start;
+        std::uint32_t length;
+        AnswerStatus expected;
+    };
+    const Case cases[] = {
+        {1, 0, 0x8000, kFirmwareArea.size, AnswerStatus::Ok},
+        {1, 0, 0x8000, kFirmwareArea.size + 1, AnswerStatus::OutsideArea},
+        {1, 0, 0x7000, 0x2000, AnswerStatus::ProtectedArea}, // into the boot loader
+        {1, 0, 0x0, 0x100, AnswerStatus::ProtectedArea},
+        {2, 0, 0x60000, 35072, AnswerStatus::Ok},
+        {2, 0, 0x60000, 0x10001, AnswerStatus::ProtectedArea}, // runs into the boot records
+        {2, 0, 0x5F000, 0x2000, AnswerStatus::OutsideArea},
+        {2, 0, 0x78000, 16, AnswerStatus::ProtectedArea}, // the protection area
+        {2, 0, 0x70000, 16, AnswerStatus::ProtectedArea}, // the boot records
+        {2, 0, 0x8000, 16, AnswerStatus::OutsideArea},    // firmware area through bank 2
+        {1, 0, 0x60000, 16, AnswerStatus::OutsideArea},
+        {2, 0, 0xFFFFFFF0u, 0x20, AnswerStatus::OutsideArea}, // wraps around
+        {3, 0, 0x60000, 16, AnswerStatus::BadRequest},
+        {2, 1, 0x60000, 16, AnswerStatus::BadRequest},
+        {2, 0, 0x60000, 0, AnswerStatus::BadRequest},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            status(kBoot, Command::WriteBegin, encode(AreaRequest{c.bank, c.memory, c.start, c.length, 0})),
+            c.expected)
+            << std::hex << c.start << " " << c.length;
+        EXPECT_EQ(status(kBoot, Command::Erase, encode(AreaRequest{c.bank, c.memory, c.start, c.length, 0})),
+                  c.expected)
+            << std::hex << c.start << " " << c.length;
+    }
+    EXPECT_EQ(flash.read(kProtectionAddress, 1)[0], kDefaultProtectionCode);
+    EXPECT_EQ(status(kData, Command::Read, encode(ReadRequest{kProtectionAddress, 1})),
+              AnswerStatus::OutsideArea);
+}
+
+TEST_F(DeviceTest, DataInOrderRepeatsAcknowledgedGapsRefused) {
+    enter_and_unlock();
+    const Bytes bytes = pattern(3000, 1);
+    ASSERT_EQ(status(kBoot, Command::WriteBegin, encode(AreaRequest{2, 0, 0x60000, 3000, crc32(bytes)})),
+              AnswerStatus::Ok);
+    const auto chunk = [&](std::uint32_t at, std::size_t n) {
+        return encode(DataRequest{
+            0x60000 + at, Bytes(bytes.begin() + at, bytes.begin() + static_cast<std::ptrdiff_t>(at + n))});
+    };
+    auto a = ask(kData, Command::Data, chunk(1024, 1024));
+    EXPECT_EQ(a->status, AnswerStatus::OutOfOrder);
+    EXPECT_EQ(decode_u32(a->data), 0x60000u);
+    a = ask(kData, Command::Data, chunk(0, 1024));
+    EXPECT_EQ(a->status, AnswerStatus::Ok);
+    EXPECT_EQ(decode_u32(a->data), 0x60400u);
+    a = ask(kData, Command::Data, chunk(0, 1024)); // its answer was lost: acknowledged, not written again
+    EXPECT_EQ(a->status, AnswerStatus::Ok);
+    EXPECT_EQ(decode_u32(a->data), 0x60400u);
+    EXPECT_EQ(status(kBoot, Command::Commit, encode(CommitRequest{0x60000, 3000, crc32(bytes)})),
+              AnswerStatus::NoTransfer); // incomplete
+    EXPECT_EQ(status(kData, Command::Data, encode(DataRequest{0x50000, {1}})), AnswerStatus::NoTransfer);
+    EXPECT_EQ(status(kData, Command::Data, encode(DataRequest{0x60000 + 2999, {1, 2}})),
+              AnswerStatus::OutsideArea);
+}
+
+TEST_F(DeviceTest, AnAreaIsInvalidFromWriteBeginUntilItsCssAndResumesWhereItStopped) {
+    enter_and_unlock();
+    ASSERT_TRUE(model.firmware_valid());
+    const Bytes firmware = pattern(5000, 2);
+    const std::uint32_t crc = crc32(firmware);
+    // CSS only after a verified write in this session.
+    EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kFirmwareCssAddress, kCssValidate})),
+              AnswerStatus::CssRefused);
+    ASSERT_EQ(status(kBoot, Command::WriteBegin, encode(AreaRequest{1, 0, 0x8000, 5000, crc})),
+              AnswerStatus::Ok);
+    EXPECT_FALSE(model.firmware_valid()); // before a single byte arrived
+    EXPECT_EQ(status(kBoot, Command::GoToApp), AnswerStatus::NoApplication);
+    ASSERT_EQ(status(kData, Command::Data,
+                     encode(DataRequest{0x8000, Bytes(firmware.begin(), firmware.begin() + 1024)})),
+              AnswerStatus::Ok);
+    // The updater went away; a new session resumes the same transfer where it stopped.
+    DeviceModel restarted(flash, options);
+    EXPECT_EQ(restarted.mode(), Mode::BootLoader); // no valid firmware: the boot loader stays
+    EXPECT_EQ(restarted.record(1).state, RecordState::InProgress);
+    EXPECT_EQ(restarted.record(1).next, 0x8400u);
+    const auto again = ask(kBoot, Command::WriteBegin, encode(AreaRequest{1, 0, 0x8000, 5000, crc}));
+    EXPECT_EQ(decode_u32(again->data), 0x8400u);
+    // Another file restarts from the beginning.
+    const auto other = ask(kBoot, Command::WriteBegin, encode(AreaRequest{1, 0, 0x8000, 5000, crc ^ 1}));
+    EXPECT_EQ(decode_u32(other->data), 0x8000u);
+    write(1, 0x8000, firmware);
+    EXPECT_FALSE(model.firmware_valid());
+    EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kConfigurationCssAddress, kCssValidate})),
+              AnswerStatus::CssRefused);
+    EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kFirmwareCssAddress, 0x0C})),
+              AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kBoot, Command::WriteCss, encode(CssRequest{kFirmwareCssAddress, kCssValidate})),
+              AnswerStatus::Ok);
+    EXPECT_TRUE(model.firmware_valid());
+    EXPECT_EQ(status(kBoot, Command::GoToApp), AnswerStatus::Ok);
+    EXPECT_EQ(model.mode(), Mode::Application);
+}
+
+TEST_F(DeviceTest, AWrongCrcIsAMismatchAndIsNotResumed) {
+    options.stuck_address = 0x60010;
+    DeviceModel faulty(flash, options);
+    const Bytes bytes = pattern(2048, 3);
+    const std::uint32_t crc = crc32(bytes);
+    auto send = [&](std::uint16_t port, Command c, const Bytes& payload) {
+        Packet p;
+        const auto raw =
+            faulty.handle(port, kUpdater, encode_packet({static_cast<std::uint8_t>(c), ++sequence, payload}));
+        EXPECT_TRUE(raw);
+        EXPECT_EQ(decode_packet(*raw, p), DecodeError::None);
+        return *decode_answer(p.payload);
+    };
+    send(kApp, Command::GoToBoot, {});
+    send(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode}));
+    send(kBoot, Command::WriteBegin, encode(AreaRequest{2, 0, 0x60000, 2048, crc}));
+    send(kData, Command::Data, encode(DataRequest{0x60000, Bytes(bytes.begin(), bytes.begin() + 1024)}));
+    send(kData, Command::Data, encode(DataRequest{0x60400, Bytes(bytes.begin() + 1024, bytes.end())}));
+    const Answer a = send(kBoot, Command::Commit, encode(CommitRequest{0x60000, 2048, crc}));
+    EXPECT_EQ(a.status, AnswerStatus::VerifyMismatch);
+    EXPECT_NE(decode_u32(a.data), crc);
+    EXPECT_FALSE(faulty.configuration_valid());
+    EXPECT_EQ(faulty.record(2).state, RecordState::None);
+    EXPECT_EQ(
+        decode_u32(send(kBoot, Command::WriteBegin, encode(AreaRequest{2, 0, 0x60000, 2048, crc})).data),
+        0x60000u);
+}
+
+TEST_F(DeviceTest, DamagedOrRepeatedPacketsAndWrongPorts) {
+    enter_and_unlock();
+    Bytes datagram = encode_packet(
+        {static_cast<std::uint8_t>(Command::WriteBegin), 500, encode(AreaRequest{2, 0, 0x60000, 1024, 0})});
+    const auto first = model.handle(kBoot, kUpdater, datagram);
+    ASSERT_TRUE(first);
+    // The same request again gets the same bytes back, whatever happened in between.
+    EXPECT_EQ(model.handle(kBoot, kUpdater, datagram), first);
+    datagram[20] ^= 1;
+    EXPECT_FALSE(model.handle(kBoot, kUpdater, datagram));
+    EXPECT_EQ(status(kData, Command::Commit, encode(CommitRequest{0x60000, 1024, 0})),
+              AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kBoot, Command::Read, encode(ReadRequest{0x60000, 4})), AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kApp, Command::Unlock, encode(UnlockRequest{kProtectionAddress, 0x5A})),
+              AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kBoot, Command::WriteBegin, Bytes(15, 0)), AnswerStatus::BadRequest);
+    EXPECT_FALSE(
+        model.handle(1234, kUpdater, encode_packet({static_cast<std::uint8_t>(Command::GoToBoot), 1, {}})));
+}
+
+// The updater's transfer client against the device model, without sockets.
+class TransferTest : public DeviceTest {
+protected:
+    UpdaterJob job_for(std::vector<std::pair<std::uint8_t, Bytes>> files, bool read_back) {
+        UpdaterJob job;
+        job.device_address = {127, 0, 0, 1};
+        job.application_port = kApp;
+        job.boot_port = kBoot;
+        job.boot_port_sec = kData;
+        job.address_protection = kProtectionAddress;
+        job.protection_code = kDefaultProtectionCode;
+        int n = 0;
+        for (auto& [bank, bytes] : files) {
+            JobOperation op;
+            op.number = ++n;
+            op.device_address = job.device_address;
+            op.port = kBoot;
+            op.port_sec = kData;
+            op.bank_type = bank;
+            op.start_address = bank == 1 ? kFirmwareArea.start : kConfigurationArea.start;
+            op.bytes = bytes;
+            op.read_back = read_back;
+            op.write_css = bank == 1;
+            op.address_css = bank == 1 ? kFirmwareCssAddress : kConfigurationCssAddress;
+            op.command_css = kCssValidate;
+            op.go_to_app_after = n == static_cast<int>(files.size());
+            job.operations.push_back(op);
+        }
+        return job;
+    }
+    TransferSettings fast{std::chrono::milliseconds(1), 4, std::chrono::milliseconds(0)};
+};
+
+TEST_F(TransferTest, FirmwareAndConfigurationWithLossesEndInTheApplication) {
+    const Bytes firmware = pattern(10000, 4), config = pattern(35072, 5);
+    for (const bool read_back : {false, true}) {
+        for (const std::uint64_t drop : {0, 5, 3}) {
+            flash.make_factory(kDefaultProtectionCode);
+            DeviceModel device(flash, options);
+            qx::test::ModelLink link(device);
+            link.drop_every = drop;
+            TransferClient client(link, fast);
+            const TransferOutcome out = client.run(job_for({{1, firmware}, {2, config}}, read_back));
+            ASSERT_EQ(out.result, UpdateResult::Ok) << out.message << " drop " << drop;
+            EXPECT_TRUE(std::equal(config.begin(), config.end(), flash.read(0x60000, 35072).begin()));
+            EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), flash.read(0x8000, 10000).begin()));
+            EXPECT_TRUE(device.firmware_valid());
+            EXPECT_TRUE(device.configuration_valid());
+            EXPECT_EQ(device.mode(), Mode::Application);
+            if (drop) {
+                EXPECT_GT(client.stats().sends, client.stats().requests);
+            }
+        }
+    }
+}
+
+TEST_F(TransferTest, AStoppedDeviceIsNoAnswerAndTheNextRunResumes) {
+    const Bytes config = pattern(35072, 6);
+    qx::test::ModelLink link(model);
+    link.stop_after = 20;
+    const TransferOutcome out = TransferClient(link, fast).run(job_for({{2, config}}, true));
+    EXPECT_EQ(out.result, UpdateResult::NoAnswer) << out.message;
+    EXPECT_NE(out.message.find("Operation 1 of 1 (Configuration): no answer"), std::string::npos)
+        << out.message;
+    EXPECT_FALSE(model.configuration_valid());
+    const std::uint32_t resumed_at = model.record(2).next;
+    EXPECT_GT(resumed_at, 0x60000u);
+
+    qx::test::ModelLink again(model);
+    std::vector<std::string> notes;
+    TransferClient second(again, fast, [&](const Progress& p) {
+        if (!p.note.empty())
+            notes.push_back(p.note);
+    });
+    ASSERT_EQ(second.run(job_for({{2, config}}, true)).result, UpdateResult::Ok);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes[0].find("resuming at"), std::string::npos);
+    EXPECT_TRUE(model.configuration_valid());
+    EXPECT_TRUE(std::equal(config.begin(), config.end(), flash.read(0x60000, 35072).begin()));
+    // Fewer data packets than a whole transfer: the written part was not sent again.
+    EXPECT_LT(second.stats().requests, 35u + 35u + 6u);
+}
+
+TEST_F(TransferTest, RefusalMismatchAndCancelHaveTheirOwnResults) {
+    const Bytes config = pattern(4096, 7);
+    {
+        UpdaterJob job = job_for({{2, config}}, true);
+        job.protection_code = 0x33;
+        qx::test::ModelLink link(model);
+        const TransferOutcome out = TransferClient(link, fast).run(job);
+        EXPECT_EQ(out.result, UpdateResult::Refused);
+        EXPECT_NE(out.message.find("protection code"), std::string::npos) << out.message;
+        const auto area = flash.read(0x60000, 4096);
+        EXPECT_TRUE(std::all_of(area.begin(), area.end(), [](std::uint8_t b) { return b == 0xFF; }));
+    }
+    {
+        options.stuck_address = 0x60123;
+        DeviceModel faulty(flash, options);
+        qx::test::ModelLink link(faulty);
+        const TransferOutcome out = TransferClient(link, fast).run(job_for({{2, config}}, true));
+        EXPECT_EQ(out.result, UpdateResult::VerifyMismatch) << out.message;
+        EXPECT_FALSE(faulty.configuration_valid());
+    }
+    {
+        std::atomic<bool> cancel{false};
+        qx::test::ModelLink link(model);
+        TransferClient client(
+            link, fast,
+            [&](const Progress& p) {
+                if (p.phase == Phase::Writing && p.bytes_done >= 2048)
+                    cancel = true;
+            },
+            &cancel);
+        const TransferOutcome out = client.run(job_for({{2, config}}, true));
+        EXPECT_EQ(out.result, UpdateResult::Cancelled);
+        EXPECT_FALSE(model.configuration_valid()); // the device knows the area is not whole
+        EXPECT_EQ(model.record(2).state, RecordState::InProgress);
+    }
+}

@@ -1,0 +1,245 @@
+// The whole road without the dialog: qxcfg compile, the configurator's job writer, Ethernet_Update
+// --headless against qx-device-sim on loopback.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "update/device_map.h"
+#include "update/job_file.h"
+#include "update_e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qx::test;
+
+// Short time-outs: loopback answers within a millisecond; a lost packet costs one time-out.
+const std::vector<std::string> kFast{"--headless", "--timeout-ms",   "40", "--attempts",
+                                     "8",          "--boot-wait-ms", "0"};
+
+std::string firmware_bytes() {
+    std::string bytes(20000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+}
+
+class UpdateE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        exe = scratch.path() / "exe";
+        conf = exe / "PROJECTS" / "Plant";
+        fs::create_directories(exe / "MASTER");
+        fs::create_directories(conf);
+        fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+        const Run_Result compiled = run_qxcfg({"compile", conf.string()});
+        ASSERT_EQ(compiled.status, 0) << compiled.err;
+        bank = read_all(conf / "bin" / "bank.bin");
+        ASSERT_EQ(bank.size(), 35072u);
+        firmware = firmware_bytes();
+        write_all(exe / "MASTER" / "QXGW01K.sim", firmware);
+        flash = scratch.path() / "device" / "flash.bin";
+        fs::create_directories(flash.parent_path());
+    }
+
+    // The job exactly as the Update Device dialog has the core write it.
+    void write_job(const std::string& address, qx::Update_Option option, bool read_back) {
+        qx::Update_Job job;
+        job.Device_Address = address;
+        job.Option = option;
+        job.Read_Back = read_back;
+        job.Master_Folder = exe / "MASTER";
+        job.Active_Conf_Folder = conf;
+        ASSERT_TRUE(qx::Compile_XML_Parameter(job, exe));
+    }
+
+    Run_Result update(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = kFast;
+        args.push_back("--job");
+        args.push_back(qx::Job_File_Path(exe).string());
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_program(QX_UPDATER_PATH, args);
+    }
+
+    std::string flash_range(std::uint32_t start, std::size_t length) const {
+        return read_all(flash).substr(start, length);
+    }
+
+    TempDir scratch;
+    fs::path exe, conf, flash;
+    std::string bank, firmware;
+};
+
+TEST_F(UpdateE2e, ConfigurationArrivesByteIdenticalThroughTheJobBesideTheUpdater) {
+    DeviceSim sim(flash, {});
+    ASSERT_TRUE(sim.running());
+    write_job(sim.address(), qx::Update_Option::Configuration, true);
+    // The updater finds the job beside its own executable, as the configurator starts it.
+    const fs::path updater = exe / qx::Updater_Program_Name;
+    fs::copy_file(QX_UPDATER_PATH, updater);
+    const Run_Result r = run_program(
+        updater.string(), {"--headless", "--timeout-ms", "40", "--attempts", "8", "--boot-wait-ms", "0"});
+    const std::string said = sim.stop();
+    ASSERT_EQ(r.status, 0) << r.out << r.err << said;
+    EXPECT_NE(r.out.find("[1/1] Configuration: Reading back 35072 of 35072 bytes"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_all(flash.parent_path() / "bank.bin"), bank);
+    EXPECT_EQ(flash_range(0x60000, bank.size()), bank);
+    EXPECT_NE(said.find("Verdict: valid configuration image"), std::string::npos) << said;
+    EXPECT_NE(said.find("Request count:            3"), std::string::npos) << said;
+    EXPECT_NE(said.find("boot loader started the application"), std::string::npos) << said;
+}
+
+TEST_F(UpdateE2e, EachOptionWithAndWithoutReadBack) {
+    struct Case {
+        qx::Update_Option option;
+        bool firmware;
+        bool configuration;
+    };
+    const Case cases[] = {
+        {qx::Update_Option::Firmware_And_Configuration, true, true},
+        {qx::Update_Option::Firmware, true, false},
+        {qx::Update_Option::Configuration, false, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool read_back : {false, true}) {
+            const std::string what =
+                std::to_string(static_cast<int>(c.option)) + (read_back ? " read back" : "");
+            fs::remove(flash);
+            fs::remove(flash.parent_path() / "bank.bin");
+            DeviceSim sim(flash, {"--quiet"});
+            ASSERT_TRUE(sim.running());
+            write_job(sim.address(), c.option, read_back);
+            const Run_Result r = update();
+            const std::string said = sim.stop();
+            ASSERT_EQ(r.status, 0) << what << "\n" << r.out << r.err << said;
+            EXPECT_EQ(r.out.find("Reading back") != std::string::npos, read_back) << what << "\n" << r.out;
+            EXPECT_EQ(flash_range(0x8000, firmware.size()) == firmware, c.firmware) << what;
+            EXPECT_EQ(flash_range(0x60000, bank.size()) == bank, c.configuration) << what;
+            EXPECT_EQ(fs::exists(flash.parent_path() / "bank.bin"), c.configuration) << what;
+            // The firmware is startable only through its CSS, which only the firmware operation writes.
+            EXPECT_EQ(r.out.find("Firmware: Writing CSS") != std::string::npos, c.firmware) << what;
+        }
+    }
+}
+
+TEST_F(UpdateE2e, LossesDamageAndDelaysAreOvercome) {
+    const std::vector<std::vector<std::string>> faults = {
+        {"--drop-every", "5"}, {"--corrupt-every", "4"}, {"--delay-ms", "3"}};
+    for (const auto& fault : faults) {
+        fs::remove(flash);
+        std::vector<std::string> options = fault;
+        options.push_back("--quiet");
+        DeviceSim sim(flash, options);
+        ASSERT_TRUE(sim.running());
+        write_job(sim.address(), qx::Update_Option::Firmware_And_Configuration, true);
+        const Run_Result r = update();
+        const std::string said = sim.stop();
+        ASSERT_EQ(r.status, 0) << fault[0] << "\n" << r.out << r.err << said;
+        EXPECT_EQ(flash_range(0x60000, bank.size()), bank) << fault[0];
+        EXPECT_EQ(flash_range(0x8000, firmware.size()), firmware) << fault[0];
+        if (fault[0] != "--delay-ms") {
+            EXPECT_EQ(said.find(" 0 dropped, 0 answers corrupted"), std::string::npos) << said;
+        }
+    }
+}
+
+TEST_F(UpdateE2e, ADeviceStoppingHalfwayIsNoAnswerAndTheNextRunResumes) {
+    {
+        DeviceSim sim(flash, {"--stop-after", "20"});
+        ASSERT_TRUE(sim.running());
+        write_job(sim.address(), qx::Update_Option::Configuration, true);
+        const Run_Result r = update({"--timeout-ms", "30", "--attempts", "3"});
+        sim.stop();
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        EXPECT_NE(r.err.find("failed (no answer)"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(flash.parent_path() / "bank.bin"));
+        EXPECT_NE(flash_range(0x60000, bank.size()), bank);
+    }
+    DeviceSim again(flash, {});
+    ASSERT_TRUE(again.running());
+    write_job(again.address(), qx::Update_Option::Configuration, true);
+    const Run_Result r = update();
+    again.stop();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("resuming at 0x"), std::string::npos) << r.out;
+    EXPECT_EQ(read_all(flash.parent_path() / "bank.bin"), bank);
+}
+
+TEST_F(UpdateE2e, RefusalsAndMismatchHaveTheirExitCodesAndWriteNothing) {
+    struct Case {
+        std::vector<std::string> sim_options;
+        int exit_code;
+        const char* message;
+        bool nothing_written;
+    };
+    const Case cases[] = {
+        {{"--refuse-protection"}, 4, "refused the protection code", true},
+        {{"--protection-code", "0x33"}, 4, "refused the protection code", true},
+        {{"--stuck-bit", "0x60010"}, 5, "failed (verify mismatch)", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(flash);
+        DeviceSim sim(flash, c.sim_options);
+        ASSERT_TRUE(sim.running());
+        write_job(sim.address(), qx::Update_Option::Configuration, true);
+        const Run_Result r = update();
+        sim.stop();
+        EXPECT_EQ(r.status, c.exit_code) << c.sim_options[0] << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(flash.parent_path() / "bank.bin"));
+        if (c.nothing_written) {
+            EXPECT_EQ(flash_range(0x60000, qx::update::kConfigurationArea.size),
+                      std::string(qx::update::kConfigurationArea.size, '\xFF'));
+        }
+    }
+}
+
+TEST_F(UpdateE2e, TheProgressWindowRunsTheJobAndClosesBySelfOnSuccess) {
+    DeviceSim sim(flash, {"--quiet"});
+    ASSERT_TRUE(sim.running());
+    write_job(sim.address(), qx::Update_Option::Configuration, true);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const Run_Result r =
+        run_program(QX_UPDATER_PATH, {"--timeout-ms", "40", "--attempts", "8", "--boot-wait-ms", "0", "--job",
+                                      qx::Job_File_Path(exe).string()});
+    sim.stop();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_all(flash.parent_path() / "bank.bin"), bank);
+}
+
+TEST_F(UpdateE2e, NoDeviceIsNoAnswer) {
+    // A loopback address nobody listens on.
+    write_job("127.254.253.252", qx::Update_Option::Configuration, false);
+    const Run_Result r = update({"--timeout-ms", "20", "--attempts", "2"});
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("no answer from 127.254.253.252:10000 to GoToBoot after 2 attempts"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(UpdateE2e, ABadJobIsRefusedBeforeAnythingIsSent) {
+    DeviceSim sim(flash, {});
+    ASSERT_TRUE(sim.running());
+    write_job(sim.address(), qx::Update_Option::Firmware_And_Configuration, true);
+    fs::remove(exe / "MASTER" / "QXGW01K.sim");
+    const Run_Result r = update();
+    const std::string said = sim.stop();
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("Operations/Operation[1]/Ope_FileName names a file that cannot be read"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("QXGW01K.sim"), std::string::npos) << r.err;
+    EXPECT_NE(said.find("stopped; 0 packets received"), std::string::npos) << said;
+
+    // No job beside the program at all.
+    const Run_Result none =
+        run_program(QX_UPDATER_PATH, {"--headless", "--job", (exe / "absent.xml").string()});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("absent.xml"), std::string::npos) << none.err;
+}
+
+} // namespace
