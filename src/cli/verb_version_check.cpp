@@ -34,15 +34,15 @@ int run(const std::vector<std::string>& args) {
     const qx::platform::VersionAnswer answer = qx::platform::ask_version_server(http, query);
     if (!answer.answered) {
         std::cerr << "qxcfg version-check: " << query.url << ": " << answer.error << "\n";
-        return qx::cli::Exit_Failure;
+        return qx::cli::kExitFailure;
     }
     if (answer.newer)
         std::cout << "newer: " << answer.version << "\n";
     else
         std::cout << "up to date\n";
-    return qx::cli::Exit_Ok;
+    return qx::cli::kExitOk;
 }
 
-const qx::cli::Verb_Registration reg{{"version-check", kUsage, &run}};
+const qx::cli::VerbRegistration reg{{"version-check", kUsage, &run}};
 
 } // namespace

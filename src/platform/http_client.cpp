@@ -12,8 +12,8 @@
 
 namespace qx::platform {
 
-Http_Response NetworkHttpClient::get(const Http_Request& request) {
-    Http_Response response;
+HttpResponse NetworkHttpClient::get(const HttpRequest& request) {
+    HttpResponse response;
     const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
         response.error = "Not an http URL: " + request.url;

@@ -9,9 +9,9 @@ namespace qx::platform {
 // Redirects followed before the request counts as failed.
 inline constexpr int kMaxRedirects = 3;
 
-class NetworkHttpClient final : public Http_Client {
+class NetworkHttpClient final : public HttpClient {
 public:
-    Http_Response get(const Http_Request& request) override;
+    HttpResponse get(const HttpRequest& request) override;
 };
 
 } // namespace qx::platform

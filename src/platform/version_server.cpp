@@ -2,13 +2,13 @@
 
 namespace qx::platform {
 
-VersionAnswer ask_version_server(Http_Client& http, const VersionQuery& query) {
-    Http_Request request;
+VersionAnswer ask_version_server(HttpClient& http, const VersionQuery& query) {
+    HttpRequest request;
     request.url = query.url;
     request.accept = kVersionAccept;
     request.user_agent = kVersionUserAgent;
     request.timeout = query.bound;
-    const Http_Response response = http.get(request);
+    const HttpResponse response = http.get(request);
 
     VersionAnswer answer;
     if (!response.ok) {

@@ -16,6 +16,6 @@ struct VersionAnswer {
 
 // GET of the query with the Accept and User-Agent headers the server expects, bounded by the query's
 // bound. Any failure is an answer of "no newer version".
-VersionAnswer ask_version_server(Http_Client& http, const VersionQuery& query);
+VersionAnswer ask_version_server(HttpClient& http, const VersionQuery& query);
 
 } // namespace qx::platform

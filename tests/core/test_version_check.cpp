@@ -62,7 +62,7 @@ TEST(VersionCheck, ConvVersionEdges) {
 }
 
 TEST(VersionCheck, RunningVersionIsAVersion) {
-    EXPECT_EQ(qx::Conv_Version(qx::Running_Version), 2001);
+    EXPECT_EQ(qx::Conv_Version(qx::kRunningVersion), 2001);
 }
 
 TEST(VersionCheck, ReplyVersionText) {

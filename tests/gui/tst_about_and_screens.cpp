@@ -26,10 +26,10 @@ using namespace qx::gui;
 namespace {
 
 struct Program {
-    qx::test::Test_Shell shell;
+    qx::test::TestShell shell;
     std::unique_ptr<TFVururivadueFirmWare> main;
     void start() {
-        main = Create_Windows(shell.context, shell.folder.path());
+        main = create_windows(shell.context, shell.folder.path());
         main->show();
     }
 };
@@ -43,7 +43,7 @@ bool centred(QWidget* window) {
 
 } // namespace
 
-class Tst_About_And_Screens : public QObject {
+class TstAboutAndScreens : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -53,11 +53,11 @@ private slots:
         p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR0012 = Info\r\n");
         p.start();
         p.shell.state.Language_Name = "Deutsch";
-        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder,
+        qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
                             p.shell.state.Language_Name);
         p.main->Change_Language();
 
-        auto* about = p.shell.windows.find_as<TFAbout>(Window_Id::About);
+        auto* about = p.shell.windows.find_as<TFAbout>(WindowId::About);
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));
         QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
@@ -68,10 +68,10 @@ private slots:
             {about->Label6, "Software Code : "},
             {about->Label9, "QX-CFG1"},
             {about->Label3, "Version :"},
-            {about->Label10, QString::fromLatin1(qx::Running_Version)},
+            {about->Label10, QString::fromLatin1(qx::kRunningVersion)},
             {about->Label8, "Document Code :"},
             {about->Label12, "QX-MAN1"},
-            {about->Label4, QString::fromLatin1(qx::Maker_Host)},
+            {about->Label4, QString::fromLatin1(qx::kMakerHost)},
         };
         for (const auto& [label, text] : texts) {
             QCOMPARE(label->text(), text);
@@ -89,7 +89,7 @@ private slots:
 
         QTest::mouseClick(about->Label4, Qt::LeftButton);
         QTest::mouseClick(about->Image2, Qt::LeftButton);
-        const std::string home = "http://" + std::string(qx::Maker_Host) + "/HOME/default.asp?frompg=QX-CFG1";
+        const std::string home = "http://" + std::string(qx::kMakerHost) + "/HOME/default.asp?frompg=QX-CFG1";
         QCOMPARE(p.shell.platform.url.opened, (std::vector<std::string>{home, home}));
         QTest::mouseClick(about->LbButton1, Qt::LeftButton);
         QVERIFY(!about->isVisible());
@@ -113,8 +113,8 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(p.main->Btn_New, &enter);
         QTest::mousePress(p.main->Btn_Open, Qt::LeftButton);
-        QCOMPARE(p.main->Btn_New->face(), Styled_Button::Face::Hover);
-        QCOMPARE(p.main->Btn_Open->face(), Styled_Button::Face::Pressed);
+        QCOMPARE(p.main->Btn_New->face(), StyledButton::Face::Hover);
+        QCOMPARE(p.main->Btn_Open->face(), StyledButton::Face::Pressed);
         const QImage faces = p.main->grab().toImage();
         QCOMPARE(faces.pixelColor(p.main->Btn_Open->geometry().center() + QPoint(0, 10)),
                  QColor(255, 128, 0));
@@ -126,8 +126,8 @@ private slots:
         QApplication::sendEvent(p.main->Btn_New, &leave);
 
         QWidget* const dialogs[] = {
-            p.shell.windows.find(Window_Id::New_Project), p.shell.windows.find(Window_Id::Open_Conf),
-            p.shell.windows.find(Window_Id::About), p.shell.windows.find(Window_Id::Set_Communication)};
+            p.shell.windows.find(WindowId::NewProject), p.shell.windows.find(WindowId::OpenConf),
+            p.shell.windows.find(WindowId::About), p.shell.windows.find(WindowId::SetCommunication)};
         const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication"};
         for (int i = 0; i < 4; ++i) {
             QWidget* dialog = dialogs[i];
@@ -184,7 +184,7 @@ private slots:
         }
         save_flag("DefaultFlag.bmp", {QColor(230, 230, 230)});
         p.start();
-        auto* options = p.shell.windows.find_as<TFSoftOptions>(Window_Id::Soft_Options);
+        auto* options = p.shell.windows.find_as<TFSoftOptions>(WindowId::SoftOptions);
         QVERIFY(options != nullptr);
         options->show();
         QVERIFY(QTest::qWaitForWindowExposed(options));
@@ -207,5 +207,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_About_And_Screens)
+QTEST_MAIN(TstAboutAndScreens)
 #include "tst_about_and_screens.moc"

@@ -8,7 +8,7 @@
 using namespace qx::platform;
 using namespace std::chrono_literals;
 
-class Tst_Platform : public QObject {
+class TstPlatform : public QObject {
     Q_OBJECT
 private slots:
     void process_runs_and_waits_data() {
@@ -28,10 +28,9 @@ private slots:
         QFETCH(QString, parameters);
         QFETCH(bool, finished);
         QFETCH(int, exit_code);
-        Process_Runner& runner = system_platform().process;
+        ProcessRunner& runner = system_platform().process;
         const auto start = std::chrono::steady_clock::now();
-        const Run_Result r =
-            runner.run_and_wait(program.toStdString(), parameters.toStdString(), true, 300ms);
+        const RunResult r = runner.run_and_wait(program.toStdString(), parameters.toStdString(), true, 300ms);
         const auto took = std::chrono::steady_clock::now() - start;
         QVERIFY(r.started);
         QCOMPARE(r.finished, finished);
@@ -48,7 +47,7 @@ private slots:
     }
     void process_that_cannot_start_says_why() {
         QFETCH(QString, program);
-        const Run_Result r = system_platform().process.run_and_wait(program.toStdString(), "", false, 1000ms);
+        const RunResult r = system_platform().process.run_and_wait(program.toStdString(), "", false, 1000ms);
         QVERIFY(!r.started);
         QVERIFY(QString::fromStdString(r.error).contains(program));
     }
@@ -56,13 +55,13 @@ private slots:
     void ping_loopback_and_bad_addresses() {
         Pinger& pinger = system_platform().pinger;
         for (const char* bad : {"", "abc", "999.1.1.1", "1.2.3", "127.0.0.1 "})
-            QVERIFY2(pinger.ping(bad, 200ms).outcome == Ping_Outcome::Bad_Address, bad);
-        const Ping_Result r = pinger.ping("127.0.0.1", 2000ms);
-        if (r.outcome == Ping_Outcome::Failed)
+            QVERIFY2(pinger.ping(bad, 200ms).outcome == PingOutcome::BadAddress, bad);
+        const PingResult r = pinger.ping("127.0.0.1", 2000ms);
+        if (r.outcome == PingOutcome::Failed)
             QSKIP(("no ICMP socket here: " + r.error).c_str());
-        QVERIFY(r.outcome == Ping_Outcome::Reply);
+        QVERIFY(r.outcome == PingOutcome::Reply);
     }
 };
 
-QTEST_MAIN(Tst_Platform)
+QTEST_MAIN(TstPlatform)
 #include "tst_platform.moc"

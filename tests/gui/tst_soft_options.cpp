@@ -16,7 +16,7 @@
 #include "widgets/styled_button.h"
 
 using namespace qx::gui;
-using qx::test::Scripted_Messages;
+using qx::test::ScriptedMessages;
 
 namespace {
 
@@ -25,14 +25,14 @@ const char* const kGerman = "STR0000 = Anfang\r\nSTR0300 = Software-Optionen\r\n
                             "STR0305 = \xC2\xB6Seite \xC2\xB6\r\nSTR0313 = Abbrechen\r\n";
 
 struct Program {
-    qx::test::Test_Shell shell;
+    qx::test::TestShell shell;
     std::unique_ptr<TFVururivadueFirmWare> main;
     TFSoftOptions* options = nullptr;
 
     void start() {
-        main = Create_Windows(shell.context, shell.folder.path());
+        main = create_windows(shell.context, shell.folder.path());
         main->show();
-        options = shell.windows.find_as<TFSoftOptions>(Window_Id::Soft_Options);
+        options = shell.windows.find_as<TFSoftOptions>(WindowId::SoftOptions);
     }
     void language(const QString& name, const std::string& text = "STR0000 = x\r\n") {
         shell.folder.write("LANGUAGE/" + name.toStdString() + ".lng", text);
@@ -50,13 +50,13 @@ struct Program {
     // Names shown by the visible places, in place order.
     QStringList shown_places() const {
         QStringList names;
-        for (Click_Label* label :
+        for (ClickLabel* label :
              {options->L_L1, options->L_L2, options->L_L3, options->L_L4, options->L_L5, options->L_L6})
             if (label->isVisibleTo(options))
                 names << label->text();
         return names;
     }
-    Scripted_Messages& messages() { return shell.messages; }
+    ScriptedMessages& messages() { return shell.messages; }
 };
 
 QStringList numbered(int count) {
@@ -68,7 +68,7 @@ QStringList numbered(int count) {
 
 } // namespace
 
-class Tst_Soft_Options : public QObject {
+class TstSoftOptions : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -167,7 +167,7 @@ private slots:
         p.picture("DefaultFlag.bmp", {30, 15}, Qt::blue);
         p.shell.folder.write("LANGUAGE/Ccc.bmp", "not a bitmap");
         p.show_options();
-        const auto picture_size = [&](Click_Label* picture) {
+        const auto picture_size = [&](ClickLabel* picture) {
             return picture->isVisibleTo(p.options) ? picture->pixmap().size() : QSize();
         };
         QCOMPARE(picture_size(p.options->I_L1), QSize(20, 10)); // its own picture
@@ -188,7 +188,7 @@ private slots:
         // A click on a picture chooses its language like one on the label.
         p.messages().answer({false});
         QTest::mouseClick(p.options->I_L1, Qt::LeftButton);
-        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Question),
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Question),
                  QStringList{"Do you want to change the Language from English to Aaa?"});
     }
 
@@ -197,7 +197,7 @@ private slots:
         p.start();
         p.show_options();
         QCOMPARE(p.shown_places(), QStringList());
-        for (Click_Label* picture : {p.options->I_L1, p.options->I_L2, p.options->I_L6})
+        for (ClickLabel* picture : {p.options->I_L1, p.options->I_L2, p.options->I_L6})
             QVERIFY(!picture->isVisibleTo(p.options));
         QVERIFY(!p.options->L_Page_Lang->isVisibleTo(p.options));
         QVERIFY(!p.options->Btn_Prev->isVisibleTo(p.options));
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(p.options->L_Sel_Lang->text(), QStringLiteral("Selected Language : English"));
         QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Begin"));
         QCOMPARE(p.options->windowTitle(), QStringLiteral("Software Options"));
-        QCOMPARE(p.shell.state.Strings[0], std::string("Begin"));
+        QCOMPARE(p.shell.state.strings[0], std::string("Begin"));
     }
 
     void yes_then_cancel_keeps_new_texts_and_old_setting() {
@@ -386,7 +386,7 @@ private slots:
         QTest::mouseClick(p.options->Btn_Check_Update, Qt::LeftButton);
         QVERIFY(p.options->LL_Check_Update->isVisibleTo(p.options));
         const QString link =
-            QStringLiteral("http://") + qx::Maker_Host + "/Home/download/download.asp#QX-GW01";
+            QStringLiteral("http://") + qx::kMakerHost + "/Home/download/download.asp#QX-GW01";
         QCOMPARE(p.options->LL_Check_Update->text(),
                  "<a href=\"" + link + "\">New Version Available. Click Here for more Details</a>");
         QCOMPARE(http.requests.size(), std::size_t(1));
@@ -399,9 +399,9 @@ private slots:
         QCOMPARE(p.shell.platform.url.opened, std::vector<std::string>{link.toStdString()});
 
         // Error status with a version in the body, not newer, no answer at all: "No Update Available".
-        const qx::platform::Http_Response negative[] = {{false, 500, "VER. 2.002", "HTTP status 500"},
-                                                        {true, 200, "VER. 2.001", {}},
-                                                        {false, 0, {}, "refused"}};
+        const qx::platform::HttpResponse negative[] = {{false, 500, "VER. 2.002", "HTTP status 500"},
+                                                       {true, 200, "VER. 2.001", {}},
+                                                       {false, 0, {}, "refused"}};
         for (const auto& response : negative) {
             http.response = response;
             QTest::mouseClick(p.options->Btn_Check_Update, Qt::LeftButton);
@@ -417,5 +417,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_Soft_Options)
+QTEST_MAIN(TstSoftOptions)
 #include "tst_soft_options.moc"

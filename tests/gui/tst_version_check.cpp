@@ -148,7 +148,7 @@ protected:
 
 } // namespace
 
-class Tst_Version_Check : public QObject {
+class TstVersionCheck : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -243,14 +243,14 @@ private slots:
     void waiting_check_repaints_under_a_wait_cursor() {
         TestHttpServer server;
         serve_the_cases(server);
-        qx::test::Test_Shell shell;
+        qx::test::TestShell shell;
         shell.start_up();
         shell.context.version_query = query_for(server.url("/slow"));
         auto real_http = qx::platform::NetworkHttpClient();
         qx::platform::Platform services{shell.platform.process, shell.platform.url, shell.platform.pinger,
                                         real_http};
-        qx::gui::Shell_Context context{shell.state, shell.messages, services, shell.windows,
-                                       shell.context.version_query};
+        qx::gui::ShellContext context{shell.state, shell.messages, services, shell.windows,
+                                      shell.context.version_query};
 
         PaintCounter window;
         window.resize(200, 100);
@@ -287,13 +287,13 @@ private slots:
     void main_window_timed_check_against_the_server() {
         TestHttpServer server;
         serve_the_cases(server);
-        qx::test::Test_Shell shell;
+        qx::test::TestShell shell;
         qx::platform::NetworkHttpClient real_http;
         qx::platform::Platform services{shell.platform.process, shell.platform.url, shell.platform.pinger,
                                         real_http};
-        qx::gui::Shell_Context context{shell.state, shell.messages, services, shell.windows,
-                                       query_for(server.url("/newer"))};
-        const auto main = Create_Windows(context, shell.folder.path());
+        qx::gui::ShellContext context{shell.state, shell.messages, services, shell.windows,
+                                      query_for(server.url("/newer"))};
+        const auto main = create_windows(context, shell.folder.path());
         main->show();
 
         main->Timer_UpdateTimer();
@@ -350,5 +350,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_Version_Check)
+QTEST_MAIN(TstVersionCheck)
 #include "tst_version_check.moc"

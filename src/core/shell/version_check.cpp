@@ -11,11 +11,11 @@ namespace qx {
 
 std::string version_host() {
     const std::string host = QX_VERSION_HOST;
-    return host.empty() ? std::string(Maker_Host) : host;
+    return host.empty() ? std::string(kMakerHost) : host;
 }
 
 std::string version_query_url() {
-    return "http://" + version_host() + "/home/download/GetversionSW.asp?nomesw=" + Software_Code;
+    return "http://" + version_host() + "/home/download/GetversionSW.asp?nomesw=" + kSoftwareCode;
 }
 
 std::string reply_version_text(std::string_view reply) {
@@ -47,7 +47,7 @@ bool reply_names_newer_version(std::string_view reply) {
     const std::string norm = to_upper_ascii(trim(reply));
     if (norm.empty() || norm == kNoVersionReply)
         return false;
-    const int running = Conv_Version(Running_Version);
+    const int running = Conv_Version(kRunningVersion);
     const int offered = Conv_Version(trim(reply));
     return running != -1 && offered != -1 && offered > running;
 }

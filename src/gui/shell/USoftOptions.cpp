@@ -59,7 +59,7 @@ QCheckBox* check_box(QWidget* page, int left, int top) {
 
 } // namespace
 
-bool Check_Version(Shell_Context& context) {
+bool Check_Version(ShellContext& context) {
     if (check_running)
         return false;
     const CheckRunning running;
@@ -75,14 +75,14 @@ QString download_anchor(const std::string& text) {
            qs(text).toHtmlEscaped() + QStringLiteral("</a>");
 }
 
-TFSoftOptions::TFSoftOptions(Shell_Context& context, QWidget* parent)
-    : Styled_Dialog(Sizing::Fixed, kClientWidth, kClientHeight, parent), ctx_(context) {
+TFSoftOptions::TFSoftOptions(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, kClientWidth, kClientHeight, parent), ctx_(context) {
     setObjectName(QStringLiteral("FSoftOptions"));
 
     PC_Options = new QTabWidget(this);
     PC_Options->setObjectName(QStringLiteral("PC_Options"));
-    PC_Options->setGeometry(0, look::Title_Panel_Height, kClientWidth,
-                            kClientHeight - look::Title_Panel_Height - look::Button_Panel_Height);
+    PC_Options->setGeometry(0, look::kTitlePanelHeight, kClientWidth,
+                            kClientHeight - look::kTitlePanelHeight - look::kButtonPanelHeight);
     TS_Language = new QWidget;
     TS_Con_Options = new QWidget;
     TS_Soft_Settings = new QWidget;
@@ -93,10 +93,10 @@ TFSoftOptions::TFSoftOptions(Shell_Context& context, QWidget* parent)
     lay_out_connection_page();
     lay_out_settings_page();
 
-    Btn_OK = new Styled_Button(Glyph::Ok);
-    Btn_Cancel = new Styled_Button(Glyph::Cancel);
-    button_panel()->place(Btn_OK, 16, 6, look::Button_Width, look::Button_Height);
-    button_panel()->place(Btn_Cancel, 134, 6, look::Button_Width, look::Button_Height);
+    Btn_OK = new StyledButton(Glyph::Ok);
+    Btn_Cancel = new StyledButton(Glyph::Cancel);
+    button_panel()->place(Btn_OK, 16, 6, look::kButtonWidth, look::kButtonHeight);
+    button_panel()->place(Btn_Cancel, 134, 6, look::kButtonWidth, look::kButtonHeight);
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFSoftOptions::Btn_OKClick);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
@@ -112,18 +112,18 @@ void TFSoftOptions::lay_out_language_page() {
     };
     constexpr Spot spots[6] = {{24, 40, 80, 56},   {26, 94, 80, 110},   {24, 148, 80, 164},
                                {254, 40, 310, 56}, {254, 94, 310, 110}, {254, 148, 310, 164}};
-    Click_Label** const pictures[6] = {&I_L1, &I_L2, &I_L3, &I_L4, &I_L5, &I_L6};
-    Click_Label** const labels[6] = {&L_L1, &L_L2, &L_L3, &L_L4, &L_L5, &L_L6};
+    ClickLabel** const pictures[6] = {&I_L1, &I_L2, &I_L3, &I_L4, &I_L5, &I_L6};
+    ClickLabel** const labels[6] = {&L_L1, &L_L2, &L_L3, &L_L4, &L_L5, &L_L6};
     for (int k = 0; k < 6; ++k) {
-        auto* picture = new Click_Label(TS_Language);
+        auto* picture = new ClickLabel(TS_Language);
         picture->setObjectName(QStringLiteral("I_L%1").arg(k + 1));
         picture->setGeometry(spots[k].picture_left, spots[k].picture_top, kFlagSide, kFlagSide);
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* label = new Click_Label(TS_Language);
+        auto* label = new ClickLabel(TS_Language);
         label->setObjectName(QStringLiteral("L_L%1").arg(k + 1));
         label->move(spots[k].label_left, spots[k].label_top);
-        connect(picture, &Click_Label::clicked, this, [this, k] { LangClick(k + 1); });
-        connect(label, &Click_Label::clicked, this, [this, k] { LangClick(k + 1); });
+        connect(picture, &ClickLabel::clicked, this, [this, k] { LangClick(k + 1); });
+        connect(label, &ClickLabel::clicked, this, [this, k] { LangClick(k + 1); });
         *pictures[k] = picture;
         *labels[k] = label;
         places_[static_cast<std::size_t>(k)] = {picture, label};
@@ -131,11 +131,11 @@ void TFSoftOptions::lay_out_language_page() {
 
     L_Page_Lang = new QLabel(TS_Language);
     L_Page_Lang->move(220, 212);
-    Btn_Prev = new Styled_Button(Glyph::Previous, TS_Language);
-    Btn_Prev->setGeometry(12, 204, look::Button_Width, look::Button_Height);
-    Btn_Next = new Styled_Button(Glyph::Next, TS_Language);
-    Btn_Next->set_glyph_side(Styled_Button::Glyph_Side::Right);
-    Btn_Next->setGeometry(379, 205, look::Button_Width, look::Button_Height);
+    Btn_Prev = new StyledButton(Glyph::Previous, TS_Language);
+    Btn_Prev->setGeometry(12, 204, look::kButtonWidth, look::kButtonHeight);
+    Btn_Next = new StyledButton(Glyph::Next, TS_Language);
+    Btn_Next->set_glyph_side(StyledButton::GlyphSide::Right);
+    Btn_Next->setGeometry(379, 205, look::kButtonWidth, look::kButtonHeight);
     connect(Btn_Prev, &QAbstractButton::clicked, this, [this] { Btn_NextClick(Btn_Prev); });
     connect(Btn_Next, &QAbstractButton::clicked, this, [this] { Btn_NextClick(Btn_Next); });
 
@@ -150,8 +150,8 @@ void TFSoftOptions::lay_out_language_page() {
 void TFSoftOptions::lay_out_connection_page() {
     CB_En_Con = check_box(TS_Con_Options, 12, 16);
     CB_Update = check_box(TS_Con_Options, 36, 47);
-    Btn_Check_Update = new Styled_Button(Glyph::Check_Update, TS_Con_Options);
-    Btn_Check_Update->setGeometry(36, 78, 204, look::Button_Height);
+    Btn_Check_Update = new StyledButton(Glyph::CheckUpdate, TS_Con_Options);
+    Btn_Check_Update->setGeometry(36, 78, 204, look::kButtonHeight);
     connect(Btn_Check_Update, &QAbstractButton::clicked, this, &TFSoftOptions::Btn_Check_UpdateClick);
     LL_Check_Update = new QLabel(TS_Con_Options);
     LL_Check_Update->move(40, 120);
@@ -170,7 +170,7 @@ void TFSoftOptions::lay_out_settings_page() {
 }
 
 void TFSoftOptions::Set_Lang() {
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[300]));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     title_panel()->L_SW_Code->adjustSize();
@@ -202,7 +202,7 @@ void TFSoftOptions::showEvent(QShowEvent* event) {
     CB_Update->setChecked(ctx_.state.Enable_Update);
     CB_Soft_Set_Jump_Table->setChecked(ctx_.state.Enable_Jump_Field_Tables);
     CB_DoubleClick_Auto_Size->setChecked(ctx_.state.Double_Click_Auto_Size);
-    Styled_Dialog::showEvent(event);
+    StyledDialog::showEvent(event);
 }
 
 void TFSoftOptions::Create_Lang_List() {
@@ -214,7 +214,7 @@ void TFSoftOptions::Create_Lang_List() {
 }
 
 void TFSoftOptions::Update_Lang_Page(int Num_Page) {
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     const int count = static_cast<int>(SL_Languages.size());
     const int pages = language_page_count(count);
     L_Sel_Lang->setText(qs(t[304]) + Language_In_Use);
@@ -255,7 +255,7 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
     }
 }
 
-void TFSoftOptions::show_flag(Click_Label* picture, const QString& name) {
+void TFSoftOptions::show_flag(ClickLabel* picture, const QString& name) {
     // The language's own picture, else the default flag; one that exists but cannot be read counts
     // as missing. Without either the place shows its label alone.
     const std::filesystem::path& folder = ctx_.state.Language_Folder;
@@ -272,7 +272,7 @@ void TFSoftOptions::show_flag(Click_Label* picture, const QString& name) {
     picture->hide();
 }
 
-void TFSoftOptions::Btn_NextClick(Styled_Button* sender) {
+void TFSoftOptions::Btn_NextClick(StyledButton* sender) {
     const int pages = language_page_count(static_cast<int>(SL_Languages.size()));
     if (sender == Btn_Next && pages >= Show_Page + 1)
         ++Show_Page;
@@ -286,7 +286,7 @@ void TFSoftOptions::LangClick(int place) {
     if (place < 1 || place > kLanguagesPerPage || index >= SL_Languages.size())
         return;
     const QString name = SL_Languages[index].chopped(4);
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     if (!ctx_.messages.question(this, qs(t[316]) + Language_In_Use + qs(t[317]) + name + qs(t[318])))
         return;
     Language_In_Use = name;
@@ -294,14 +294,14 @@ void TFSoftOptions::LangClick(int place) {
     // The texts change at once; the language to keep is decided by OK.
     const std::string kept = ctx_.state.Language_Name;
     ctx_.state.Language_Name = utf8(name);
-    Select_Language(ctx_.state.Strings, ctx_.state.Language_Folder, ctx_.state.Language_Name);
+    Select_Language(ctx_.state.strings, ctx_.state.Language_Folder, ctx_.state.Language_Name);
     ctx_.state.Language_Name = kept;
 
-    if (auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(Window_Id::Main)) {
+    if (auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(WindowId::Main)) {
         main->Change_Language();
     } else {
-        ctx_.windows.Set_Lang_All();
-        if (!ctx_.windows.find(Window_Id::Soft_Options))
+        ctx_.windows.set_lang_all();
+        if (!ctx_.windows.find(WindowId::SoftOptions))
             Set_Lang();
     }
     Update_Lang_Page(Show_Page);
@@ -318,11 +318,11 @@ void TFSoftOptions::CB_En_ConClick() {
 }
 
 void TFSoftOptions::Btn_OKClick() {
-    App_State& state = ctx_.state;
+    AppState& state = ctx_.state;
     state.Language_Name = utf8(Language_In_Use);
     state.Enable_Internet = CB_En_Con->isChecked();
     state.Enable_Update = CB_Update->isChecked(); // also while greyed out
-    if (auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(Window_Id::Main))
+    if (auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(WindowId::Main))
         main->arm_update_timer();
     state.Enable_Jump_Field_Tables = CB_Soft_Set_Jump_Table->isChecked();
     state.Double_Click_Auto_Size = CB_DoubleClick_Auto_Size->isChecked();
@@ -330,7 +330,7 @@ void TFSoftOptions::Btn_OKClick() {
 }
 
 void TFSoftOptions::Btn_Check_UpdateClick() {
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     if (Check_Version(ctx_)) {
         LL_Check_Update->setTextFormat(Qt::RichText);
         LL_Check_Update->setText(download_anchor(t[314]));

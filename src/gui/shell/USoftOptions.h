@@ -15,14 +15,14 @@ class QTabWidget;
 
 namespace qx::gui {
 
-class Click_Label;
-class Styled_Button;
+class ClickLabel;
+class StyledButton;
 
 // Asks the version server whether a newer version than the running one exists; any failure counts
 // as no. The caller waits at most the query's bound while windows repaint under a wait cursor; user
 // input is held back until the answer is in. Never shows a message. A call made while another check
 // is waiting (a timer firing meanwhile) answers no at once without asking.
-bool Check_Version(Shell_Context& context);
+bool Check_Version(ShellContext& context);
 
 // True while a Check_Version is waiting for its answer.
 bool version_check_running();
@@ -30,15 +30,15 @@ bool version_check_running();
 // The link to the download page that a positive check shows, with `text` as its caption.
 QString download_anchor(const std::string& text);
 
-class TFSoftOptions final : public Styled_Dialog, public Language_Window {
+class TFSoftOptions final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
-    explicit TFSoftOptions(Shell_Context& context, QWidget* parent = nullptr);
+    explicit TFSoftOptions(ShellContext& context, QWidget* parent = nullptr);
 
     void Set_Lang() override;
     void Create_Lang_List();
     void Update_Lang_Page(int Num_Page);
-    void Btn_NextClick(Styled_Button* sender);
+    void Btn_NextClick(StyledButton* sender);
     // Place k (1 to 6) of the current page was clicked.
     void LangClick(int place);
     void Update_CheckBox();
@@ -57,29 +57,29 @@ public:
     QWidget* TS_Con_Options;
     QWidget* TS_Soft_Settings;
     QLabel* L_Sel_Lang;
-    Click_Label* I_L1;
-    Click_Label* L_L1;
-    Click_Label* I_L2;
-    Click_Label* L_L2;
-    Click_Label* I_L3;
-    Click_Label* L_L3;
-    Click_Label* I_L4;
-    Click_Label* L_L4;
-    Click_Label* I_L5;
-    Click_Label* L_L5;
-    Click_Label* I_L6;
-    Click_Label* L_L6;
+    ClickLabel* I_L1;
+    ClickLabel* L_L1;
+    ClickLabel* I_L2;
+    ClickLabel* L_L2;
+    ClickLabel* I_L3;
+    ClickLabel* L_L3;
+    ClickLabel* I_L4;
+    ClickLabel* L_L4;
+    ClickLabel* I_L5;
+    ClickLabel* L_L5;
+    ClickLabel* I_L6;
+    ClickLabel* L_L6;
     QLabel* L_Page_Lang;
-    Styled_Button* Btn_Prev;
-    Styled_Button* Btn_Next;
+    StyledButton* Btn_Prev;
+    StyledButton* Btn_Next;
     QCheckBox* CB_En_Con;
     QCheckBox* CB_Update;
-    Styled_Button* Btn_Check_Update;
+    StyledButton* Btn_Check_Update;
     QLabel* LL_Check_Update;
     QCheckBox* CB_Soft_Set_Jump_Table;
     QCheckBox* CB_DoubleClick_Auto_Size;
-    Styled_Button* Btn_OK;
-    Styled_Button* Btn_Cancel;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
 
     // Shown instead of the places when the language folder holds no language file.
     QLabel* no_languages_label() const { return no_languages_; }
@@ -89,15 +89,15 @@ protected:
 
 private:
     struct Place {
-        Click_Label* picture;
-        Click_Label* label;
+        ClickLabel* picture;
+        ClickLabel* label;
     };
     void lay_out_language_page();
     void lay_out_connection_page();
     void lay_out_settings_page();
-    void show_flag(Click_Label* picture, const QString& name);
+    void show_flag(ClickLabel* picture, const QString& name);
 
-    Shell_Context& ctx_;
+    ShellContext& ctx_;
     std::array<Place, 6> places_{};
     QLabel* no_languages_ = nullptr;
 };

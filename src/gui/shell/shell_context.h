@@ -4,7 +4,7 @@
 #include "shell/version_check.h"
 
 namespace qx {
-struct App_State;
+struct AppState;
 }
 namespace qx::platform {
 struct Platform;
@@ -12,14 +12,14 @@ struct Platform;
 
 namespace qx::gui {
 
-class Message_Service;
-class Window_Registry;
+class MessageService;
+class WindowRegistry;
 
-struct Shell_Context {
-    App_State& state;
-    Message_Service& messages;
+struct ShellContext {
+    AppState& state;
+    MessageService& messages;
     platform::Platform& platform;
-    Window_Registry& windows;
+    WindowRegistry& windows;
     // Where the version check asks and how long it may wait; tests point it at loopback.
     VersionQuery version_query{};
 };
