@@ -12,6 +12,7 @@
 #include "shell/app_state.h"
 #include "shell/language_list.h"
 #include "shell/version.h"
+#include "strings/slots.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
@@ -21,6 +22,8 @@
 namespace qx::gui {
 
 namespace {
+
+namespace so = slot::soft_options;
 
 constexpr int kClientWidth = 509;
 constexpr int kClientHeight = 373;
@@ -171,23 +174,23 @@ void TFSoftOptions::lay_out_settings_page() {
 
 void TFSoftOptions::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
-    setWindowTitle(qs(t[300]));
+    setWindowTitle(qs(t[so::kCaption]));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[301]));
+    title_panel()->L_SW_Desc->setText(qs(t[so::kDescription]));
     title_panel()->L_SW_Desc->adjustSize();
-    PC_Options->setTabText(0, qs(t[302]));
-    PC_Options->setTabText(1, qs(t[303]));
-    Btn_Prev->setText(qs(t[307]));
-    Btn_Next->setText(qs(t[308]));
-    CB_En_Con->setText(qs(t[309]));
-    CB_Update->setText(qs(t[310]));
-    Btn_Check_Update->setText(qs(t[311]));
-    Btn_OK->setText(qs(t[312]));
-    Btn_Cancel->setText(qs(t[313]));
-    PC_Options->setTabText(2, qs(t[319]));
-    CB_Soft_Set_Jump_Table->setText(qs(t[320]));
-    CB_DoubleClick_Auto_Size->setText(qs(t[321]));
+    PC_Options->setTabText(0, qs(t[so::kLanguageTab]));
+    PC_Options->setTabText(1, qs(t[so::kConnectionTab]));
+    Btn_Prev->setText(qs(t[so::kPrevious]));
+    Btn_Next->setText(qs(t[so::kNext]));
+    CB_En_Con->setText(qs(t[so::kEnableInternet]));
+    CB_Update->setText(qs(t[so::kCheckUpdateAtStart]));
+    Btn_Check_Update->setText(qs(t[so::kCheckUpdate]));
+    Btn_OK->setText(qs(t[so::kOk]));
+    Btn_Cancel->setText(qs(t[so::kCancel]));
+    PC_Options->setTabText(2, qs(t[so::kSoftwareSettingsTab]));
+    CB_Soft_Set_Jump_Table->setText(qs(t[so::kJumpFieldTables]));
+    CB_DoubleClick_Auto_Size->setText(qs(t[so::kDoubleClickAutoSize]));
     for (QCheckBox* box : {CB_En_Con, CB_Update, CB_Soft_Set_Jump_Table, CB_DoubleClick_Auto_Size})
         box->adjustSize();
 }
@@ -217,7 +220,7 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
     const StringTable& t = ctx_.state.strings;
     const int count = static_cast<int>(SL_Languages.size());
     const int pages = language_page_count(count);
-    L_Sel_Lang->setText(qs(t[304]) + Language_In_Use);
+    L_Sel_Lang->setText(qs(t[so::kSelectedLanguage]) + Language_In_Use);
     L_Sel_Lang->adjustSize();
 
     // No language file at all: no place, no page label, nothing to click; say where none was found.
@@ -236,7 +239,8 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
         return;
     }
 
-    L_Page_Lang->setText(qs(t[305]) + QString::number(Num_Page) + qs(t[306]) + QString::number(pages));
+    L_Page_Lang->setText(qs(t[so::kPage]) + QString::number(Num_Page) + qs(t[so::kPageOf]) +
+                         QString::number(pages));
     L_Page_Lang->adjustSize();
     Btn_Prev->setVisible(Num_Page != 1);
     Btn_Next->setVisible(Num_Page != pages);
@@ -287,7 +291,9 @@ void TFSoftOptions::LangClick(int place) {
         return;
     const QString name = SL_Languages[index].chopped(4);
     const StringTable& t = ctx_.state.strings;
-    if (!ctx_.messages.question(this, qs(t[316]) + Language_In_Use + qs(t[317]) + name + qs(t[318])))
+    if (!ctx_.messages.question(this, qs(t[so::kChangeLanguageFrom]) + Language_In_Use +
+                                          qs(t[so::kChangeLanguageTo]) + name +
+                                          qs(t[so::kChangeLanguageEnd])))
         return;
     Language_In_Use = name;
 
@@ -333,10 +339,10 @@ void TFSoftOptions::Btn_Check_UpdateClick() {
     const StringTable& t = ctx_.state.strings;
     if (Check_Version(ctx_)) {
         LL_Check_Update->setTextFormat(Qt::RichText);
-        LL_Check_Update->setText(download_anchor(t[314]));
+        LL_Check_Update->setText(download_anchor(t[so::kNewVersion]));
     } else {
         LL_Check_Update->setTextFormat(Qt::PlainText);
-        LL_Check_Update->setText(qs(t[315]));
+        LL_Check_Update->setText(qs(t[so::kNoUpdate]));
     }
     LL_Check_Update->adjustSize();
     LL_Check_Update->show();
