@@ -63,7 +63,7 @@ struct HttpRequest {
     std::string url;                          // "http://host[:port]/path?query"
     std::string accept;                       // Accept header, empty: none
     std::string user_agent;                   // User-Agent header, empty: none
-    std::chrono::milliseconds timeout{30000}; // for connecting and for each read
+    std::chrono::milliseconds timeout{10000}; // bounds the whole request: connecting, redirects, body
 };
 
 struct HttpResponse {
@@ -76,7 +76,8 @@ struct HttpResponse {
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    // HTTP/1.0, no cookies, no proxy, no authentication; blocks until the reply ends or fails.
+    // No cookies, no proxy, no authentication, a few redirects followed; blocks until the reply ends,
+    // fails or the request's time-out runs out.
     virtual HttpResponse get(const HttpRequest& request) = 0;
 };
 

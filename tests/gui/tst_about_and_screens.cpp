@@ -4,7 +4,9 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 
 #include "gui_test_support.h"
@@ -12,6 +14,7 @@
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
+#include "shell/USoftOptions.h"
 #include "shell/startup.h"
 #include "shell/version.h"
 #include "widgets/look.h"
@@ -146,6 +149,62 @@ private slots:
             qx::test::save_screenshot_if_asked(dialog, QString::fromLatin1(names[i]));
             dialog->hide();
         }
+    }
+
+    // The Software options dialog's three pages, with language files and flags made here (one
+    // language without a flag of its own shows the default flag).
+    void software_options_pages() {
+        Program p;
+        const std::pair<const char*, std::vector<QColor>> flags[] = {
+            {"Deutsch", {Qt::black, Qt::red, QColor(255, 204, 0)}},
+            {"English", {}},
+            {"Francais", {Qt::blue, Qt::white, Qt::red}},
+            {"Italiano", {QColor(0, 146, 70), Qt::white, QColor(206, 43, 55)}},
+            {"Nederlands", {QColor(174, 28, 40), Qt::white, QColor(33, 70, 139)}},
+            {"Polski", {Qt::white, QColor(220, 20, 60)}},
+            {"Svenska", {QColor(0, 106, 167), QColor(254, 204, 0)}},
+        };
+        const auto save_flag = [&](const std::string& file, const std::vector<QColor>& stripes) {
+            QImage image(32, 22, QImage::Format_RGB32);
+            image.fill(QColor(200, 200, 200));
+            QPainter painter(&image);
+            for (std::size_t i = 0; i < stripes.size(); ++i)
+                painter.fillRect(
+                    QRect(0, int(i) * 22 / int(stripes.size()), 32, 22 / int(stripes.size()) + 1),
+                    stripes[i]);
+            painter.setPen(Qt::darkGray);
+            painter.drawRect(0, 0, 31, 21);
+            painter.end();
+            QVERIFY(image.save(QString::fromStdString((p.shell.folder.path() / "LANGUAGE" / file).string()),
+                               "BMP"));
+        };
+        for (const auto& [name, stripes] : flags) {
+            p.shell.folder.write(std::string("LANGUAGE/") + name + ".lng", "STR0000 = x\r\n");
+            if (!stripes.empty())
+                save_flag(std::string(name) + ".bmp", stripes);
+        }
+        save_flag("DefaultFlag.bmp", {QColor(230, 230, 230)});
+        p.start();
+        auto* options = p.shell.windows.find_as<TFSoftOptions>(WindowId::SoftOptions);
+        QVERIFY(options != nullptr);
+        options->show();
+        QVERIFY(QTest::qWaitForWindowExposed(options));
+        QVERIFY(centred(options));
+        const char* const pages[] = {"software_options_language", "software_options_connection",
+                                     "software_options_settings"};
+        for (int i = 0; i < 3; ++i) {
+            options->PC_Options->setCurrentIndex(i);
+            for (QWidget* child :
+                 options->PC_Options->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisibleTo(options))
+                    QVERIFY2(options->PC_Options->currentWidget()->rect().contains(child->geometry()),
+                             qPrintable(QString::fromLatin1(pages[i]) + ": " + child->objectName()));
+            qx::test::save_screenshot_if_asked(options, QString::fromLatin1(pages[i]));
+        }
+        options->PC_Options->setCurrentIndex(0);
+        options->Btn_NextClick(options->Btn_Next);
+        qx::test::save_screenshot_if_asked(options, QStringLiteral("software_options_language_page_2"));
+        options->hide();
     }
 };
 

@@ -91,7 +91,7 @@ private slots:
         // The window registry holds every window once, in start-up order.
         QCOMPARE(p.shell.windows.ids(),
                  (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf,
-                                        WindowId::About, WindowId::SetCommunication}));
+                                        WindowId::About, WindowId::SoftOptions, WindowId::SetCommunication}));
     }
 
     void controls_have_their_places_and_texts() {

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
+#include "shell/USoftOptions.h"
 #include "shell/app_state.h"
 #include "shell/configurations.h"
 #include "shell/version.h"
@@ -37,6 +38,7 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::f
     if (const Status s = start_up(ctx_.state, exe_folder); !s)
         start_up_problem_ = s.error;
 
+    check_version_ = [this] { return Check_Version(ctx_); };
     Timer_Update.setInterval(kFirstCheckIntervalMs);
     connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
     if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
@@ -193,13 +195,7 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
             return;
         if (const Status s = Save_Setting(ctx_.state); !s)
             ctx_.messages.error(this, qs(s.error));
-        // Re-enabling keeps a running timer's count; a stopped one starts its current interval afresh.
-        if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update) {
-            if (!Timer_Update.isActive())
-                Timer_Update.start();
-        } else {
-            Timer_Update.stop();
-        }
+        arm_update_timer();
         return;
     }
     if (!ctx_.state.has_active_configuration()) {
@@ -261,12 +257,23 @@ void TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW, c
         ctx_.messages.error(this, qs(result.error));
 }
 
+void TFVururivadueFirmWare::arm_update_timer() {
+    if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update) {
+        if (!Timer_Update.isActive())
+            Timer_Update.start();
+    } else {
+        Timer_Update.stop();
+    }
+}
+
 void TFVururivadueFirmWare::Timer_UpdateTimer() {
+    // The options dialog's check is still waiting for its answer: this one runs at the next tick.
+    if (version_check_running())
+        return;
     Timer_Update.stop();
     const bool newer = check_version_ ? check_version_() : false;
     if (newer) {
-        LL_Update->setText(QStringLiteral("<a href=\"") + qs(Download_Page_URL()) + QStringLiteral("\">") +
-                           qs(ctx_.state.strings[slot::main_window::kNewVersion]) + QStringLiteral("</a>"));
+        LL_Update->setText(download_anchor(ctx_.state.strings[slot::main_window::kNewVersion]));
         LL_Update->show();
     } else {
         LL_Update->hide();

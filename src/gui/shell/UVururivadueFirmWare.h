@@ -42,8 +42,12 @@ public:
     void LL_UpdateLinkClick(const QString& link);
     void L_QuonixClick();
 
-    // The version check the timer runs; true when a newer version exists. Without a check installed
-    // there is never a newer version.
+    // Enables Timer_Update when both internet options are on, else disables it. A timer already
+    // running keeps its count; a stopped one starts its current interval afresh.
+    void arm_update_timer();
+
+    // The version check the timer runs (Check_Version unless a test puts another in its place);
+    // true when a newer version exists.
     void set_version_check(std::function<bool()> check) { check_version_ = std::move(check); }
 
     // Reports, after the window is shown, what start-up could not do (an unreadable settings file).

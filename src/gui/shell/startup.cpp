@@ -4,6 +4,7 @@
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
+#include "shell/USoftOptions.h"
 
 namespace qx::gui {
 
@@ -25,6 +26,7 @@ std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
     create<TFNew_Project>(context, owner, WindowId::NewProject);
     create<TFOpenConf>(context, owner, WindowId::OpenConf);
     create<TFAbout>(context, owner, WindowId::About);
+    create<TFSoftOptions>(context, owner, WindowId::SoftOptions);
     create<TFParGen>(context, owner, WindowId::SetCommunication);
     // Start-up order of the rest: SoftOptions before SetCommunication, then UpdateDevice, SetAccess,
     // Diagnosis.
