@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the platform services for tests: they record every call and answer as told, and never
 // start a program, open a browser or touch the network.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
 
     Run_Result result{true, true, 0, {}};
     std::vector<Call> calls;
+    // Runs inside run_and_wait, where the real program would run (e.g. to look at the windows then).
+    std::function<void()> while_running;
 };
 
 class Fake_Url_Opener final : public Url_Opener {

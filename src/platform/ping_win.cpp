@@ -25,6 +25,7 @@ public:
         }
         const HANDLE icmp = IcmpCreateFile();
         if (icmp == INVALID_HANDLE_VALUE) {
+            result.outcome = Ping_Outcome::Unavailable;
             result.error = "Cannot open the ICMP service (error " + std::to_string(GetLastError()) + ")";
             return result;
         }
@@ -34,6 +35,7 @@ public:
                                        static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
         const DWORD error = GetLastError();
         IcmpCloseHandle(icmp);
+        result.method = "ICMP helper API";
         if (got > 0 && reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS) {
             result.outcome = Ping_Outcome::Reply;
         } else if (got > 0 || error == IP_REQ_TIMED_OUT) {

@@ -42,12 +42,14 @@ enum class Ping_Outcome {
     Reply,        // the address answered
     No_Reply,     // nothing came back within the time-out
     Bad_Address,  // the text is not a dotted IPv4 address
-    Failed,       // the echo could not be sent (no socket, no permission, no route)
+    Failed,       // this echo could not be sent (no route, a send error)
+    Unavailable,  // the system lets this user send no ICMP echo at all, by any means
 };
 
 struct Ping_Result {
     Ping_Outcome outcome = Ping_Outcome::Failed;
-    std::string error; // the system's reason when Failed
+    std::string error;  // the system's reason when Failed or Unavailable
+    std::string method; // how the echo went out, e.g. "ICMP datagram socket"; empty when it did not
 };
 
 class Pinger {

@@ -14,6 +14,8 @@
 #include "shell/UOpenConf.h"
 #include "shell/startup.h"
 #include "shell/version.h"
+#include "update/UBoot.h"
+#include "widgets/qt_text.h"
 #include "widgets/look.h"
 #include "widgets/shapes.h"
 #include "widgets/styled_button.h"
@@ -123,13 +125,19 @@ private slots:
         QWidget* const dialogs[] = {p.shell.windows.find(Window_Id::New_Project),
                                     p.shell.windows.find(Window_Id::Open_Conf),
                                     p.shell.windows.find(Window_Id::About),
-                                    p.shell.windows.find(Window_Id::Set_Communication)};
-        const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication"};
-        for (int i = 0; i < 4; ++i) {
+                                    p.shell.windows.find(Window_Id::Set_Communication),
+                                    p.shell.windows.find(Window_Id::Update_Device)};
+        const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication",
+                                     "update_device"};
+        for (int i = 0; i < 5; ++i) {
             QWidget* dialog = dialogs[i];
             QVERIFY2(dialog != nullptr, names[i]);
             if (auto* settings = dynamic_cast<TFParGen*>(dialog))
                 QVERIFY(settings->FormShow()); // loads the defaults: no configuration is open
+            if (auto* update = dynamic_cast<TFBoot*>(dialog)) {
+                update->FormShow(); // the remembered address, as the update step shows it
+                update->result_line->setText(qs(p.shell.state.Strings[qx::slot::update_device::update_finished]));
+            }
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             QVERIFY2(centred(dialog), names[i]);

@@ -94,7 +94,7 @@ private slots:
         // The window registry holds every window once, in start-up order.
         QCOMPARE(p.shell.windows.ids(),
                  (std::vector<Window_Id>{Window_Id::Main, Window_Id::New_Project, Window_Id::Open_Conf, Window_Id::About,
-                                         Window_Id::Set_Communication}));
+                                         Window_Id::Set_Communication, Window_Id::Update_Device}));
     }
 
     void controls_have_their_places_and_texts() {

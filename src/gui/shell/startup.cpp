@@ -4,6 +4,7 @@
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
 #include "settings/UParGen.h"
+#include "update/UBoot.h"
 
 namespace qx::gui {
 
@@ -25,7 +26,8 @@ std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, co
     create<TFOpenConf>(context, owner, Window_Id::Open_Conf);
     create<TFAbout>(context, owner, Window_Id::About);
     create<TFParGen>(context, owner, Window_Id::Set_Communication);
-    // Still to come: Soft_Options (before Set_Communication), then Update_Device, Set_Access, Diagnosis.
+    create<TFBoot>(context, owner, Window_Id::Update_Device);
+    // Still to come: Soft_Options (before Set_Communication), then Set_Access, Diagnosis.
     return main;
 }
 
