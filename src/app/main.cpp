@@ -22,9 +22,10 @@ int main(int argc, char** argv) {
     qx::gui::look::install(app);
 
     QCommandLineParser parser;
-    const QCommandLineOption folder_option(QStringLiteral("exe-folder"),
-                                           QStringLiteral("Folder holding MASTER, PROJECTS, LANGUAGE and Vururivadu.xml."),
-                                           QStringLiteral("DIR"));
+    const QCommandLineOption folder_option(
+        QStringLiteral("exe-folder"),
+        QStringLiteral("Folder holding MASTER, PROJECTS, LANGUAGE and Vururivadu.xml."),
+        QStringLiteral("DIR"));
     const QCommandLineOption quit_option(QStringLiteral("quit-after-start"),
                                          QStringLiteral("Quit once the main window is shown."));
     parser.addOption(folder_option);
@@ -39,17 +40,17 @@ int main(int argc, char** argv) {
         exe_folder = QCoreApplication::applicationDirPath();
     QDir().mkpath(exe_folder); // a folder given for tests may not exist yet
 
-    qx::App_State state;
-    qx::gui::Box_Message_Service messages;
-    qx::gui::Window_Registry windows;
-    qx::gui::Shell_Context context{state, messages, qx::platform::system_platform(), windows};
+    qx::AppState state;
+    qx::gui::BoxMessageService messages;
+    qx::gui::WindowRegistry windows;
+    qx::gui::ShellContext context{state, messages, qx::platform::system_platform(), windows};
 
-    const auto main_window = qx::gui::Create_Windows(context, qx::gui::to_path(exe_folder));
+    const auto main_window = qx::gui::create_windows(context, qx::gui::to_path(exe_folder));
     main_window->show();
     if (parser.isSet(quit_option)) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return app.exec();
     }
-    main_window->Report_Start_Up();
+    main_window->report_start_up();
     return app.exec();
 }

@@ -96,27 +96,27 @@ int run(const std::vector<std::string>& args) {
     if (!is_dotted_quad(address)) {
         std::cerr << "qxcfg job: \"" << address
                   << "\" is not an IPv4 address (four numbers 0..255 joined by dots)\n";
-        return Exit_Usage;
+        return kExitUsage;
     }
-    const Folder_Argument argument = folder_argument(positional, "job", usage);
-    if (argument.exit_code != Exit_Ok)
+    const FolderArgument argument = folder_argument(positional, "job", usage);
+    if (argument.exit_code != kExitOk)
         return argument.exit_code;
 
     const fs::path folder = absolute_folder(exe_folder.empty() ? executable_folder() : exe_folder);
-    qx::Update_Job job;
-    job.Device_Address = address;
-    qx::Update_Option_From_Index(option_index, job.Option);
-    job.Read_Back = read_back;
+    qx::UpdateJob job;
+    job.device_address = address;
+    qx::update_option_from_index(option_index, job.option);
+    job.read_back = read_back;
     job.Master_Folder = folder / "MASTER";
     job.Active_Conf_Folder = absolute_folder(argument.folder);
     if (const qx::Status s = qx::Compile_XML_Parameter(job, folder); !s) {
         std::cerr << "qxcfg job: " << s.error << "\n";
-        return Exit_Failure;
+        return kExitFailure;
     }
-    std::cout << qx::path_text(qx::Job_File_Path(folder)) << "\n";
-    return Exit_Ok;
+    std::cout << qx::path_text(qx::job_file_path(folder)) << "\n";
+    return kExitOk;
 }
 
-const qx::cli::Verb_Registration registration{{"job", usage, &run}};
+const qx::cli::VerbRegistration registration{{"job", usage, &run}};
 
 } // namespace

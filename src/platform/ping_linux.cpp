@@ -28,8 +28,8 @@
 namespace qx::platform {
 namespace {
 
-constexpr std::uint8_t Echo_Request = 8;
-constexpr std::uint8_t Echo_Reply = 0;
+constexpr std::uint8_t kEchoRequest = 8;
+constexpr std::uint8_t kEchoReply = 0;
 
 std::uint16_t internet_checksum(const std::uint8_t* data, std::size_t size) {
     std::uint32_t sum = 0;
@@ -42,15 +42,15 @@ std::uint16_t internet_checksum(const std::uint8_t* data, std::size_t size) {
     return static_cast<std::uint16_t>(~sum);
 }
 
-class Socket_Guard {
+class SocketGuard {
 public:
-    explicit Socket_Guard(int fd) : fd_(fd) {}
-    ~Socket_Guard() {
+    explicit SocketGuard(int fd) : fd_(fd) {}
+    ~SocketGuard() {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Socket_Guard(const Socket_Guard&) = delete;
-    Socket_Guard& operator=(const Socket_Guard&) = delete;
+    SocketGuard(const SocketGuard&) = delete;
+    SocketGuard& operator=(const SocketGuard&) = delete;
     int get() const { return fd_; }
 
 private:
@@ -60,14 +60,14 @@ private:
 // One echo over an open ICMP socket; `raw` sockets see the IP header and every echo of the host.
 class SocketEcho {
 public:
-    Ping_Result send(int fd, bool raw, const sockaddr_in& target, std::chrono::milliseconds timeout) {
-        Ping_Result result;
+    PingResult send(int fd, bool raw, const sockaddr_in& target, std::chrono::milliseconds timeout) {
+        PingResult result;
         // Identifier and sequence: the kernel replaces the identifier of a datagram socket with its own,
         // so replies are matched by sequence and payload there.
         const auto id = static_cast<std::uint16_t>(::getpid() & 0xFFFF);
         const auto sequence = static_cast<std::uint16_t>(++sequence_);
         std::array<std::uint8_t, 40> packet{};
-        packet[0] = Echo_Request;
+        packet[0] = kEchoRequest;
         packet[4] = static_cast<std::uint8_t>(id >> 8);
         packet[5] = static_cast<std::uint8_t>(id);
         packet[6] = static_cast<std::uint8_t>(sequence >> 8);
@@ -90,7 +90,7 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                result.outcome = Ping_Outcome::No_Reply;
+                result.outcome = PingOutcome::NoReply;
                 return result;
             }
             pollfd p{fd, POLLIN, 0};
@@ -98,7 +98,7 @@ public:
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0) {
-                result.outcome = Ping_Outcome::No_Reply;
+                result.outcome = PingOutcome::NoReply;
                 return result;
             }
             sockaddr_in from{};
@@ -115,12 +115,12 @@ public:
             if (size < offset + packet.size())
                 continue;
             const std::uint8_t* icmp = reply.data() + offset;
-            const bool echo_reply = icmp[0] == Echo_Reply;
+            const bool echo_reply = icmp[0] == kEchoReply;
             const bool same_sequence = icmp[6] == packet[6] && icmp[7] == packet[7];
             const bool same_id = !raw || (icmp[4] == packet[4] && icmp[5] == packet[5]);
             const bool same_payload = std::memcmp(icmp + 8, packet.data() + 8, packet.size() - 8) == 0;
             if (echo_reply && same_sequence && same_id && same_payload) {
-                result.outcome = Ping_Outcome::Reply;
+                result.outcome = PingOutcome::Reply;
                 return result;
             }
         }
@@ -147,16 +147,16 @@ bool permission_refused(const QString& text) {
            text.contains(QStringLiteral("Permission denied"));
 }
 
-class Linux_Pinger final : public Pinger {
+class LinuxPinger final : public Pinger {
 public:
-    explicit Linux_Pinger(IcmpMethods methods) : methods_(std::move(methods)) {}
+    explicit LinuxPinger(IcmpMethods methods) : methods_(std::move(methods)) {}
 
-    Ping_Result ping(const std::string& ipv4, std::chrono::milliseconds timeout) override {
-        Ping_Result result;
+    PingResult ping(const std::string& ipv4, std::chrono::milliseconds timeout) override {
+        PingResult result;
         sockaddr_in target{};
         target.sin_family = AF_INET;
         if (::inet_pton(AF_INET, ipv4.c_str(), &target.sin_addr) != 1) {
-            result.outcome = Ping_Outcome::Bad_Address;
+            result.outcome = PingOutcome::BadAddress;
             return result;
         }
 
@@ -167,7 +167,7 @@ public:
                 refusals += std::string(name) + ": " + reason(errno) + "; ";
                 return false;
             }
-            Socket_Guard guard(fd);
+            SocketGuard guard(fd);
             result = echo_.send(fd, raw, target, timeout);
             result.method = name;
             return true;
@@ -180,7 +180,7 @@ public:
             if (::access(program.c_str(), X_OK) == 0)
                 return ping_program(program, ipv4, timeout, refusals);
         }
-        result.outcome = Ping_Outcome::Unavailable;
+        result.outcome = PingOutcome::Unavailable;
         result.error = refusals + "no ping program";
         return result;
     }
@@ -188,9 +188,9 @@ public:
 private:
     // The system's ping program, one echo, numeric output. The address is passed as one argument
     // after "--", never through a shell.
-    static Ping_Result ping_program(const std::filesystem::path& program, const std::string& ipv4,
-                                    std::chrono::milliseconds timeout, const std::string& refusals) {
-        Ping_Result result;
+    static PingResult ping_program(const std::filesystem::path& program, const std::string& ipv4,
+                                   std::chrono::milliseconds timeout, const std::string& refusals) {
+        PingResult result;
         result.method = "ping program " + program.string();
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -203,26 +203,26 @@ private:
                                     QStringLiteral("--"), QString::fromStdString(ipv4)};
         process.start(QString::fromStdString(program.string()), arguments, QIODevice::ReadOnly);
         if (!process.waitForStarted(2000)) {
-            result.outcome = Ping_Outcome::Unavailable;
+            result.outcome = PingOutcome::Unavailable;
             result.error = refusals + program.string() + ": " + process.errorString().toStdString();
             return result;
         }
         if (!process.waitForFinished(static_cast<int>(timeout.count()) + 2000)) {
             process.kill();
             process.waitForFinished(1000);
-            result.outcome = Ping_Outcome::No_Reply;
+            result.outcome = PingOutcome::NoReply;
             return result;
         }
         const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
         if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
-            result.outcome = Ping_Outcome::Reply;
+            result.outcome = PingOutcome::Reply;
         } else if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 1) {
-            result.outcome = Ping_Outcome::No_Reply; // sent, nothing came back
+            result.outcome = PingOutcome::NoReply; // sent, nothing came back
         } else {
             // The program could not send either: without permission nothing can, otherwise this
             // address cannot be reached (no route, a send error).
-            result.outcome = permission_refused(output) ? Ping_Outcome::Unavailable : Ping_Outcome::Failed;
-            result.error = (result.outcome == Ping_Outcome::Unavailable ? refusals : std::string()) +
+            result.outcome = permission_refused(output) ? PingOutcome::Unavailable : PingOutcome::Failed;
+            result.error = (result.outcome == PingOutcome::Unavailable ? refusals : std::string()) +
                            program.string() + ": " + output.toStdString();
         }
         return result;
@@ -252,7 +252,7 @@ std::vector<std::filesystem::path> default_ping_programs() {
 }
 
 std::unique_ptr<Pinger> make_linux_pinger(IcmpMethods methods) {
-    return std::make_unique<Linux_Pinger>(std::move(methods));
+    return std::make_unique<LinuxPinger>(std::move(methods));
 }
 
 std::unique_ptr<Pinger> detail::make_pinger() {

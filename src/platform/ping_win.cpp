@@ -1,10 +1,10 @@
 // ICMP echo on Windows through the system's ICMP helper API.
 #define WIN32_LEAN_AND_MEAN
+#include <icmpapi.h>
+#include <iphlpapi.h>
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
-#include <iphlpapi.h>
-#include <icmpapi.h>
 
 #include <array>
 #include <string>
@@ -14,32 +14,33 @@
 namespace qx::platform {
 namespace {
 
-class Icmp_Pinger final : public Pinger {
+class IcmpPinger final : public Pinger {
 public:
-    Ping_Result ping(const std::string& ipv4, std::chrono::milliseconds timeout) override {
-        Ping_Result result;
+    PingResult ping(const std::string& ipv4, std::chrono::milliseconds timeout) override {
+        PingResult result;
         IN_ADDR address{};
         if (InetPtonA(AF_INET, ipv4.c_str(), &address) != 1) {
-            result.outcome = Ping_Outcome::Bad_Address;
+            result.outcome = PingOutcome::BadAddress;
             return result;
         }
         const HANDLE icmp = IcmpCreateFile();
         if (icmp == INVALID_HANDLE_VALUE) {
-            result.outcome = Ping_Outcome::Unavailable;
+            result.outcome = PingOutcome::Unavailable;
             result.error = "Cannot open the ICMP service (error " + std::to_string(GetLastError()) + ")";
             return result;
         }
         char payload[32] = "abcdefghijklmnopqrstuvwabcdefghi";
         std::array<unsigned char, sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8 + 64> reply{};
-        const DWORD got = IcmpSendEcho(icmp, address.S_un.S_addr, payload, sizeof payload, nullptr, reply.data(),
-                                       static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
+        const DWORD got =
+            IcmpSendEcho(icmp, address.S_un.S_addr, payload, sizeof payload, nullptr, reply.data(),
+                         static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
         const DWORD error = GetLastError();
         IcmpCloseHandle(icmp);
         result.method = "ICMP helper API";
         if (got > 0 && reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS) {
-            result.outcome = Ping_Outcome::Reply;
+            result.outcome = PingOutcome::Reply;
         } else if (got > 0 || error == IP_REQ_TIMED_OUT) {
-            result.outcome = Ping_Outcome::No_Reply;
+            result.outcome = PingOutcome::NoReply;
         } else {
             result.error = "The echo request failed (error " + std::to_string(error) + ")";
         }
@@ -49,6 +50,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<Pinger> detail::make_pinger() { return std::make_unique<Icmp_Pinger>(); }
+std::unique_ptr<Pinger> detail::make_pinger() {
+    return std::make_unique<IcmpPinger>();
+}
 
 } // namespace qx::platform

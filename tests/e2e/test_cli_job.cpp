@@ -16,7 +16,7 @@ using qx::test::firmware_operation;
 using qx::test::job;
 using qx::test::read_all;
 using qx::test::run_qxcfg;
-using qx::test::Run_Result;
+using qx::test::RunResult;
 using qx::test::TempDir;
 
 TEST(CliJob, WritesTheJobOfEachOptionWhole) {
@@ -42,7 +42,7 @@ TEST(CliJob, WritesTheJobOfEachOptionWhole) {
         std::vector<std::string> args{"job", conf.string(), "--ip", "10.1.2.3", "--exe-folder", exe.string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         SCOPED_TRACE(args.size());
-        const Run_Result r = run_qxcfg(args);
+        const RunResult r = run_qxcfg(args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, qx::path_text(exe / "Ethernet_Update.xml") + "\n");
         EXPECT_EQ(read_all(exe / "Ethernet_Update.xml"), c.expected);
@@ -80,13 +80,13 @@ TEST(CliJob, RefusesBadArgumentsAndWritesNothing) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args[2] + " " + (k.args.size() > 3 ? k.args[3] : ""));
-        const Run_Result r = run_qxcfg(k.args);
+        const RunResult r = run_qxcfg(k.args);
         EXPECT_EQ(r.status, k.status) << r.err;
         EXPECT_FALSE(r.err.empty());
         EXPECT_FALSE(fs::exists(exe / "Ethernet_Update.xml"));
     }
     // A folder that cannot take the file: the save's reason, exit 1.
-    const Run_Result r =
+    const RunResult r =
         run_qxcfg({"job", c, "--ip", "10.1.2.3", "--exe-folder", (scratch.path() / "none").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Ethernet_Update.xml"), std::string::npos) << r.err;

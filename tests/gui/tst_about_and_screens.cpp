@@ -15,8 +15,8 @@
 #include "shell/startup.h"
 #include "shell/version.h"
 #include "update/UBoot.h"
-#include "widgets/qt_text.h"
 #include "widgets/look.h"
+#include "widgets/qt_text.h"
 #include "widgets/shapes.h"
 #include "widgets/styled_button.h"
 
@@ -25,10 +25,10 @@ using namespace qx::gui;
 namespace {
 
 struct Program {
-    qx::test::Test_Shell shell;
+    qx::test::TestShell shell;
     std::unique_ptr<TFVururivadueFirmWare> main;
     void start() {
-        main = Create_Windows(shell.context, shell.folder.path());
+        main = create_windows(shell.context, shell.folder.path());
         main->show();
     }
 };
@@ -42,7 +42,7 @@ bool centred(QWidget* window) {
 
 } // namespace
 
-class Tst_About_And_Screens : public QObject {
+class TstAboutAndScreens : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -52,10 +52,11 @@ private slots:
         p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR0012 = Info\r\n");
         p.start();
         p.shell.state.Language_Name = "Deutsch";
-        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder, p.shell.state.Language_Name);
+        qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
+                            p.shell.state.Language_Name);
         p.main->Change_Language();
 
-        auto* about = p.shell.windows.find_as<TFAbout>(Window_Id::About);
+        auto* about = p.shell.windows.find_as<TFAbout>(WindowId::About);
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));
         QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
@@ -66,10 +67,10 @@ private slots:
             {about->Label6, "Software Code : "},
             {about->Label9, "QX-CFG1"},
             {about->Label3, "Version :"},
-            {about->Label10, QString::fromLatin1(qx::Running_Version)},
+            {about->Label10, QString::fromLatin1(qx::kRunningVersion)},
             {about->Label8, "Document Code :"},
             {about->Label12, "QX-MAN1"},
-            {about->Label4, QString::fromLatin1(qx::Maker_Host)},
+            {about->Label4, QString::fromLatin1(qx::kMakerHost)},
         };
         for (const auto& [label, text] : texts) {
             QCOMPARE(label->text(), text);
@@ -87,7 +88,7 @@ private slots:
 
         QTest::mouseClick(about->Label4, Qt::LeftButton);
         QTest::mouseClick(about->Image2, Qt::LeftButton);
-        const std::string home = "http://" + std::string(qx::Maker_Host) + "/HOME/default.asp?frompg=QX-CFG1";
+        const std::string home = "http://" + std::string(qx::kMakerHost) + "/HOME/default.asp?frompg=QX-CFG1";
         QCOMPARE(p.shell.platform.url.opened, (std::vector<std::string>{home, home}));
         QTest::mouseClick(about->LbButton1, Qt::LeftButton);
         QVERIFY(!about->isVisible());
@@ -111,10 +112,11 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(p.main->Btn_New, &enter);
         QTest::mousePress(p.main->Btn_Open, Qt::LeftButton);
-        QCOMPARE(p.main->Btn_New->face(), Styled_Button::Face::Hover);
-        QCOMPARE(p.main->Btn_Open->face(), Styled_Button::Face::Pressed);
+        QCOMPARE(p.main->Btn_New->face(), StyledButton::Face::Hover);
+        QCOMPARE(p.main->Btn_Open->face(), StyledButton::Face::Pressed);
         const QImage faces = p.main->grab().toImage();
-        QCOMPARE(faces.pixelColor(p.main->Btn_Open->geometry().center() + QPoint(0, 10)), QColor(255, 128, 0));
+        QCOMPARE(faces.pixelColor(p.main->Btn_Open->geometry().center() + QPoint(0, 10)),
+                 QColor(255, 128, 0));
         const QColor hover = faces.pixelColor(p.main->Btn_New->geometry().center() + QPoint(40, 10));
         QVERIFY2(hover.red() > 240 && hover.green() > 200 && hover.blue() < 160, qPrintable(hover.name()));
         qx::test::save_screenshot_if_asked(p.main.get(), QStringLiteral("main_window_button_faces"));
@@ -122,11 +124,10 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(p.main->Btn_New, &leave);
 
-        QWidget* const dialogs[] = {p.shell.windows.find(Window_Id::New_Project),
-                                    p.shell.windows.find(Window_Id::Open_Conf),
-                                    p.shell.windows.find(Window_Id::About),
-                                    p.shell.windows.find(Window_Id::Set_Communication),
-                                    p.shell.windows.find(Window_Id::Update_Device)};
+        QWidget* const dialogs[] = {
+            p.shell.windows.find(WindowId::NewProject), p.shell.windows.find(WindowId::OpenConf),
+            p.shell.windows.find(WindowId::About), p.shell.windows.find(WindowId::SetCommunication),
+            p.shell.windows.find(WindowId::UpdateDevice)};
         const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication",
                                      "update_device"};
         for (int i = 0; i < 5; ++i) {
@@ -136,7 +137,8 @@ private slots:
                 QVERIFY(settings->FormShow()); // loads the defaults: no configuration is open
             if (auto* update = dynamic_cast<TFBoot*>(dialog)) {
                 update->FormShow(); // the remembered address, as the update step shows it
-                update->result_line->setText(qs(p.shell.state.Strings[qx::slot::update_device::update_finished]));
+                update->result_line->setText(
+                    qs(p.shell.state.strings[qx::slot::update_device::update_finished]));
             }
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -155,5 +157,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_About_And_Screens)
+QTEST_MAIN(TstAboutAndScreens)
 #include "tst_about_and_screens.moc"

@@ -25,8 +25,8 @@
 #include "widgets/styled_button.h"
 
 using namespace qx::gui;
-using qx::platform::Ping_Outcome;
-using qx::test::Scripted_Messages;
+using qx::platform::PingOutcome;
+using qx::test::ScriptedMessages;
 namespace slot = qx::slot::update_device;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -36,21 +36,21 @@ namespace {
 // The whole program in a temporary executable folder; the process runner and the pinger may be the
 // system's own instead of the fakes.
 struct Program {
-    qx::test::Test_Shell shell;
+    qx::test::TestShell shell;
     qx::platform::Platform services;
-    Shell_Context context;
+    ShellContext context;
     std::unique_ptr<TFVururivadueFirmWare> main;
     TFBoot* boot = nullptr;
 
-    explicit Program(qx::platform::Process_Runner* process = nullptr, qx::platform::Pinger* pinger = nullptr)
+    explicit Program(qx::platform::ProcessRunner* process = nullptr, qx::platform::Pinger* pinger = nullptr)
         : services{process ? *process : shell.platform.process, shell.platform.url,
                    pinger ? *pinger : shell.platform.pinger, shell.platform.http},
           context{shell.state, shell.messages, services, shell.windows} {
         main = Create_Windows(context, shell.folder.path());
-        boot = shell.windows.find_as<TFBoot>(Window_Id::Update_Device);
+        boot = shell.windows.find_as<TFBoot>(WindowId::UpdateDevice);
     }
-    Scripted_Messages& messages() { return shell.messages; }
-    QString text(int n) const { return qs(shell.state.Strings[n]); }
+    ScriptedMessages& messages() { return shell.messages; }
+    QString text(int n) const { return qs(shell.state.strings[n]); }
     // The dialog as the update step shows it, without the modal loop.
     void show_dialog() {
         boot->set_Form_Type(1);
@@ -66,7 +66,7 @@ struct Program {
     QStringList fields() const {
         return {boot->E_IP1->text(), boot->E_IP2->text(), boot->E_IP3->text(), boot->E_IP4->text()};
     }
-    fs::path updater() const { return shell.state.Exe_Folder / qx::Updater_Program_Name; }
+    fs::path updater() const { return shell.state.Exe_Folder / qx::kUpdaterProgramName; }
 };
 
 void write_script(const fs::path& file, const std::string& body) {
@@ -115,7 +115,7 @@ private slots:
         QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
         QVERIFY(!p.boot->isVisible());
         QVERIFY(!qx::test::modal_open());
-        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error).size(), 1);
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error).size(), 1);
         QVERIFY(p.messages().texts().front().contains("IP_Address"));
         QCOMPARE(p.shell.folder.read("PROJECTS/Broken/bin/bank.bin"), std::string("old image"));
     }
@@ -155,7 +155,7 @@ private slots:
 
         // The list is rebuilt from the string table on every show, with the remembered choice selected.
         p.shell.state.Language_Name = "Deutsch";
-        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder,
+        qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
                             p.shell.state.Language_Name);
         p.shell.state.Update_Option_Index = 1;
         p.shell.state.Update_Read_Back = false;
@@ -209,8 +209,8 @@ private slots:
 
     void ping_of_loopback_through_the_system() {
         qx::platform::Pinger& pinger = qx::platform::system_platform().pinger;
-        const qx::platform::Ping_Result probe = pinger.ping("127.0.0.1", 2000ms);
-        if (probe.outcome == Ping_Outcome::Unavailable)
+        const qx::platform::PingResult probe = pinger.ping("127.0.0.1", 2000ms);
+        if (probe.outcome == PingOutcome::Unavailable)
             QSKIP(("this system allows no ICMP echo: " + probe.error).c_str());
         qInfo("ICMP echo by %s as uid %u", probe.method.c_str(), static_cast<unsigned>(::getuid()));
         Program p(nullptr, &pinger);
@@ -225,7 +225,7 @@ private slots:
     void ping_ways_of_the_linux_layer() {
         // The system's ping program is the last way; it only ever gets the checked address, as one
         // argument after "--". A stand-in records its arguments and answers like the real one.
-        qx::test::Temp_Exe_Folder folder;
+        qx::test::TempExeFolder folder;
         const fs::path log = folder.path() / "args";
         const fs::path program = folder.path() / "ping";
         write_script(program, "printf '%s\\n' \"$@\" > '" + log.string() +
@@ -235,29 +235,29 @@ private slots:
         qx::platform::IcmpMethods only_program{false, false, {folder.path() / "absent", program}};
         const auto pinger = qx::platform::make_linux_pinger(only_program);
         QCOMPARE(static_cast<int>(pinger->ping("127.0.0.1", 400ms).outcome),
-                 static_cast<int>(Ping_Outcome::Reply));
+                 static_cast<int>(PingOutcome::Reply));
         QCOMPARE(QString::fromStdString(folder.read("args")),
                  QStringLiteral("-n\n-q\n-c\n1\n-W\n0.400\n--\n127.0.0.1\n"));
         QCOMPARE(static_cast<int>(pinger->ping("127.0.0.2", 1500ms).outcome),
-                 static_cast<int>(Ping_Outcome::No_Reply));
+                 static_cast<int>(PingOutcome::NoReply));
         QVERIFY(folder.read("args").find("-W\n1.500\n") != std::string::npos);
-        const qx::platform::Ping_Result refused = pinger->ping("127.0.0.3", 400ms);
-        QCOMPARE(static_cast<int>(refused.outcome), static_cast<int>(Ping_Outcome::Unavailable));
+        const qx::platform::PingResult refused = pinger->ping("127.0.0.3", 400ms);
+        QCOMPARE(static_cast<int>(refused.outcome), static_cast<int>(PingOutcome::Unavailable));
         QVERIFY2(refused.error.find("Operation not permitted") != std::string::npos, refused.error.c_str());
-        const qx::platform::Ping_Result unreachable = pinger->ping("127.0.0.4", 400ms);
-        QCOMPARE(static_cast<int>(unreachable.outcome), static_cast<int>(Ping_Outcome::Failed));
+        const qx::platform::PingResult unreachable = pinger->ping("127.0.0.4", 400ms);
+        QCOMPARE(static_cast<int>(unreachable.outcome), static_cast<int>(PingOutcome::Failed));
         QVERIFY(unreachable.error.find("Network is unreachable") != std::string::npos);
         // Text that is not a dotted address never reaches the program.
         std::filesystem::remove(log);
         for (const char* bad : {"-c 1000 127.0.0.1", "127.0.0.1; reboot", "localhost", "1.2.3"})
             QCOMPARE(static_cast<int>(pinger->ping(bad, 400ms).outcome),
-                     static_cast<int>(Ping_Outcome::Bad_Address));
+                     static_cast<int>(PingOutcome::BadAddress));
         QVERIFY(!fs::exists(log));
 
         // No way at all: the reason names every refusal.
         const auto none = qx::platform::make_linux_pinger({false, false, {folder.path() / "absent"}});
-        const qx::platform::Ping_Result r = none->ping("127.0.0.1", 400ms);
-        QCOMPARE(static_cast<int>(r.outcome), static_cast<int>(Ping_Outcome::Unavailable));
+        const qx::platform::PingResult r = none->ping("127.0.0.1", 400ms);
+        QCOMPARE(static_cast<int>(r.outcome), static_cast<int>(PingOutcome::Unavailable));
         QCOMPARE(r.error, std::string("no ping program"));
     }
 
@@ -267,7 +267,7 @@ private slots:
         p.shell.state.Last_IP_Address = "10.9.9.9";
         p.show_dialog();
         p.type_address("127", "0", "0", "9");
-        p.shell.platform.pinger.result = {Ping_Outcome::No_Reply, {}, {}};
+        p.shell.platform.pinger.result = {PingOutcome::NoReply, {}, {}};
         // Execute is off, and the dialog is served, while the ping runs.
         int served = 0;
         bool execute_enabled = true;
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(served >= 20);
         QVERIFY(!execute_enabled);
         QVERIFY(p.boot->Btn_Update->isEnabled());
-        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Warning), QStringList{"Device Not Found!"});
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Warning), QStringList{"Device Not Found!"});
         QCOMPARE(p.messages().shown().size(), std::size_t(1));
         QCOMPARE(p.shell.platform.pinger.addresses.front(), std::string("127.0.0.9"));
         QCOMPARE(p.shell.state.Last_IP_Address, std::string("10.9.9.9"));
@@ -298,13 +298,13 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not an address") << int(Ping_Outcome::Bad_Address) << ""
+        QTest::newRow("not an address") << int(PingOutcome::BadAddress) << ""
                                         << "Error!!! Check the Ip Address";
-        QTest::newRow("send error") << int(Ping_Outcome::Failed)
+        QTest::newRow("send error") << int(PingOutcome::Failed)
                                     << "Cannot send the echo request: Network is unreachable"
                                     << "Error!!! Check the Ip Address";
         QTest::newRow("no ICMP at all")
-            << int(Ping_Outcome::Unavailable) << "raw ICMP socket: Operation not permitted; no ping program"
+            << int(PingOutcome::Unavailable) << "raw ICMP socket: Operation not permitted; no ping program"
             << "No ICMP echo can be sent from this computer: raw ICMP socket: Operation not permitted; no "
                "ping program";
     }
@@ -318,9 +318,9 @@ private slots:
         p.show_dialog();
         p.type_address("10", "x", "2", "3");
         p.boot->CB_Update_Options->setCurrentIndex(2);
-        p.shell.platform.pinger.result = {static_cast<Ping_Outcome>(outcome), utf8(reason), {}};
+        p.shell.platform.pinger.result = {static_cast<PingOutcome>(outcome), utf8(reason), {}};
         p.boot->Btn_UpdateClick();
-        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error), QStringList{message});
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), QStringList{message});
         QCOMPARE(p.shell.platform.pinger.addresses, std::vector<std::string>{"10.x.2.3"});
         QCOMPARE(p.shell.state.Last_IP_Address, std::string("192.168.2.205"));
         QCOMPARE(p.shell.state.Update_Option_Index, 0);
@@ -409,7 +409,7 @@ private slots:
         p.type_address("127", "0", "0", "1");
         auto& runner = p.shell.platform.process;
         struct Case {
-            qx::platform::Run_Result result;
+            qx::platform::RunResult result;
             QString line;
             QStringList errors;
         };
@@ -426,7 +426,7 @@ private slots:
             runner.result = c.result;
             p.boot->Btn_UpdateClick();
             QCOMPARE(p.boot->result_line->text(), c.line);
-            QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error), c.errors);
+            QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), c.errors);
         }
         // A new showing starts without an earlier outcome.
         p.boot->hide();
@@ -441,7 +441,7 @@ private slots:
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
         p.boot->Btn_UpdateClick();
-        const QStringList errors = p.messages().texts(Scripted_Messages::Kind::Error);
+        const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains("Ethernet_Update.xml"), qPrintable(errors[0]));
         QVERIFY(p.shell.platform.process.calls.empty());
@@ -449,7 +449,7 @@ private slots:
     }
 
     void stand_in_updater_is_run_and_awaited() {
-        qx::platform::Process_Runner& system_runner = qx::platform::system_platform().process;
+        qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
         p.shell.open_configuration("Plant 1");
         p.show_dialog();
@@ -470,13 +470,13 @@ private slots:
     }
 
     void missing_updater_is_reported_with_path_and_reason() {
-        qx::platform::Process_Runner& system_runner = qx::platform::system_platform().process;
+        qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
         p.shell.open_configuration("Plant 1");
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
         p.boot->Btn_UpdateClick();
-        const QStringList errors = p.messages().texts(Scripted_Messages::Kind::Error);
+        const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(path_qs(p.updater())), qPrintable(errors[0]));
         QVERIFY2(errors[0].contains("No such file or directory"), qPrintable(errors[0]));

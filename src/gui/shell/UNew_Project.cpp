@@ -11,8 +11,8 @@
 
 namespace qx::gui {
 
-TFNew_Project::TFNew_Project(Shell_Context& context, QWidget* parent)
-    : Styled_Dialog(Sizing::Fixed, 331, 162, parent), ctx_(context) {
+TFNew_Project::TFNew_Project(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, 331, 162, parent), ctx_(context) {
     setObjectName(QStringLiteral("FNew_Project"));
     Label1 = new QLabel(this);
     Label1->move(16, 70);
@@ -21,8 +21,8 @@ TFNew_Project::TFNew_Project(Shell_Context& context, QWidget* parent)
     // Enter in the name box acts as OK (E_New_ProjKeyPress).
     connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
 
-    Btn_OK = new Styled_Button(Glyph::Ok);
-    Btn_Cancel = new Styled_Button(Glyph::Cancel);
+    Btn_OK = new StyledButton(Glyph::Ok);
+    Btn_Cancel = new StyledButton(Glyph::Cancel);
     button_panel()->place(Btn_OK, 85, 6, 110, 28);
     button_panel()->place(Btn_Cancel, 203, 6, 110, 28);
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFNew_Project::Btn_OKClick);
@@ -33,7 +33,7 @@ TFNew_Project::TFNew_Project(Shell_Context& context, QWidget* parent)
 }
 
 void TFNew_Project::Set_Lang() {
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[100]));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     title_panel()->L_SW_Code->adjustSize();
@@ -51,15 +51,15 @@ void TFNew_Project::Set_Lang() {
 void TFNew_Project::showEvent(QShowEvent* event) {
     E_New_Proj->clear();
     E_New_Proj->setFocus();
-    Styled_Dialog::showEvent(event);
+    StyledDialog::showEvent(event);
 }
 
 void TFNew_Project::Btn_OKClick() {
     // The name is taken exactly as typed: no trimming, no filtering beyond what keeps it a single
     // folder directly under PROJECTS.
-    const int refusal = Create_Configuration(ctx_.state, utf8(E_New_Proj->text()));
+    const int refusal = create_configuration(ctx_.state, utf8(E_New_Proj->text()));
     if (refusal != 0) {
-        ctx_.messages.error(this, qs(ctx_.state.Strings[refusal]));
+        ctx_.messages.error(this, qs(ctx_.state.strings[refusal]));
         return;
     }
     accept();

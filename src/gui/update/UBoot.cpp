@@ -49,11 +49,11 @@ void pause_and_process_events() {
 
 } // namespace
 
-TFBoot::TFBoot(Shell_Context& context, QWidget* parent)
-    : Styled_Dialog(Sizing::Fixed, kClientWidth,
-                    look::Title_Panel_Height + kAddressPanelHeight + kOptionsPanelHeight +
-                        look::Button_Panel_Height,
-                    parent),
+TFBoot::TFBoot(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, kClientWidth,
+                   look::kTitlePanelHeight + kAddressPanelHeight + kOptionsPanelHeight +
+                       look::kButtonPanelHeight,
+                   parent),
       ctx_(context) {
     lay_out();
     Set_Lang();
@@ -67,7 +67,7 @@ void TFBoot::lay_out() {
 
     P_IP_Address = new QWidget(this);
     P_IP_Address->setObjectName(QStringLiteral("P_IP_Address"));
-    P_IP_Address->setGeometry(0, look::Title_Panel_Height, kClientWidth, kAddressPanelHeight);
+    P_IP_Address->setGeometry(0, look::kTitlePanelHeight, kClientWidth, kAddressPanelHeight);
     L_IP_Address = new QLabel(P_IP_Address);
     L_IP_Address->move(16, 5);
     for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -88,7 +88,7 @@ void TFBoot::lay_out() {
 
     P_Options = new QWidget(this);
     P_Options->setObjectName(QStringLiteral("P_Options"));
-    P_Options->setGeometry(0, look::Title_Panel_Height + kAddressPanelHeight, kClientWidth,
+    P_Options->setGeometry(0, look::kTitlePanelHeight + kAddressPanelHeight, kClientWidth,
                            kOptionsPanelHeight);
     L_Update_Option = new QLabel(P_Options);
     L_Update_Option->move(16, 3);
@@ -104,15 +104,15 @@ void TFBoot::lay_out() {
     result_line->setGeometry(16, 49, kClientWidth - 32, 17);
     result_line->setFont(look::bold_font());
 
-    Btn_Cancel = new Styled_Button(Glyph::Cancel);
+    Btn_Cancel = new StyledButton(Glyph::Cancel);
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    Btn_Update = new Styled_Button(Glyph::Execute);
+    Btn_Update = new StyledButton(Glyph::Execute);
     Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
     const int execute_width = 190;
     const int execute_left = kClientWidth - 8 - execute_width;
-    button_panel()->place(Btn_Cancel, execute_left - 8 - look::Button_Width, 6, look::Button_Width,
-                          look::Button_Height);
-    button_panel()->place(Btn_Update, execute_left, 6, execute_width, look::Button_Height);
+    button_panel()->place(Btn_Cancel, execute_left - 8 - look::kButtonWidth, 6, look::kButtonWidth,
+                          look::kButtonHeight);
+    button_panel()->place(Btn_Update, execute_left, 6, execute_width, look::kButtonHeight);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(Btn_Update, &QAbstractButton::clicked, this, &TFBoot::Btn_UpdateClick);
 
@@ -124,7 +124,7 @@ void TFBoot::lay_out() {
 }
 
 void TFBoot::Set_Lang() {
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[slot::caption]));
     title_panel()->L_SW_Desc->setText(qs(t[slot::description]));
     title_panel()->L_SW_Desc->adjustSize();
@@ -155,15 +155,15 @@ void TFBoot::FormShow() {
     P_Options->hide();
     result_line->clear(); // an earlier run's outcome belongs to an earlier image
     if (Form_Type != 1) {
-        set_client_size(kClientWidth, look::Title_Panel_Height + look::Button_Panel_Height);
+        set_client_size(kClientWidth, look::kTitlePanelHeight + look::kButtonPanelHeight);
         return;
     }
-    P_IP_Address->move(0, look::Title_Panel_Height);
-    P_Options->move(0, look::Title_Panel_Height + kAddressPanelHeight);
+    P_IP_Address->move(0, look::kTitlePanelHeight);
+    P_Options->move(0, look::kTitlePanelHeight + kAddressPanelHeight);
     P_IP_Address->show();
     P_Options->show();
-    set_client_size(kClientWidth, look::Title_Panel_Height + kAddressPanelHeight + kOptionsPanelHeight +
-                                      look::Button_Panel_Height);
+    set_client_size(kClientWidth, look::kTitlePanelHeight + kAddressPanelHeight + kOptionsPanelHeight +
+                                      look::kButtonPanelHeight);
     if (!ctx_.state.Last_IP_Address.empty()) {
         if (const auto parts = split_address_check(ctx_.state.Last_IP_Address)) {
             for (std::size_t i = 0; i < fields_.size(); ++i)
@@ -178,12 +178,12 @@ void TFBoot::FormShow() {
 
 int TFBoot::exec() {
     FormShow();
-    return Styled_Dialog::exec();
+    return StyledDialog::exec();
 }
 
 void TFBoot::open() {
     FormShow();
-    Styled_Dialog::open();
+    StyledDialog::open();
 }
 
 std::string TFBoot::typed_address() const {
@@ -210,16 +210,16 @@ bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return Styled_Dialog::eventFilter(watched, event);
+    return StyledDialog::eventFilter(watched, event);
 }
 
-void TFBoot::PingReply(const platform::Ping_Result& reply) {
-    ping_res = reply.outcome == platform::Ping_Outcome::Reply ? 1 : 2;
+void TFBoot::PingReply(const platform::PingResult& reply) {
+    ping_res = reply.outcome == platform::PingOutcome::Reply ? 1 : 2;
 }
 
 bool TFBoot::Send_Ping() {
     using Clock = std::chrono::steady_clock;
-    using platform::Ping_Outcome;
+    using platform::PingOutcome;
     ping_res = 0;
     icmp_refusal_.clear();
     const Clock::time_point start = Clock::now();
@@ -233,10 +233,10 @@ bool TFBoot::Send_Ping() {
             std::async(std::launch::async, [&pinger, &target] { return pinger.ping(target, kPingTimeout); });
         while (pending.wait_for(kPause) != std::future_status::ready)
             QCoreApplication::processEvents();
-        const platform::Ping_Result reply = pending.get();
-        if (reply.outcome == Ping_Outcome::Bad_Address || reply.outcome == Ping_Outcome::Failed ||
-            reply.outcome == Ping_Outcome::Unavailable) {
-            if (reply.outcome == Ping_Outcome::Unavailable)
+        const platform::PingResult reply = pending.get();
+        if (reply.outcome == PingOutcome::BadAddress || reply.outcome == PingOutcome::Failed ||
+            reply.outcome == PingOutcome::Unavailable) {
+            if (reply.outcome == PingOutcome::Unavailable)
                 icmp_refusal_ = reply.error;
             return false;
         }
@@ -255,11 +255,11 @@ bool TFBoot::Send_Ping() {
 }
 
 bool TFBoot::Compile_XML_Parameter() {
-    Update_Job job;
-    job.Device_Address = typed_address();
-    if (!Update_Option_From_Index(CB_Update_Options->currentIndex(), job.Option))
-        job.Option = Update_Option::Firmware_And_Configuration;
-    job.Read_Back = CB_Update_Option_Read_Back->isChecked();
+    UpdateJob job;
+    job.device_address = typed_address();
+    if (!update_option_from_index(CB_Update_Options->currentIndex(), job.option))
+        job.option = UpdateOption::FirmwareAndConfiguration;
+    job.read_back = CB_Update_Option_Read_Back->isChecked();
     job.Master_Folder = ctx_.state.Master_Folder;
     job.Active_Conf_Folder = ctx_.state.Active_Conf_Folder;
     if (const Status s = qx::Compile_XML_Parameter(job, ctx_.state.Exe_Folder); !s) {
@@ -270,13 +270,12 @@ bool TFBoot::Compile_XML_Parameter() {
 }
 
 void TFBoot::run_updater() {
-    auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(Window_Id::Main);
+    auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(WindowId::Main);
     if (!main)
         return; // only while the windows are being put together
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     result_line->setText(qs(t[slot::update_running]));
-    const platform::Run_Result r =
-        main->Start_Program(Updater_Program_Path(ctx_.state.Exe_Folder), "", false);
+    const platform::RunResult r = main->Start_Program(updater_program_path(ctx_.state.Exe_Folder), "", false);
     if (!r.started)
         result_line->setText(qs(r.error));
     else if (!r.finished)
@@ -297,7 +296,7 @@ void TFBoot::Btn_UpdateClick() {
     if (was_visible && !isVisible())
         return; // closed while the ping ran: the user gave up on this update
     if (!answered) {
-        const StringTable& t = ctx_.state.Strings;
+        const StringTable& t = ctx_.state.strings;
         if (!icmp_refusal_.empty())
             ctx_.messages.error(this, qs(t[slot::icmp_unavailable]) + qs(icmp_refusal_));
         else if (ping_res == 2)

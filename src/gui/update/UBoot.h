@@ -19,7 +19,7 @@ inline constexpr int caption = 1002;
 inline constexpr int description = 1003;
 inline constexpr int ip_address = 1006;
 inline constexpr int update_option = 1014;
-inline constexpr int first_option = 1015; // 1015..1017, in the order of Update_Option
+inline constexpr int first_option = 1015; // 1015..1017, in the order of UpdateOption
 inline constexpr int read_back = 1018;
 inline constexpr int cancel = 1019;
 inline constexpr int execute = 1020;
@@ -40,9 +40,9 @@ inline constexpr int icmp_unavailable = 1044; // followed by the system's reason
 
 namespace qx::gui {
 
-class Styled_Button;
+class StyledButton;
 
-class TFBoot final : public Styled_Dialog, public Language_Window, public Update_Window {
+class TFBoot final : public StyledDialog, public LanguageWindow, public UpdateWindow {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 449;
@@ -51,7 +51,7 @@ public:
     static constexpr std::chrono::milliseconds kPingTimeout{400};
     static constexpr std::chrono::milliseconds kPingGiveUp{5000};
 
-    explicit TFBoot(Shell_Context& context, QWidget* parent = nullptr);
+    explicit TFBoot(ShellContext& context, QWidget* parent = nullptr);
 
     // FormShow, then the dialog modally.
     int exec() override;
@@ -63,7 +63,7 @@ public:
     void Btn_UpdateClick();
     // Pings the four fields' address; true when the device answered.
     bool Send_Ping();
-    void PingReply(const platform::Ping_Result& reply);
+    void PingReply(const platform::PingResult& reply);
     // Writes the job file from the fields; a failure is shown and false returned.
     bool Compile_XML_Parameter();
 
@@ -83,8 +83,8 @@ public:
     QLabel* L_Update_Option;
     QComboBox* CB_Update_Options;
     QCheckBox* CB_Update_Option_Read_Back;
-    Styled_Button* Btn_Cancel;
-    Styled_Button* Btn_Update;
+    StyledButton* Btn_Cancel;
+    StyledButton* Btn_Update;
     // How the last run of the updater ended; empty until one ran.
     QLabel* result_line;
 
@@ -96,7 +96,7 @@ private:
     void KeyPress(QLineEdit* sender);
     void run_updater();
 
-    Shell_Context& ctx_;
+    ShellContext& ctx_;
     std::array<QLineEdit*, 4> fields_{};
     // The system's reason when the last ping found no way to send ICMP at all.
     std::string icmp_refusal_;
