@@ -38,7 +38,7 @@ class FakePinger final : public Pinger {
 public:
     PingResult ping(const std::string& ipv4, std::chrono::milliseconds timeout) override;
 
-    PingResult result{PingOutcome::Reply, {}};
+    PingResult result{PingOutcome::Reply, {}, {}};
     std::vector<std::string> addresses;
 };
 

@@ -21,6 +21,7 @@
 #include "shell/UVururivadueFirmWare.h"
 #include "shell/startup.h"
 #include "update/UBoot.h"
+#include "update/job_file.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
 
@@ -46,7 +47,7 @@ struct Program {
         : services{process ? *process : shell.platform.process, shell.platform.url,
                    pinger ? *pinger : shell.platform.pinger, shell.platform.http},
           context{shell.state, shell.messages, services, shell.windows} {
-        main = Create_Windows(context, shell.folder.path());
+        main = create_windows(context, shell.folder.path());
         boot = shell.windows.find_as<TFBoot>(WindowId::UpdateDevice);
     }
     ScriptedMessages& messages() { return shell.messages; }
@@ -356,16 +357,16 @@ private slots:
             cursor =
                 QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
             line_while_running = p.boot->result_line->text();
-            // A click that the window system holds back during the wait must not act afterwards.
-            const QPoint centre = p.boot->Btn_Update->rect().center();
-            QCoreApplication::postEvent(p.boot->Btn_Update,
-                                        new QMouseEvent(QEvent::MouseButtonPress, centre,
-                                                        p.boot->Btn_Update->mapToGlobal(centre),
-                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-            QCoreApplication::postEvent(p.boot->Btn_Update,
-                                        new QMouseEvent(QEvent::MouseButtonRelease, centre,
-                                                        p.boot->Btn_Update->mapToGlobal(centre),
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+            // A click on Cancel that the window system holds back during the wait must not act
+            // afterwards (Execute itself is disabled then anyway).
+            QWidget* cancel = p.boot->Btn_Cancel;
+            const QPoint centre = cancel->rect().center();
+            QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                                cancel->mapToGlobal(centre), Qt::LeftButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                                cancel->mapToGlobal(centre), Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
         };
         p.boot->Btn_UpdateClick();
         QCoreApplication::processEvents();
