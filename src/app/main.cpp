@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
+#include "shell/version.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
@@ -18,7 +19,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qx-configurator"));
-    QApplication::setApplicationDisplayName(QStringLiteral("QX-CFG1"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(qx::kSoftwareCode));
     qx::gui::look::install(app);
 
     QCommandLineParser parser;

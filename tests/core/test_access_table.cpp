@@ -573,3 +573,30 @@ TEST(AccessTable, CapacityOfTheImage) {
 }
 
 } // namespace
+
+// The field table gives each list's columns in field order, and the choices its grid offers.
+TEST(AccessFields, ColumnsAndChoices) {
+    using F = AccessField;
+    for (const AccessList list : {AccessList::Read, AccessList::Write}) {
+        for (int c = 1; c <= qx::access_column_count(list); ++c)
+            EXPECT_EQ(qx::access_column(list, qx::access_column_field(list, c)), c);
+        EXPECT_EQ(qx::access_list_has(list, F::OnChange), list == AccessList::Write);
+    }
+    const std::vector<std::string> positions = qx::access_choices(AccessList::Write, F::Position);
+    ASSERT_EQ(positions.size(), 455u);
+    EXPECT_EQ(positions.front(), "0");
+    EXPECT_EQ(positions.back(), "454");
+    EXPECT_EQ(
+        qx::access_choices(AccessList::Read, F::Type),
+        (std::vector<std::string>{"Coil Status", "Input Status", "Holding Register", "Input Register"}));
+    EXPECT_EQ(qx::access_choices(AccessList::Write, F::Type),
+              (std::vector<std::string>{"Coil Status", "Holding Register"}));
+    EXPECT_EQ(qx::access_choices(AccessList::Read, F::Operation).size(), 9u);
+    EXPECT_EQ(qx::access_choices(AccessList::Read, F::Bit).back(), "7");
+    EXPECT_TRUE(qx::access_choices(AccessList::Read, F::Mnemonic).empty());
+    // Headers come from the string table: the read grid's from 1409, the write grid's from 1426.
+    const qx::StringTable strings;
+    EXPECT_EQ(strings[qx::access_field(F::IP_Address).look[0].header_slot], "Slave IP Address");
+    EXPECT_EQ(strings[qx::access_field(F::OnChange).look[1].header_slot], "On Change");
+    EXPECT_EQ(strings[qx::access_field(F::Swap).look[1].header_slot], "Swap");
+}

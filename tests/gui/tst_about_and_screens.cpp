@@ -138,7 +138,7 @@ private slots:
             if (auto* update = dynamic_cast<TFBoot*>(dialog)) {
                 update->FormShow(); // the remembered address, as the update step shows it
                 update->result_line->setText(
-                    qs(p.shell.state.strings[qx::slot::update_device::update_finished]));
+                    qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
             }
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));

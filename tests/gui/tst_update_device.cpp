@@ -28,7 +28,6 @@
 using namespace qx::gui;
 using qx::platform::PingOutcome;
 using qx::test::ScriptedMessages;
-namespace slot = qx::slot::update_device;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

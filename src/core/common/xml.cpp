@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "shell/version.h"
+
 namespace qx {
 
 namespace {
@@ -122,7 +124,7 @@ Status xml_content_fault(const std::filesystem::path& path, const std::string& f
 
 pugi::xml_node append_versioned_root(pugi::xml_document& doc, const char* name) {
     pugi::xml_node root = doc.append_child(name);
-    doc.append_child(pugi::node_comment).set_value("SW_VERSION = 2.001");
+    doc.append_child(pugi::node_comment).set_value((std::string("SW_VERSION = ") + kRunningVersion).c_str());
     return root;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/config_image.h"
+#include "tables/access_fields.h"
 
 namespace qx {
 
@@ -35,9 +36,8 @@ const char* function_code_name(unsigned code) {
 }
 
 const char* operation_code_name(unsigned code) {
-    static constexpr const char* names[kOperationCodeCount] = {"None", ": 10",  ": 100",  ": 1000", ": 10000",
-                                                               "x 10", "x 100", "x 1000", "x 10000"};
-    return code < kOperationCodeCount ? names[code] : "Unknown";
+    static_assert(kOperations.size() == kOperationCodeCount);
+    return code < kOperationCodeCount ? kOperations[code] : "Unknown";
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "strings/slots.h"
 
 namespace qx {
 
@@ -40,25 +41,26 @@ struct RangeCheck {
 constexpr ParGenField kGatewayFlag = ParGenField::TCP_EN_GAT;
 constexpr ParGenField kErrorReportFlag = ParGenField::DNet_En_Mod_Error;
 
+namespace sc = slot::set_communication;
 constexpr std::array<RangeCheck, 18> kRangeChecks{{
-    {ParGenField::TCP_IP_1, 0, 255, 1232, nullptr},
-    {ParGenField::TCP_IP_2, 0, 255, 1233, nullptr},
-    {ParGenField::TCP_IP_3, 0, 255, 1234, nullptr},
-    {ParGenField::TCP_IP_4, 0, 255, 1235, nullptr},
-    {ParGenField::TCP_SM_1, 0, 255, 1236, nullptr},
-    {ParGenField::TCP_SM_2, 0, 255, 1237, nullptr},
-    {ParGenField::TCP_SM_3, 0, 255, 1238, nullptr},
-    {ParGenField::TCP_SM_4, 0, 255, 1239, nullptr},
-    {ParGenField::TCP_GA_1, 0, 255, 1240, &kGatewayFlag},
-    {ParGenField::TCP_GA_2, 0, 255, 1241, &kGatewayFlag},
-    {ParGenField::TCP_GA_3, 0, 255, 1242, &kGatewayFlag},
-    {ParGenField::TCP_GA_4, 0, 255, 1243, &kGatewayFlag},
-    {ParGenField::TCP_TimeOut, 0, 100000, 1249, nullptr},
-    {ParGenField::TCP_CyclicT, 0, 10000, 1250, nullptr},
-    {ParGenField::DNet_ID, 0, 63, 1244, nullptr},
-    {ParGenField::DNet_NB_IN, 0, 455, 1245, nullptr},
-    {ParGenField::DNet_NB_OUT, 0, 455, 1246, nullptr},
-    {ParGenField::DNet_Start_Add, 1, 445, 1248, &kErrorReportFlag},
+    {ParGenField::TCP_IP_1, 0, 255, sc::kErrorIpAddress1, nullptr},
+    {ParGenField::TCP_IP_2, 0, 255, sc::kErrorIpAddress1 + 1, nullptr},
+    {ParGenField::TCP_IP_3, 0, 255, sc::kErrorIpAddress1 + 2, nullptr},
+    {ParGenField::TCP_IP_4, 0, 255, sc::kErrorIpAddress1 + 3, nullptr},
+    {ParGenField::TCP_SM_1, 0, 255, sc::kErrorSubnetMask1, nullptr},
+    {ParGenField::TCP_SM_2, 0, 255, sc::kErrorSubnetMask1 + 1, nullptr},
+    {ParGenField::TCP_SM_3, 0, 255, sc::kErrorSubnetMask1 + 2, nullptr},
+    {ParGenField::TCP_SM_4, 0, 255, sc::kErrorSubnetMask1 + 3, nullptr},
+    {ParGenField::TCP_GA_1, 0, 255, sc::kErrorGateway1, &kGatewayFlag},
+    {ParGenField::TCP_GA_2, 0, 255, sc::kErrorGateway1 + 1, &kGatewayFlag},
+    {ParGenField::TCP_GA_3, 0, 255, sc::kErrorGateway1 + 2, &kGatewayFlag},
+    {ParGenField::TCP_GA_4, 0, 255, sc::kErrorGateway1 + 3, &kGatewayFlag},
+    {ParGenField::TCP_TimeOut, 0, 100000, sc::kErrorTimeOut, nullptr},
+    {ParGenField::TCP_CyclicT, 0, 10000, sc::kErrorCyclicDelay, nullptr},
+    {ParGenField::DNet_ID, 0, 63, sc::kErrorIdDevice, nullptr},
+    {ParGenField::DNet_NB_IN, 0, 455, sc::kErrorNumberByteIn, nullptr},
+    {ParGenField::DNet_NB_OUT, 0, 455, sc::kErrorNumberByteOut, nullptr},
+    {ParGenField::DNet_Start_Add, 1, 445, sc::kErrorStartAddress, &kErrorReportFlag},
 }};
 
 } // namespace

@@ -142,7 +142,7 @@ Status start_up(AppState& state, const fs::path& exe_folder) {
     state.Active_Conf_Folder.clear();
     state.Update_Read_Back = true;
     Status settings = load_setting(state);
-    state.SW_Code = "QX-CFG1";
+    state.SW_Code = kSoftwareCode;
     state.SW_Desc = "DeviceNet Slave / Modbus TCP Master - Converter";
     Select_Language(state.strings, state.Language_Folder, state.Language_Name);
 

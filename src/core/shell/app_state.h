@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/file_io.h"
+#include "shell/version.h"
 #include "strings/string_table.h"
 
 namespace qx {
@@ -23,7 +24,7 @@ struct AppState {
     std::string Active_Conf_Name;             // empty: no configuration active
     std::filesystem::path Active_Conf_Folder; // empty: no configuration active
 
-    std::string SW_Code = "QX-CFG1";
+    std::string SW_Code = kSoftwareCode;
     std::string SW_Desc = "DeviceNet Slave / Modbus TCP Master - Converter";
 
     std::string Last_IP_Address = kDefaultIPAddress;

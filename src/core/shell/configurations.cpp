@@ -4,6 +4,7 @@
 
 #include "common/file_io.h"
 #include "common/text.h"
+#include "strings/slots.h"
 
 namespace qx {
 namespace {
@@ -28,17 +29,17 @@ bool is_plain_configuration_name(std::string_view name) {
 
 int create_configuration(AppState& state, const std::string& name) {
     if (name.empty())
-        return kSlotNewNameEmpty;
+        return slot::new_project::kNameEmpty;
     // A name with a separator, "." or ".." would create a folder elsewhere than directly under PROJECTS
     // (or none at all), so it is refused before anything is created.
     if (!is_plain_configuration_name(name))
-        return kSlotNewNameRefused;
+        return slot::new_project::kNameRefused;
     const fs::path folder = state.Projects_Folder / path_from_utf8(name);
     std::error_code ec;
     if (fs::is_directory(folder, ec))
-        return kSlotNewNameExists;
+        return slot::new_project::kNameExists;
     if (!fs::create_directory(folder, ec) || ec)
-        return kSlotNewNameRefused;
+        return slot::new_project::kNameRefused;
     // A bin folder that cannot be made is found missing by the update step when it writes there.
     fs::create_directories(folder / "bin", ec);
     state.Active_Conf_Name = name;
@@ -74,9 +75,8 @@ std::string active_configuration_folder_name(const AppState& state) {
 }
 
 int search_configuration(const std::vector<std::string>& names, const std::string& name) {
-    const std::string wanted = to_upper_ascii(name);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (to_upper_ascii(names[i]) == wanted)
+        if (equals_upper(names[i], name))
             return static_cast<int>(i);
     return -1;
 }

@@ -9,18 +9,14 @@
 
 namespace qx {
 
-// Messages of the New configuration dialog (string-table slots).
-inline constexpr int kSlotNewNameRefused = 105; // "Error! Name project is not valid"
-inline constexpr int kSlotNewNameExists = 106;  // "... because directory already exists"
-inline constexpr int kSlotNewNameEmpty = 107;   // "Error! Name Project is not valid"
-
 // True when `name` makes a folder directly under PROJECTS: not empty, not "." or "..", no path
 // separator (either kind), no NUL, and on Windows no drive or stream colon.
 bool is_plain_configuration_name(std::string_view name);
 
 // The New configuration step for the UTF-8 `name` as typed: checks it, creates the folder (one level)
 // and its "bin" subfolder, makes it the active configuration and runs Set_Files. Returns 0 on success,
-// otherwise the slot of the message to show (nothing is created then).
+// otherwise the slot of the message to show, one of slot::new_project::kName* (nothing is
+// created then).
 int create_configuration(AppState& state, const std::string& name);
 
 // The folders directly under `projects_folder`, in the order the file system lists them; nothing when

@@ -9,33 +9,16 @@
 #include "common/addresses.h"
 #include "common/text.h"
 #include "common/xml.h"
+#include "strings/slots.h"
 
 namespace qx {
 
 namespace {
 
-constexpr std::array<const char*, kAccessFieldCount> kFieldNames{
-    "IP_Address", "Port", "Slave_ID",   "Type",   "Address",   "NPoint", "PollTime", "OnChange", "MaxError",
-    "Position",   "Bit",  "Float_Conv", "Endian", "Operation", "Signed", "Swap_W",   "Swap",     "Mnemonic"};
-
-// Defaults of the optional attributes; nullptr marks a required one.
-constexpr std::array<const char*, kAccessFieldCount> kFieldDefaults{
-    nullptr, "502",   nullptr, nullptr,  nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, "N",     "Little", "None",  "N",     "N",     "N",     nullptr};
-
-// strcmp(a, b) == 0, inline: reading a full table compares some 70000 names.
-bool same_name(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
 const std::array<XmlNameWords, kAccessFieldCount> kFieldWords = [] {
     std::array<XmlNameWords, kAccessFieldCount> all{};
     for (std::size_t f = 0; f < all.size(); ++f)
-        all[f] = xml_name_words(kFieldNames[f]);
+        all[f] = xml_name_words(access_fields()[f].name);
     return all;
 }();
 
@@ -51,10 +34,10 @@ int match_field(const char* name, int guess, bool padded) {
                 return i;
         return -1;
     }
-    if (guess < kAccessFieldCount && same_name(name, kFieldNames[static_cast<std::size_t>(guess)]))
+    if (guess < kAccessFieldCount && same_name(name, access_fields()[static_cast<std::size_t>(guess)].name))
         return guess;
     for (int i = 0; i < kAccessFieldCount; ++i)
-        if (same_name(name, kFieldNames[static_cast<std::size_t>(i)]))
+        if (same_name(name, access_fields()[static_cast<std::size_t>(i)].name))
             return i;
     return -1;
 }
@@ -94,12 +77,6 @@ bool join_row(const char* const* values, int count, const XmlText& text, char (&
     return true;
 }
 
-// Field to grid column, per list (0: the list has no such column).
-constexpr std::array<std::array<int, kAccessFieldCount>, 2> kColumns{{
-    {1, 2, 3, 4, 5, 6, 7, 0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
-    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-}};
-
 // Fills rows 1.. of `rows` from the list element; `loaded` counts the whole requests stored.
 Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, const XmlText& text,
                  AccessList which, RowTable& rows, int& loaded, int& left_out) {
@@ -107,7 +84,9 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
     const pugi::xml_node list = root.child(element_name);
     if (!list)
         return xml_content_fault(path, std::string("the element ") + element_name + " is missing");
-    const std::array<int, kAccessFieldCount>& column = kColumns[static_cast<std::size_t>(which)];
+    std::array<int, kAccessFieldCount> column{};
+    for (int f = 0; f < kAccessFieldCount; ++f)
+        column[static_cast<std::size_t>(f)] = access_column(which, static_cast<AccessField>(f));
     // Files list the attributes in field order: after field f the field expected next is next[f].
     std::array<int, kAccessFieldCount> next{};
     for (int f = 0; f < kAccessFieldCount; ++f) {
@@ -185,11 +164,11 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
                 const int c = column[static_cast<std::size_t>(f)];
                 if (c == 0 || (seen & (std::uint32_t{1} << f)))
                     continue;
-                const char* fallback = kFieldDefaults[static_cast<std::size_t>(f)];
+                const char* fallback = access_fields()[static_cast<std::size_t>(f)].fallback;
                 if (fallback == nullptr)
                     return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
                                                        " has no attribute " +
-                                                       kFieldNames[static_cast<std::size_t>(f)]);
+                                                       access_fields()[static_cast<std::size_t>(f)].name);
                 values[static_cast<std::size_t>(c - 1)] = fallback;
             }
         }
@@ -221,7 +200,7 @@ void write_list(pugi::xml_node root, const AccessTable& table, AccessList which)
         for (int f = 0; f < kAccessFieldCount; ++f) {
             const int column = access_column(which, static_cast<AccessField>(f));
             if (column > 0)
-                row.append_attribute(kFieldNames[static_cast<std::size_t>(f)])
+                row.append_attribute(access_fields()[static_cast<std::size_t>(f)].name)
                     .set_value(rows.cell_c_str(r, column));
         }
     }
@@ -236,10 +215,39 @@ struct ListRules {
     std::int32_t npoint_register_limit;
 };
 
-constexpr ListRules kReadRules{1444, 1445, 1446, 1447, 1448, 1449, 1450, 1451,
-                               1452, 1453, 1454, 1455, 1456, 1,    2000, 125};
-constexpr ListRules kWriteRules{1457, 1458, 1459, 1460, 1461, 1462, 1463, 1464,
-                                1465, 1466, 1467, 1468, 1469, 0,    1968, 123};
+namespace sa = slot::set_access;
+constexpr ListRules kReadRules{sa::kReadErrorIpAddress,
+                               sa::kReadErrorPort,
+                               sa::kReadErrorSlaveId,
+                               sa::kReadErrorType,
+                               sa::kReadErrorAddress,
+                               sa::kReadErrorNPoint,
+                               sa::kReadErrorPollTime,
+                               sa::kReadErrorMaxError,
+                               sa::kReadErrorPosition,
+                               sa::kReadErrorBit,
+                               sa::kReadErrorSpan,
+                               sa::kReadErrorEndian,
+                               sa::kReadErrorOperation,
+                               1,
+                               2000,
+                               125};
+constexpr ListRules kWriteRules{sa::kWriteErrorIpAddress,
+                                sa::kWriteErrorPort,
+                                sa::kWriteErrorSlaveId,
+                                sa::kWriteErrorType,
+                                sa::kWriteErrorAddress,
+                                sa::kWriteErrorNPoint,
+                                sa::kWriteErrorPollTime,
+                                sa::kWriteErrorMaxError,
+                                sa::kWriteErrorPosition,
+                                sa::kWriteErrorBit,
+                                sa::kWriteErrorSpan,
+                                sa::kWriteErrorEndian,
+                                sa::kWriteErrorOperation,
+                                0,
+                                1968,
+                                123};
 
 struct RowFailure {
     int slot = 0;
@@ -300,25 +308,9 @@ std::optional<RowFailure> check_request(const RowTable& rows, AccessList which, 
 
 } // namespace
 
-const char* access_field_name(AccessField field) {
-    return kFieldNames[static_cast<std::size_t>(field)];
-}
-
-const char* access_list_element(AccessList list) {
-    return list == AccessList::Read ? "Modbus_Read" : "Modbus_Write";
-}
-
-int access_column_count(AccessList list) {
-    return list == AccessList::Read ? 17 : 18;
-}
-
-int access_column(AccessList list, AccessField field) {
-    return kColumns[static_cast<std::size_t>(list)][static_cast<std::size_t>(field)];
-}
-
 bool access_is_bit_type(AccessList list, std::string_view type) {
-    const std::string t = to_upper_ascii(trim(type));
-    return t == "COIL STATUS" || (list == AccessList::Read && t == "INPUT STATUS");
+    const std::string_view t = trim(type);
+    return equals_upper(t, kCoilStatus) || (list == AccessList::Read && equals_upper(t, kInputStatus));
 }
 
 AccessTable::AccessTable() {
@@ -379,13 +371,15 @@ TableCheckResult Controllo_dati(const AccessTable& table, const StringTable& str
         const int end = rows.list_end();
         for (int r = 1; r <= end; ++r) {
             if (const std::optional<RowFailure> f = check_request(rows, which, r))
-                return {false, row_error_message(strings[1443], r, strings[f->slot], f->appended),
-                        static_cast<int>(which), r, f->column};
+                return {
+                    false,
+                    row_error_message(strings[slot::set_access::kErrorRow], r, strings[f->slot], f->appended),
+                    static_cast<int>(which), r, f->column};
         }
         total += end;
     }
     if (total > kAccessRequestCapacity)
-        return {false, strings[1473] + std::to_string(total), 0, 0, 0};
+        return {false, strings[slot::set_access::kTooManyRequests] + std::to_string(total), 0, 0, 0};
     return {};
 }
 

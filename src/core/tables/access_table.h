@@ -10,56 +10,21 @@
 
 #include "common/file_io.h"
 #include "strings/string_table.h"
+#include "tables/access_fields.h"
 #include "tables/row_table.h"
 
 namespace qx {
 
-// The request fields in file order; the enumerator names are the XML attribute names.
-enum class AccessField : int {
-    IP_Address,
-    Port,
-    Slave_ID,
-    Type,
-    Address,
-    NPoint,
-    PollTime,
-    OnChange, // write list only
-    MaxError,
-    Position,
-    Bit,
-    Float_Conv,
-    Endian,
-    Operation,
-    Signed,
-    Swap_W,
-    Swap,
-    Mnemonic,
-};
-inline constexpr int kAccessFieldCount = 18;
-
-enum class AccessList : int { Read = 0, Write = 1 };
-
-inline constexpr int kAccessListRows = 2000;
 // The configuration image holds this many request records for both lists together.
 inline constexpr int kAccessRequestCapacity = 1024;
-// Each DeviceNet data area counts this many bytes for the access table (NByte_IN, NByte_OUT).
-inline constexpr int kAccessDataAreaSize = 455;
-
-const char* access_field_name(AccessField field);
-// "Modbus_Read" or "Modbus_Write".
-const char* access_list_element(AccessList list);
-// Number of value columns of a list's grid: 17 for the read list, 18 for the write list.
-int access_column_count(AccessList list);
-// The grid column holding `field` in `list`; 0 when the list has none (OnChange in the read list).
-int access_column(AccessList list, AccessField field);
 
 // Bit types carry one bit per object: in the read list "COIL STATUS" and "INPUT STATUS", in the write
 // list only "COIL STATUS", compared after trimming and upper-casing. Any other text is a register type.
 bool access_is_bit_type(AccessList list, std::string_view type);
 
 struct AccessTable {
-    RowTable read{kAccessListRows, 17};
-    RowTable write{kAccessListRows, 18};
+    RowTable read{kAccessListRows, access_column_count(AccessList::Read)};
+    RowTable write{kAccessListRows, access_column_count(AccessList::Write)};
 
     // Both lists empty, column 0 holding the row numbers.
     AccessTable();

@@ -4,6 +4,7 @@
 
 #include "common/addresses.h"
 #include "common/xml.h"
+#include "strings/slots.h"
 
 namespace qx {
 
@@ -14,8 +15,8 @@ constexpr const char* kListElement = "IP_Address_List";
 } // namespace
 
 std::string diagnosis_index_text(int n, const StringTable& strings) {
-    return std::to_string(n) + " / " + strings[1507] + " : " + std::to_string((n - 1) / 8) + ", " +
-           strings[1508] + " : " + std::to_string((n - 1) % 8);
+    return std::to_string(n) + " / " + strings[slot::diagnosis::kByte] + " : " + std::to_string((n - 1) / 8) +
+           ", " + strings[slot::diagnosis::kBit] + " : " + std::to_string((n - 1) % 8);
 }
 
 void DiagnosisList::set_labels(const StringTable& strings) {
@@ -79,7 +80,10 @@ TableCheckResult Controllo_dati(const DiagnosisList& list, const StringTable& st
     const int end = list.rows.list_end();
     for (int r = 1; r <= end; ++r) {
         if (!ipv4_text_check(list.rows.cell(r, kDiagnosisIPColumn)))
-            return {false, row_error_message(strings[1509], r, strings[1510]), 0, r, kDiagnosisIPColumn};
+            return {false,
+                    row_error_message(strings[slot::diagnosis::kErrorRow], r,
+                                      strings[slot::diagnosis::kErrorAddress]),
+                    0, r, kDiagnosisIPColumn};
     }
     return {};
 }

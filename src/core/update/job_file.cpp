@@ -1,6 +1,7 @@
 #include "update/job_file.h"
 
 #include "common/xml.h"
+#include "shell/version.h"
 
 namespace qx {
 
@@ -54,7 +55,7 @@ void build_job_document(const UpdateJob& job, pugi::xml_document& doc) {
     doc.reset();
     pugi::xml_node root = doc.append_child("Ethernet_Update");
     add_text(root, "Version", "1000");
-    add_text(root, "Title", "Quonix - QX-CFG1 Ethernet Update");
+    add_text(root, "Title", std::string("Quonix - ") + kSoftwareCode + " Ethernet Update");
     add_text(root, "IP_Address_Dev", job.device_address);
     add_text(root, "Application_Port", "10000");
     add_text(root, "Boot_Port", "2008");

@@ -12,6 +12,8 @@
 
 #include "settings/glyph_box_button.h"
 #include "shell/app_state.h"
+#include "strings/slots.h"
+#include "widgets/address_keys.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
@@ -312,36 +314,37 @@ void TFParGen::Btn_GB_Expande(QAbstractButton* sender) {
 void TFParGen::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     const auto text = [&t](int slot) { return qs(t[slot]); };
-    setWindowTitle(text(400));
+    namespace sc = slot::set_communication;
+    setWindowTitle(text(sc::kCaption));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Desc->setText(text(401));
-    Btn_OK->setText(text(402));
-    Btn_Cancel->setText(text(403));
-    Btn_OK->set_hint(text(486));
-    Btn_Cancel->set_hint(text(487));
+    title_panel()->L_SW_Desc->setText(text(sc::kDescription));
+    Btn_OK->setText(text(sc::kOk));
+    Btn_Cancel->setText(text(sc::kCancel));
+    Btn_OK->set_hint(text(sc::kOkHint));
+    Btn_Cancel->set_hint(text(sc::kCancelHint));
 
-    GB_Modbus_TCP_Master->setTitle(text(1208));
-    GB_DNET_Slave->setTitle(text(1200));
-    L_DNET_Slave_ID_Dev->setText(text(1201));
-    L_DNET_Slave_Baud->setText(text(1202));
-    L_DNET_Slave_NByteIn->setText(text(1203));
-    L_DNET_Slave_NByteOut->setText(text(1204));
-    L_Modbus_TCP_Master_IP->setText(text(1209));
-    L_Modbus_TCP_Master_SM->setText(text(1214));
-    CB_Modbus_TCP_Master_GAT_En->setText(text(1219));
-    CB_Modbus_TCP_Master_GAT_En->setToolTip(text(1220));
-    L_Modbus_TCP_Master_TimeOut->setText(text(1225));
-    L_Modbus_TCP_Master_Cyclic_Delay->setText(text(1226));
-    L_DNET_Slave_ErrDiagn->setText(text(1227));
-    CB_DNET_Slave_EnChkModErr->setText(text(1228));
-    L_DNET_Slave_StartAddDNET->setText(text(1230));
+    GB_Modbus_TCP_Master->setTitle(text(sc::kModbusGroup));
+    GB_DNET_Slave->setTitle(text(sc::kDeviceNetGroup));
+    L_DNET_Slave_ID_Dev->setText(text(sc::kIdDevice));
+    L_DNET_Slave_Baud->setText(text(sc::kBaudrate));
+    L_DNET_Slave_NByteIn->setText(text(sc::kNumberByteIn));
+    L_DNET_Slave_NByteOut->setText(text(sc::kNumberByteOut));
+    L_Modbus_TCP_Master_IP->setText(text(sc::kIpAddress));
+    L_Modbus_TCP_Master_SM->setText(text(sc::kSubnetMask));
+    CB_Modbus_TCP_Master_GAT_En->setText(text(sc::kGateway));
+    CB_Modbus_TCP_Master_GAT_En->setToolTip(text(sc::kGatewayHint));
+    L_Modbus_TCP_Master_TimeOut->setText(text(sc::kTimeOut));
+    L_Modbus_TCP_Master_Cyclic_Delay->setText(text(sc::kCyclicDelay));
+    L_DNET_Slave_ErrDiagn->setText(text(sc::kErrorDiagnosis));
+    CB_DNET_Slave_EnChkModErr->setText(text(sc::kEnableCheckError));
+    L_DNET_Slave_StartAddDNET->setText(text(sc::kStartAddress));
 
-    // Hints of the address edits: 1210.. for the IP address, 1215.. for the mask, 1221.. for the gateway.
-    constexpr std::array<int, 3> first_hint{1210, 1215, 1221};
+    // Hints of the address edits, four in a row for the IP address, the mask and the gateway.
+    constexpr std::array<int, 3> first_hint{sc::kIpAddressHint1, sc::kSubnetMaskHint1, sc::kGatewayHint1};
     for (std::size_t i = 0; i < address_chain_.size(); ++i)
         address_chain_[i]->setToolTip(text(first_hint[i / 4] + static_cast<int>(i % 4)));
-    Btn_DNET_Slave_Collapse->setToolTip(text(418));
-    Btn_DNET_Slave_Expande->setToolTip(text(419));
+    Btn_DNET_Slave_Collapse->setToolTip(text(sc::kCollapseHint));
+    Btn_DNET_Slave_Expande->setToolTip(text(sc::kExpandHint));
 
     for (QLabel* l : {title_panel()->L_SW_Code, title_panel()->L_SW_Desc, L_DNET_Slave_ID_Dev,
                       L_DNET_Slave_Baud, L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut, L_Modbus_TCP_Master_IP,
@@ -434,7 +437,8 @@ void TFParGen::Btn_OKClick() {
 }
 
 void TFParGen::Btn_CancelClick() {
-    if (Is_Change && !ctx_.messages.question(this, qs(ctx_.state.strings[448])))
+    if (Is_Change &&
+        !ctx_.messages.question(this, qs(ctx_.state.strings[slot::set_communication::kExitWithoutSaving])))
         return;
     reject();
 }
@@ -449,21 +453,14 @@ void TFParGen::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFParGen::KeyPress(QLineEdit* sender) {
-    const auto it = std::find(address_chain_.begin(), address_chain_.end(), sender);
-    if (it == address_chain_.end() || std::next(it) == address_chain_.end())
-        return; // the last gateway octet and the start address swallow the "."
-    QLineEdit* next = *std::next(it);
-    if (next->isEnabled() && next->isVisibleTo(this) && next->focusPolicy() != Qt::NoFocus)
-        next->setFocus(Qt::TabFocusReason); // selects the octet, so typing replaces it
+    // The last gateway octet and the start address swallow the ".".
+    focus_next_octet(address_chain_, sender, this);
 }
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* sender = qobject_cast<QLineEdit*>(watched);
-        if (sender && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
-            KeyPress(sender);
-            return true;
-        }
+    if (QLineEdit* sender = dot_key_target(watched, event)) {
+        KeyPress(sender);
+        return true;
     }
     return StyledDialog::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 
 #include "shell/app_state.h"
 #include "shell/configurations.h"
+#include "strings/slots.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
@@ -34,18 +35,18 @@ TFNew_Project::TFNew_Project(ShellContext& context, QWidget* parent)
 
 void TFNew_Project::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
-    setWindowTitle(qs(t[100]));
+    setWindowTitle(qs(t[slot::new_project::kCaption]));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[101]));
+    title_panel()->L_SW_Desc->setText(qs(t[slot::new_project::kDescription]));
     title_panel()->L_SW_Desc->adjustSize();
-    Label1->setText(qs(t[102]));
+    Label1->setText(qs(t[slot::new_project::kNameLabel]));
     Label1->adjustSize();
-    E_New_Proj->setToolTip(qs(t[108]));
-    Btn_OK->setText(qs(t[103]));
-    Btn_OK->set_hint(qs(t[109]));
-    Btn_Cancel->setText(qs(t[104]));
-    Btn_Cancel->set_hint(qs(t[110]));
+    E_New_Proj->setToolTip(qs(t[slot::new_project::kNameHint]));
+    Btn_OK->setText(qs(t[slot::new_project::kOk]));
+    Btn_OK->set_hint(qs(t[slot::new_project::kOkHint]));
+    Btn_Cancel->setText(qs(t[slot::new_project::kCancel]));
+    Btn_Cancel->set_hint(qs(t[slot::new_project::kCancelHint]));
 }
 
 void TFNew_Project::showEvent(QShowEvent* event) {

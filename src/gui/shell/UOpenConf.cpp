@@ -6,6 +6,7 @@
 
 #include "shell/app_state.h"
 #include "shell/configurations.h"
+#include "strings/slots.h"
 #include "widgets/look.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
@@ -43,18 +44,18 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
 
 void TFOpenConf::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
-    setWindowTitle(qs(t[200]));
+    setWindowTitle(qs(t[slot::open_conf::kCaption]));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[201]));
+    title_panel()->L_SW_Desc->setText(qs(t[slot::open_conf::kDescription]));
     title_panel()->L_SW_Desc->adjustSize();
-    Label1->setText(qs(t[202]));
+    Label1->setText(qs(t[slot::open_conf::kListLabel]));
     Label1->adjustSize();
-    ListBox1->setToolTip(qs(t[205]));
-    Btn_OK->setText(qs(t[203]));
-    Btn_OK->set_hint(qs(t[206]));
-    Btn_Cancel->setText(qs(t[204]));
-    Btn_Cancel->set_hint(qs(t[207]));
+    ListBox1->setToolTip(qs(t[slot::open_conf::kListHint]));
+    Btn_OK->setText(qs(t[slot::open_conf::kOk]));
+    Btn_OK->set_hint(qs(t[slot::open_conf::kOkHint]));
+    Btn_Cancel->setText(qs(t[slot::open_conf::kCancel]));
+    Btn_Cancel->set_hint(qs(t[slot::open_conf::kCancelHint]));
 }
 
 void TFOpenConf::Load_Existing_Configuration() {

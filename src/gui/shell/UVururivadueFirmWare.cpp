@@ -13,6 +13,7 @@
 #include "shell/app_state.h"
 #include "shell/configurations.h"
 #include "shell/version.h"
+#include "strings/slots.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
@@ -46,7 +47,8 @@ protected:
     }
 };
 
-const char* const kMainCaption = "Quonix - Configurator QX-CFG1 - DeviceNet Slave / Modbus TCP Master ";
+const std::string kMainCaption =
+    std::string("Quonix - Configurator ") + kSoftwareCode + " - DeviceNet Slave / Modbus TCP Master ";
 constexpr int kClientWidth = 694;
 constexpr int kClientHeight = 440;
 } // namespace
@@ -65,7 +67,7 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::f
     if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
         Timer_Update.start();
 
-    setWindowTitle(QString::fromLatin1(kMainCaption));
+    setWindowTitle(QString::fromLatin1(kMainCaption.c_str()));
     L_SW_Code->setText(qs(ctx_.state.SW_Code));
     L_SW_Desc->setText(qs(ctx_.state.SW_Desc));
     Set_Lang();
@@ -151,10 +153,10 @@ void TFVururivadueFirmWare::lay_out() {
 void TFVururivadueFirmWare::show_configuration_labels() {
     const StringTable& t = ctx_.state.strings;
     if (ctx_.state.Active_Conf_Name.empty()) {
-        L_Name_Conf->setText(qs(t[9]));
-        L_Name_Conf_L2->setText(qs(t[10]));
+        L_Name_Conf->setText(qs(t[slot::main_window::kNoConfiguration]));
+        L_Name_Conf_L2->setText(qs(t[slot::main_window::kUseStepOne]));
     } else {
-        L_Name_Conf->setText(qs(t[11]));
+        L_Name_Conf->setText(qs(t[slot::main_window::kOpenedConfiguration]));
         L_Name_Conf_L2->setText(qs(ctx_.state.Active_Conf_Name));
     }
     L_Name_Conf->adjustSize();
@@ -163,24 +165,24 @@ void TFVururivadueFirmWare::show_configuration_labels() {
 
 void TFVururivadueFirmWare::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
-    L_Begin->setText(qs(t[0]));
+    L_Begin->setText(qs(t[slot::main_window::kBegin]));
     QLabel* const steps[] = {L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5};
     for (int i = 0; i < 5; ++i)
         steps[i]->setText(qs(t[1 + i]));
-    Btn_Info->set_hint(qs(t[12]));
-    Btn_Opz->set_hint(qs(t[13]));
-    Btn_Close->set_hint(qs(t[14]));
-    Btn_New->setText(qs(t[15]));
-    Btn_Open->setText(qs(t[16]));
-    Btn_CreateBin->setText(qs(t[17]));
-    Btn_Prm_Gen->setText(qs(t[20]));
+    Btn_Info->set_hint(qs(t[slot::main_window::kInfoHint]));
+    Btn_Opz->set_hint(qs(t[slot::main_window::kOptionsHint]));
+    Btn_Close->set_hint(qs(t[slot::main_window::kCloseHint]));
+    Btn_New->setText(qs(t[slot::main_window::kNew]));
+    Btn_Open->setText(qs(t[slot::main_window::kOpen]));
+    Btn_CreateBin->setText(qs(t[slot::main_window::kCreateBin]));
+    Btn_Prm_Gen->setText(qs(t[slot::main_window::kSetCommunication]));
     show_configuration_labels();
-    Btn_New->set_hint(qs(t[28]));
-    Btn_Open->set_hint(qs(t[29]));
-    Btn_Prm_Gen->set_hint(qs(t[30]));
-    Btn_CreateBin->set_hint(qs(t[37]));
-    Btn_Diagnosis->setText(qs(t[44]));
-    Btn_Diagnosis->set_hint(qs(t[45]));
+    Btn_New->set_hint(qs(t[slot::main_window::kNewHint]));
+    Btn_Open->set_hint(qs(t[slot::main_window::kOpenHint]));
+    Btn_Prm_Gen->set_hint(qs(t[slot::main_window::kSetCommunicationHint]));
+    Btn_CreateBin->set_hint(qs(t[slot::main_window::kCreateBinHint]));
+    Btn_Diagnosis->setText(qs(t[slot::main_window::kDiagnosis]));
+    Btn_Diagnosis->set_hint(qs(t[slot::main_window::kDiagnosisHint]));
     for (QLabel* label : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5})
         label->adjustSize();
 }
@@ -226,7 +228,7 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
         return;
     }
     if (!ctx_.state.has_active_configuration()) {
-        ctx_.messages.error(this, qs(ctx_.state.strings[18]));
+        ctx_.messages.error(this, qs(ctx_.state.strings[slot::main_window::kProjectNotValid]));
         return;
     }
     if (button == Btn_Prm_Gen)
@@ -300,7 +302,7 @@ void TFVururivadueFirmWare::Timer_UpdateTimer() {
     const bool newer = check_version_ ? check_version_() : false;
     if (newer) {
         LL_Update->setText(QStringLiteral("<a href=\"") + qs(Download_Page_URL()) + QStringLiteral("\">") +
-                           qs(ctx_.state.strings[19]) + QStringLiteral("</a>"));
+                           qs(ctx_.state.strings[slot::main_window::kNewVersion]) + QStringLiteral("</a>"));
         LL_Update->show();
     } else {
         LL_Update->hide();

@@ -3,10 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -14,6 +12,7 @@
 #include "shell/UVururivadueFirmWare.h"
 #include "shell/app_state.h"
 #include "update/job_file.h"
+#include "widgets/address_keys.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
@@ -125,26 +124,26 @@ void TFBoot::lay_out() {
 
 void TFBoot::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
-    setWindowTitle(qs(t[slot::caption]));
-    title_panel()->L_SW_Desc->setText(qs(t[slot::description]));
+    setWindowTitle(qs(t[slot::kCaption]));
+    title_panel()->L_SW_Desc->setText(qs(t[slot::kDescription]));
     title_panel()->L_SW_Desc->adjustSize();
-    L_IP_Address->setText(qs(t[slot::ip_address]));
+    L_IP_Address->setText(qs(t[slot::kIpAddress]));
     L_IP_Address->adjustSize();
-    L_Update_Option->setText(qs(t[slot::update_option]));
+    L_Update_Option->setText(qs(t[slot::kUpdateOptions]));
     L_Update_Option->adjustSize();
     CB_Update_Options->clear();
     for (int i = 0; i < 3; ++i)
-        CB_Update_Options->addItem(qs(t[slot::first_option + i]));
+        CB_Update_Options->addItem(qs(t[slot::kFirmwareAndConfiguration + i]));
     CB_Update_Options->setCurrentIndex(0);
-    CB_Update_Option_Read_Back->setText(qs(t[slot::read_back]));
-    Btn_Cancel->setText(qs(t[slot::cancel]));
-    Btn_Update->setText(qs(t[slot::execute]));
+    CB_Update_Option_Read_Back->setText(qs(t[slot::kReadBack]));
+    Btn_Cancel->setText(qs(t[slot::kCancel]));
+    Btn_Update->setText(qs(t[slot::kUpdate]));
     for (std::size_t i = 0; i < fields_.size(); ++i)
-        fields_[i]->setToolTip(qs(t[slot::first_ip_hint + static_cast<int>(i)]));
-    CB_Update_Options->setToolTip(qs(t[slot::options_hint]));
-    CB_Update_Option_Read_Back->setToolTip(qs(t[slot::read_back_hint]));
-    Btn_Cancel->set_hint(qs(t[slot::cancel_hint]));
-    Btn_Update->set_hint(qs(t[slot::execute_hint]));
+        fields_[i]->setToolTip(qs(t[slot::kIpAddressHint1 + static_cast<int>(i)]));
+    CB_Update_Options->setToolTip(qs(t[slot::kUpdateOptionsHint]));
+    CB_Update_Option_Read_Back->setToolTip(qs(t[slot::kReadBackHint]));
+    Btn_Cancel->set_hint(qs(t[slot::kCancelHint]));
+    Btn_Update->set_hint(qs(t[slot::kUpdateHint]));
 }
 
 void TFBoot::FormShow() {
@@ -194,21 +193,13 @@ std::string TFBoot::typed_address() const {
 }
 
 void TFBoot::KeyPress(QLineEdit* sender) {
-    const auto it = std::find(fields_.begin(), fields_.end(), sender);
-    if (it == fields_.end() || std::next(it) == fields_.end())
-        return; // E_IP4 swallows the "."
-    QLineEdit* next = *std::next(it);
-    if (next->isEnabled() && next->isVisibleTo(this) && next->focusPolicy() != Qt::NoFocus)
-        next->setFocus(Qt::TabFocusReason); // selects the octet, so typing replaces it
+    focus_next_octet(fields_, sender, this); // E_IP4 swallows the "."
 }
 
 bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* sender = qobject_cast<QLineEdit*>(watched);
-        if (sender && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
-            KeyPress(sender);
-            return true;
-        }
+    if (QLineEdit* sender = dot_key_target(watched, event)) {
+        KeyPress(sender);
+        return true;
     }
     return StyledDialog::eventFilter(watched, event);
 }
@@ -274,16 +265,16 @@ void TFBoot::run_updater() {
     if (!main)
         return; // only while the windows are being put together
     const StringTable& t = ctx_.state.strings;
-    result_line->setText(qs(t[slot::update_running]));
+    result_line->setText(qs(t[slot::kUpdateRunning]));
     const platform::RunResult r = main->Start_Program(updater_program_path(ctx_.state.Exe_Folder), "", false);
     if (!r.started)
         result_line->setText(qs(r.error));
     else if (!r.finished)
-        result_line->setText(qs(t[slot::update_timed_out]));
+        result_line->setText(qs(t[slot::kUpdateTimedOut]));
     else if (r.exit_code == 0)
-        result_line->setText(qs(t[slot::update_finished]));
+        result_line->setText(qs(t[slot::kUpdateFinished]));
     else
-        result_line->setText(qs(t[slot::update_failed]) + QString::number(r.exit_code));
+        result_line->setText(qs(t[slot::kUpdateFailed]) + QString::number(r.exit_code));
 }
 
 void TFBoot::Btn_UpdateClick() {
@@ -298,11 +289,11 @@ void TFBoot::Btn_UpdateClick() {
     if (!answered) {
         const StringTable& t = ctx_.state.strings;
         if (!icmp_refusal_.empty())
-            ctx_.messages.error(this, qs(t[slot::icmp_unavailable]) + qs(icmp_refusal_));
+            ctx_.messages.error(this, qs(t[slot::kIcmpUnavailable]) + qs(icmp_refusal_));
         else if (ping_res == 2)
-            ctx_.messages.warning(this, qs(t[slot::device_not_found]));
+            ctx_.messages.warning(this, qs(t[slot::kDeviceNotFound]));
         else
-            ctx_.messages.error(this, qs(t[slot::check_ip_address]));
+            ctx_.messages.error(this, qs(t[slot::kCheckIpAddress]));
         return;
     }
     ctx_.state.Last_IP_Address = typed_address();

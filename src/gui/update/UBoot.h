@@ -7,36 +7,13 @@
 #include "platform/platform.h"
 #include "shell/shell_context.h"
 #include "shell/window_registry.h"
+#include "strings/slots.h"
 #include "widgets/styled_dialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-
-namespace qx::slot::update_device {
-inline constexpr int caption = 1002;
-inline constexpr int description = 1003;
-inline constexpr int ip_address = 1006;
-inline constexpr int update_option = 1014;
-inline constexpr int first_option = 1015; // 1015..1017, in the order of UpdateOption
-inline constexpr int read_back = 1018;
-inline constexpr int cancel = 1019;
-inline constexpr int execute = 1020;
-inline constexpr int first_ip_hint = 1021; // 1021..1024, one per address field
-inline constexpr int options_hint = 1032;
-inline constexpr int read_back_hint = 1033;
-inline constexpr int cancel_hint = 1034;
-inline constexpr int execute_hint = 1035;
-inline constexpr int device_not_found = 1036;
-inline constexpr int check_ip_address = 1037;
-// The outcome line and the ICMP refusal (1040..1044).
-inline constexpr int update_finished = 1040;
-inline constexpr int update_failed = 1041; // followed by the exit code
-inline constexpr int update_timed_out = 1042;
-inline constexpr int update_running = 1043;
-inline constexpr int icmp_unavailable = 1044; // followed by the system's reason
-} // namespace qx::slot::update_device
 
 namespace qx::gui {
 
