@@ -30,16 +30,18 @@ public:
         }
         const HANDLE icmp = IcmpCreateFile();
         if (icmp == INVALID_HANDLE_VALUE) {
+            result.outcome = PingOutcome::Unavailable;
             result.error = "Cannot open the ICMP service (error " + std::to_string(GetLastError()) + ")";
             return result;
         }
-        char payload[32] = "abcdefghijklmnopqrstuvwabcdefghi";
-        std::array<unsigned char, sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8 + 64> reply{};
+        char payload[] = "abcdefghijklmnopqrstuvwabcdefghi"; // the 32 bytes the system's ping sends
+        std::array<unsigned char, sizeof(ICMP_ECHO_REPLY) + sizeof payload - 1 + 8 + 64> reply{};
         const DWORD got =
-            IcmpSendEcho(icmp, address.S_un.S_addr, payload, sizeof payload, nullptr, reply.data(),
+            IcmpSendEcho(icmp, address.S_un.S_addr, payload, sizeof payload - 1, nullptr, reply.data(),
                          static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
         const DWORD error = GetLastError();
         IcmpCloseHandle(icmp);
+        result.method = "ICMP helper API";
         if (got > 0 && reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS) {
             result.outcome = PingOutcome::Reply;
         } else if (got > 0 || error == IP_REQ_TIMED_OUT) {

@@ -39,15 +39,17 @@ public:
 // ---- ICMP echo -----------------------------------------------------------------------------------
 
 enum class PingOutcome {
-    Reply,      // the address answered
-    NoReply,    // nothing came back within the time-out
-    BadAddress, // the text is not a dotted IPv4 address
-    Failed,     // the echo could not be sent (no socket, no permission, no route)
+    Reply,       // the address answered
+    NoReply,     // nothing came back within the time-out
+    BadAddress,  // the text is not a dotted IPv4 address
+    Failed,      // this echo could not be sent (no route, a send error)
+    Unavailable, // the system lets this user send no ICMP echo at all, by any means
 };
 
 struct PingResult {
     PingOutcome outcome = PingOutcome::Failed;
-    std::string error; // the system's reason when Failed
+    std::string error;  // the system's reason when Failed or Unavailable
+    std::string method; // how the echo went out, e.g. "ICMP datagram socket"; empty when it did not
 };
 
 class Pinger {

@@ -17,7 +17,9 @@
 #include "shell/USoftOptions.h"
 #include "shell/startup.h"
 #include "shell/version.h"
+#include "update/UBoot.h"
 #include "widgets/look.h"
+#include "widgets/qt_text.h"
 #include "widgets/shapes.h"
 #include "widgets/styled_button.h"
 
@@ -128,13 +130,20 @@ private slots:
 
         QWidget* const dialogs[] = {
             p.shell.windows.find(WindowId::NewProject), p.shell.windows.find(WindowId::OpenConf),
-            p.shell.windows.find(WindowId::About), p.shell.windows.find(WindowId::SetCommunication)};
-        const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication"};
-        for (int i = 0; i < 4; ++i) {
+            p.shell.windows.find(WindowId::About), p.shell.windows.find(WindowId::SetCommunication),
+            p.shell.windows.find(WindowId::UpdateDevice)};
+        const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication",
+                                     "update_device"};
+        for (int i = 0; i < 5; ++i) {
             QWidget* dialog = dialogs[i];
             QVERIFY2(dialog != nullptr, names[i]);
             if (auto* settings = dynamic_cast<TFParGen*>(dialog))
                 QVERIFY(settings->FormShow()); // loads the defaults: no configuration is open
+            if (auto* update = dynamic_cast<TFBoot*>(dialog)) {
+                update->FormShow(); // the remembered address, as the update step shows it
+                update->result_line->setText(
+                    qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
+            }
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             QVERIFY2(centred(dialog), names[i]);

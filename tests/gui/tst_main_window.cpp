@@ -90,8 +90,8 @@ private slots:
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
         QCOMPARE(p.shell.windows.ids(),
-                 (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf,
-                                        WindowId::About, WindowId::SoftOptions, WindowId::SetCommunication}));
+                 (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf, WindowId::About,
+                                        WindowId::SoftOptions, WindowId::SetCommunication, WindowId::UpdateDevice}));
     }
 
     void controls_have_their_places_and_texts() {

@@ -138,6 +138,12 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1035, "Start the update of Device"},
     {1036, "Device Not Found!"},
     {1037, "Error!!! Check the Ip Address"},
+    // The outcome line under the options and the message when no ICMP echo can be sent at all.
+    {1040, "Update finished"},
+    {1041, "Update failed, exit code "},
+    {1042, "The update program has not ended within 150 seconds"},
+    {1043, "Update running..."},
+    {1044, "No ICMP echo can be sent from this computer: "},
     // Set Communication, second block
     {1200, " DeviceNet Slave "},
     {1201, "ID Device"},

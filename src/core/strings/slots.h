@@ -137,6 +137,13 @@ inline constexpr int kCancelHint = 1034;
 inline constexpr int kUpdateHint = 1035;
 inline constexpr int kDeviceNotFound = 1036;
 inline constexpr int kCheckIpAddress = 1037;
+// The line under the options that tells how the updater ended, and the message for a computer that
+// lets the program send no ICMP echo at all (followed by the system's reason).
+inline constexpr int kUpdateFinished = 1040;
+inline constexpr int kUpdateFailed = 1041; // followed by the exit code
+inline constexpr int kUpdateTimedOut = 1042;
+inline constexpr int kUpdateRunning = 1043;
+inline constexpr int kIcmpUnavailable = 1044;
 } // namespace update_device
 
 namespace set_access {

@@ -12,6 +12,7 @@
 
 #include "shell/app_state.h"
 #include "strings/slots.h"
+#include "widgets/address_keys.h"
 #include "widgets/caption_group_box.h"
 #include "widgets/fitting_text.h"
 #include "widgets/glyph_box_button.h"
@@ -477,21 +478,14 @@ void TFParGen::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFParGen::KeyPress(QLineEdit* sender) {
-    const auto it = std::find(address_chain_.begin(), address_chain_.end(), sender);
-    if (it == address_chain_.end() || std::next(it) == address_chain_.end())
-        return; // the last gateway octet and the start address swallow the "."
-    QLineEdit* next = *std::next(it);
-    if (next->isEnabled() && next->isVisibleTo(this) && next->focusPolicy() != Qt::NoFocus)
-        next->setFocus(Qt::TabFocusReason); // selects the octet, so typing replaces it
+    // The last gateway octet and the start address swallow the ".".
+    focus_next_octet(address_chain_, sender, this);
 }
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* sender = qobject_cast<QLineEdit*>(watched);
-        if (sender && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
-            KeyPress(sender);
-            return true;
-        }
+    if (QLineEdit* sender = dot_key_target(watched, event)) {
+        KeyPress(sender);
+        return true;
     }
     return StyledDialog::eventFilter(watched, event);
 }

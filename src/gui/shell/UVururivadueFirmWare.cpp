@@ -1,5 +1,6 @@
 #include "shell/UVururivadueFirmWare.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
@@ -23,6 +24,30 @@
 namespace qx::gui {
 
 namespace {
+
+// Drops every input event of the application while installed.
+class InputSwallower final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 const std::string kMainCaption =
     std::string("Quonix - Configurator ") + kSoftwareCode + " - DeviceNet Slave / Modbus TCP Master ";
 constexpr int kClientWidth = 694;
@@ -246,15 +271,26 @@ void TFVururivadueFirmWare::Update_Device(int Type_Update) {
         dialog->exec();
 }
 
-void TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter,
-                                          bool tipo) {
-    // Blocks this thread until the program ends or the wait runs out; the window does not react
-    // meanwhile, as intended. A time-out is not reported; a program that could not be started is,
-    // since no system dialog says so outside Windows.
+platform::RunResult TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW,
+                                                         const std::string& Parameter, bool tipo) {
+    // Blocks this thread until the program ends or the wait runs out; the windows do not react
+    // meanwhile, as intended. What is already waiting to be drawn (the wait cursor, a status line)
+    // is drawn first; clicks and keys that the window system queued during the wait are dropped
+    // afterwards, so that nothing the user pressed then (Execute again) acts once the wait is over.
+    // A time-out is not reported; a program that could not be started is, since no system dialog
+    // says so outside Windows.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    InputSwallower swallower;
+    qApp->installEventFilter(&swallower);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const platform::RunResult result =
         ctx_.platform.process.run_and_wait(NomeSW, Parameter, tipo, kProgramWait);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&swallower);
+    QApplication::restoreOverrideCursor();
     if (!result.started)
         ctx_.messages.error(this, qs(result.error));
+    return result;
 }
 
 void TFVururivadueFirmWare::arm_update_timer() {

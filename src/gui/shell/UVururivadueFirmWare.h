@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/platform.h"
 #include "shell/shell_context.h"
 #include "shell/window_registry.h"
 #include "widgets/glyphs.h"
@@ -37,7 +38,10 @@ public:
     void Create_New_Project();
     void Open_Project();
     void Update_Device(int Type_Update);
-    void Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter, bool tipo);
+    // Starts the program and waits for its end (at most kProgramWait) with a wait cursor, taking no
+    // input meanwhile. A failed start is reported here; the outcome is returned for the caller to show.
+    platform::RunResult Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter,
+                                      bool tipo);
     void Timer_UpdateTimer();
     void LL_UpdateLinkClick(const QString& link);
     void L_QuonixClick();

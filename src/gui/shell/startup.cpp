@@ -5,6 +5,7 @@
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
 #include "shell/USoftOptions.h"
+#include "update/UBoot.h"
 
 namespace qx::gui {
 
@@ -28,8 +29,8 @@ std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
     create<TFAbout>(context, owner, WindowId::About);
     create<TFSoftOptions>(context, owner, WindowId::SoftOptions);
     create<TFParGen>(context, owner, WindowId::SetCommunication);
-    // Start-up order of the rest: SoftOptions before SetCommunication, then UpdateDevice, SetAccess,
-    // Diagnosis.
+    create<TFBoot>(context, owner, WindowId::UpdateDevice);
+    // Start-up order of the rest: SetAccess, then Diagnosis.
     return main;
 }
 
