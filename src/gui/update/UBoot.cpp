@@ -146,7 +146,7 @@ void TFBoot::Set_Lang() {
     Btn_Update->set_hint(qs(t[slot::kUpdateHint]));
 }
 
-void TFBoot::FormShow() {
+bool TFBoot::FormShow() {
     Set_Lang();
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     title_panel()->L_SW_Code->adjustSize();
@@ -155,7 +155,7 @@ void TFBoot::FormShow() {
     result_line->clear(); // an earlier run's outcome belongs to an earlier image
     if (Form_Type != 1) {
         set_client_size(kClientWidth, look::kTitlePanelHeight + look::kButtonPanelHeight);
-        return;
+        return true;
     }
     P_IP_Address->move(0, look::kTitlePanelHeight);
     P_Options->move(0, look::kTitlePanelHeight + kAddressPanelHeight);
@@ -173,16 +173,7 @@ void TFBoot::FormShow() {
         CB_Update_Options->setCurrentIndex(ctx_.state.Update_Option_Index);
     CB_Update_Option_Read_Back->setChecked(ctx_.state.Update_Read_Back);
     E_IP1->setFocus(Qt::OtherFocusReason);
-}
-
-int TFBoot::exec() {
-    FormShow();
-    return StyledDialog::exec();
-}
-
-void TFBoot::open() {
-    FormShow();
-    StyledDialog::open();
+    return true;
 }
 
 std::string TFBoot::typed_address() const {

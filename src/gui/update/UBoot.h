@@ -30,12 +30,9 @@ public:
 
     explicit TFBoot(ShellContext& context, QWidget* parent = nullptr);
 
-    // FormShow, then the dialog modally.
-    int exec() override;
-    void open() override;
-
     void set_Form_Type(int Type_Update) override { Form_Type = Type_Update; }
-    void FormShow();
+    // Fills the fields and options for this showing; every way of showing the dialog runs it first.
+    bool FormShow() override;
     void Set_Lang() override;
     void Btn_UpdateClick();
     // Pings the four fields' address; true when the device answered.
