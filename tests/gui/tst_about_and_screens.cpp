@@ -14,6 +14,11 @@
 #include "shell/UOpenConf.h"
 #include "shell/startup.h"
 #include "shell/version.h"
+#include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/USetAccessTCP.h"
+#include "tables/access_table.h"
+#include "tables/diagnosis_list.h"
+#include "tables/grid_view.h"
 #include "widgets/look.h"
 #include "widgets/shapes.h"
 #include "widgets/styled_button.h"
@@ -50,7 +55,8 @@ private slots:
         p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR0012 = Info\r\n");
         p.start();
         p.shell.state.Language_Name = "Deutsch";
-        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder, p.shell.state.Language_Name);
+        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder,
+                            p.shell.state.Language_Name);
         p.main->Change_Language();
 
         auto* about = p.shell.windows.find_as<TFAbout>(Window_Id::About);
@@ -112,7 +118,8 @@ private slots:
         QCOMPARE(p.main->Btn_New->face(), Styled_Button::Face::Hover);
         QCOMPARE(p.main->Btn_Open->face(), Styled_Button::Face::Pressed);
         const QImage faces = p.main->grab().toImage();
-        QCOMPARE(faces.pixelColor(p.main->Btn_Open->geometry().center() + QPoint(0, 10)), QColor(255, 128, 0));
+        QCOMPARE(faces.pixelColor(p.main->Btn_Open->geometry().center() + QPoint(0, 10)),
+                 QColor(255, 128, 0));
         const QColor hover = faces.pixelColor(p.main->Btn_New->geometry().center() + QPoint(40, 10));
         QVERIFY2(hover.red() > 240 && hover.green() > 200 && hover.blue() < 160, qPrintable(hover.name()));
         qx::test::save_screenshot_if_asked(p.main.get(), QStringLiteral("main_window_button_faces"));
@@ -120,10 +127,9 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(p.main->Btn_New, &leave);
 
-        QWidget* const dialogs[] = {p.shell.windows.find(Window_Id::New_Project),
-                                    p.shell.windows.find(Window_Id::Open_Conf),
-                                    p.shell.windows.find(Window_Id::About),
-                                    p.shell.windows.find(Window_Id::Set_Communication)};
+        QWidget* const dialogs[] = {
+            p.shell.windows.find(Window_Id::New_Project), p.shell.windows.find(Window_Id::Open_Conf),
+            p.shell.windows.find(Window_Id::About), p.shell.windows.find(Window_Id::Set_Communication)};
         const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication"};
         for (int i = 0; i < 4; ++i) {
             QWidget* dialog = dialogs[i];
@@ -144,6 +150,73 @@ private slots:
             qx::test::save_screenshot_if_asked(dialog, QString::fromLatin1(names[i]));
             dialog->hide();
         }
+    }
+
+    void table_windows_filled_with_sample_rows() {
+        Program p;
+        p.shell.folder.make_configuration("Plant A");
+        p.start();
+        p.shell.open_configuration("Plant A");
+        qx::Access_Table table;
+        const char* types[] = {"Coil Status", "Input Status", "Holding Register", "Input Register"};
+        for (int r = 1; r <= 12; ++r) {
+            for (qx::Access_List list : {qx::Access_List::Read, qx::Access_List::Write}) {
+                qx::Row_Table& rows = table.list(list);
+                const auto put = [&](qx::Access_Field field, const std::string& value) {
+                    if (const int c = qx::Access_Column(list, field); c > 0)
+                        rows.set_cell(r, c, value);
+                };
+                using F = qx::Access_Field;
+                const bool bits = r % 4 < 2 && (list == qx::Access_List::Read || r % 4 == 0);
+                put(F::IP_Address, "192.168.1." + std::to_string(10 + r));
+                put(F::Port, "502");
+                put(F::Slave_ID, std::to_string(r));
+                put(F::Type, list == qx::Access_List::Read ? types[r % 4]
+                                                           : (bits ? "Coil Status" : "Holding Register"));
+                put(F::Address, std::to_string(100 * r));
+                put(F::NPoint, bits ? "16" : "4");
+                put(F::PollTime, "100");
+                put(F::OnChange, r % 2 ? "Y" : "N");
+                put(F::MaxError, "3");
+                put(F::Position, std::to_string(8 * (r - 1)));
+                put(F::Bit, bits ? "0" : "");
+                put(F::Float_Conv, r % 3 == 0 ? "Y" : "N");
+                put(F::Endian, r % 3 == 0 ? "Big" : "Little");
+                put(F::Operation, r % 3 == 0 ? ": 100" : "None");
+                put(F::Signed, r % 2 ? "Y" : "N");
+                put(F::Swap_W, "N");
+                put(F::Swap, r == 5 ? "" : "N");
+                put(F::Mnemonic, "Tank " + std::to_string(r) + " level");
+            }
+        }
+        // One row after a gap shows the greyed rows after the list end.
+        table.read.set_cell(14, 1, "192.168.1.99");
+        QVERIFY(qx::Write_Access_Table(p.shell.state.ModbusTCPM_SetAccess_File, table));
+        qx::Diagnosis_List list;
+        for (int r = 1; r <= 10; ++r) {
+            list.rows.set_cell(r, 1, "192.168.1." + std::to_string(10 + r));
+            list.rows.set_cell(r, 2, "Slave " + std::to_string(r));
+        }
+        QVERIFY(qx::Write_Diagnosis_List(p.shell.state.Diagnosis_File, list));
+
+        auto* access = p.shell.windows.find_as<TFSetAccessTCP>(Window_Id::Set_Access);
+        auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(Window_Id::Diagnosis);
+        QVERIFY(access && diagnosis);
+        QVERIFY(access->FormShow());
+        access->show();
+        QVERIFY(QTest::qWaitForWindowExposed(access));
+        QVERIFY(centred(access));
+        access->ACG_Modbus_Read->select_cell(3, 4);
+        qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_read"));
+        access->select_request(qx::Access_List::Write, 2);
+        qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_write"));
+        access->hide();
+        QVERIFY(diagnosis->FormShow());
+        diagnosis->show();
+        QVERIFY(QTest::qWaitForWindowExposed(diagnosis));
+        QVERIFY(centred(diagnosis));
+        qx::test::save_screenshot_if_asked(diagnosis, QStringLiteral("diagnosis"));
+        diagnosis->hide();
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 #include "gui_test_support.h"
@@ -21,16 +22,19 @@ using qx::test::Scripted_Messages;
 
 namespace {
 
-const char* const Settings_All_On =
-    "<Conf_Settings><lastproj><projectname>Alpha</projectname></lastproj><lastipadd><ipaddress>10.0.0.7</ipaddress>"
-    "</lastipadd><lastlang><language>English</language></lastlang><lastinternet><enable_internet>1</enable_internet>"
-    "<enable_update>1</enable_update><enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>1"
-    "</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
+const char* const Settings_All_On = "<Conf_Settings><lastproj><projectname>Alpha</projectname></"
+                                    "lastproj><lastipadd><ipaddress>10.0.0.7</ipaddress>"
+                                    "</lastipadd><lastlang><language>English</language></"
+                                    "lastlang><lastinternet><enable_internet>1</enable_internet>"
+                                    "<enable_update>1</enable_update><enable_jump_field_tables>0</"
+                                    "enable_jump_field_tables><Double_Click_Auto_Size>1"
+                                    "</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
 
 // A step dialog stand-in: counts showings and, for the update step, takes the kind of update.
 class Probe_Dialog final : public QDialog, public Language_Window, public Update_Window {
 public:
-    explicit Probe_Dialog(std::vector<QString>* log = nullptr, QString name = {}) : log_(log), name_(std::move(name)) {}
+    explicit Probe_Dialog(std::vector<QString>* log = nullptr, QString name = {})
+        : log_(log), name_(std::move(name)) {}
     int shown = 0;
     int form_type = 0;
     std::function<void()> on_show;
@@ -83,9 +87,11 @@ private slots:
             QVERIFY2(p.shell.folder.exists(sub), sub);
         QVERIFY(!state.has_active_configuration());
         QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(),
+                 QStringLiteral("Use Step1 to open or create new configuration"));
         QCOMPARE(p.main->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
-        QCOMPARE(p.main->L_SW_Desc->text(), QStringLiteral("DeviceNet Slave / Modbus TCP Master - Converter"));
+        QCOMPARE(p.main->L_SW_Desc->text(),
+                 QStringLiteral("DeviceNet Slave / Modbus TCP Master - Converter"));
         QVERIFY(!p.main->Timer_Update.isActive());
         QCOMPARE(p.main->Timer_Update.interval(), 60000);
         QVERIFY(p.main->LL_Update->isHidden());
@@ -93,8 +99,9 @@ private slots:
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
         QCOMPARE(p.shell.windows.ids(),
-                 (std::vector<Window_Id>{Window_Id::Main, Window_Id::New_Project, Window_Id::Open_Conf, Window_Id::About,
-                                         Window_Id::Set_Communication}));
+                 (std::vector<Window_Id>{Window_Id::Main, Window_Id::New_Project, Window_Id::Open_Conf,
+                                         Window_Id::About, Window_Id::Set_Communication,
+                                         Window_Id::Set_Access, Window_Id::Diagnosis}));
     }
 
     void controls_have_their_places_and_texts() {
@@ -119,16 +126,24 @@ private slots:
             {m->L_Name_Conf, {87, 75, 0, 0}, "None Configuration Opened ", {}},
             {m->L_Name_Conf_L2, {87, 88, 0, 0}, "Use Step1 to open or create new configuration", {}},
             {m->L_Step_1, {16, 128, 0, 0}, "Step 1", {}},
-            {m->Btn_New, {80, 112, 170, 36}, "New Configuration", "Create a new configuration for the device"},
+            {m->Btn_New,
+             {80, 112, 170, 36},
+             "New Configuration",
+             "Create a new configuration for the device"},
             {m->Btn_Open, {258, 112, 170, 36}, "Open Configuration", "Open an exists configuration"},
             {m->L_Step_2, {16, 172, 0, 0}, "Step 2", {}},
             {m->Btn_Prm_Gen, {80, 156, 170, 36}, "Set Communication", "Set the main parameters of Protocols"},
             {m->L_Step_3, {16, 216, 0, 0}, "Step 3", {}},
             {m->Btn_Set_Access, {80, 200, 170, 36}, "Set Access", {}},
             {m->L_Step_4, {16, 260, 0, 0}, "Step 4", {}},
-            {m->Btn_Diagnosis, {80, 244, 170, 36}, "Error / Diagnosis", "Set the Rules for the Error / Diagnosis"},
+            {m->Btn_Diagnosis,
+             {80, 244, 170, 36},
+             "Error / Diagnosis",
+             "Set the Rules for the Error / Diagnosis"},
             {m->L_Step_5, {16, 304, 0, 0}, "Step 5", {}},
-            {m->Btn_CreateBin, {80, 288, 170, 36}, "Update Device UDP",
+            {m->Btn_CreateBin,
+             {80, 288, 170, 36},
+             "Update Device UDP",
              "Update the actual Firmware and/or Configuration in the device"},
             {m->Shape1, {10, 339, 674, 1}, {}, {}},
         };
@@ -154,7 +169,8 @@ private slots:
         QVERIFY(m->L_Quonix->x() <= 565);
         QVERIFY(m->rect().contains(m->L_Quonix->geometry()));
         QVERIFY(m->L_Quonix->width() >= m->L_Quonix->sizeHint().width());
-        for (QLabel* bold_grey : std::initializer_list<QLabel*>{m->L_SW_Desc, m->L_Begin, m->L_Step_1, m->L_Step_5, m->L_Quonix})
+        for (QLabel* bold_grey :
+             std::initializer_list<QLabel*>{m->L_SW_Desc, m->L_Begin, m->L_Step_1, m->L_Step_5, m->L_Quonix})
             QVERIFY(bold_grey->font().bold());
         QCOMPARE(m->L_SW_Code->font().pixelSize(), 32);
     }
@@ -181,7 +197,8 @@ private slots:
         p.start();
         QVERIFY(!p.shell.state.has_active_configuration());
         QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(),
+                 QStringLiteral("Use Step1 to open or create new configuration"));
         QTest::mouseClick(p.main->Btn_Prm_Gen, Qt::LeftButton);
         QCOMPARE(p.messages().texts(), QStringList{"Error! Project not Valid"});
         p.main->close();
@@ -194,8 +211,8 @@ private slots:
             Program p;
             p.shell.folder.make_configuration("Alpha/inner");
             p.shell.folder.write("outside/keep", "");
-            p.shell.folder.write("Vururivadu.xml",
-                                 "<Conf_Settings><lastproj><projectname>" + name + "</projectname></lastproj></Conf_Settings>");
+            p.shell.folder.write("Vururivadu.xml", "<Conf_Settings><lastproj><projectname>" + name +
+                                                       "</projectname></lastproj></Conf_Settings>");
             p.start();
             QVERIFY2(!p.shell.state.has_active_configuration(), name.c_str());
             QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
@@ -252,6 +269,34 @@ private slots:
             QCOMPARE(std::filesystem::file_size(p.shell.folder.projects() / "Beta" / "bin" / "bank.bin"),
                      std::uintmax_t(qx::Image_Size));
         }
+    }
+
+    // Steps 3 and 4 open the real table dialogs created at start-up, filled from the configuration.
+    void table_steps_open_their_dialogs() {
+        Program p;
+        p.start();
+        p.shell.open_configuration("Delta");
+        p.shell.folder.write("PROJECTS/Delta/Diagnosis.xml",
+                             "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.7\" Mnemonic=\"x\"/>"
+                             "</IP_Address_List></Diagnosis>");
+        const std::pair<Styled_Button*, const char*> steps[] = {
+            {p.main->Btn_Set_Access, "qx::gui::TFSetAccessTCP"},
+            {p.main->Btn_Diagnosis, "qx::gui::TFDiagnosisModbusTCPMaster"}};
+        for (const auto& [button, class_name] : steps) {
+            QString shown_class;
+            QString first_cell;
+            qx::test::on_next_modal([&](QWidget* w) {
+                shown_class = QString::fromLatin1(w->metaObject()->className());
+                if (auto* view = w->findChild<QTableView*>())
+                    first_cell = view->model()->index(0, 0).data().toString();
+                static_cast<QDialog*>(w)->reject();
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(shown_class, QString::fromLatin1(class_name));
+            if (button == p.main->Btn_Diagnosis)
+                QCOMPARE(first_cell, QStringLiteral("10.0.0.7"));
+        }
+        QVERIFY(p.messages().shown().empty());
     }
 
     // The real Set Communication dialog is created at start-up and opened by its step, showing the
@@ -356,9 +401,10 @@ private slots:
         QCOMPARE(checks, 1);
         QVERIFY(!active_during_check); // disabled while the check runs
         QVERIFY(p.main->LL_Update->isVisibleTo(p.main.get()));
-        QCOMPARE(p.main->LL_Update->text(), QStringLiteral("<a href=\"http://") + qx::Maker_Host +
-                                                 "/Home/download/download.asp#QX-GW01\">New Version Available. "
-                                                 "Click Here for more Details</a>");
+        QCOMPARE(p.main->LL_Update->text(),
+                 QStringLiteral("<a href=\"http://") + qx::Maker_Host +
+                     "/Home/download/download.asp#QX-GW01\">New Version Available. "
+                     "Click Here for more Details</a>");
         QVERIFY(p.main->Timer_Update.isActive());
         QCOMPARE(p.main->Timer_Update.interval(), 7200000);
 
@@ -373,7 +419,8 @@ private slots:
         p.start();
         QTest::mouseClick(p.main->L_Quonix, Qt::LeftButton);
         QCOMPARE(p.shell.platform.url.opened,
-                 std::vector<std::string>{"http://" + std::string(qx::Maker_Host) + "/HOME/default.asp?frompg=QX-CFG1"});
+                 std::vector<std::string>{"http://" + std::string(qx::Maker_Host) +
+                                          "/HOME/default.asp?frompg=QX-CFG1"});
         p.main->LL_UpdateLinkClick(QStringLiteral("http://example.invalid/x"));
         QCOMPARE(p.shell.platform.url.opened.back(), std::string("http://example.invalid/x"));
     }
@@ -404,17 +451,20 @@ private slots:
 
     void language_change_reaches_every_window() {
         Program p;
-        p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR0000 = Anfang\r\nSTR0015 = Neue Konfiguration\r\n"
-                                                     "STR0009 = \xC2\xB6Keine Konfiguration \xC2\xB6\r\n"
-                                                     "STR0100 = Neue Konfiguration anlegen\r\nSTR0102 = Name\r\n"
-                                                     "STR0200 = Konfiguration \xC3\xB6" "ffnen\r\nSTR0203 = Los\r\n");
+        p.shell.folder.write("LANGUAGE/Deutsch.lng",
+                             "STR0000 = Anfang\r\nSTR0015 = Neue Konfiguration\r\n"
+                             "STR0009 = \xC2\xB6Keine Konfiguration \xC2\xB6\r\n"
+                             "STR0100 = Neue Konfiguration anlegen\r\nSTR0102 = Name\r\n"
+                             "STR0200 = Konfiguration \xC3\xB6"
+                             "ffnen\r\nSTR0203 = Los\r\n");
         p.start();
         std::vector<QString> log;
         Probe_Dialog options(&log, "options");
         p.shell.windows.add(Window_Id::Soft_Options, &options);
 
         p.shell.state.Language_Name = "Deutsch";
-        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder, p.shell.state.Language_Name);
+        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder,
+                            p.shell.state.Language_Name);
         p.main->Change_Language();
 
         QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Anfang"));
@@ -425,7 +475,8 @@ private slots:
         QCOMPARE(new_dialog->windowTitle(), QStringLiteral("Neue Konfiguration anlegen"));
         QCOMPARE(new_dialog->Label1->text(), QStringLiteral("Name"));
         auto* open_dialog = p.shell.windows.find_as<TFOpenConf>(Window_Id::Open_Conf);
-        QCOMPARE(open_dialog->windowTitle(), QString::fromUtf8("Konfiguration \xC3\xB6" "ffnen"));
+        QCOMPARE(open_dialog->windowTitle(), QString::fromUtf8("Konfiguration \xC3\xB6"
+                                                               "ffnen"));
         QCOMPARE(open_dialog->Btn_OK->text(), QStringLiteral("Los"));
         QCOMPARE(log, std::vector<QString>{"options"});
         // The About box keeps its English texts.
@@ -439,11 +490,12 @@ private slots:
         p.shell.state.Last_IP_Address = "10.1.2.3";
         p.main->close();
         QCOMPARE(QString::fromStdString(p.shell.folder.read("Vururivadu.xml")),
-                 QStringLiteral("<Conf_Settings><lastproj><projectname></projectname></lastproj><lastipadd><ipaddress>"
-                                "10.1.2.3</ipaddress></lastipadd><lastlang><language>English</language></lastlang>"
-                                "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
-                                "<enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>0"
-                                "</Double_Click_Auto_Size></lastinternet></Conf_Settings>"));
+                 QStringLiteral(
+                     "<Conf_Settings><lastproj><projectname></projectname></lastproj><lastipadd><ipaddress>"
+                     "10.1.2.3</ipaddress></lastipadd><lastlang><language>English</language></lastlang>"
+                     "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
+                     "<enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>0"
+                     "</Double_Click_Auto_Size></lastinternet></Conf_Settings>"));
         QVERIFY(p.messages().shown().empty());
     }
 

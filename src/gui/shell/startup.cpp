@@ -1,9 +1,11 @@
 #include "shell/startup.h"
 
+#include "settings/UParGen.h"
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
-#include "settings/UParGen.h"
+#include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/USetAccessTCP.h"
 
 namespace qx::gui {
 
@@ -15,7 +17,8 @@ template <class Window> void create(Shell_Context& context, QWidget* owner, Wind
 
 } // namespace
 
-std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, const std::filesystem::path& exe_folder) {
+std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context,
+                                                      const std::filesystem::path& exe_folder) {
     auto main = std::make_unique<TFVururivadueFirmWare>(context, exe_folder);
     context.windows.add(Window_Id::Main, main.get());
 
@@ -25,7 +28,9 @@ std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, co
     create<TFOpenConf>(context, owner, Window_Id::Open_Conf);
     create<TFAbout>(context, owner, Window_Id::About);
     create<TFParGen>(context, owner, Window_Id::Set_Communication);
-    // Still to come: Soft_Options (before Set_Communication), then Update_Device, Set_Access, Diagnosis.
+    // Still to come: Soft_Options (before Set_Communication) and Update_Device (before Set_Access).
+    create<TFSetAccessTCP>(context, owner, Window_Id::Set_Access);
+    create<TFDiagnosisModbusTCPMaster>(context, owner, Window_Id::Diagnosis);
     return main;
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// The Error / Diagnosis dialog: up to 64 slave addresses whose errors the converter reports, one bit
+// each. Each showing loads Diagnosis.xml afresh; OK checks the addresses and rewrites the file.
+#include <memory>
+
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+#include "tables/diagnosis_list.h"
+#include "widgets/styled_dialog.h"
+
+namespace qx::gui {
+
+class GridView;
+class Styled_Button;
+
+class TFDiagnosisModbusTCPMaster final : public Styled_Dialog, public Language_Window {
+    Q_OBJECT
+public:
+    explicit TFDiagnosisModbusTCPMaster(Shell_Context& context, QWidget* parent = nullptr);
+    ~TFDiagnosisModbusTCPMaster() override;
+
+    // Loads the file and runs the dialog modally; when the file cannot be read and the user does not
+    // want the entries read before the fault, the dialog does not open (result Rejected).
+    int exec() override;
+    void open() override;
+
+    bool FormShow();
+    void Set_Lang() override;
+    void Btn_OKClick();
+    bool Controllo_dati();
+
+    // Points at one entry (1..64) from elsewhere.
+    void select_entry(int row);
+    const Diagnosis_List* list() const { return list_.get(); }
+
+    GridView* ACG;
+    Styled_Button* Btn_OK;
+    Styled_Button* Btn_Cancel;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    QWidget* message_parent();
+
+    Shell_Context& ctx_;
+    std::unique_ptr<Diagnosis_List> list_;
+};
+
+} // namespace qx::gui

@@ -1,0 +1,77 @@
+#pragma once
+// The Set Access dialog: the access table of the open configuration as two grids on two tabs, the
+// read list and the write list. Each showing loads ModbusTCPM_SetAccess.xml afresh; OK checks every
+// request and rewrites the file; Cancel and the close box discard.
+#include <QStringListModel>
+#include <memory>
+
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+#include "tables/access_table.h"
+#include "widgets/styled_dialog.h"
+
+class QTabWidget;
+
+namespace qx::gui {
+
+class GridView;
+class Styled_Button;
+
+class TFSetAccessTCP final : public Styled_Dialog, public Language_Window {
+    Q_OBJECT
+public:
+    explicit TFSetAccessTCP(Shell_Context& context, QWidget* parent = nullptr);
+    ~TFSetAccessTCP() override;
+
+    // Loads the file and runs the dialog modally; when the file cannot be read and the user does not
+    // want the rows read before the fault, the dialog does not open (result Rejected).
+    int exec() override;
+    void open() override;
+
+    // Fills both grids from the file; false when the dialog must not open. exec() and open() call it.
+    bool FormShow();
+    void Set_Lang() override;
+    // OK: the checks, the question about rows after a list's end, then the save.
+    void bitbtn1Click();
+    void Btn_DelRow_Click();
+    void Btn_InsRowClick();
+    void Delete_Row(int Num_Row, GridView* SGA);
+    // The checks of both lists; the first failure is shown and its cell selected.
+    bool Controllo_dati();
+
+    // The grid of one list, and a way to point at one request from elsewhere (shows its tab).
+    GridView* grid(Access_List list) const;
+    void select_request(Access_List list, int row);
+    // The table the grids show; null before the first showing.
+    const Access_Table* table() const { return table_.get(); }
+
+    int NByte_IN = Access_Data_Area_Size;
+    int NByte_OUT = Access_Data_Area_Size;
+
+    QTabWidget* PageControl1;
+    QWidget* TS_Modbus_Read;
+    QWidget* TS_Modbus_Write;
+    GridView* ACG_Modbus_Read;
+    GridView* ACG_Modbus_Write;
+    Styled_Button* Btn_OK;
+    Styled_Button* Btn_Cancel;
+    Styled_Button* Btn_DelRow;
+    Styled_Button* Btn_InsRow;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    GridView* active_grid() const;
+    QWidget* message_parent();
+    // Asks before saving when rows after a list's end hold data; true to go on.
+    bool confirm_rows_after_end();
+
+    Shell_Context& ctx_;
+    std::unique_ptr<Access_Table> table_;
+    QStringListModel position_in_;
+    QStringListModel position_out_;
+};
+
+} // namespace qx::gui
