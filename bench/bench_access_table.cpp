@@ -23,35 +23,35 @@ namespace fs = std::filesystem;
 namespace {
 
 // Rows that pass every row check, texts of typical length; all 18 fields filled.
-std::unique_ptr<qx::Access_Table> full_table() {
-    auto table = std::make_unique<qx::Access_Table>();
-    for (const qx::Access_List list : {qx::Access_List::Read, qx::Access_List::Write}) {
-        qx::Row_Table& rows = table->list(list);
-        for (int r = 1; r <= qx::Access_List_Rows; ++r) {
+std::unique_ptr<qx::AccessTable> full_table() {
+    auto table = std::make_unique<qx::AccessTable>();
+    for (const qx::AccessList list : {qx::AccessList::Read, qx::AccessList::Write}) {
+        qx::RowTable& rows = table->list(list);
+        for (int r = 1; r <= qx::kAccessListRows; ++r) {
             const bool bit = r % 2 == 0;
-            const std::pair<qx::Access_Field, std::string> values[] = {
-                {qx::Access_Field::IP_Address,
+            const std::pair<qx::AccessField, std::string> values[] = {
+                {qx::AccessField::IP_Address,
                  "192.168." + std::to_string(r / 250) + "." + std::to_string(r % 250)},
-                {qx::Access_Field::Port, "502"},
-                {qx::Access_Field::Slave_ID, std::to_string(r % 256)},
-                {qx::Access_Field::Type, bit ? "Coil Status" : "Holding Register"},
-                {qx::Access_Field::Address, std::to_string(r * 7)},
-                {qx::Access_Field::NPoint, bit ? "16" : "2"},
-                {qx::Access_Field::PollTime, "1000"},
-                {qx::Access_Field::OnChange, "Y"},
-                {qx::Access_Field::MaxError, "3"},
-                {qx::Access_Field::Position, std::to_string(r % 450)},
-                {qx::Access_Field::Bit, std::to_string(r % 8)},
-                {qx::Access_Field::Float_Conv, "Y"},
-                {qx::Access_Field::Endian, "Little"},
-                {qx::Access_Field::Operation, "x 100"},
-                {qx::Access_Field::Signed, "N"},
-                {qx::Access_Field::Swap_W, "N"},
-                {qx::Access_Field::Swap, "Y"},
-                {qx::Access_Field::Mnemonic, "Request number " + std::to_string(r) + " of the plant"},
+                {qx::AccessField::Port, "502"},
+                {qx::AccessField::Slave_ID, std::to_string(r % 256)},
+                {qx::AccessField::Type, bit ? "Coil Status" : "Holding Register"},
+                {qx::AccessField::Address, std::to_string(r * 7)},
+                {qx::AccessField::NPoint, bit ? "16" : "2"},
+                {qx::AccessField::PollTime, "1000"},
+                {qx::AccessField::OnChange, "Y"},
+                {qx::AccessField::MaxError, "3"},
+                {qx::AccessField::Position, std::to_string(r % 450)},
+                {qx::AccessField::Bit, std::to_string(r % 8)},
+                {qx::AccessField::Float_Conv, "Y"},
+                {qx::AccessField::Endian, "Little"},
+                {qx::AccessField::Operation, "x 100"},
+                {qx::AccessField::Signed, "N"},
+                {qx::AccessField::Swap_W, "N"},
+                {qx::AccessField::Swap, "Y"},
+                {qx::AccessField::Mnemonic, "Request number " + std::to_string(r) + " of the plant"},
             };
             for (const auto& [field, text] : values)
-                if (const int c = qx::Access_Column(list, field))
+                if (const int c = qx::access_column(list, field))
                     rows.set_cell(r, c, text);
         }
     }
@@ -61,7 +61,7 @@ std::unique_ptr<qx::Access_Table> full_table() {
 struct Fixture {
     fs::path folder;
     fs::path file;
-    std::unique_ptr<qx::Access_Table> table = full_table();
+    std::unique_ptr<qx::AccessTable> table = full_table();
 
     Fixture() {
         std::random_device seed;
@@ -86,7 +86,7 @@ Fixture& fixture() {
 }
 
 void BM_Read_Access_Table(benchmark::State& state) {
-    auto table = std::make_unique<qx::Access_Table>();
+    auto table = std::make_unique<qx::AccessTable>();
     for (auto _ : state) {
         if (!qx::Read_Access_Table(fixture().file, *table))
             state.SkipWithError("read failed");
@@ -133,7 +133,7 @@ BENCHMARK(BM_Pugixml_Load_And_Visit)->Unit(benchmark::kMillisecond);
 // The check walks all 4000 rows (each passes) and then fails on the capacity of the image.
 void BM_Check_Access_Table(benchmark::State& state) {
     const qx::StringTable strings;
-    qx::Table_Check_Result result;
+    qx::TableCheckResult result;
     for (auto _ : state) {
         result = qx::Controllo_dati(*fixture().table, strings);
         benchmark::DoNotOptimize(result);
@@ -154,19 +154,19 @@ void BM_Write_Access_Table(benchmark::State& state) {
 BENCHMARK(BM_Write_Access_Table)->Unit(benchmark::kMillisecond);
 
 // The floor for writing: pugixml building the same document from the same cells and saving it.
-pugi::xml_document build_with_pugixml(const qx::Access_Table& table) {
+pugi::xml_document build_with_pugixml(const qx::AccessTable& table) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("BACnet_to_Modbus");
     doc.append_child(pugi::node_comment).set_value("SW_VERSION = 2.001");
-    for (const qx::Access_List list : {qx::Access_List::Read, qx::Access_List::Write}) {
-        pugi::xml_node element = root.append_child(qx::Access_List_Element(list));
-        const qx::Row_Table& rows = table.list(list);
+    for (const qx::AccessList list : {qx::AccessList::Read, qx::AccessList::Write}) {
+        pugi::xml_node element = root.append_child(qx::access_list_element(list));
+        const qx::RowTable& rows = table.list(list);
         for (int r = 1; r <= rows.row_count(); ++r) {
             pugi::xml_node row = element.append_child("row");
-            for (int f = 0; f < qx::Access_Field_Count; ++f) {
-                const auto field = static_cast<qx::Access_Field>(f);
-                if (const int c = qx::Access_Column(list, field))
-                    row.append_attribute(qx::Access_Field_Name(field)).set_value(rows.cell_c_str(r, c));
+            for (int f = 0; f < qx::kAccessFieldCount; ++f) {
+                const auto field = static_cast<qx::AccessField>(f);
+                if (const int c = qx::access_column(list, field))
+                    row.append_attribute(qx::access_field_name(field)).set_value(rows.cell_c_str(r, c));
             }
         }
     }
@@ -186,7 +186,7 @@ BENCHMARK(BM_Pugixml_Build_Save)->Unit(benchmark::kMillisecond);
 // The same two without the file system: the document as text.
 void BM_Access_Table_Xml(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(qx::Access_Table_Xml(*fixture().table));
+        benchmark::DoNotOptimize(qx::access_table_xml(*fixture().table));
 }
 BENCHMARK(BM_Access_Table_Xml)->Unit(benchmark::kMillisecond);
 

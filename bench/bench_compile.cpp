@@ -27,52 +27,58 @@ void write_file(const fs::path& file, const std::string& text) {
 }
 
 // A configuration as the dialogs write it: every attribute present, raw, no indentation.
-class Full_Configuration {
+class FullConfiguration {
 public:
-    Full_Configuration() {
+    FullConfiguration() {
         std::random_device seed;
         folder_ = fs::temp_directory_path() / ("qx_bench_compile_" + std::to_string(seed()));
         fs::create_directories(folder_);
-        const qx::Compile_Sources files = sources();
+        const qx::CompileSources files = sources();
         write_file(files.ParGen_File, pargen());
         write_file(files.ModbusTCPM_SetAccess_File, access_table());
         write_file(files.Diagnosis_File, diagnosis());
     }
-    ~Full_Configuration() {
+    ~FullConfiguration() {
         std::error_code ec;
         fs::remove_all(folder_, ec);
     }
-    qx::Compile_Sources sources() const { return qx::Compile_Sources::in_folder(folder_); }
+    qx::CompileSources sources() const { return qx::CompileSources::in_folder(folder_); }
 
 private:
     static std::string pargen() {
-        return "<Par_Gen><TCP_IP_1>192</TCP_IP_1><TCP_IP_2>168</TCP_IP_2><TCP_IP_3>0</TCP_IP_3><TCP_IP_4>10</TCP_IP_4>"
-               "<TCP_SM_1>255</TCP_SM_1><TCP_SM_2>255</TCP_SM_2><TCP_SM_3>255</TCP_SM_3><TCP_SM_4>0</TCP_SM_4>"
-               "<TCP_EN_GAT>1</TCP_EN_GAT><TCP_GA_1>192</TCP_GA_1><TCP_GA_2>168</TCP_GA_2><TCP_GA_3>0</TCP_GA_3>"
+        return "<Par_Gen><TCP_IP_1>192</TCP_IP_1><TCP_IP_2>168</TCP_IP_2><TCP_IP_3>0</TCP_IP_3><TCP_IP_4>10</"
+               "TCP_IP_4>"
+               "<TCP_SM_1>255</TCP_SM_1><TCP_SM_2>255</TCP_SM_2><TCP_SM_3>255</TCP_SM_3><TCP_SM_4>0</"
+               "TCP_SM_4>"
+               "<TCP_EN_GAT>1</TCP_EN_GAT><TCP_GA_1>192</TCP_GA_1><TCP_GA_2>168</TCP_GA_2><TCP_GA_3>0</"
+               "TCP_GA_3>"
                "<TCP_GA_4>1</TCP_GA_4><TCP_TimeOut>1000</TCP_TimeOut><TCP_CyclicT>100</TCP_CyclicT>"
-               "<DNet_ID>1</DNet_ID><DNet_Baud>2</DNet_Baud><DNet_NB_IN>455</DNet_NB_IN><DNet_NB_OUT>455</DNet_NB_OUT>"
+               "<DNet_ID>1</DNet_ID><DNet_Baud>2</DNet_Baud><DNet_NB_IN>455</DNet_NB_IN><DNet_NB_OUT>455</"
+               "DNet_NB_OUT>"
                "<DNet_En_Mod_Error>1</DNet_En_Mod_Error><DNet_Start_Add>3</DNet_Start_Add></Par_Gen>"
                "<!--SW_VERSION = 2.001-->";
     }
 
     static std::string request(int k, bool write) {
-        static const char* read_types[] = {"Coil Status", "Input Status", "Holding Register", "Input Register"};
+        static const char* read_types[] = {"Coil Status", "Input Status", "Holding Register",
+                                           "Input Register"};
         static const char* write_types[] = {"Coil Status", "Holding Register"};
-        static const char* operations[] = {"None", ": 10", ": 100", ": 1000", ": 10000",
+        static const char* operations[] = {"None", ": 10",  ": 100",  ": 1000", ": 10000",
                                            "x 10", "x 100", "x 1000", "x 10000"};
         auto yn = [k](int bit) { return (k >> bit) & 1 ? "Y" : "N"; };
         const std::string type = write ? write_types[k % 2] : read_types[k % 4];
-        std::string row = "<row IP_Address=\"192.168." + std::to_string(k / 250) + "." + std::to_string(k % 250 + 1) +
-                          "\" Port=\"" + std::to_string(502 + k % 3) + "\" Slave_ID=\"" + std::to_string(k % 248) +
-                          "\" Type=\"" + type + "\" Address=\"" + std::to_string(k * 7 % 65536) + "\" NPoint=\"" +
-                          std::to_string(k % 3 == 0 ? 1 : 1 + k % 100) + "\" PollTime=\"" +
-                          std::to_string(100 + k) + "\"";
+        std::string row =
+            "<row IP_Address=\"192.168." + std::to_string(k / 250) + "." + std::to_string(k % 250 + 1) +
+            "\" Port=\"" + std::to_string(502 + k % 3) + "\" Slave_ID=\"" + std::to_string(k % 248) +
+            "\" Type=\"" + type + "\" Address=\"" + std::to_string(k * 7 % 65536) + "\" NPoint=\"" +
+            std::to_string(k % 3 == 0 ? 1 : 1 + k % 100) + "\" PollTime=\"" + std::to_string(100 + k) + "\"";
         if (write)
             row += std::string(" OnChange=\"") + yn(0) + "\"";
-        row += " MaxError=\"" + std::to_string(k % 10) + "\" Position=\"" + std::to_string(k % 455) + "\" Bit=\"" +
-               std::to_string(k % 8) + "\" Float_Conv=\"" + yn(1) + "\" Endian=\"" + (k % 5 ? "Little" : "Big") +
-               "\" Operation=\"" + operations[k % 9] + "\" Signed=\"" + yn(2) + "\" Swap_W=\"" + yn(3) +
-               "\" Swap=\"" + yn(4) + "\" Mnemonic=\"Request " + std::to_string(k) + "\"/>";
+        row += " MaxError=\"" + std::to_string(k % 10) + "\" Position=\"" + std::to_string(k % 455) +
+               "\" Bit=\"" + std::to_string(k % 8) + "\" Float_Conv=\"" + yn(1) + "\" Endian=\"" +
+               (k % 5 ? "Little" : "Big") + "\" Operation=\"" + operations[k % 9] + "\" Signed=\"" + yn(2) +
+               "\" Swap_W=\"" + yn(3) + "\" Swap=\"" + yn(4) + "\" Mnemonic=\"Request " + std::to_string(k) +
+               "\"/>";
         return row;
     }
 
@@ -97,28 +103,29 @@ private:
     fs::path folder_;
 };
 
-const Full_Configuration& configuration() {
-    static const Full_Configuration config;
+const FullConfiguration& configuration() {
+    static const FullConfiguration config;
     return config;
 }
 
 void BM_Compile(benchmark::State& state) {
-    const qx::Compile_Sources files = configuration().sources();
-    qx::Config_Image image;
+    const qx::CompileSources files = configuration().sources();
+    qx::ConfigImage image;
     for (auto _ : state) {
         const qx::Status s = qx::Compile_Bin(image, files);
-        if (!s || image.Param.Request_Count != 1024 || image.Param.IP_List_Count != 64) {
+        if (!s || image.param.request_count != 1024 || image.param.ip_list_count != 64) {
             state.SkipWithError(s ? "wrong counts" : s.error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(image.Bytes().data());
+        benchmark::DoNotOptimize(image.bytes().data());
     }
 }
 
 void BM_Pugixml_Parse(benchmark::State& state) {
-    const qx::Compile_Sources files = configuration().sources();
+    const qx::CompileSources files = configuration().sources();
     for (auto _ : state) {
-        for (const fs::path& file : {files.ParGen_File, files.ModbusTCPM_SetAccess_File, files.Diagnosis_File}) {
+        for (const fs::path& file :
+             {files.ParGen_File, files.ModbusTCPM_SetAccess_File, files.Diagnosis_File}) {
             pugi::xml_document doc;
             const pugi::xml_parse_result result = doc.load_file(file.c_str());
             if (!result) {
@@ -133,10 +140,11 @@ void BM_Pugixml_Parse(benchmark::State& state) {
 // The parse plus one visit of every attribute's name and value, nothing converted: how much of the
 // compile is merely reading the parsed document through pugixml's accessors.
 void BM_Pugixml_Parse_And_Visit(benchmark::State& state) {
-    const qx::Compile_Sources files = configuration().sources();
+    const qx::CompileSources files = configuration().sources();
     for (auto _ : state) {
         std::size_t seen = 0;
-        for (const fs::path& file : {files.ParGen_File, files.ModbusTCPM_SetAccess_File, files.Diagnosis_File}) {
+        for (const fs::path& file :
+             {files.ParGen_File, files.ModbusTCPM_SetAccess_File, files.Diagnosis_File}) {
             pugi::xml_document doc;
             if (!doc.load_file(file.c_str())) {
                 state.SkipWithError("parse");
@@ -145,7 +153,8 @@ void BM_Pugixml_Parse_And_Visit(benchmark::State& state) {
             for (pugi::xml_node list : doc.first_child().children())
                 for (pugi::xml_node row : list.children())
                     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
-                        seen += static_cast<unsigned char>(a.name()[0]) + static_cast<unsigned char>(a.value()[0]);
+                        seen += static_cast<unsigned char>(a.name()[0]) +
+                                static_cast<unsigned char>(a.value()[0]);
         }
         benchmark::DoNotOptimize(seen);
     }
@@ -154,10 +163,11 @@ void BM_Pugixml_Parse_And_Visit(benchmark::State& state) {
 // The same with the fewest calls into pugixml that any reading of every attribute needs: three per
 // attribute (next_attribute, name, value; the null attribute past the last has the empty name).
 void BM_Pugixml_Parse_And_Least_Visit(benchmark::State& state) {
-    const qx::Compile_Sources files = configuration().sources();
+    const qx::CompileSources files = configuration().sources();
     for (auto _ : state) {
         std::size_t seen = 0;
-        for (const fs::path& file : {files.ParGen_File, files.ModbusTCPM_SetAccess_File, files.Diagnosis_File}) {
+        for (const fs::path& file :
+             {files.ParGen_File, files.ModbusTCPM_SetAccess_File, files.Diagnosis_File}) {
             pugi::xml_document doc;
             if (!doc.load_file(file.c_str())) {
                 state.SkipWithError("parse");
@@ -169,7 +179,8 @@ void BM_Pugixml_Parse_And_Least_Visit(benchmark::State& state) {
                         const char* name = a.name();
                         if (name[0] == '\0')
                             break;
-                        seen += static_cast<unsigned char>(name[0]) + static_cast<unsigned char>(a.value()[0]);
+                        seen +=
+                            static_cast<unsigned char>(name[0]) + static_cast<unsigned char>(a.value()[0]);
                     }
         }
         benchmark::DoNotOptimize(seen);
@@ -182,7 +193,7 @@ BENCHMARK(BM_Pugixml_Parse_And_Visit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMicrosecond);
 
 // Prints as usual and keeps each benchmark's time per iteration for the ratio.
-class Ratio_Reporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -194,8 +205,10 @@ public:
             if (!median && run.run_type != Run::RT_Iteration)
                 continue;
             const std::string name = run.run_name.function_name;
-            const int k = name == "BM_Compile" ? 0 : name == "BM_Pugixml_Parse" ? 1
-                          : name == "BM_Pugixml_Parse_And_Least_Visit" ? 2 : -1;
+            const int k = name == "BM_Compile"                         ? 0
+                          : name == "BM_Pugixml_Parse"                 ? 1
+                          : name == "BM_Pugixml_Parse_And_Least_Visit" ? 2
+                                                                       : -1;
             if (k < 0)
                 continue;
             double& slot = k == 0 ? compile_ : k == 1 ? parse_ : least_visit_;
@@ -218,7 +231,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Ratio_Reporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.compile_ > 0 && reporter.parse_ > 0)
         std::printf("compile / pugixml parse (CPU time) = %.2f (target <= 1.50)\n",

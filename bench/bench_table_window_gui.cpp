@@ -57,7 +57,7 @@ std::size_t heap_in_use() {
 #endif
 }
 
-class Silent_Messages final : public Message_Service {
+class Silent_Messages final : public MessageService {
 public:
     void error(QWidget*, const QString&) override {}
     void warning(QWidget*, const QString&) override {}
@@ -65,7 +65,7 @@ public:
 };
 
 // A full request: every field holds a value that passes the checks.
-std::vector<std::string> full_row(Access_List list, int row) {
+std::vector<std::string> full_row(AccessList list, int row) {
     std::vector<std::string> v{"192.168.10." + std::to_string(row % 250 + 1),
                                "502",
                                std::to_string(row % 247 + 1),
@@ -73,7 +73,7 @@ std::vector<std::string> full_row(Access_List list, int row) {
                                std::to_string(row * 3 % 60000),
                                "2",
                                "100"};
-    if (list == Access_List::Write)
+    if (list == AccessList::Write)
         v.push_back("Y");
     for (const char* value : {"5", "", "", "Y", "Big", "x 10", "N", "Y", "N"})
         v.emplace_back(value);
@@ -113,21 +113,21 @@ public:
 
 struct World {
     QTemporaryDir dir;
-    App_State state;
+    AppState state;
     Silent_Messages messages;
-    Window_Registry windows;
-    Shell_Context context{state, messages, platform::system_platform(), windows};
+    WindowRegistry windows;
+    ShellContext context{state, messages, platform::system_platform(), windows};
     std::unique_ptr<TFSetAccessTCP> dialog;
     std::vector<std::vector<std::string>> rows[2];
     double floor_seconds = 0;
     std::size_t floor_heap = 0;
 
     World() {
-        Start_Up(state, dir.path().toStdString());
-        Create_Configuration(state, "Bench");
-        Access_Table table;
-        for (const Access_List list : {Access_List::Read, Access_List::Write})
-            for (int r = 1; r <= Access_List_Rows; ++r) {
+        start_up(state, dir.path().toStdString());
+        create_configuration(state, "Bench");
+        AccessTable table;
+        for (const AccessList list : {AccessList::Read, AccessList::Write})
+            for (int r = 1; r <= kAccessListRows; ++r) {
                 rows[static_cast<int>(list)].push_back(full_row(list, r));
                 const auto& v = rows[static_cast<int>(list)].back();
                 for (std::size_t c = 0; c < v.size(); ++c)
@@ -165,7 +165,7 @@ void BM_Floor_Plain_Views(benchmark::State& state) {
         QTableView* views[2];
         for (int l = 0; l < 2; ++l) {
             models[l].columns = l == 0 ? 17 : 18;
-            models[l].texts.reserve(static_cast<std::size_t>(Access_List_Rows * models[l].columns));
+            models[l].texts.reserve(static_cast<std::size_t>(kAccessListRows * models[l].columns));
             for (const auto& row : w.rows[l])
                 for (const std::string& t : row)
                     models[l].texts.push_back(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));

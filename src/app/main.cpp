@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
+#include "shell/version.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
@@ -18,13 +19,14 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qx-configurator"));
-    QApplication::setApplicationDisplayName(QStringLiteral("QX-CFG1"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(qx::kSoftwareCode));
     qx::gui::look::install(app);
 
     QCommandLineParser parser;
-    const QCommandLineOption folder_option(QStringLiteral("exe-folder"),
-                                           QStringLiteral("Folder holding MASTER, PROJECTS, LANGUAGE and Vururivadu.xml."),
-                                           QStringLiteral("DIR"));
+    const QCommandLineOption folder_option(
+        QStringLiteral("exe-folder"),
+        QStringLiteral("Folder holding MASTER, PROJECTS, LANGUAGE and Vururivadu.xml."),
+        QStringLiteral("DIR"));
     const QCommandLineOption quit_option(QStringLiteral("quit-after-start"),
                                          QStringLiteral("Quit once the main window is shown."));
     parser.addOption(folder_option);
@@ -39,17 +41,17 @@ int main(int argc, char** argv) {
         exe_folder = QCoreApplication::applicationDirPath();
     QDir().mkpath(exe_folder); // a folder given for tests may not exist yet
 
-    qx::App_State state;
-    qx::gui::Box_Message_Service messages;
-    qx::gui::Window_Registry windows;
-    qx::gui::Shell_Context context{state, messages, qx::platform::system_platform(), windows};
+    qx::AppState state;
+    qx::gui::BoxMessageService messages;
+    qx::gui::WindowRegistry windows;
+    qx::gui::ShellContext context{state, messages, qx::platform::system_platform(), windows};
 
-    const auto main_window = qx::gui::Create_Windows(context, qx::gui::to_path(exe_folder));
+    const auto main_window = qx::gui::create_windows(context, qx::gui::to_path(exe_folder));
     main_window->show();
     if (parser.isSet(quit_option)) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return app.exec();
     }
-    main_window->Report_Start_Up();
+    main_window->report_start_up();
     return app.exec();
 }

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::cout << usage_text();
-        return Exit_Ok;
+        return kExitOk;
     }
     if (!args.empty()) {
         for (const Verb& v : registry()) {
@@ -48,5 +48,5 @@ int main(int argc, char** argv) {
         std::cerr << "qxcfg: unknown verb \"" << args[0] << "\"\n";
     }
     std::cerr << usage_text();
-    return Exit_Usage;
+    return kExitUsage;
 }

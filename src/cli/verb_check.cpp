@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr const char* usage =
+constexpr const char* kUsage =
     "qxcfg check DIR  run the save checks on DIR's ParGen.xml, ModbusTCPM_SetAccess.xml and Diagnosis.xml;\n"
     "                 one line \"FILE: MESSAGE\" per failing file, exit 1 when any fails";
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    const Folder_Argument argument = folder_argument(args, "check", usage);
-    if (argument.exit_code != Exit_Ok)
+    const FolderArgument argument = folder_argument(args, "check", kUsage);
+    if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path& folder = argument.folder;
     const qx::StringTable strings;
@@ -32,31 +32,31 @@ int run(const std::vector<std::string>& args) {
 
     {
         constexpr const char* name = "ParGen.xml";
-        qx::ParGen_Record record;
-        if (const qx::Status s = qx::Read_ParGen(folder / name, record); !s)
+        qx::ParGenRecord record;
+        if (const qx::Status s = qx::read_pargen(folder / name, record); !s)
             report(name, s.error);
-        else if (const qx::ParGen_Check_Result r = qx::Controllo_Dati(record, strings); !r)
+        else if (const qx::ParGenCheckResult r = qx::Controllo_Dati(record, strings); !r)
             report(name, r.message);
     }
     {
         constexpr const char* name = "ModbusTCPM_SetAccess.xml";
-        auto table = std::make_unique<qx::Access_Table>();
+        auto table = std::make_unique<qx::AccessTable>();
         if (const qx::Status s = qx::Read_Access_Table(folder / name, *table); !s)
             report(name, s.error);
-        else if (const qx::Table_Check_Result r = qx::Controllo_dati(*table, strings); !r)
+        else if (const qx::TableCheckResult r = qx::Controllo_dati(*table, strings); !r)
             report(name, r.message);
     }
     {
         constexpr const char* name = "Diagnosis.xml";
-        qx::Diagnosis_List list;
+        qx::DiagnosisList list;
         if (const qx::Status s = qx::Read_Diagnosis_List(folder / name, list); !s)
             report(name, s.error);
-        else if (const qx::Table_Check_Result r = qx::Controllo_dati(list, strings); !r)
+        else if (const qx::TableCheckResult r = qx::Controllo_dati(list, strings); !r)
             report(name, r.message);
     }
-    return failures == 0 ? Exit_Ok : Exit_Failure;
+    return failures == 0 ? kExitOk : kExitFailure;
 }
 
-const qx::cli::Verb_Registration registration{{"check", usage, &run}};
+const qx::cli::VerbRegistration kRegistration{{"check", kUsage, &run}};
 
 } // namespace

@@ -7,25 +7,26 @@
 
 namespace {
 
-constexpr const char* usage = "qxcfg compile DIR  compile DIR's configuration files into DIR/bin/bank.bin";
+constexpr const char* kUsage = "qxcfg compile DIR  compile DIR's configuration files into DIR/bin/bank.bin";
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    const Folder_Argument argument = folder_argument(args, "compile", usage);
-    if (argument.exit_code != Exit_Ok)
+    const FolderArgument argument = folder_argument(args, "compile", kUsage);
+    if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path& folder = argument.folder;
-    auto image = std::make_unique<qx::Config_Image>();
-    if (const qx::Status s = qx::Compile_Configuration(*image, folder); !s) {
+    auto image = std::make_unique<qx::ConfigImage>();
+    if (const qx::Status s = qx::compile_configuration(*image, folder); !s) {
         std::cerr << "qxcfg compile: " << s.error << "\n";
-        return Exit_Failure;
+        return kExitFailure;
     }
-    std::cout << qx::path_text(qx::Bank_Bin_Path(folder)) << ": " << image->Length() << " bytes, "
-              << image->Param.Request_Count << " requests, " << static_cast<unsigned>(image->Param.IP_List_Count)
-              << " IP list entries, checksum " << image->Param.Checksum << "\n";
-    return Exit_Ok;
+    std::cout << qx::path_text(qx::bank_bin_path(folder)) << ": " << image->length() << " bytes, "
+              << image->param.request_count << " requests, "
+              << static_cast<unsigned>(image->param.ip_list_count) << " IP list entries, checksum "
+              << image->param.checksum << "\n";
+    return kExitOk;
 }
 
-const qx::cli::Verb_Registration registration{{"compile", usage, &run}};
+const qx::cli::VerbRegistration kRegistration{{"compile", kUsage, &run}};
 
 } // namespace

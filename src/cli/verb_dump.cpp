@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr const char* usage = "qxcfg dump FILE [--json]  decode a bank.bin; exit 1 when it is not a valid image";
+constexpr const char* kUsage =
+    "qxcfg dump FILE [--json]  decode a bank.bin; exit 1 when it is not a valid image";
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
@@ -21,28 +22,28 @@ int run(const std::vector<std::string>& args) {
         } else if (file.empty() && !arg.empty() && arg[0] != '-') {
             file = arg;
         } else {
-            return usage_error(usage);
+            return usage_error(kUsage);
         }
     }
     if (file.empty())
-        return usage_error(usage);
+        return usage_error(kUsage);
     // A file of the wrong size is reported by its size alone, so any file, however large, is safe.
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     std::string bytes;
-    if (ec || size == qx::Image_Size) {
+    if (ec || size == qx::kImageSize) {
         if (const qx::Status s = qx::read_file(file, bytes); !s) {
             std::cerr << "qxcfg dump: " << s.error << "\n";
-            return Exit_Failure;
+            return kExitFailure;
         }
     }
-    const std::uint64_t file_size = (ec || size == qx::Image_Size) ? bytes.size() : size;
-    const qx::Image_Report report =
-        json ? qx::Image_Report_Json(file, bytes, file_size) : qx::Image_Report_Text(file, bytes, file_size);
+    const std::uint64_t file_size = (ec || size == qx::kImageSize) ? bytes.size() : size;
+    const qx::ImageReport report =
+        json ? qx::image_report_json(file, bytes, file_size) : qx::image_report_text(file, bytes, file_size);
     std::cout << report.text;
-    return report.valid ? Exit_Ok : Exit_Failure;
+    return report.valid ? kExitOk : kExitFailure;
 }
 
-const qx::cli::Verb_Registration registration{{"dump", usage, &run}};
+const qx::cli::VerbRegistration kRegistration{{"dump", kUsage, &run}};
 
 } // namespace

@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr const char* Usage =
+constexpr const char* kUsage =
     "qxcfg strings [--language FILE]  print every slot of the string table: number, tab, text\n"
     "qxcfg strings --template [--language FILE]  print a language file setting every "
     "slot that is not a single blank";
 
 int usage_error(const std::string& why) {
     std::cerr << "qxcfg strings: " << why << "\n";
-    std::string usage = Usage;
+    std::string usage = kUsage;
     std::size_t start = 0;
     while (start < usage.size()) {
         const std::size_t end = usage.find('\n', start);
@@ -32,7 +32,7 @@ int usage_error(const std::string& why) {
             break;
         start = end + 1;
     }
-    return qx::cli::Exit_Usage;
+    return qx::cli::kExitUsage;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -58,9 +58,9 @@ int run(const std::vector<std::string>& args) {
         const std::filesystem::path path = qx::path_from_utf8(language_file);
         if (qx::Status s = qx::read_file(path, bytes); !s) {
             std::cerr << "qxcfg strings: " << s.error << "\n";
-            return qx::cli::Exit_Failure;
+            return qx::cli::kExitFailure;
         }
-        qx::Apply_Language_Text(table, bytes);
+        qx::apply_language_text(table, bytes);
     }
 
 #ifdef _WIN32
@@ -72,7 +72,7 @@ int run(const std::vector<std::string>& args) {
         out = "\xEF\xBB\xBF";
         for (int slot = 0; slot < table.count(); ++slot) {
             if (table[slot] != " ")
-                out += qx::Language_File_Line(slot, table[slot]) + "\n";
+                out += qx::language_file_line(slot, table[slot]) + "\n";
         }
     } else {
         for (int slot = 0; slot < table.count(); ++slot)
@@ -80,9 +80,9 @@ int run(const std::vector<std::string>& args) {
     }
     std::cout << out;
     std::cout.flush();
-    return std::cout ? qx::cli::Exit_Ok : qx::cli::Exit_Failure;
+    return std::cout ? qx::cli::kExitOk : qx::cli::kExitFailure;
 }
 
-const qx::cli::Verb_Registration reg{{"strings", Usage, &run}};
+const qx::cli::VerbRegistration kRegistration{{"strings", kUsage, &run}};
 
 } // namespace

@@ -9,11 +9,11 @@ namespace qx::cli {
 
 int usage_error(const char* usage) {
     std::cerr << "usage: " << usage << "\n";
-    return Exit_Usage;
+    return kExitUsage;
 }
 
-Folder_Argument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage) {
-    Folder_Argument result;
+FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage) {
+    FolderArgument result;
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
         result.exit_code = usage_error(usage);
         return result;
@@ -22,7 +22,7 @@ Folder_Argument folder_argument(const std::vector<std::string>& args, const char
     std::error_code ec;
     if (!std::filesystem::is_directory(result.folder, ec)) {
         std::cerr << "qxcfg " << verb << ": \"" << path_text(result.folder) << "\" is not a folder\n";
-        result.exit_code = Exit_Failure;
+        result.exit_code = kExitFailure;
     }
     return result;
 }

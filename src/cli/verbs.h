@@ -1,6 +1,6 @@
 #pragma once
 // The verbs of qxcfg. Each verb lives in its own file and registers itself with a static
-// Verb_Registration, so that main() needs no change when a verb is added.
+// VerbRegistration, so that main() needs no change when a verb is added.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,35 +8,35 @@
 namespace qx::cli {
 
 // Exit codes shared by every verb.
-inline constexpr int Exit_Ok = 0;
-inline constexpr int Exit_Failure = 1;
-inline constexpr int Exit_Usage = 2;
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
 
 struct Verb {
-    std::string name;                                   // e.g. "strings"
-    std::string usage;                                  // one or more lines, each "qxcfg NAME ..."
-    int (*run)(const std::vector<std::string>& args);   // args after the verb; returns the exit code
+    std::string name;                                 // e.g. "strings"
+    std::string usage;                                // one or more lines, each "qxcfg NAME ..."
+    int (*run)(const std::vector<std::string>& args); // args after the verb; returns the exit code
 };
 
 std::vector<Verb>& registry();
 
-struct Verb_Registration {
-    explicit Verb_Registration(Verb verb) { registry().push_back(std::move(verb)); }
+struct VerbRegistration {
+    explicit VerbRegistration(Verb verb) { registry().push_back(std::move(verb)); }
 };
 
 // The full usage text, every verb sorted by name.
 std::string usage_text();
 
-// Prints "usage: " and the verb's usage to stderr; returns Exit_Usage.
+// Prints "usage: " and the verb's usage to stderr; returns kExitUsage.
 int usage_error(const char* usage);
 
 // The DIR argument of a verb that works on a configuration folder. Anything but exactly one argument,
 // not starting with '-', is a usage error; a DIR that is not a folder is a failure. On either the
 // message is already printed and the verb returns `exit_code`.
-struct Folder_Argument {
+struct FolderArgument {
     std::filesystem::path folder;
-    int exit_code = Exit_Ok;
+    int exit_code = kExitOk;
 };
-Folder_Argument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage);
+FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage);
 
 } // namespace qx::cli

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
         const std::string image(bytes.begin(), bytes.end());
         if (const qx::Status s = qx::save_file_atomic(bank_out, image); !s)
             std::cerr << "qx-device-sim: " << s.error << "\n";
-        std::cout << qx::Image_Report_Text(qx::path_text(bank_out), image, image.size()).text << std::flush;
+        std::cout << qx::image_report_text(qx::path_text(bank_out), image, image.size()).text << std::flush;
     });
     const ServerStats& st = server.stats();
     std::cout << "qx-device-sim: stopped; " << st.received << " packets received, " << st.dropped

@@ -8,7 +8,7 @@
 
 namespace qx::platform {
 
-class Fake_Process_Runner final : public Process_Runner {
+class FakeProcessRunner final : public ProcessRunner {
 public:
     struct Call {
         std::filesystem::path program;
@@ -16,14 +16,14 @@ public:
         bool hidden = false;
         std::chrono::milliseconds timeout{0};
     };
-    Run_Result run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool hidden,
-                            std::chrono::milliseconds timeout) override;
+    RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool hidden,
+                           std::chrono::milliseconds timeout) override;
 
-    Run_Result result{true, true, 0, {}};
+    RunResult result{true, true, 0, {}};
     std::vector<Call> calls;
 };
 
-class Fake_Url_Opener final : public Url_Opener {
+class FakeUrlOpener final : public UrlOpener {
 public:
     bool open_url(const std::string& url) override;
 
@@ -31,33 +31,33 @@ public:
     std::vector<std::string> opened;
 };
 
-class Fake_Pinger final : public Pinger {
+class FakePinger final : public Pinger {
 public:
-    Ping_Result ping(const std::string& ipv4, std::chrono::milliseconds timeout) override;
+    PingResult ping(const std::string& ipv4, std::chrono::milliseconds timeout) override;
 
-    Ping_Result result{Ping_Outcome::Reply, {}};
+    PingResult result{PingOutcome::Reply, {}};
     std::vector<std::string> addresses;
 };
 
-class Fake_Http_Client final : public Http_Client {
+class FakeHttpClient final : public HttpClient {
 public:
-    Http_Response get(const Http_Request& request) override;
+    HttpResponse get(const HttpRequest& request) override;
 
-    Http_Response response{};
-    std::vector<Http_Request> requests;
+    HttpResponse response{};
+    std::vector<HttpRequest> requests;
 };
 
 // All four fakes together, usable wherever a Platform is expected.
-struct Fake_Platform {
-    Fake_Process_Runner process;
-    Fake_Url_Opener url;
-    Fake_Pinger pinger;
-    Fake_Http_Client http;
+struct FakePlatform {
+    FakeProcessRunner process;
+    FakeUrlOpener url;
+    FakePinger pinger;
+    FakeHttpClient http;
     Platform services{process, url, pinger, http};
 
-    Fake_Platform() = default;
-    Fake_Platform(const Fake_Platform&) = delete;
-    Fake_Platform& operator=(const Fake_Platform&) = delete;
+    FakePlatform() = default;
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
 };
 
 } // namespace qx::platform

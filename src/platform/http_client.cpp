@@ -30,8 +30,8 @@ bool parse_http_reply(const std::string& reply, int& status, std::string& body) 
     return true;
 }
 
-Http_Response Socket_Http_Client::get(const Http_Request& request) {
-    Http_Response response;
+HttpResponse SocketHttpClient::get(const HttpRequest& request) {
+    HttpResponse response;
     const QUrl url(QString::fromStdString(request.url));
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
         response.error = "Not an http URL: " + request.url;

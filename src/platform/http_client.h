@@ -5,9 +5,9 @@
 
 namespace qx::platform {
 
-class Socket_Http_Client final : public Http_Client {
+class SocketHttpClient final : public HttpClient {
 public:
-    Http_Response get(const Http_Request& request) override;
+    HttpResponse get(const HttpRequest& request) override;
 };
 
 // Splits a raw HTTP reply into status and body; false when it does not start with a status line.

@@ -17,8 +17,8 @@
 namespace qx::platform {
 namespace {
 
-constexpr std::uint8_t Echo_Request = 8;
-constexpr std::uint8_t Echo_Reply = 0;
+constexpr std::uint8_t kEchoRequest = 8;
+constexpr std::uint8_t kEchoReply = 0;
 
 std::uint16_t internet_checksum(const std::uint8_t* data, std::size_t size) {
     std::uint32_t sum = 0;
@@ -31,29 +31,29 @@ std::uint16_t internet_checksum(const std::uint8_t* data, std::size_t size) {
     return static_cast<std::uint16_t>(~sum);
 }
 
-class Socket_Guard {
+class SocketGuard {
 public:
-    explicit Socket_Guard(int fd) : fd_(fd) {}
-    ~Socket_Guard() {
+    explicit SocketGuard(int fd) : fd_(fd) {}
+    ~SocketGuard() {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Socket_Guard(const Socket_Guard&) = delete;
-    Socket_Guard& operator=(const Socket_Guard&) = delete;
+    SocketGuard(const SocketGuard&) = delete;
+    SocketGuard& operator=(const SocketGuard&) = delete;
     int get() const { return fd_; }
 
 private:
     int fd_;
 };
 
-class Linux_Pinger final : public Pinger {
+class LinuxPinger final : public Pinger {
 public:
-    Ping_Result ping(const std::string& ipv4, std::chrono::milliseconds timeout) override {
-        Ping_Result result;
+    PingResult ping(const std::string& ipv4, std::chrono::milliseconds timeout) override {
+        PingResult result;
         sockaddr_in target{};
         target.sin_family = AF_INET;
         if (::inet_pton(AF_INET, ipv4.c_str(), &target.sin_addr) != 1) {
-            result.outcome = Ping_Outcome::Bad_Address;
+            result.outcome = PingOutcome::BadAddress;
             return result;
         }
 
@@ -67,14 +67,14 @@ public:
             result.error = std::string("Cannot open an ICMP socket: ") + std::strerror(errno);
             return result;
         }
-        Socket_Guard guard(fd);
+        SocketGuard guard(fd);
 
         // Identifier and sequence: the kernel replaces the identifier of a datagram socket with its own,
         // so replies are matched by sequence and payload there.
         const auto id = static_cast<std::uint16_t>(::getpid() & 0xFFFF);
         const auto sequence = static_cast<std::uint16_t>(++sequence_);
         std::array<std::uint8_t, 40> packet{};
-        packet[0] = Echo_Request;
+        packet[0] = kEchoRequest;
         packet[4] = static_cast<std::uint8_t>(id >> 8);
         packet[5] = static_cast<std::uint8_t>(id);
         packet[6] = static_cast<std::uint8_t>(sequence >> 8);
@@ -97,7 +97,7 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                result.outcome = Ping_Outcome::No_Reply;
+                result.outcome = PingOutcome::NoReply;
                 return result;
             }
             pollfd p{fd, POLLIN, 0};
@@ -105,13 +105,13 @@ public:
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0) {
-                result.outcome = Ping_Outcome::No_Reply;
+                result.outcome = PingOutcome::NoReply;
                 return result;
             }
             sockaddr_in from{};
             socklen_t from_size = sizeof from;
-            const ssize_t got = ::recvfrom(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                                           &from_size);
+            const ssize_t got =
+                ::recvfrom(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &from_size);
             if (got <= 0 || from.sin_addr.s_addr != target.sin_addr.s_addr)
                 continue;
             std::size_t offset = 0;
@@ -122,12 +122,12 @@ public:
             if (size < offset + packet.size())
                 continue;
             const std::uint8_t* icmp = reply.data() + offset;
-            const bool echo_reply = icmp[0] == Echo_Reply;
+            const bool echo_reply = icmp[0] == kEchoReply;
             const bool same_sequence = icmp[6] == packet[6] && icmp[7] == packet[7];
             const bool same_id = !raw || (icmp[4] == packet[4] && icmp[5] == packet[5]);
             const bool same_payload = std::memcmp(icmp + 8, packet.data() + 8, packet.size() - 8) == 0;
             if (echo_reply && same_sequence && same_id && same_payload) {
-                result.outcome = Ping_Outcome::Reply;
+                result.outcome = PingOutcome::Reply;
                 return result;
             }
         }
@@ -139,6 +139,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Pinger> detail::make_pinger() { return std::make_unique<Linux_Pinger>(); }
+std::unique_ptr<Pinger> detail::make_pinger() {
+    return std::make_unique<LinuxPinger>();
+}
 
 } // namespace qx::platform

@@ -14,13 +14,13 @@
 namespace qx::platform {
 namespace {
 
-class Icmp_Pinger final : public Pinger {
+class IcmpPinger final : public Pinger {
 public:
-    Ping_Result ping(const std::string& ipv4, std::chrono::milliseconds timeout) override {
-        Ping_Result result;
+    PingResult ping(const std::string& ipv4, std::chrono::milliseconds timeout) override {
+        PingResult result;
         IN_ADDR address{};
         if (InetPtonA(AF_INET, ipv4.c_str(), &address) != 1) {
-            result.outcome = Ping_Outcome::Bad_Address;
+            result.outcome = PingOutcome::BadAddress;
             return result;
         }
         const HANDLE icmp = IcmpCreateFile();
@@ -35,9 +35,9 @@ public:
         const DWORD error = GetLastError();
         IcmpCloseHandle(icmp);
         if (got > 0 && reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS) {
-            result.outcome = Ping_Outcome::Reply;
+            result.outcome = PingOutcome::Reply;
         } else if (got > 0 || error == IP_REQ_TIMED_OUT) {
-            result.outcome = Ping_Outcome::No_Reply;
+            result.outcome = PingOutcome::NoReply;
         } else {
             result.error = "The echo request failed (error " + std::to_string(error) + ")";
         }
@@ -47,6 +47,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<Pinger> detail::make_pinger() { return std::make_unique<Icmp_Pinger>(); }
+std::unique_ptr<Pinger> detail::make_pinger() { return std::make_unique<IcmpPinger>(); }
 
 } // namespace qx::platform

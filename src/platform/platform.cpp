@@ -8,7 +8,7 @@ namespace qx::platform {
 namespace {
 
 // The desktop's handler is reached the same way on every system.
-class Desktop_Url_Opener final : public Url_Opener {
+class DesktopUrlOpener final : public UrlOpener {
 public:
     bool open_url(const std::string& url) override {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
@@ -20,8 +20,8 @@ public:
 Platform& system_platform() {
     static const auto process = detail::make_process_runner();
     static const auto pinger = detail::make_pinger();
-    static Desktop_Url_Opener url;
-    static Socket_Http_Client http;
+    static DesktopUrlOpener url;
+    static SocketHttpClient http;
     static Platform services{*process, url, *pinger, http};
     return services;
 }

@@ -9,44 +9,44 @@ namespace qx::platform {
 
 // ---- Starting a program and waiting for its end --------------------------------------------------
 
-struct Run_Result {
+struct RunResult {
     bool started = false;  // the program could be started
     bool finished = false; // it ended before the time-out
     int exit_code = -1;    // its exit code when it finished
     std::string error;     // why it could not be started, for the user
 };
 
-class Process_Runner {
+class ProcessRunner {
 public:
-    virtual ~Process_Runner() = default;
+    virtual ~ProcessRunner() = default;
     // Starts `program` with the command-line text `parameters` (split as a shell would, quotes
     // respected), its window hidden when `hidden`, and blocks the calling thread until the program
     // ends or `timeout` passes. No events are processed meanwhile. A program still running at the
     // time-out is left running.
-    virtual Run_Result run_and_wait(const std::filesystem::path& program, const std::string& parameters,
-                                    bool hidden, std::chrono::milliseconds timeout) = 0;
+    virtual RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters,
+                                   bool hidden, std::chrono::milliseconds timeout) = 0;
 };
 
 // ---- Opening a URL with the desktop's default handler --------------------------------------------
 
-class Url_Opener {
+class UrlOpener {
 public:
-    virtual ~Url_Opener() = default;
+    virtual ~UrlOpener() = default;
     // False when no handler could be asked to open it.
     virtual bool open_url(const std::string& url) = 0;
 };
 
 // ---- ICMP echo -----------------------------------------------------------------------------------
 
-enum class Ping_Outcome {
-    Reply,        // the address answered
-    No_Reply,     // nothing came back within the time-out
-    Bad_Address,  // the text is not a dotted IPv4 address
-    Failed,       // the echo could not be sent (no socket, no permission, no route)
+enum class PingOutcome {
+    Reply,      // the address answered
+    NoReply,    // nothing came back within the time-out
+    BadAddress, // the text is not a dotted IPv4 address
+    Failed,     // the echo could not be sent (no socket, no permission, no route)
 };
 
-struct Ping_Result {
-    Ping_Outcome outcome = Ping_Outcome::Failed;
+struct PingResult {
+    PingOutcome outcome = PingOutcome::Failed;
     std::string error; // the system's reason when Failed
 };
 
@@ -54,39 +54,39 @@ class Pinger {
 public:
     virtual ~Pinger() = default;
     // One echo request to the dotted IPv4 address, waiting at most `timeout` for the reply.
-    virtual Ping_Result ping(const std::string& ipv4, std::chrono::milliseconds timeout) = 0;
+    virtual PingResult ping(const std::string& ipv4, std::chrono::milliseconds timeout) = 0;
 };
 
 // ---- One HTTP GET --------------------------------------------------------------------------------
 
-struct Http_Request {
-    std::string url;          // "http://host[:port]/path?query"
-    std::string accept;       // Accept header, empty: none
-    std::string user_agent;   // User-Agent header, empty: none
+struct HttpRequest {
+    std::string url;                          // "http://host[:port]/path?query"
+    std::string accept;                       // Accept header, empty: none
+    std::string user_agent;                   // User-Agent header, empty: none
     std::chrono::milliseconds timeout{30000}; // for connecting and for each read
 };
 
-struct Http_Response {
+struct HttpResponse {
     bool ok = false;   // a reply with status 2xx arrived
     int status = 0;    // HTTP status, 0 when no reply arrived
     std::string body;  // the reply body as received
     std::string error; // why it failed, for diagnostics
 };
 
-class Http_Client {
+class HttpClient {
 public:
-    virtual ~Http_Client() = default;
+    virtual ~HttpClient() = default;
     // HTTP/1.0, no cookies, no proxy, no authentication; blocks until the reply ends or fails.
-    virtual Http_Response get(const Http_Request& request) = 0;
+    virtual HttpResponse get(const HttpRequest& request) = 0;
 };
 
 // ---- All of them together ------------------------------------------------------------------------
 
 struct Platform {
-    Process_Runner& process;
-    Url_Opener& url;
+    ProcessRunner& process;
+    UrlOpener& url;
     Pinger& pinger;
-    Http_Client& http;
+    HttpClient& http;
 };
 
 // The real services of the running system.

@@ -20,12 +20,12 @@ extern char** environ;
 namespace qx::platform {
 namespace {
 
-class Posix_Process_Runner final : public Process_Runner {
+class PosixProcessRunner final : public ProcessRunner {
 public:
-    Run_Result run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool /*hidden*/,
-                            std::chrono::milliseconds timeout) override {
+    RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters,
+                           bool /*hidden*/, std::chrono::milliseconds timeout) override {
         // There is no window state to hand to an X11 or Wayland program, so `hidden` has no effect here.
-        Run_Result result;
+        RunResult result;
         const std::string file = program.string();
         std::vector<std::string> args{file};
         for (const QString& a : QProcess::splitCommand(QString::fromStdString(parameters)))
@@ -73,6 +73,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<Process_Runner> detail::make_process_runner() { return std::make_unique<Posix_Process_Runner>(); }
+std::unique_ptr<ProcessRunner> detail::make_process_runner() {
+    return std::make_unique<PosixProcessRunner>();
+}
 
 } // namespace qx::platform

@@ -40,11 +40,11 @@ std::wstring wide(const std::string& utf8) {
     return result;
 }
 
-class Shell_Process_Runner final : public Process_Runner {
+class ShellProcessRunner final : public ProcessRunner {
 public:
-    Run_Result run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool hidden,
+    RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool hidden,
                             std::chrono::milliseconds timeout) override {
-        Run_Result result;
+        RunResult result;
         const std::wstring file = program.wstring();
         const std::wstring args = wide(parameters);
         SHELLEXECUTEINFOW info{};
@@ -78,6 +78,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<Process_Runner> detail::make_process_runner() { return std::make_unique<Shell_Process_Runner>(); }
+std::unique_ptr<ProcessRunner> detail::make_process_runner() { return std::make_unique<ShellProcessRunner>(); }
 
 } // namespace qx::platform

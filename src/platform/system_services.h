@@ -6,7 +6,7 @@
 
 namespace qx::platform::detail {
 
-std::unique_ptr<Process_Runner> make_process_runner();
+std::unique_ptr<ProcessRunner> make_process_runner();
 std::unique_ptr<Pinger> make_pinger();
 
 } // namespace qx::platform::detail

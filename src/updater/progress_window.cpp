@@ -30,7 +30,7 @@ ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QWidget(
     status_->setWordWrap(true);
     button_ = new QPushButton(QStringLiteral("Cancel"), this);
     button_->setObjectName(QStringLiteral("Btn_Cancel"));
-    button_->setFixedSize(gui::look::Button_Width, gui::look::Button_Height);
+    button_->setFixedSize(gui::look::kButtonWidth, gui::look::kButtonHeight);
     connect(button_, &QPushButton::clicked, this, &ProgressWindow::on_button);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -8,8 +8,8 @@ namespace qx::test {
 
 // An image with the parameter block, the request table and the IP list at their reset values; on the
 // heap, as its request table is large.
-inline std::unique_ptr<Config_Image> reset_image() {
-    auto image = std::make_unique<Config_Image>();
+inline std::unique_ptr<ConfigImage> reset_image() {
+    auto image = std::make_unique<ConfigImage>();
     image->Reset_Param();
     image->Clear_Requests();
     image->Clear_IP_List();

@@ -9,17 +9,17 @@
 #include "test_support.h"
 
 namespace fs = std::filesystem;
-using qx::Access_Field;
-using qx::Access_List;
-using qx::Access_Table;
+using qx::AccessField;
+using qx::AccessList;
+using qx::AccessTable;
 
 namespace {
 
-const fs::path data_dir = fs::path(QX_TEST_DATA) / "files";
+const fs::path kDataDir = fs::path(QX_TEST_DATA) / "files";
 
 // A request that passes every check of its list.
-void set_valid(Access_Table& t, Access_List list, int row) {
-    using F = Access_Field;
+void set_valid(AccessTable& t, AccessList list, int row) {
+    using F = AccessField;
     const std::vector<std::pair<F, std::string>> values{{F::IP_Address, "192.168.1.125"},
                                                         {F::Port, "502"},
                                                         {F::Slave_ID, "1"},
@@ -39,32 +39,32 @@ void set_valid(Access_Table& t, Access_List list, int row) {
                                                         {F::Swap, "N"},
                                                         {F::Mnemonic, "m"}};
     for (const auto& [f, v] : values)
-        if (const int c = qx::Access_Column(list, f))
+        if (const int c = qx::access_column(list, f))
             t.list(list).set_cell(row, c, v);
 }
 
-void set(Access_Table& t, Access_List list, int row, Access_Field f, const std::string& v) {
-    t.list(list).set_cell(row, qx::Access_Column(list, f), v);
+void set(AccessTable& t, AccessList list, int row, AccessField f, const std::string& v) {
+    t.list(list).set_cell(row, qx::access_column(list, f), v);
 }
 
-Access_Table valid_table(int read_rows, int write_rows) {
-    Access_Table t;
+AccessTable valid_table(int read_rows, int write_rows) {
+    AccessTable t;
     for (int r = 1; r <= read_rows; ++r)
-        set_valid(t, Access_List::Read, r);
+        set_valid(t, AccessList::Read, r);
     for (int r = 1; r <= write_rows; ++r)
-        set_valid(t, Access_List::Write, r);
+        set_valid(t, AccessList::Write, r);
     return t;
 }
 
 TEST(AccessTable, Columns) {
-    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::IP_Address), 1);
-    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::PollTime), 7);
-    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::OnChange), 0);
-    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::MaxError), 8);
-    EXPECT_EQ(qx::Access_Column(Access_List::Read, Access_Field::Mnemonic), 17);
-    EXPECT_EQ(qx::Access_Column(Access_List::Write, Access_Field::OnChange), 8);
-    EXPECT_EQ(qx::Access_Column(Access_List::Write, Access_Field::Mnemonic), 18);
-    const Access_Table t;
+    EXPECT_EQ(qx::access_column(AccessList::Read, AccessField::IP_Address), 1);
+    EXPECT_EQ(qx::access_column(AccessList::Read, AccessField::PollTime), 7);
+    EXPECT_EQ(qx::access_column(AccessList::Read, AccessField::OnChange), 0);
+    EXPECT_EQ(qx::access_column(AccessList::Read, AccessField::MaxError), 8);
+    EXPECT_EQ(qx::access_column(AccessList::Read, AccessField::Mnemonic), 17);
+    EXPECT_EQ(qx::access_column(AccessList::Write, AccessField::OnChange), 8);
+    EXPECT_EQ(qx::access_column(AccessList::Write, AccessField::Mnemonic), 18);
+    const AccessTable t;
     EXPECT_EQ(t.read.column_count(), 17);
     EXPECT_EQ(t.write.column_count(), 18);
     EXPECT_EQ(t.read.row_count(), 2000);
@@ -74,43 +74,43 @@ TEST(AccessTable, Columns) {
 
 TEST(AccessTable, BitTypes) {
     struct Case {
-        Access_List list;
+        AccessList list;
         const char* type;
         bool bit;
     };
     const std::vector<Case> cases{
-        {Access_List::Read, "Coil Status", true},
-        {Access_List::Read, "Input Status", true},
-        {Access_List::Read, "coil status ", true},
-        {Access_List::Read, " INPUT STATUS", true},
-        {Access_List::Read, "Holding Register", false},
-        {Access_List::Read, "Coil  Status", false},
-        {Access_List::Read, "", false},
-        {Access_List::Write, "Coil Status", true},
-        {Access_List::Write, "Input Status", false},
-        {Access_List::Write, "holding register", false},
+        {AccessList::Read, "Coil Status", true},
+        {AccessList::Read, "Input Status", true},
+        {AccessList::Read, "coil status ", true},
+        {AccessList::Read, " INPUT STATUS", true},
+        {AccessList::Read, "Holding Register", false},
+        {AccessList::Read, "Coil  Status", false},
+        {AccessList::Read, "", false},
+        {AccessList::Write, "Coil Status", true},
+        {AccessList::Write, "Input Status", false},
+        {AccessList::Write, "holding register", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qx::Access_Is_Bit_Type(c.list, c.type), c.bit) << c.type;
+        EXPECT_EQ(qx::access_is_bit_type(c.list, c.type), c.bit) << c.type;
 }
 
 TEST(AccessTable, WriterProducesExactLayout) {
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "ModbusTCPM_SetAccess.xml";
-    ASSERT_TRUE(qx::Write_Access_Table(file, Access_Table()));
+    ASSERT_TRUE(qx::Write_Access_Table(file, AccessTable()));
     EXPECT_EQ(qx::test::read_all(file),
               "<BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus><!--SW_VERSION = 2.001-->");
 
     // Read rows 1 and 2 are written; row 3's blank address ends the list, so row 4 is not. A write
     // row whose check boxes were never touched keeps their empty values.
-    Access_Table t = valid_table(2, 1);
-    set(t, Access_List::Read, 2, Access_Field::Type, "Coil Status");
-    set(t, Access_List::Read, 2, Access_Field::Mnemonic, "a\"b<c>&d");
-    set(t, Access_List::Read, 3, Access_Field::IP_Address, "  ");
-    set_valid(t, Access_List::Read, 4);
-    for (const Access_Field f : {Access_Field::OnChange, Access_Field::Float_Conv, Access_Field::Signed,
-                                 Access_Field::Swap_W, Access_Field::Swap})
-        set(t, Access_List::Write, 1, f, "");
+    AccessTable t = valid_table(2, 1);
+    set(t, AccessList::Read, 2, AccessField::Type, "Coil Status");
+    set(t, AccessList::Read, 2, AccessField::Mnemonic, "a\"b<c>&d");
+    set(t, AccessList::Read, 3, AccessField::IP_Address, "  ");
+    set_valid(t, AccessList::Read, 4);
+    for (const AccessField f : {AccessField::OnChange, AccessField::Float_Conv, AccessField::Signed,
+                                AccessField::Swap_W, AccessField::Swap})
+        set(t, AccessList::Write, 1, f, "");
     ASSERT_TRUE(qx::Write_Access_Table(file, t));
     const std::string read_row =
         "IP_Address=\"192.168.1.125\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" Address=\"0\" "
@@ -130,9 +130,9 @@ TEST(AccessTable, WriterProducesExactLayout) {
 }
 
 TEST(AccessTable, ReadingRules) {
-    Access_Table t = valid_table(5, 5); // reading empties what was there
-    qx::Access_Table_Overflow overflow{7, 7};
-    const qx::Status s = qx::Read_Access_Table(data_dir / "access_reading_rules.xml", t, &overflow);
+    AccessTable t = valid_table(5, 5); // reading empties what was there
+    qx::AccessTableOverflow overflow{7, 7};
+    const qx::Status s = qx::Read_Access_Table(kDataDir / "access_reading_rules.xml", t, &overflow);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(overflow.read_left_out, 0);
     EXPECT_EQ(overflow.write_left_out, 0);
@@ -141,33 +141,33 @@ TEST(AccessTable, ReadingRules) {
     EXPECT_EQ(t.read.cell(3, 1), "");
     EXPECT_EQ(t.read.cell(1, 0), "1");
 
-    using F = Access_Field;
-    auto row = [&](Access_List list, int r) {
+    using F = AccessField;
+    auto row = [&](AccessList list, int r) {
         std::vector<std::string> out;
-        for (int f = 0; f < qx::Access_Field_Count; ++f)
+        for (int f = 0; f < qx::kAccessFieldCount; ++f)
             out.emplace_back(t.value(list, r, static_cast<F>(f)));
         return out;
     };
     // Missing optional attributes take their defaults.
     EXPECT_EQ(
-        row(Access_List::Read, 1),
+        row(AccessList::Read, 1),
         (std::vector<std::string>{"10.0.0.1", "502", "1", "Coil Status", "0", "8", "100", "", "3", "0", "0",
                                   "N", "Little", "None", "N", "N", "N", "no optional attributes"}));
     // Another element name is a request; present but empty attributes stay empty; OnChange is not
     // part of the read list.
-    EXPECT_EQ(row(Access_List::Read, 2),
+    EXPECT_EQ(row(AccessList::Read, 2),
               (std::vector<std::string>{"10.0.0.2", "", "2", "holding register", "1", "2", "50", "", "0", "4",
                                         "", "", "", "", "y", "N", "Y", ""}));
-    EXPECT_EQ(row(Access_List::Write, 1),
+    EXPECT_EQ(row(AccessList::Write, 1),
               (std::vector<std::string>{"10.0.0.3", "503", "3", "Coil Status", "7", "1", "0", "Y", "1", "454",
                                         "7", "N", "Little", "None", "N", "N", "N", "w"}));
 }
 
 TEST(AccessTable, MissingFileGivesEmptyLists) {
     qx::test::TempDir dir;
-    Access_Table t = valid_table(3, 3);
+    AccessTable t = valid_table(3, 3);
     ASSERT_TRUE(qx::Read_Access_Table(dir.path() / "ModbusTCPM_SetAccess.xml", t));
-    EXPECT_EQ(t, Access_Table());
+    EXPECT_EQ(t, AccessTable());
 }
 
 TEST(AccessTable, UnreadableFilesNameFileAndFault) {
@@ -183,8 +183,8 @@ TEST(AccessTable, UnreadableFilesNameFileAndFault) {
         {"access_write_row_without_onchange.xml", {"row 1 of Modbus_Write has no attribute OnChange"}, 0},
     };
     for (const Case& c : cases) {
-        Access_Table t;
-        const fs::path file = data_dir / c.file;
+        AccessTable t;
+        const fs::path file = kDataDir / c.file;
         const qx::Status s = qx::Read_Access_Table(file, t);
         EXPECT_FALSE(s.ok) << c.file;
         EXPECT_NE(s.error.find(qx::path_text(file)), std::string::npos) << s.error;
@@ -202,7 +202,7 @@ TEST(AccessTable, UnreadableFilesNameFileAndFault) {
           "<!--x--><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
           "<BACnet_to_Modbus><x><Modbus_Read/></x><Modbus_Write/></BACnet_to_Modbus>"}) {
         qx::test::write_all(file, text);
-        Access_Table t;
+        AccessTable t;
         const qx::Status s = qx::Read_Access_Table(file, t);
         EXPECT_FALSE(s.ok) << text;
         EXPECT_NE(s.error.find("the element Modbus_Read is missing"), std::string::npos) << s.error;
@@ -220,8 +220,8 @@ TEST(AccessTable, RowsBeyond2000AreCountedNotLoaded) {
             "Mnemonic=\"\"/>";
     text += "</Modbus_Read><Modbus_Write><row/><!--c--></Modbus_Write></BACnet_to_Modbus>";
     qx::test::write_all(file, text);
-    Access_Table t;
-    qx::Access_Table_Overflow overflow;
+    AccessTable t;
+    qx::AccessTableOverflow overflow;
     // The write list's row lacks its attributes: the read list is complete before that fault.
     qx::Status s = qx::Read_Access_Table(file, t, &overflow);
     EXPECT_FALSE(s.ok);
@@ -243,17 +243,17 @@ TEST(AccessTable, RowsBeyond2000AreCountedNotLoaded) {
 // Rows as this program writes them are read by position; any other order, repeated names, unknown
 // names and missing ones must give what matching each name would.
 TEST(AccessTable, AttributesInAnyOrderTheFirstOfTwoCounts) {
-    using F = Access_Field;
+    using F = AccessField;
     // Every field in field order, each holding its name in lower case.
     auto attribute = [](int f) {
-        const std::string name = qx::Access_Field_Name(static_cast<F>(f));
+        const std::string name = qx::access_field_name(static_cast<F>(f));
         std::string value = name;
         for (char& c : value)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return name + "=\"" + value + "\" ";
     };
     std::string in_order;
-    for (int f = 0; f < qx::Access_Field_Count; ++f)
+    for (int f = 0; f < qx::kAccessFieldCount; ++f)
         in_order += attribute(f);
     auto without = [&](F f) {
         std::string text = in_order;
@@ -267,7 +267,7 @@ TEST(AccessTable, AttributesInAnyOrderTheFirstOfTwoCounts) {
         return text;
     };
     struct Case {
-        std::string attributes; // of the one row of each list
+        std::string attributes;                         // of the one row of each list
         std::vector<std::pair<F, std::string>> changed; // from the lower-case names
         std::string error;                              // part of the error; empty: reads
         bool read_list_fails;
@@ -292,7 +292,7 @@ TEST(AccessTable, AttributesInAnyOrderTheFirstOfTwoCounts) {
         qx::test::write_all(file, "<BACnet_to_Modbus><Modbus_Read><row " + c.attributes +
                                       "/></Modbus_Read><Modbus_Write><row " + c.attributes +
                                       "/></Modbus_Write></BACnet_to_Modbus>");
-        Access_Table t = valid_table(3, 3);
+        AccessTable t = valid_table(3, 3);
         const qx::Status s = qx::Read_Access_Table(file, t);
         if (!c.error.empty()) {
             EXPECT_FALSE(s.ok) << c.attributes;
@@ -304,7 +304,7 @@ TEST(AccessTable, AttributesInAnyOrderTheFirstOfTwoCounts) {
         ASSERT_TRUE(s.ok) << s.error;
         EXPECT_EQ(t.read.list_end(), 1);
         EXPECT_EQ(t.write.list_end(), 1);
-        for (int f = 0; f < qx::Access_Field_Count; ++f) {
+        for (int f = 0; f < qx::kAccessFieldCount; ++f) {
             const auto field = static_cast<F>(f);
             std::string expected = attribute(f);
             expected = expected.substr(expected.find('"') + 1);
@@ -312,8 +312,8 @@ TEST(AccessTable, AttributesInAnyOrderTheFirstOfTwoCounts) {
             for (const auto& [changed, value] : c.changed)
                 if (changed == field)
                     expected = value;
-            EXPECT_EQ(t.value(Access_List::Write, 1, field), expected) << c.attributes << " / " << f;
-            EXPECT_EQ(t.value(Access_List::Read, 1, field), field == F::OnChange ? "" : expected)
+            EXPECT_EQ(t.value(AccessList::Write, 1, field), expected) << c.attributes << " / " << f;
+            EXPECT_EQ(t.value(AccessList::Read, 1, field), field == F::OnChange ? "" : expected)
                 << c.attributes << " / " << f;
         }
     }
@@ -338,14 +338,14 @@ TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {
                                          "-0",
                                          "Coil Status",
                                          "y"};
-    Access_Table t;
-    for (const Access_List list : {Access_List::Read, Access_List::Write}) {
+    AccessTable t;
+    for (const AccessList list : {AccessList::Read, AccessList::Write}) {
         for (int r = 1; r <= 3; ++r) {
-            for (int f = 0; f < qx::Access_Field_Count; ++f) {
-                const int c = qx::Access_Column(list, static_cast<Access_Field>(f));
+            for (int f = 0; f < qx::kAccessFieldCount; ++f) {
+                const int c = qx::access_column(list, static_cast<AccessField>(f));
                 if (c > 0)
                     t.list(list).set_cell(r, c,
-                                          texts[static_cast<std::size_t>((f + r) % qx::Access_Field_Count)]);
+                                          texts[static_cast<std::size_t>((f + r) % qx::kAccessFieldCount)]);
             }
             // Keep the key non-blank so the row belongs to the list.
             t.list(list).set_cell(
@@ -355,7 +355,7 @@ TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "ModbusTCPM_SetAccess.xml";
     ASSERT_TRUE(qx::Write_Access_Table(file, t));
-    Access_Table back;
+    AccessTable back;
     const qx::Status s = qx::Read_Access_Table(file, back);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(back, t);
@@ -364,28 +364,29 @@ TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {
 // Texts of every length around the reader's word size, a row longer than its row buffer, and the
 // same document as UTF-16, which the parser converts into a buffer of its own.
 TEST(AccessTable, TextsOfEveryLengthAndEncodingReadBack) {
-    Access_Table t;
-    for (const Access_List list : {Access_List::Read, Access_List::Write}) {
+    AccessTable t;
+    for (const AccessList list : {AccessList::Read, AccessList::Write}) {
         for (int r = 1; r <= 40; ++r) {
-            for (int f = 0; f < qx::Access_Field_Count; ++f) {
-                const int c = qx::Access_Column(list, static_cast<Access_Field>(f));
+            for (int f = 0; f < qx::kAccessFieldCount; ++f) {
+                const int c = qx::access_column(list, static_cast<AccessField>(f));
                 if (c > 0)
-                    t.list(list).set_cell(r, c, std::string(static_cast<std::size_t>((r + 3 * f) % 41), 'a' + f % 26));
+                    t.list(list).set_cell(
+                        r, c, std::string(static_cast<std::size_t>((r + 3 * f) % 41), 'a' + f % 26));
             }
             t.list(list).set_cell(r, 1, "10.0.0." + std::to_string(r));
         }
-        t.list(list).set_cell(7, qx::Access_Column(list, Access_Field::Mnemonic), std::string(3000, 'm'));
+        t.list(list).set_cell(7, qx::access_column(list, AccessField::Mnemonic), std::string(3000, 'm'));
     }
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "ModbusTCPM_SetAccess.xml";
     ASSERT_TRUE(qx::Write_Access_Table(file, t));
-    Access_Table back;
+    AccessTable back;
     qx::Status s = qx::Read_Access_Table(file, back);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(back, t);
 
     // UTF-16LE with its byte order mark; every text above is ASCII.
-    const std::string utf8 = qx::Access_Table_Xml(t);
+    const std::string utf8 = qx::access_table_xml(t);
     std::string utf16 = "\xFF\xFE";
     for (const char c : utf8) {
         utf16 += c;
@@ -393,25 +394,25 @@ TEST(AccessTable, TextsOfEveryLengthAndEncodingReadBack) {
     }
     const fs::path wide = dir.path() / "wide.xml";
     qx::test::write_all(wide, utf16);
-    Access_Table from_wide = valid_table(50, 50); // a reload replaces whatever the table held
+    AccessTable from_wide = valid_table(50, 50); // a reload replaces whatever the table held
     s = qx::Read_Access_Table(wide, from_wide);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(from_wide, t);
 }
 
-struct Check_Case {
-    Access_List list;
-    std::vector<std::pair<Access_Field, std::string>> changes; // applied to row 4 of that list
-    std::string message;                                       // after "Error row 4"; empty: passes
+struct CheckCase {
+    AccessList list;
+    std::vector<std::pair<AccessField, std::string>> changes; // applied to row 4 of that list
+    std::string message;                                      // after "Error row 4"; empty: passes
 };
 
 TEST(AccessTable, RowChecks) {
-    using F = Access_Field;
-    const Access_List R = Access_List::Read;
-    const Access_List W = Access_List::Write;
+    using F = AccessField;
+    const AccessList R = AccessList::Read;
+    const AccessList W = AccessList::Write;
     const std::string rd = "!! [Modbus Read] ";
     const std::string wr = "!! [Modbus Write] ";
-    const std::vector<Check_Case> cases{
+    const std::vector<CheckCase> cases{
         {R, {}, ""},
         {W, {}, ""},
         {R,
@@ -502,11 +503,11 @@ TEST(AccessTable, RowChecks) {
         {W, {{F::PollTime, "x"}, {F::MaxError, "x"}}, wr + "Poll Time must be between 0 and 100000000"},
     };
     const qx::StringTable strings;
-    for (const Check_Case& c : cases) {
-        Access_Table t = valid_table(5, 5);
+    for (const CheckCase& c : cases) {
+        AccessTable t = valid_table(5, 5);
         for (const auto& [f, v] : c.changes)
             set(t, c.list, 4, f, v);
-        const qx::Table_Check_Result result = qx::Controllo_dati(t, strings);
+        const qx::TableCheckResult result = qx::Controllo_dati(t, strings);
         const std::string expected = c.message.empty() ? "" : "Error row 4" + c.message;
         EXPECT_EQ(result.message, expected);
         EXPECT_EQ(result.ok, c.message.empty()) << expected;
@@ -519,19 +520,19 @@ TEST(AccessTable, RowChecks) {
 
 TEST(AccessTable, CheckOrderAndExtent) {
     const qx::StringTable strings;
-    using F = Access_Field;
+    using F = AccessField;
     // The read list is checked before the write list, rows in order.
-    Access_Table t = valid_table(5, 5);
-    set(t, Access_List::Write, 1, F::Port, "x");
-    set(t, Access_List::Read, 5, F::Slave_ID, "x");
-    set(t, Access_List::Read, 3, F::NPoint, "0");
-    qx::Table_Check_Result r = qx::Controllo_dati(t, strings);
+    AccessTable t = valid_table(5, 5);
+    set(t, AccessList::Write, 1, F::Port, "x");
+    set(t, AccessList::Read, 5, F::Slave_ID, "x");
+    set(t, AccessList::Read, 3, F::NPoint, "0");
+    qx::TableCheckResult r = qx::Controllo_dati(t, strings);
     EXPECT_EQ(r.message, "Error row 3!! [Modbus Read] NPoint must be between 1 and 125");
     EXPECT_EQ(r.list, 0);
     EXPECT_EQ(r.row, 3);
     EXPECT_EQ(r.column, 6);
-    set(t, Access_List::Read, 3, F::NPoint, "1");
-    set(t, Access_List::Read, 5, F::Slave_ID, "1");
+    set(t, AccessList::Read, 3, F::NPoint, "1");
+    set(t, AccessList::Read, 5, F::Slave_ID, "1");
     r = qx::Controllo_dati(t, strings);
     EXPECT_EQ(r.message, "Error row 1!! [Modbus Write] Port must be between 0 and 65535");
     EXPECT_EQ(r.list, 1);
@@ -539,8 +540,8 @@ TEST(AccessTable, CheckOrderAndExtent) {
 
     // Rows after the list end are not checked.
     t = valid_table(5, 5);
-    set(t, Access_List::Read, 2, F::IP_Address, " ");
-    set(t, Access_List::Read, 4, F::Port, "x");
+    set(t, AccessList::Read, 2, F::IP_Address, " ");
+    set(t, AccessList::Read, 4, F::Port, "x");
     EXPECT_TRUE(qx::Controllo_dati(t, strings).ok);
 
     // The message follows the string table of the window's language.
@@ -548,7 +549,7 @@ TEST(AccessTable, CheckOrderAndExtent) {
     italian.set(1443, "Errore riga ");
     italian.set(1462, " NPoint massimo ");
     t = valid_table(1, 1);
-    set(t, Access_List::Write, 1, F::NPoint, "200");
+    set(t, AccessList::Write, 1, F::NPoint, "200");
     EXPECT_EQ(qx::Controllo_dati(t, italian).message, "Errore riga 1 NPoint massimo 123");
 }
 
@@ -558,17 +559,44 @@ TEST(AccessTable, CapacityOfTheImage) {
         "Error! The Modbus Read and Modbus Write lists together may hold at most 1024 requests; they hold ";
     EXPECT_TRUE(qx::Controllo_dati(valid_table(1000, 24), strings).ok);
     EXPECT_TRUE(qx::Controllo_dati(valid_table(0, 1024), strings).ok);
-    qx::Table_Check_Result r = qx::Controllo_dati(valid_table(1000, 25), strings);
+    qx::TableCheckResult r = qx::Controllo_dati(valid_table(1000, 25), strings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, capacity + "1025");
     EXPECT_EQ(r.row, 0);
     EXPECT_EQ(qx::Controllo_dati(valid_table(2000, 2000), strings).message, capacity + "4000");
 
     // A bad row anywhere is reported before the capacity.
-    Access_Table t = valid_table(2000, 2000);
-    set(t, Access_List::Write, 2000, Access_Field::Port, "x");
+    AccessTable t = valid_table(2000, 2000);
+    set(t, AccessList::Write, 2000, AccessField::Port, "x");
     EXPECT_EQ(qx::Controllo_dati(t, strings).message,
               "Error row 2000!! [Modbus Write] Port must be between 0 and 65535");
 }
 
 } // namespace
+
+// The field table gives each list's columns in field order, and the choices its grid offers.
+TEST(AccessFields, ColumnsAndChoices) {
+    using F = AccessField;
+    for (const AccessList list : {AccessList::Read, AccessList::Write}) {
+        for (int c = 1; c <= qx::access_column_count(list); ++c)
+            EXPECT_EQ(qx::access_column(list, qx::access_column_field(list, c)), c);
+        EXPECT_EQ(qx::access_list_has(list, F::OnChange), list == AccessList::Write);
+    }
+    const std::vector<std::string> positions = qx::access_choices(AccessList::Write, F::Position);
+    ASSERT_EQ(positions.size(), 455u);
+    EXPECT_EQ(positions.front(), "0");
+    EXPECT_EQ(positions.back(), "454");
+    EXPECT_EQ(
+        qx::access_choices(AccessList::Read, F::Type),
+        (std::vector<std::string>{"Coil Status", "Input Status", "Holding Register", "Input Register"}));
+    EXPECT_EQ(qx::access_choices(AccessList::Write, F::Type),
+              (std::vector<std::string>{"Coil Status", "Holding Register"}));
+    EXPECT_EQ(qx::access_choices(AccessList::Read, F::Operation).size(), 9u);
+    EXPECT_EQ(qx::access_choices(AccessList::Read, F::Bit).back(), "7");
+    EXPECT_TRUE(qx::access_choices(AccessList::Read, F::Mnemonic).empty());
+    // Headers come from the string table: the read grid's from 1409, the write grid's from 1426.
+    const qx::StringTable strings;
+    EXPECT_EQ(strings[qx::access_field(F::IP_Address).look[0].header_slot], "Slave IP Address");
+    EXPECT_EQ(strings[qx::access_field(F::OnChange).look[1].header_slot], "On Change");
+    EXPECT_EQ(strings[qx::access_field(F::Swap).look[1].header_slot], "Swap");
+}

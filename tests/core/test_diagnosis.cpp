@@ -8,26 +8,26 @@
 #include "test_support.h"
 
 namespace fs = std::filesystem;
-using qx::Diagnosis_List;
+using qx::DiagnosisList;
 
 namespace {
 
-const fs::path data_dir = fs::path(QX_TEST_DATA) / "files";
+const fs::path kDataDir = fs::path(QX_TEST_DATA) / "files";
 
-Diagnosis_List make(const std::vector<std::pair<std::string, std::string>>& entries) {
-    Diagnosis_List list;
+DiagnosisList make(const std::vector<std::pair<std::string, std::string>>& entries) {
+    DiagnosisList list;
     int r = 0;
     for (const auto& [ip, mnemonic] : entries) {
         ++r;
-        list.rows.set_cell(r, qx::Diagnosis_IP_Column, ip);
-        list.rows.set_cell(r, qx::Diagnosis_Mnemonic_Column, mnemonic);
+        list.rows.set_cell(r, qx::kDiagnosisIPColumn, ip);
+        list.rows.set_cell(r, qx::kDiagnosisMnemonicColumn, mnemonic);
     }
     return list;
 }
 
 TEST(Diagnosis, IndexTexts) {
     const qx::StringTable strings;
-    Diagnosis_List list;
+    DiagnosisList list;
     list.set_labels(strings);
     EXPECT_EQ(list.rows.cell(1, 0), "1 / Byte : 0, Bit : 0");
     EXPECT_EQ(list.rows.cell(8, 0), "8 / Byte : 0, Bit : 7");
@@ -36,17 +36,17 @@ TEST(Diagnosis, IndexTexts) {
     qx::StringTable italian;
     italian.set(1507, "Byte");
     italian.set(1508, "Bit n.");
-    EXPECT_EQ(qx::Diagnosis_Index_Text(10, italian), "10 / Byte : 1, Bit n. : 1");
+    EXPECT_EQ(qx::diagnosis_index_text(10, italian), "10 / Byte : 1, Bit n. : 1");
 }
 
 TEST(Diagnosis, WriterProducesExactLayout) {
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "Diagnosis.xml";
-    ASSERT_TRUE(qx::Write_Diagnosis_List(file, Diagnosis_List()));
+    ASSERT_TRUE(qx::Write_Diagnosis_List(file, DiagnosisList()));
     EXPECT_EQ(qx::test::read_all(file), "<Diagnosis><IP_Address_List/></Diagnosis><!--SW_VERSION = 2.001-->");
 
     // Saved as typed up to the list end; the blank row 3 hides row 4.
-    Diagnosis_List list =
+    DiagnosisList list =
         make({{" 192.168.001.010", "Pump & \"valve\""}, {"10.0.0.2", ""}, {" ", "x"}, {"10.0.0.4", "y"}});
     ASSERT_TRUE(qx::Write_Diagnosis_List(file, list));
     EXPECT_EQ(qx::test::read_all(file),
@@ -57,11 +57,11 @@ TEST(Diagnosis, WriterProducesExactLayout) {
 }
 
 TEST(Diagnosis, ReadingRules) {
-    Diagnosis_List list =
+    DiagnosisList list =
         make({{"1.1.1.1", "a"}, {"2.2.2.2", "b"}, {"3.3.3.3", "c"}, {"4.4.4.4", "d"}, {"5.5.5.5", "e"}});
     list.set_labels(qx::StringTable());
     int left_out = 9;
-    const qx::Status s = qx::Read_Diagnosis_List(data_dir / "diagnosis_reading_rules.xml", list, &left_out);
+    const qx::Status s = qx::Read_Diagnosis_List(kDataDir / "diagnosis_reading_rules.xml", list, &left_out);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(left_out, 0);
     const std::vector<std::pair<std::string, std::string>> expected{{"192.168.001.010", "first"},
@@ -96,14 +96,14 @@ TEST(Diagnosis, UnreadableFilesNameFileAndFault) {
     };
     const std::vector<Case> cases{
         {malformed, "is not a valid XML document: Start-end tags mismatch at line 3", 0},
-        {data_dir / "diagnosis_without_list.xml", "the element IP_Address_List is missing", 0},
+        {kDataDir / "diagnosis_without_list.xml", "the element IP_Address_List is missing", 0},
         {declared, "the element IP_Address_List is missing", 0},
-        {data_dir / "diagnosis_row_without_mnemonic.xml",
+        {kDataDir / "diagnosis_row_without_mnemonic.xml",
          "row 2 of IP_Address_List has no attribute Mnemonic", 1},
         {dir.path(), "", 0},
     };
     for (const Case& c : cases) {
-        Diagnosis_List list;
+        DiagnosisList list;
         const qx::Status s = qx::Read_Diagnosis_List(c.file, list);
         EXPECT_FALSE(s.ok) << c.file;
         EXPECT_NE(s.error.find(qx::path_text(c.file)), std::string::npos) << s.error;
@@ -121,7 +121,7 @@ TEST(Diagnosis, EntriesBeyond64AreCountedNotLoaded) {
             "<row IP_Address=\"10.0.0." + std::to_string(n) + "\" Mnemonic=\"m" + std::to_string(n) + "\"/>";
     text += "</IP_Address_List></Diagnosis>";
     qx::test::write_all(file, text);
-    Diagnosis_List list;
+    DiagnosisList list;
     int left_out = 0;
     ASSERT_TRUE(qx::Read_Diagnosis_List(file, list, &left_out));
     EXPECT_EQ(left_out, 6);
@@ -131,15 +131,15 @@ TEST(Diagnosis, EntriesBeyond64AreCountedNotLoaded) {
 }
 
 TEST(Diagnosis, AwkwardTextsSurviveSaveAndLoad) {
-    Diagnosis_List list = make({{"\r10.0.0.1", "\r"},
-                                {"10.0.0.2 ", " "},
-                                {"\t10.0.0.3\n", "a\r\nb\tc"},
-                                {"x", "\"'<>&]]>&amp;"},
-                                {"10.0.0.5", "\xC3\xA8\xE2\x82\xAC\xF0\x9F\x98\x80 \x01"}});
+    DiagnosisList list = make({{"\r10.0.0.1", "\r"},
+                               {"10.0.0.2 ", " "},
+                               {"\t10.0.0.3\n", "a\r\nb\tc"},
+                               {"x", "\"'<>&]]>&amp;"},
+                               {"10.0.0.5", "\xC3\xA8\xE2\x82\xAC\xF0\x9F\x98\x80 \x01"}});
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "Diagnosis.xml";
     ASSERT_TRUE(qx::Write_Diagnosis_List(file, list));
-    Diagnosis_List back;
+    DiagnosisList back;
     ASSERT_TRUE(qx::Read_Diagnosis_List(file, back));
     EXPECT_EQ(back, list);
 }
@@ -167,7 +167,7 @@ TEST(Diagnosis, Check) {
         std::vector<std::pair<std::string, std::string>> entries;
         for (const std::string& a : c.addresses)
             entries.emplace_back(a, "m");
-        const qx::Table_Check_Result r = qx::Controllo_dati(make(entries), strings);
+        const qx::TableCheckResult r = qx::Controllo_dati(make(entries), strings);
         EXPECT_EQ(r.ok, c.message.empty()) << c.message;
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.row, c.row);

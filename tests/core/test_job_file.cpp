@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/file_io.h"
-#include "update/job_file.h"
 #include "test_support.h"
+#include "update/job_file.h"
 
 namespace fs = std::filesystem;
 
@@ -55,78 +55,81 @@ TEST(JobFile, EachOptionWritesItsOperationsWhole) {
     const std::string bank = qx::path_text(conf / "bin" / "bank.bin");
 
     struct Case {
-        qx::Update_Option option;
+        qx::UpdateOption option;
         bool read_back;
         std::string expected;
     };
     const Case cases[] = {
-        {qx::Update_Option::Firmware_And_Configuration, true,
+        {qx::UpdateOption::FirmwareAndConfiguration, true,
          job("10.1.2.3", firmware_operation(firmware, "1", "0") + configuration_operation(bank, "1"))},
-        {qx::Update_Option::Firmware, true, job("10.1.2.3", firmware_operation(firmware, "1", "1"))},
-        {qx::Update_Option::Configuration, true, job("10.1.2.3", configuration_operation(bank, "1"))},
-        {qx::Update_Option::Firmware_And_Configuration, false,
+        {qx::UpdateOption::Firmware, true, job("10.1.2.3", firmware_operation(firmware, "1", "1"))},
+        {qx::UpdateOption::Configuration, true, job("10.1.2.3", configuration_operation(bank, "1"))},
+        {qx::UpdateOption::FirmwareAndConfiguration, false,
          job("10.1.2.3", firmware_operation(firmware, "0", "0") + configuration_operation(bank, "0"))},
-        {qx::Update_Option::Firmware, false, job("10.1.2.3", firmware_operation(firmware, "0", "1"))},
-        {qx::Update_Option::Configuration, false, job("10.1.2.3", configuration_operation(bank, "0"))},
+        {qx::UpdateOption::Firmware, false, job("10.1.2.3", firmware_operation(firmware, "0", "1"))},
+        {qx::UpdateOption::Configuration, false, job("10.1.2.3", configuration_operation(bank, "0"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.option) * 10 + c.read_back);
-        const qx::Update_Job j{"10.1.2.3", c.option, c.read_back, master, conf};
+        const qx::UpdateJob j{"10.1.2.3", c.option, c.read_back, master, conf};
         const qx::Status s = qx::Compile_XML_Parameter(j, dir.path());
         ASSERT_TRUE(s) << s.error;
         EXPECT_EQ(qx::test::read_all(dir.path() / "Ethernet_Update.xml"), c.expected);
-        EXPECT_EQ(qx::Job_File_Text(j), c.expected);
+        EXPECT_EQ(qx::job_file_text(j), c.expected);
     }
-    const std::string expected_tail = fs::path::preferred_separator == '/' ? "PROJECTS/Plant 1/bin/bank.bin"
-                                                                             : "PROJECTS\\Plant 1\\bin\\bank.bin";
+    const std::string expected_tail = fs::path::preferred_separator == '/'
+                                          ? "PROJECTS/Plant 1/bin/bank.bin"
+                                          : "PROJECTS\\Plant 1\\bin\\bank.bin";
     EXPECT_NE(bank.find(expected_tail), std::string::npos) << bank;
 }
 
 TEST(JobFile, AddressAndFolderTextsAreEscapedAndReadBackUnchanged) {
     // The four fields are joined as typed; whatever they hold reaches the updater unchanged.
-    const qx::Update_Job j{"1<2>.&.\".x", qx::Update_Option::Configuration, true, "M", "a&b"};
+    const qx::UpdateJob j{"1<2>.&.\".x", qx::UpdateOption::Configuration, true, "M", "a&b"};
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(qx::Job_File_Text(j).c_str()));
+    ASSERT_TRUE(doc.load_string(qx::job_file_text(j).c_str()));
     EXPECT_STREQ(doc.child("Ethernet_Update").child_value("IP_Address_Dev"), "1<2>.&.\".x");
-    EXPECT_EQ(std::string(doc.child("Ethernet_Update").child("Operations").child("Operation").child_value("Ope_FileName")),
-              qx::path_text(fs::path("a&b") / "bin" / "bank.bin"));
+    EXPECT_EQ(
+        std::string(
+            doc.child("Ethernet_Update").child("Operations").child("Operation").child_value("Ope_FileName")),
+        qx::path_text(fs::path("a&b") / "bin" / "bank.bin"));
 }
 
 TEST(JobFile, AReplacedJobLeavesNothingOfTheOldOne) {
     qx::test::TempDir dir;
     qx::test::write_all(dir.path() / "Ethernet_Update.xml", std::string(10000, 'x'));
-    const qx::Update_Job j{"1.2.3.4", qx::Update_Option::Configuration, true, "M", "C"};
+    const qx::UpdateJob j{"1.2.3.4", qx::UpdateOption::Configuration, true, "M", "C"};
     ASSERT_TRUE(qx::Compile_XML_Parameter(j, dir.path()));
-    EXPECT_EQ(qx::test::read_all(dir.path() / "Ethernet_Update.xml"), qx::Job_File_Text(j));
+    EXPECT_EQ(qx::test::read_all(dir.path() / "Ethernet_Update.xml"), qx::job_file_text(j));
 }
 
 TEST(JobFile, FailuresAreReportedAndWriteNothing) {
     qx::test::TempDir dir;
-    qx::Update_Job j{"1.2.3.4", static_cast<qx::Update_Option>(3), true, "M", "C"};
+    qx::UpdateJob j{"1.2.3.4", static_cast<qx::UpdateOption>(3), true, "M", "C"};
     qx::Status s = qx::Compile_XML_Parameter(j, dir.path());
     EXPECT_FALSE(s.ok);
     EXPECT_FALSE(fs::exists(dir.path() / "Ethernet_Update.xml"));
 
-    j.Option = qx::Update_Option::Firmware;
+    j.option = qx::UpdateOption::Firmware;
     s = qx::Compile_XML_Parameter(j, dir.path() / "missing");
     EXPECT_FALSE(s.ok);
     EXPECT_NE(s.error.find("Ethernet_Update.xml"), std::string::npos) << s.error;
 }
 
 TEST(JobFile, OptionIndexAndUpdaterName) {
-    qx::Update_Option option{};
-    EXPECT_TRUE(qx::Update_Option_From_Index(0, option));
-    EXPECT_EQ(option, qx::Update_Option::Firmware_And_Configuration);
-    EXPECT_TRUE(qx::Update_Option_From_Index(2, option));
-    EXPECT_EQ(option, qx::Update_Option::Configuration);
-    EXPECT_FALSE(qx::Update_Option_From_Index(-1, option));
-    EXPECT_FALSE(qx::Update_Option_From_Index(3, option));
+    qx::UpdateOption option{};
+    EXPECT_TRUE(qx::update_option_from_index(0, option));
+    EXPECT_EQ(option, qx::UpdateOption::FirmwareAndConfiguration);
+    EXPECT_TRUE(qx::update_option_from_index(2, option));
+    EXPECT_EQ(option, qx::UpdateOption::Configuration);
+    EXPECT_FALSE(qx::update_option_from_index(-1, option));
+    EXPECT_FALSE(qx::update_option_from_index(3, option));
 #ifdef _WIN32
-    EXPECT_EQ(qx::Updater_Program_Path("E").filename(), "Ethernet_Update.exe");
+    EXPECT_EQ(qx::updater_program_path("E").filename(), "Ethernet_Update.exe");
 #else
-    EXPECT_EQ(qx::Updater_Program_Path("E").filename(), "Ethernet_Update");
+    EXPECT_EQ(qx::updater_program_path("E").filename(), "Ethernet_Update");
 #endif
-    EXPECT_EQ(qx::Job_File_Path("E"), fs::path("E") / "Ethernet_Update.xml");
+    EXPECT_EQ(qx::job_file_path("E"), fs::path("E") / "Ethernet_Update.xml");
 }
 
 } // namespace

@@ -21,14 +21,14 @@ protected:
         fs::create_directories(conf() / "bin");
         qx::test::write_all(master() / "QXGW01K.sim", std::string(5000, 'F'));
         qx::test::write_all(conf() / "bin" / "bank.bin", std::string(35072, 'C'));
-        qx::Update_Job job;
-        job.Device_Address = "127.0.0.9";
-        job.Option = qx::Update_Option::Firmware_And_Configuration;
-        job.Read_Back = true;
+        qx::UpdateJob job;
+        job.device_address = "127.0.0.9";
+        job.option = qx::UpdateOption::FirmwareAndConfiguration;
+        job.read_back = true;
         job.Master_Folder = master();
         job.Active_Conf_Folder = conf();
         ASSERT_TRUE(qx::Compile_XML_Parameter(job, dir.path()));
-        text = qx::test::read_all(qx::Job_File_Path(dir.path()));
+        text = qx::test::read_all(qx::job_file_path(dir.path()));
     }
     fs::path master() const { return dir.path() / "MASTER"; }
     fs::path conf() const { return dir.path() / "PROJECTS" / "Plant"; }
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(JobReaderTest, ReadsTheConfiguratorsJob) {
     UpdaterJob job;
-    const qx::Status s = read_updater_job(qx::Job_File_Path(dir.path()), job);
+    const qx::Status s = read_updater_job(qx::job_file_path(dir.path()), job);
     ASSERT_TRUE(s) << s.error;
     EXPECT_EQ(ipv4_text(job.device_address), "127.0.0.9");
     EXPECT_EQ(job.application_port, 10000);
@@ -176,7 +176,7 @@ TEST_F(JobReaderTest, FirmwareSizeIsLimitedToItsArea) {
     for (const Case& c : cases) {
         qx::test::write_all(master() / "QXGW01K.sim", std::string(c.size, 'F'));
         UpdaterJob job;
-        const qx::Status s = read_updater_job(qx::Job_File_Path(dir.path()), job);
+        const qx::Status s = read_updater_job(qx::job_file_path(dir.path()), job);
         EXPECT_EQ(bool(s), c.good) << c.size << ": " << s.error;
         if (!c.good) {
             EXPECT_NE(s.error.find(std::string("Operations/Operation[1]/Ope_FileName ") + c.expected),

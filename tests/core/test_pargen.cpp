@@ -8,12 +8,12 @@
 #include "test_support.h"
 
 namespace fs = std::filesystem;
-using qx::ParGen_Field;
-using qx::ParGen_Record;
+using qx::ParGenField;
+using qx::ParGenRecord;
 
 namespace {
 
-const char* const default_file =
+const char* const kDefaultFile =
     "<Par_Gen><TCP_IP_1>192</TCP_IP_1><TCP_IP_2>168</TCP_IP_2><TCP_IP_3>0</TCP_IP_3><TCP_IP_4>10</TCP_IP_4>"
     "<TCP_SM_1>255</TCP_SM_1><TCP_SM_2>255</TCP_SM_2><TCP_SM_3>255</TCP_SM_3><TCP_SM_4>0</TCP_SM_4>"
     "<TCP_EN_GAT>0</TCP_EN_GAT><TCP_GA_1>192</TCP_GA_1><TCP_GA_2>168</TCP_GA_2><TCP_GA_3>0</TCP_GA_3>"
@@ -22,50 +22,50 @@ const char* const default_file =
     "<DNet_En_Mod_Error>0</DNet_En_Mod_Error><DNet_Start_Add>3</DNet_Start_Add></Par_Gen>"
     "<!--SW_VERSION = 2.001-->";
 
-ParGen_Record read_text(const std::string& xml) {
+ParGenRecord read_text(const std::string& xml) {
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "ParGen.xml";
     qx::test::write_all(file, xml);
-    ParGen_Record record;
-    const qx::Status s = qx::Read_ParGen(file, record);
+    ParGenRecord record;
+    const qx::Status s = qx::read_pargen(file, record);
     EXPECT_TRUE(s.ok) << s.error;
     return record;
 }
 
 TEST(ParGen, MissingFileGivesDefaults) {
     qx::test::TempDir dir;
-    ParGen_Record record;
-    record[ParGen_Field::TCP_IP_1] = "junk";
-    ASSERT_TRUE(qx::Read_ParGen(dir.path() / "ParGen.xml", record));
+    ParGenRecord record;
+    record[ParGenField::TCP_IP_1] = "junk";
+    ASSERT_TRUE(qx::read_pargen(dir.path() / "ParGen.xml", record));
     const std::vector<std::string> expected{"192", "168", "0",   "10",  "255", "255", "255",
                                             "0",   "0",   "192", "168", "0",   "1",   "1000",
                                             "100", "1",   "2",   "455", "455", "0",   "3"};
     EXPECT_EQ(std::vector<std::string>(record.values.begin(), record.values.end()), expected);
-    EXPECT_FALSE(qx::ParGen_Flag_Set(record[ParGen_Field::TCP_EN_GAT]));
-    EXPECT_EQ(qx::ParGen_Baud_Index(record), 2);
+    EXPECT_FALSE(qx::pargen_flag_set(record[ParGenField::TCP_EN_GAT]));
+    EXPECT_EQ(qx::pargen_baud_index(record), 2);
 }
 
 TEST(ParGen, WriterProducesExactLayout) {
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "ParGen.xml";
-    ASSERT_TRUE(qx::Write_ParGen(file, ParGen_Record()));
-    EXPECT_EQ(qx::test::read_all(file), default_file);
+    ASSERT_TRUE(qx::write_pargen(file, ParGenRecord()));
+    EXPECT_EQ(qx::test::read_all(file), kDefaultFile);
 
-    ParGen_Record r;
-    r[ParGen_Field::TCP_IP_1] = "$C0";
-    r[ParGen_Field::TCP_IP_2] = "";
-    r[ParGen_Field::DNet_Baud] = "-1";
-    const std::string text = qx::ParGen_Xml(r);
+    ParGenRecord r;
+    r[ParGenField::TCP_IP_1] = "$C0";
+    r[ParGenField::TCP_IP_2] = "";
+    r[ParGenField::DNet_Baud] = "-1";
+    const std::string text = qx::pargen_xml(r);
     EXPECT_EQ(text.substr(0, 50), "<Par_Gen><TCP_IP_1>$C0</TCP_IP_1><TCP_IP_2/><TCP_I");
     EXPECT_NE(text.find("<DNet_Baud>-1</DNet_Baud>"), std::string::npos);
 }
 
 TEST(ParGen, ReadingRules) {
     // Another root name, one field only: that field from the file, defaults elsewhere.
-    ParGen_Record r = read_text("<Other><TCP_IP_1>10</TCP_IP_1><Unknown>x</Unknown></Other>");
-    EXPECT_EQ(r[ParGen_Field::TCP_IP_1], "10");
-    EXPECT_EQ(r[ParGen_Field::TCP_IP_2], "168");
-    EXPECT_EQ(r[ParGen_Field::DNet_Start_Add], "3");
+    ParGenRecord r = read_text("<Other><TCP_IP_1>10</TCP_IP_1><Unknown>x</Unknown></Other>");
+    EXPECT_EQ(r[ParGenField::TCP_IP_1], "10");
+    EXPECT_EQ(r[ParGenField::TCP_IP_2], "168");
+    EXPECT_EQ(r[ParGenField::DNet_Start_Add], "3");
 
     // Empty element gives "", an element holding a child element or several nodes gives the default,
     // the first of two equal names counts, names are case-sensitive, CDATA is text.
@@ -74,37 +74,37 @@ TEST(ParGen, ReadingRules) {
                   "  <tcp_sm_2>9</tcp_sm_2>\n  <TCP_SM_3><![CDATA[a<b]]></TCP_SM_3>\n"
                   "  <TCP_SM_4> </TCP_SM_4><DNet_En_Mod_Error>yes</DNet_En_Mod_Error>"
                   "<DNet_Baud>junk</DNet_Baud></Par_Gen>");
-    EXPECT_EQ(r[ParGen_Field::TCP_IP_2], "");
-    EXPECT_EQ(r[ParGen_Field::TCP_IP_3], "0");
-    EXPECT_EQ(r[ParGen_Field::TCP_IP_4], "10");
-    EXPECT_EQ(r[ParGen_Field::TCP_SM_1], "1");
-    EXPECT_EQ(r[ParGen_Field::TCP_SM_2], "255");
-    EXPECT_EQ(r[ParGen_Field::TCP_SM_3], "a<b");
-    EXPECT_EQ(r[ParGen_Field::TCP_SM_4], " ");
-    EXPECT_FALSE(qx::ParGen_Flag_Set(r[ParGen_Field::DNet_En_Mod_Error]));
-    EXPECT_EQ(qx::ParGen_Baud_Index(r), 2);
+    EXPECT_EQ(r[ParGenField::TCP_IP_2], "");
+    EXPECT_EQ(r[ParGenField::TCP_IP_3], "0");
+    EXPECT_EQ(r[ParGenField::TCP_IP_4], "10");
+    EXPECT_EQ(r[ParGenField::TCP_SM_1], "1");
+    EXPECT_EQ(r[ParGenField::TCP_SM_2], "255");
+    EXPECT_EQ(r[ParGenField::TCP_SM_3], "a<b");
+    EXPECT_EQ(r[ParGenField::TCP_SM_4], " ");
+    EXPECT_FALSE(qx::pargen_flag_set(r[ParGenField::DNet_En_Mod_Error]));
+    EXPECT_EQ(qx::pargen_baud_index(r), 2);
 
     // The first node is the root as it stands: a leading comment leaves nothing to read.
     r = read_text("<!--x--><Par_Gen><TCP_IP_1>10</TCP_IP_1></Par_Gen>");
-    EXPECT_EQ(r, ParGen_Record());
+    EXPECT_EQ(r, ParGenRecord());
 }
 
 TEST(ParGen, UnreadableFileNamesFileAndFault) {
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "ParGen.xml";
     qx::test::write_all(file, "<Par_Gen><TCP_IP_1>10</TCP_IP_1>\n<TCP_IP_2></Par_Gen>");
-    ParGen_Record r;
-    r[ParGen_Field::TCP_IP_1] = "77";
-    const qx::Status s = qx::Read_ParGen(file, r);
+    ParGenRecord r;
+    r[ParGenField::TCP_IP_1] = "77";
+    const qx::Status s = qx::read_pargen(file, r);
     EXPECT_FALSE(s.ok);
     EXPECT_NE(s.error.find(qx::path_text(file)), std::string::npos) << s.error;
     EXPECT_NE(s.error.find("line 2"), std::string::npos) << s.error;
-    EXPECT_EQ(r, ParGen_Record());
+    EXPECT_EQ(r, ParGenRecord());
 
     // A folder in place of the file cannot be read either.
     const fs::path folder = dir.path() / "sub";
     fs::create_directory(folder);
-    EXPECT_FALSE(qx::Read_ParGen(folder, r).ok);
+    EXPECT_FALSE(qx::read_pargen(folder, r).ok);
 }
 
 TEST(ParGen, AwkwardTextsSurviveSaveAndLoad) {
@@ -118,27 +118,27 @@ TEST(ParGen, AwkwardTextsSurviveSaveAndLoad) {
         "x\ry",   "  \r  ", "&amp;",  "$FF", "",
         "0x1F",   "-0",     "\x01",   "1",   "0",
         "end"};
-    ParGen_Record r;
-    for (std::size_t i = 0; i < qx::ParGen_Field_Count; ++i)
+    ParGenRecord r;
+    for (std::size_t i = 0; i < qx::kParGenFieldCount; ++i)
         r.values[i] = texts[i];
-    ASSERT_TRUE(qx::Write_ParGen(file, r));
-    ParGen_Record back;
-    ASSERT_TRUE(qx::Read_ParGen(file, back));
-    for (std::size_t i = 0; i < qx::ParGen_Field_Count; ++i)
-        EXPECT_EQ(back.values[i], texts[i]) << qx::ParGen_Key(static_cast<ParGen_Field>(i));
+    ASSERT_TRUE(qx::write_pargen(file, r));
+    ParGenRecord back;
+    ASSERT_TRUE(qx::read_pargen(file, back));
+    for (std::size_t i = 0; i < qx::kParGenFieldCount; ++i)
+        EXPECT_EQ(back.values[i], texts[i]) << qx::pargen_key(static_cast<ParGenField>(i));
     EXPECT_EQ(qx::test::read_all(file).find("Extra"), std::string::npos);
 }
 
-struct Check_Case {
-    std::vector<std::pair<ParGen_Field, std::string>> changes;
+struct CheckCase {
+    std::vector<std::pair<ParGenField, std::string>> changes;
     std::string message; // empty: passes
 };
 
 TEST(ParGen, ChecksInOrderWithTheirMessages) {
-    using F = ParGen_Field;
+    using F = ParGenField;
     const std::string tcp = "Error Modbus TCP Master!! ";
     const std::string dnet = "Error DeviceNet Slave!! ";
-    const std::vector<Check_Case> cases{
+    const std::vector<CheckCase> cases{
         {{}, ""},
         {{{F::TCP_IP_1, "-1"}}, tcp + "IP Address 1 must be between 0 and 255"},
         {{{F::TCP_IP_2, "256"}}, tcp + "IP Address 2 must be between 0 and 255"},
@@ -179,11 +179,11 @@ TEST(ParGen, ChecksInOrderWithTheirMessages) {
         {{{F::DNet_Start_Add, "1"}, {F::DNet_En_Mod_Error, "1"}}, ""},
     };
     const qx::StringTable strings;
-    for (const Check_Case& c : cases) {
-        ParGen_Record r;
+    for (const CheckCase& c : cases) {
+        ParGenRecord r;
         for (const auto& [field, text] : c.changes)
             r[field] = text;
-        const qx::ParGen_Check_Result result = qx::Controllo_Dati(r, strings);
+        const qx::ParGenCheckResult result = qx::Controllo_Dati(r, strings);
         EXPECT_EQ(result.ok, c.message.empty()) << c.message;
         EXPECT_EQ(result.message, c.message);
         if (!result.ok) { // each failing case lists the failing field first
@@ -195,8 +195,8 @@ TEST(ParGen, ChecksInOrderWithTheirMessages) {
 TEST(ParGen, CheckMessagesFollowTheStringTable) {
     qx::StringTable strings;
     strings.set(1235, "Quarto ottetto errato");
-    ParGen_Record r;
-    r[ParGen_Field::TCP_IP_4] = "1000";
+    ParGenRecord r;
+    r[ParGenField::TCP_IP_4] = "1000";
     EXPECT_EQ(qx::Controllo_Dati(r, strings).message, "Quarto ottetto errato");
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qx::App_State;
+using qx::AppState;
 
 // The seven values the settings file holds.
 struct Settings {
@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& os, const Settings& s) {
               << s.update << s.jump << s.auto_size << "}";
 }
 
-Settings settings_of(const App_State& state) {
+Settings settings_of(const AppState& state) {
     return {state.Active_Conf_Name,      state.Last_IP_Address, state.Language_Name,
             state.Enable_Internet,       state.Enable_Update,   state.Enable_Jump_Field_Tables,
             state.Double_Click_Auto_Size};
@@ -47,7 +47,7 @@ std::string settings_file(const std::string& project, const std::string& ip, con
            "</Conf_Settings>";
 }
 
-const std::string All_Flags_On =
+const std::string kAllFlagsOn =
     "<lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
     "<enable_jump_field_tables>1</enable_jump_field_tables>"
     "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet>";
@@ -60,7 +60,7 @@ TEST(Settings, ReadGroupByGroup) {
     };
     const Case cases[] = {
         {"complete file",
-         settings_file("Plant A", "10.0.0.7", "Italiano", All_Flags_On),
+         settings_file("Plant A", "10.0.0.7", "Italiano", kAllFlagsOn),
          {"Plant A", "10.0.0.7", "Italiano", true, true, true, true}},
         {"no lastinternet",
          settings_file("P", "10.0.0.7", "Italiano", ""),
@@ -114,8 +114,8 @@ TEST(Settings, ReadGroupByGroup) {
          "<lastlang><language><![CDATA[<x>]]></language></lastlang></Conf_Settings>",
          {"a & b", "192.168.2.205", "<x>", false, false, false, false}},
         {"declaration first gives all defaults",
-         "<?xml version=\"1.0\"?>" + settings_file("P", "1.1.1.1", "X", All_Flags_On), Defaults},
-        {"comment first gives all defaults", "<!-- c -->" + settings_file("P", "1.1.1.1", "X", All_Flags_On),
+         "<?xml version=\"1.0\"?>" + settings_file("P", "1.1.1.1", "X", kAllFlagsOn), Defaults},
+        {"comment first gives all defaults", "<!-- c -->" + settings_file("P", "1.1.1.1", "X", kAllFlagsOn),
          Defaults},
         {"leading blank text is no node",
          "\n  " + settings_file("P", "1.1.1.1", "X", ""),
@@ -131,9 +131,9 @@ TEST(Settings, ReadGroupByGroup) {
           false, false, false, false}},
     };
     for (const Case& c : cases) {
-        App_State state;
+        AppState state;
         state.Enable_Update = true; // something to be reset
-        const qx::Status s = qx::Load_Setting_Bytes(state, c.xml);
+        const qx::Status s = qx::load_setting_bytes(state, c.xml);
         EXPECT_TRUE(s.ok) << c.name << ": " << s.error;
         EXPECT_EQ(settings_of(state), c.expected) << c.name;
     }
@@ -148,10 +148,10 @@ TEST(Settings, NotWellFormedGivesDefaultsAndAnError) {
         std::string("<a>\0</a>", 8),
     };
     for (const std::string& xml : cases) {
-        App_State state;
+        AppState state;
         state.Language_Name = "Italiano";
         state.Enable_Internet = true;
-        const qx::Status s = qx::Load_Setting_Bytes(state, xml);
+        const qx::Status s = qx::load_setting_bytes(state, xml);
         EXPECT_FALSE(s.ok) << xml;
         EXPECT_NE(s.error.find("Vururivadu.xml"), std::string::npos) << s.error;
         EXPECT_EQ(settings_of(state), Defaults) << xml;
@@ -160,20 +160,20 @@ TEST(Settings, NotWellFormedGivesDefaultsAndAnError) {
 
 TEST(Settings, LoadFromDisk) {
     qx::test::TempDir dir;
-    App_State state;
-    qx::Init_Folders(state, dir.path());
+    AppState state;
+    qx::init_folders(state, dir.path());
 
     state.Language_Name = "Italiano";
-    EXPECT_TRUE(qx::Load_Setting(state).ok); // no file: defaults, nothing to report
+    EXPECT_TRUE(qx::load_setting(state).ok); // no file: defaults, nothing to report
     EXPECT_EQ(settings_of(state), Defaults);
 
     qx::test::write_all(dir.path() / "Vururivadu.xml",
-                        settings_file("P", "10.1.1.1", "Deutsch", All_Flags_On));
-    EXPECT_TRUE(qx::Load_Setting(state).ok);
+                        settings_file("P", "10.1.1.1", "Deutsch", kAllFlagsOn));
+    EXPECT_TRUE(qx::load_setting(state).ok);
     EXPECT_EQ(settings_of(state), (Settings{"P", "10.1.1.1", "Deutsch", true, true, true, true}));
 
     qx::test::write_all(dir.path() / "Vururivadu.xml", "<Conf_Settings><lastproj>");
-    const qx::Status s = qx::Load_Setting(state);
+    const qx::Status s = qx::load_setting(state);
     EXPECT_FALSE(s.ok);
     EXPECT_NE(s.error.find("line 1"), std::string::npos) << s.error;
     EXPECT_EQ(settings_of(state), Defaults);
@@ -181,8 +181,8 @@ TEST(Settings, LoadFromDisk) {
 
 TEST(Settings, WrittenLayout) {
     qx::test::TempDir dir;
-    App_State state;
-    qx::Init_Folders(state, dir.path());
+    AppState state;
+    qx::init_folders(state, dir.path());
     EXPECT_TRUE(qx::Save_Setting(state).ok);
     EXPECT_EQ(qx::test::read_all(dir.path() / "Vururivadu.xml"),
               "<Conf_Settings><lastproj><projectname></projectname></lastproj>"
@@ -221,8 +221,8 @@ TEST(Settings, RoundTrip) {
     };
     for (const Settings& c : cases) {
         qx::test::TempDir dir;
-        App_State out;
-        qx::Init_Folders(out, dir.path());
+        AppState out;
+        qx::init_folders(out, dir.path());
         out.Active_Conf_Name = c.project;
         out.Last_IP_Address = c.ip;
         out.Language_Name = c.language;
@@ -231,33 +231,33 @@ TEST(Settings, RoundTrip) {
         out.Enable_Jump_Field_Tables = c.jump;
         out.Double_Click_Auto_Size = c.auto_size;
         ASSERT_TRUE(qx::Save_Setting(out).ok);
-        App_State in;
-        qx::Init_Folders(in, dir.path());
-        EXPECT_TRUE(qx::Load_Setting(in).ok);
+        AppState in;
+        qx::init_folders(in, dir.path());
+        EXPECT_TRUE(qx::load_setting(in).ok);
         EXPECT_EQ(settings_of(in), c);
     }
 }
 
 TEST(Settings, SaveOverAnOlderFileDropsUnknownElements) {
     qx::test::TempDir dir;
-    App_State state;
-    qx::Init_Folders(state, dir.path());
+    AppState state;
+    qx::init_folders(state, dir.path());
     qx::test::write_all(dir.path() / "Vururivadu.xml",
                         "<?xml version=\"1.0\"?><Conf_Settings><extra>1</extra></Conf_Settings>");
     ASSERT_TRUE(qx::Save_Setting(state).ok);
-    EXPECT_EQ(qx::test::read_all(dir.path() / "Vururivadu.xml"), qx::Setting_Text(state));
+    EXPECT_EQ(qx::test::read_all(dir.path() / "Vururivadu.xml"), qx::setting_text(state));
 }
 
 TEST(Settings, SaveFailureIsReported) {
     qx::test::TempDir dir;
-    App_State state;
+    AppState state;
     state.Exe_Folder = dir.path() / "gone";
     const qx::Status s = qx::Save_Setting(state);
     EXPECT_FALSE(s.ok);
     EXPECT_NE(s.error.find("Vururivadu.xml"), std::string::npos) << s.error;
 
     // A folder in the file's place: the folder stays.
-    qx::Init_Folders(state, dir.path());
+    qx::init_folders(state, dir.path());
     fs::create_directory(dir.path() / "Vururivadu.xml");
     EXPECT_FALSE(qx::Save_Setting(state).ok);
     EXPECT_TRUE(fs::is_directory(dir.path() / "Vururivadu.xml"));
@@ -267,8 +267,8 @@ TEST(Folders, InitCreatesTheThreeFolders) {
     qx::test::TempDir dir;
     fs::create_directory(dir.path() / "MASTER");
     qx::test::write_all(dir.path() / "MASTER" / "QXGW01K.sim", "fw");
-    App_State state;
-    qx::Init_Folders(state, dir.path() / ""); // a trailing separator is dropped
+    AppState state;
+    qx::init_folders(state, dir.path() / ""); // a trailing separator is dropped
     EXPECT_EQ(state.Exe_Folder, dir.path());
     EXPECT_EQ(state.Master_Folder, dir.path() / "MASTER");
     EXPECT_EQ(state.Projects_Folder, dir.path() / "PROJECTS");
@@ -279,13 +279,13 @@ TEST(Folders, InitCreatesTheThreeFolders) {
     EXPECT_EQ(qx::test::read_all(dir.path() / "MASTER" / "QXGW01K.sim"), "fw");
 
     // One level only, outcome ignored.
-    App_State nowhere;
-    qx::Init_Folders(nowhere, dir.path() / "no" / "such");
+    AppState nowhere;
+    qx::init_folders(nowhere, dir.path() / "no" / "such");
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
 
 TEST(Folders, SetFiles) {
-    App_State state;
+    AppState state;
     const fs::path conf = fs::path("base") / "PROJECTS" / "Plant";
     state.Active_Conf_Folder = conf;
     qx::Set_Files(state);
@@ -334,8 +334,8 @@ TEST(StartUp, ActiveConfigurationOnlyForAnExistingDirectSubfolder) {
         qx::test::write_all(dir.path() / "Vururivadu.xml",
                             settings_file(c.project, "10.0.0.1", "English", ""));
 
-        App_State state;
-        const qx::Status s = qx::Start_Up(state, dir.path());
+        AppState state;
+        const qx::Status s = qx::start_up(state, dir.path());
         EXPECT_TRUE(s.ok) << s.error;
         EXPECT_EQ(state.has_active_configuration(), c.active) << c.name;
         if (c.active) {
@@ -351,19 +351,19 @@ TEST(StartUp, ActiveConfigurationOnlyForAnExistingDirectSubfolder) {
 
         // The next save forgets a configuration that was not taken.
         ASSERT_TRUE(qx::Save_Setting(state).ok);
-        App_State again;
-        qx::Init_Folders(again, dir.path());
-        ASSERT_TRUE(qx::Load_Setting(again).ok);
+        AppState again;
+        qx::init_folders(again, dir.path());
+        ASSERT_TRUE(qx::load_setting(again).ok);
         EXPECT_EQ(again.Active_Conf_Name, c.active ? c.project : "") << c.name;
     }
 }
 
 TEST(StartUp, FreshFolder) {
     qx::test::TempDir dir;
-    App_State state;
+    AppState state;
     state.Update_Read_Back = false;
-    state.Strings.set(9, "stale");
-    EXPECT_TRUE(qx::Start_Up(state, dir.path()).ok);
+    state.strings.set(9, "stale");
+    EXPECT_TRUE(qx::start_up(state, dir.path()).ok);
     for (const char* name : {"MASTER", "PROJECTS", "LANGUAGE"})
         EXPECT_TRUE(fs::is_directory(dir.path() / name)) << name;
     EXPECT_EQ(settings_of(state), Defaults);
@@ -372,8 +372,8 @@ TEST(StartUp, FreshFolder) {
     EXPECT_EQ(state.Update_Option_Index, 0);
     EXPECT_EQ(state.SW_Code, "QX-CFG1");
     EXPECT_EQ(state.SW_Desc, "DeviceNet Slave / Modbus TCP Master - Converter");
-    EXPECT_EQ(state.Strings[9], "None Configuration Opened ");
-    EXPECT_EQ(state.Strings.count(), qx::StringTable::Slot_Count);
+    EXPECT_EQ(state.strings[9], "None Configuration Opened ");
+    EXPECT_EQ(state.strings.count(), qx::StringTable::kSlotCount);
 }
 
 TEST(StartUp, LanguageAndMalformedSettings) {
@@ -383,27 +383,27 @@ TEST(StartUp, LanguageAndMalformedSettings) {
 
     // The chosen language is applied.
     qx::test::write_all(dir.path() / "Vururivadu.xml", settings_file("", "1.1.1.1", "Italiano", ""));
-    App_State italian;
-    EXPECT_TRUE(qx::Start_Up(italian, dir.path()).ok);
+    AppState italian;
+    EXPECT_TRUE(qx::start_up(italian, dir.path()).ok);
     EXPECT_EQ(italian.Language_Name, "Italiano");
-    EXPECT_EQ(italian.Strings[13], "Opzioni");
+    EXPECT_EQ(italian.strings[13], "Opzioni");
 
     // A language without a file falls back to English.
     qx::test::write_all(dir.path() / "Vururivadu.xml", settings_file("", "1.1.1.1", "Klingon", ""));
-    App_State klingon;
-    EXPECT_TRUE(qx::Start_Up(klingon, dir.path()).ok);
+    AppState klingon;
+    EXPECT_TRUE(qx::start_up(klingon, dir.path()).ok);
     EXPECT_EQ(klingon.Language_Name, "English");
-    EXPECT_EQ(klingon.Strings[13], "Options");
+    EXPECT_EQ(klingon.strings[13], "Options");
 
     // A malformed settings file: defaults, the error is returned, start-up still fills the table.
     qx::test::write_all(dir.path() / "Vururivadu.xml", "<Conf_Settings><lastlang><language>Italiano");
-    App_State broken;
-    const qx::Status s = qx::Start_Up(broken, dir.path());
+    AppState broken;
+    const qx::Status s = qx::start_up(broken, dir.path());
     EXPECT_FALSE(s.ok);
     EXPECT_NE(s.error.find("Vururivadu.xml"), std::string::npos);
     EXPECT_EQ(settings_of(broken), Defaults);
-    EXPECT_EQ(broken.Strings[13], "Options");
-    EXPECT_EQ(broken.Strings.count(), qx::StringTable::Slot_Count);
+    EXPECT_EQ(broken.strings[13], "Options");
+    EXPECT_EQ(broken.strings.count(), qx::StringTable::kSlotCount);
 }
 
 } // namespace

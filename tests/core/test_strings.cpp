@@ -14,13 +14,13 @@ namespace {
 
 using qx::StringTable;
 
-struct Slot_Text {
+struct SlotText {
     int slot;
     const char* text;
 };
 
 // A sample of every block, with the blanks that windows rely on.
-const Slot_Text Builtin_Sample[] = {
+const SlotText kBuiltinSample[] = {
     {0, "Begin"},
     {9, "None Configuration Opened "},
     {10, "Use Step1 to open or create new configuration"},
@@ -118,15 +118,15 @@ std::set<int> slots_with_text() {
 
 TEST(BuiltinTexts, SampleOfEveryBlockIsExact) {
     const StringTable table;
-    ASSERT_EQ(table.count(), StringTable::Slot_Count);
-    for (const Slot_Text& c : Builtin_Sample)
+    ASSERT_EQ(table.count(), StringTable::kSlotCount);
+    for (const SlotText& c : kBuiltinSample)
         EXPECT_EQ(table[c.slot], c.text) << "slot " << c.slot;
 }
 
 TEST(BuiltinTexts, OnlyListedSlotsHaveTexts) {
     const StringTable table;
     const std::set<int> listed = slots_with_text();
-    for (int i = 0; i < StringTable::Slot_Count; ++i) {
+    for (int i = 0; i < StringTable::kSlotCount; ++i) {
         if (listed.count(i)) {
             EXPECT_NE(table[i], " ") << "slot " << i;
             EXPECT_FALSE(table[i].empty()) << "slot " << i;
@@ -141,18 +141,18 @@ TEST(BuiltinTexts, OutsideTheTableIsABlank) {
     const StringTable table;
     for (int slot : {-1, 1600, 100000})
         EXPECT_EQ(table[slot], " ");
-    EXPECT_EQ(qx::Builtin_Text(-5), " ");
-    EXPECT_EQ(qx::Builtin_Text(1600), " ");
+    EXPECT_EQ(qx::builtin_text(-5), " ");
+    EXPECT_EQ(qx::builtin_text(1600), " ");
 }
 
 TEST(BuiltinTexts, FillDefaultStringsRestoresEverySlot) {
     StringTable table;
-    for (int i = 0; i < StringTable::Slot_Count; ++i)
+    for (int i = 0; i < StringTable::kSlotCount; ++i)
         table.set(i, "x");
     qx::Fill_Default_Strings(table);
     const StringTable fresh;
-    ASSERT_EQ(table.count(), StringTable::Slot_Count);
-    for (int i = 0; i < StringTable::Slot_Count; ++i)
+    ASSERT_EQ(table.count(), StringTable::kSlotCount);
+    for (int i = 0; i < StringTable::kSlotCount; ++i)
         EXPECT_EQ(table[i], fresh[i]);
 }
 
@@ -162,7 +162,7 @@ TEST(BuiltinTexts, FillDefaultStringsRestoresEverySlot) {
 std::map<int, std::string> changes(const StringTable& table) {
     const StringTable builtin;
     std::map<int, std::string> diff;
-    for (int i = 0; i < StringTable::Slot_Count; ++i)
+    for (int i = 0; i < StringTable::kSlotCount; ++i)
         if (table[i] != builtin[i])
             diff[i] = table[i];
     return diff;
@@ -170,19 +170,19 @@ std::map<int, std::string> changes(const StringTable& table) {
 
 std::map<int, std::string> apply_text(const std::string& bytes) {
     StringTable table;
-    qx::Apply_Language_Text(table, bytes);
+    qx::apply_language_text(table, bytes);
     return changes(table);
 }
 
 using Changes = std::map<int, std::string>;
 
-struct Line_Case {
+struct LineCase {
     const char* line;
     Changes expected;
 };
 
 TEST(LanguageFile, SingleLines) {
-    const Line_Case cases[] = {
+    const LineCase cases[] = {
         {"STR0009 = \u00B6Nessuna configurazione \u00B6", {{9, "Nessuna configurazione "}}},
         {"STR0009 = \u00B6None Configuration Opened \u00B6", {}}, // same as built in
         {"STR0012 = Informazioni /#/ hint of the info button", {{12, "Informazioni"}}},
@@ -227,9 +227,9 @@ TEST(LanguageFile, SingleLines) {
         {"   ", {}},
         {"/#/ STR0012 = X", {}},
     };
-    for (const Line_Case& c : cases) {
+    for (const LineCase& c : cases) {
         StringTable table;
-        qx::Apply_Language_Line(table, c.line);
+        qx::apply_language_line(table, c.line);
         EXPECT_EQ(changes(table), c.expected) << "line: " << c.line;
         // The same line as a whole file gives the same result.
         EXPECT_EQ(apply_text(c.line), c.expected) << "file: " << c.line;
@@ -316,16 +316,16 @@ TEST(LanguageFile, LineEnds) {
 }
 
 TEST(LanguageFile, TemplateLinesReadBackTheSame) {
-    EXPECT_EQ(qx::Language_File_Line(9, "None Configuration Opened "),
+    EXPECT_EQ(qx::language_file_line(9, "None Configuration Opened "),
               "STR0009 = \u00B6None Configuration Opened \u00B6");
-    EXPECT_EQ(qx::Language_File_Line(1473, "x"), "STR1473 = \u00B6x\u00B6");
+    EXPECT_EQ(qx::language_file_line(1473, "x"), "STR1473 = \u00B6x\u00B6");
     const StringTable builtin;
     std::string file;
-    for (int i = 0; i < StringTable::Slot_Count; ++i)
-        file += qx::Language_File_Line(i, i % 2 ? " odd " + builtin[i] : std::string()) + "\n";
+    for (int i = 0; i < StringTable::kSlotCount; ++i)
+        file += qx::language_file_line(i, i % 2 ? " odd " + builtin[i] : std::string()) + "\n";
     StringTable table;
-    qx::Apply_Language_Text(table, file);
-    for (int i = 0; i < StringTable::Slot_Count; ++i)
+    qx::apply_language_text(table, file);
+    for (int i = 0; i < StringTable::kSlotCount; ++i)
         EXPECT_EQ(table[i], i % 2 ? " odd " + builtin[i] : std::string()) << i;
 }
 

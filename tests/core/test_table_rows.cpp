@@ -9,8 +9,8 @@ namespace {
 
 // A 5-row, 2-value-column table whose rows are given as key texts; column 2 holds "v" + key, column 0
 // the row number.
-qx::Row_Table make(const std::vector<std::string>& keys) {
-    qx::Row_Table t(5, 2);
+qx::RowTable make(const std::vector<std::string>& keys) {
+    qx::RowTable t(5, 2);
     for (int r = 1; r <= 5; ++r) {
         t.set_cell(r, 0, std::to_string(r));
         const std::string key =
@@ -21,11 +21,12 @@ qx::Row_Table make(const std::vector<std::string>& keys) {
     return t;
 }
 
-std::vector<std::string> keys(const qx::Row_Table& t) {
+std::vector<std::string> keys(const qx::RowTable& t) {
     std::vector<std::string> out;
     for (int r = 1; r <= t.row_count(); ++r) {
         EXPECT_EQ(t.cell(r, 0), std::to_string(r)) << "labels never move";
-        EXPECT_EQ(t.cell(r, 2), t.cell(r, 1).empty() ? "" : "v" + std::string(t.cell(r, 1))) << "a row moves whole";
+        EXPECT_EQ(t.cell(r, 2), t.cell(r, 1).empty() ? "" : "v" + std::string(t.cell(r, 1)))
+            << "a row moves whole";
         out.emplace_back(t.cell(r, 1));
     }
     return out;
@@ -48,7 +49,7 @@ TEST(TableRows, ListEndRule) {
     for (const Case& c : cases)
         EXPECT_EQ(make(c.keys).list_end(), c.end) << (c.keys.empty() ? "" : c.keys[0]);
     // A key cell counts, not the other columns.
-    qx::Row_Table t(3, 2);
+    qx::RowTable t(3, 2);
     t.set_cell(1, 2, "data");
     EXPECT_EQ(t.list_end(), 0);
 }
@@ -68,12 +69,12 @@ TEST(TableRows, InsertRow) {
         {{"a", "b", "c"}, 6, {"a", "b", "c", "", ""}},
     };
     for (const Case& c : cases) {
-        qx::Row_Table t = make(c.before);
+        qx::RowTable t = make(c.before);
         qx::Insert_Row(c.at, t);
         EXPECT_EQ(keys(t), c.after) << "insert at " << c.at;
     }
     // The inserted empty row ends the list until it is filled.
-    qx::Row_Table t = make({"a", "b", "c"});
+    qx::RowTable t = make({"a", "b", "c"});
     qx::Insert_Row(2, t);
     EXPECT_EQ(t.list_end(), 1);
 }
@@ -94,27 +95,27 @@ TEST(TableRows, DeleteRow) {
         {{"a", "b"}, 6, {"a", "b", "", "", ""}},
     };
     for (const Case& c : cases) {
-        qx::Row_Table t = make(c.before);
+        qx::RowTable t = make(c.before);
         qx::Delete_Row(c.at, t);
         EXPECT_EQ(keys(t), c.after) << "delete at " << c.at;
     }
-    qx::Row_Table t = make({"a", "", "c", "d"});
+    qx::RowTable t = make({"a", "", "c", "d"});
     EXPECT_EQ(t.list_end(), 1);
     qx::Delete_Row(2, t);
     EXPECT_EQ(t.list_end(), 3); // rows after the gap belong to the list again
 }
 
 TEST(TableRows, ClearValuesKeepsLabels) {
-    qx::Row_Table t = make({"a", "b"});
+    qx::RowTable t = make({"a", "b"});
     t.clear_values();
     EXPECT_EQ(keys(t), std::vector<std::string>(5, ""));
 }
 
 TEST(TableRows, RowErrorMessage) {
-    EXPECT_EQ(qx::Row_Error_Message("Error row ", 4, "!! [Modbus Read] NPoint must be between 1 and ", 125),
+    EXPECT_EQ(qx::row_error_message("Error row ", 4, "!! [Modbus Read] NPoint must be between 1 and ", 125),
               "Error row 4!! [Modbus Read] NPoint must be between 1 and 125");
-    EXPECT_EQ(qx::Row_Error_Message("Error row ", 2000, "!! x"), "Error row 2000!! x");
-    EXPECT_EQ(qx::Row_Error_Message("Riga ", 1, " errata: ", -1), "Riga 1 errata: -1");
+    EXPECT_EQ(qx::row_error_message("Error row ", 2000, "!! x"), "Error row 2000!! x");
+    EXPECT_EQ(qx::row_error_message("Riga ", 1, " errata: ", -1), "Riga 1 errata: -1");
 }
 
 } // namespace
@@ -123,7 +124,7 @@ namespace {
 
 // Cells keep their texts whatever is written around them, including a text taken from the same row.
 TEST(TableRows, CellsKeepTheirTexts) {
-    qx::Row_Table t(2, 3);
+    qx::RowTable t(2, 3);
     t.set_cell(1, 1, "alpha");
     t.set_cell(1, 2, "");
     t.set_cell(1, 3, "gamma");
@@ -146,7 +147,7 @@ TEST(TableRows, CellsKeepTheirTexts) {
     EXPECT_EQ(t.cell(1, 3), "zz");
     EXPECT_EQ(t.cell(2, 1), "lpha");
     // Equal cells make equal tables, however they were written.
-    qx::Row_Table u(2, 3);
+    qx::RowTable u(2, 3);
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 3; ++c)
             u.set_cell(r, c, t.cell(r, c));

@@ -69,7 +69,7 @@ TEST(XmlFileIfPresent, PaddedLoadTellsWhereTheTextLies) {
         pugi::xml_document padded;
         pugi::xml_document plain;
         bool present = false;
-        qx::Xml_Text text;
+        qx::XmlText text;
         const qx::Status s = qx::load_xml_file_if_present(file, padded, present, text);
         const qx::Status p = qx::load_xml_file_if_present(file, plain, present);
         EXPECT_EQ(s.ok, c.ok) << c.name;

@@ -13,7 +13,7 @@
 
 namespace qx::test {
 
-struct Run_Result {
+struct RunResult {
     int status = -1; // the exit status; -1 when the program did not exit normally
     std::string out;
     std::string err;
@@ -34,7 +34,7 @@ inline std::string shell_quoted(const std::string& s) {
 
 // Runs qxcfg with `args`; stdout and stderr go to files in a folder of their own, so nothing
 // lands in a folder under test.
-inline Run_Result run_qxcfg(const std::vector<std::string>& args) {
+inline RunResult run_qxcfg(const std::vector<std::string>& args) {
     const TempDir capture;
     const std::filesystem::path out = capture.path() / "stdout";
     const std::filesystem::path err = capture.path() / "stderr";
@@ -45,7 +45,7 @@ inline Run_Result run_qxcfg(const std::vector<std::string>& args) {
 #ifdef _WIN32
     command = "\"" + command + "\""; // cmd.exe strips one outer pair of quotes
 #endif
-    Run_Result r;
+    RunResult r;
     const int raw = std::system(command.c_str());
 #ifdef _WIN32
     r.status = raw;

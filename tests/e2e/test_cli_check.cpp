@@ -12,36 +12,36 @@ namespace fs = std::filesystem;
 namespace {
 
 using qx::test::run_qxcfg;
-using qx::test::Run_Result;
+using qx::test::RunResult;
 using qx::test::TempDir;
 using qx::test::write_all;
 
-const fs::path check_ok = fs::path(QX_TEST_DATA) / "files" / "check_ok";
+const fs::path kCheckOk = fs::path(QX_TEST_DATA) / "files" / "check_ok";
 
-const std::string bad_pargen = "<Par_Gen><TCP_SM_3>256</TCP_SM_3><TCP_TimeOut>x</TCP_TimeOut></Par_Gen>";
-const std::string bad_access = "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\" Port=\"502\" "
+const std::string kBadPargen = "<Par_Gen><TCP_SM_3>256</TCP_SM_3><TCP_TimeOut>x</TCP_TimeOut></Par_Gen>";
+const std::string kBadAccess = "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\" Port=\"502\" "
                                "Slave_ID=\"1\" Type=\"Input Register\" "
                                "Address=\"0\" NPoint=\"126\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" "
                                "Bit=\"\" Mnemonic=\"\"/></Modbus_Read>"
                                "<Modbus_Write/></BACnet_to_Modbus>";
-const std::string bad_diagnosis =
+const std::string kBadDiagnosis =
     "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"\"/><row IP_Address=\"10.0.0.1 \" "
     "Mnemonic=\"\"/></IP_Address_List></Diagnosis>";
 
-const std::string pargen_line =
+const std::string kPargenLine =
     "ParGen.xml: Error Modbus TCP Master!! SubNet Mask 3 must be between 0 and 255\n";
-const std::string access_line =
+const std::string kAccessLine =
     "ModbusTCPM_SetAccess.xml: Error row 1!! [Modbus Read] NPoint must be between 1 and 125\n";
-const std::string diagnosis_line =
+const std::string kDiagnosisLine =
     "Diagnosis.xml: Error row 2!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)\n";
 
 TEST(CliCheck, PassingAndMissingFilesPrintNothing) {
     TempDir empty;
-    Run_Result r = run_qxcfg({"check", empty.path().string()});
+    RunResult r = run_qxcfg({"check", empty.path().string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 
-    r = run_qxcfg({"check", check_ok.string()});
+    r = run_qxcfg({"check", kCheckOk.string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 }
@@ -54,21 +54,21 @@ TEST(CliCheck, OneLinePerFailingFileInOrder) {
         {true, true, true}, {false, false, true}, {true, false, false}, {false, true, true}};
     for (const Case& c : cases) {
         TempDir dir;
-        fs::copy(check_ok, dir.path());
+        fs::copy(kCheckOk, dir.path());
         std::string expected;
         if (c.pargen) {
-            write_all(dir.path() / "ParGen.xml", bad_pargen);
-            expected += pargen_line;
+            write_all(dir.path() / "ParGen.xml", kBadPargen);
+            expected += kPargenLine;
         }
         if (c.access) {
-            write_all(dir.path() / "ModbusTCPM_SetAccess.xml", bad_access);
-            expected += access_line;
+            write_all(dir.path() / "ModbusTCPM_SetAccess.xml", kBadAccess);
+            expected += kAccessLine;
         }
         if (c.diagnosis) {
-            write_all(dir.path() / "Diagnosis.xml", bad_diagnosis);
-            expected += diagnosis_line;
+            write_all(dir.path() / "Diagnosis.xml", kBadDiagnosis);
+            expected += kDiagnosisLine;
         }
-        const Run_Result r = run_qxcfg({"check", dir.path().string()});
+        const RunResult r = run_qxcfg({"check", dir.path().string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, expected);
     }
@@ -83,7 +83,7 @@ TEST(CliCheck, CapacityOfTheImage) {
     write_all(dir.path() / "ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read>" + rows +
                                                            "</Modbus_Read><Modbus_Write>" + rows +
                                                            "</Modbus_Write></BACnet_to_Modbus>");
-    const Run_Result r = run_qxcfg({"check", dir.path().string()});
+    const RunResult r = run_qxcfg({"check", dir.path().string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "ModbusTCPM_SetAccess.xml: Error! The Modbus Read and Modbus Write lists together may hold at "
@@ -94,9 +94,9 @@ TEST(CliCheck, UnreadableFilesPrintTheirError) {
     TempDir dir;
     write_all(dir.path() / "ParGen.xml", "<Par_Gen><TCP_IP_1>1</TCP_IP_1>");
     write_all(dir.path() / "ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read/></BACnet_to_Modbus>");
-    write_all(dir.path() / "Diagnosis.xml", bad_diagnosis);
+    write_all(dir.path() / "Diagnosis.xml", kBadDiagnosis);
     const std::string folder = dir.path().string();
-    const Run_Result r = run_qxcfg({"check", folder});
+    const RunResult r = run_qxcfg({"check", folder});
     EXPECT_EQ(r.status, 1);
     // The parser's own description and place follow the first line's fixed start.
     const std::string first =
@@ -108,14 +108,14 @@ TEST(CliCheck, UnreadableFilesPrintTheirError) {
     EXPECT_EQ(r.out.substr(end_of_first + 1), "ModbusTCPM_SetAccess.xml: The file \"" + folder +
                                                   "/ModbusTCPM_SetAccess.xml\" cannot be read: the element "
                                                   "Modbus_Write is missing.\n" +
-                                                  diagnosis_line);
+                                                  kDiagnosisLine);
 }
 
 TEST(CliCheck, Usage) {
     EXPECT_EQ(run_qxcfg({"check"}).status, 2);
     EXPECT_EQ(run_qxcfg({"check", "a", "b"}).status, 2);
     TempDir dir;
-    const Run_Result r = run_qxcfg({"check", (dir.path() / "missing").string()});
+    const RunResult r = run_qxcfg({"check", (dir.path() / "missing").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using qx::test::read_all;
 using qx::test::run_qxcfg;
-using qx::test::Run_Result;
+using qx::test::RunResult;
 using qx::test::TempDir;
 using qx::test::write_all;
 
@@ -26,7 +26,7 @@ fs::path copy_sample(const TempDir& scratch, const char* name) {
 TEST(CliCompile, WritesBankBinAndExitsZero) {
     TempDir scratch;
     const fs::path conf = copy_sample(scratch, "sample");
-    const Run_Result r = run_qxcfg({"compile", conf.string()});
+    const RunResult r = run_qxcfg({"compile", conf.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string bank = read_all(conf / "bin" / "bank.bin");
@@ -42,7 +42,7 @@ TEST(CliCompile, FolderNameWithBlanksQuoteAndDollar) {
     TempDir scratch;
     const fs::path conf = scratch.path() / "it's a conf $HOME";
     fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
-    const Run_Result r = run_qxcfg({"compile", conf.string()});
+    const RunResult r = run_qxcfg({"compile", conf.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_all(conf / "bin" / "bank.bin").size(), 35072u);
     EXPECT_NE(r.out.find("it's a conf $HOME"), std::string::npos) << r.out;
@@ -63,7 +63,7 @@ TEST(CliCompile, ErrorLeavesTheEarlierBankBinAndExitsOne) {
     const fs::path conf = copy_sample(scratch, "bad_row");
     fs::create_directory(conf / "bin");
     write_all(conf / "bin" / "bank.bin", "earlier image");
-    const Run_Result r = run_qxcfg({"compile", conf.string()});
+    const RunResult r = run_qxcfg({"compile", conf.string()});
     EXPECT_EQ(r.status, 1);
     for (const char* part : {"ModbusTCPM_SetAccess.xml", "Modbus_Read row 2", "\"Slave_ID\"", "\"one\""})
         EXPECT_NE(r.err.find(part), std::string::npos) << part << ": " << r.err;
@@ -80,7 +80,7 @@ TEST(CliCompile, UsageAndMissingFolder) {
     TempDir scratch;
     EXPECT_EQ(run_qxcfg({"compile"}).status, 2);
     EXPECT_EQ(run_qxcfg({"compile", "a", "b"}).status, 2);
-    const Run_Result r = run_qxcfg({"compile", (scratch.path() / "nowhere").string()});
+    const RunResult r = run_qxcfg({"compile", (scratch.path() / "nowhere").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(scratch.path() / "nowhere"));
@@ -92,30 +92,32 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
     ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string bank = (conf / "bin" / "bank.bin").string();
 
-    const Run_Result text = run_qxcfg({"dump", bank});
+    const RunResult text = run_qxcfg({"dump", bank});
     EXPECT_EQ(text.status, 0) << text.err;
     for (const char* part :
-         {"Verdict: valid configuration image", "Baud rate:                125000 bit/s", "IP address:               10.1.2.3",
-          "Gateway:                  10.1.0.254", "Input size:               64 (copy 64)",
-          "Request table address:    0x60000", "IP list address:          0x68800", "matches)",
-          "#0 read, function 3 (Read Holding Registers)", "slave 192.168.1.10 port 502, unit id 1",
-          "#1 read, function 1 (Read Coils)", "position 20, bit 3, byte count 3",
-          "#2 write, function 16 (Write Multiple Registers)", "operation 6 (x 100)",
-          "conversion 0x07 (little_endian, float, signed)", "flags 0x09 (on_change, swap_words)",
-          "IP list (2 in use)", "#1 10.0.0.1 (byte 0, bit 1)"})
+         {"Verdict: valid configuration image", "Baud rate:                125000 bit/s",
+          "IP address:               10.1.2.3", "Gateway:                  10.1.0.254",
+          "Input size:               64 (copy 64)", "Request table address:    0x60000",
+          "IP list address:          0x68800", "matches)", "#0 read, function 3 (Read Holding Registers)",
+          "slave 192.168.1.10 port 502, unit id 1", "#1 read, function 1 (Read Coils)",
+          "position 20, bit 3, byte count 3", "#2 write, function 16 (Write Multiple Registers)",
+          "operation 6 (x 100)", "conversion 0x07 (little_endian, float, signed)",
+          "flags 0x09 (on_change, swap_words)", "IP list (2 in use)", "#1 10.0.0.1 (byte 0, bit 1)"})
         EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
 
-    const Run_Result json = run_qxcfg({"dump", bank, "--json"});
+    const RunResult json = run_qxcfg({"dump", bank, "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
     ASSERT_FALSE(json.out.empty());
     EXPECT_EQ(json.out.front(), '{');
     EXPECT_EQ(json.out.substr(json.out.size() - 2), "}\n");
-    for (const char* part :
-         {R"("size":35072,"expected_size":35072,"valid":true,"problems":[])", R"("baud_rate":125000,"node_address":12,)",
-          R"("gateway":"10.1.0.254")", R"("request_count":3,"ip_list_count":2,"error_check":1,"start_address":40,)",
-          R"("request_table_address":393216,"ip_list_address":428032)", R"("checksum_ok":true)",
-          R"({"index":2,"kind":"write","function_code":16,"function":"Write Multiple Registers","slave_ip":"10.0.0.1","port":502,"unit_id":7,"address":40,"count":2,"position":4,"bit":0,"poll_time":0,"max_error":1,"operation_code":6,"operation":"x 100","conversion_flags":7,"conversion":["little_endian","float","signed"],"write_flags":9,"flags":["on_change","swap_words"],"byte_count":0,"reserved":0})",
-          R"("ip_list":[{"index":0,"address":"192.168.1.10"},{"index":1,"address":"10.0.0.1"}])"})
+    for (
+        const char* part :
+        {R"("size":35072,"expected_size":35072,"valid":true,"problems":[])",
+         R"("baud_rate":125000,"node_address":12,)", R"("gateway":"10.1.0.254")",
+         R"("request_count":3,"ip_list_count":2,"error_check":1,"start_address":40,)",
+         R"("request_table_address":393216,"ip_list_address":428032)", R"("checksum_ok":true)",
+         R"({"index":2,"kind":"write","function_code":16,"function":"Write Multiple Registers","slave_ip":"10.0.0.1","port":502,"unit_id":7,"address":40,"count":2,"position":4,"bit":0,"poll_time":0,"max_error":1,"operation_code":6,"operation":"x 100","conversion_flags":7,"conversion":["little_endian","float","signed"],"write_flags":9,"flags":["on_change","swap_words"],"byte_count":0,"reserved":0})",
+         R"("ip_list":[{"index":0,"address":"192.168.1.10"},{"index":1,"address":"10.0.0.1"}])"})
         EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
     EXPECT_EQ(run_qxcfg({"dump", "--json", bank}).out, json.out);
 }
@@ -129,13 +131,14 @@ TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
 
     const fs::path short_file = scratch.path() / "short.bin";
     write_all(short_file, good.substr(0, 1000));
-    Run_Result r = run_qxcfg({"dump", short_file.string()});
+    RunResult r = run_qxcfg({"dump", short_file.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Problem: wrong size: 1000 bytes"), std::string::npos) << r.out;
     r = run_qxcfg({"dump", short_file.string(), "--json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(R"("size":1000,"expected_size":35072,"valid":false,"problems":["wrong size: 1000 bytes)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(R"("size":1000,"expected_size":35072,"valid":false,"problems":["wrong size: 1000 bytes)"),
+        std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("\"parameters\""), std::string::npos) << r.out;
 
@@ -149,11 +152,14 @@ TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
     write_all(tampered_file, tampered);
     r = run_qxcfg({"dump", tampered_file.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Problem: checksum mismatch: stored 4372, computed 4373"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Problem: checksum mismatch: stored 4372, computed 4373"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("DOES NOT MATCH"), std::string::npos) << r.out;
     r = run_qxcfg({"dump", tampered_file.string(), "--json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(R"("checksum":4372,"checksum_computed":4373,"checksum_ok":false)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("checksum":4372,"checksum_computed":4373,"checksum_ok":false)"),
+              std::string::npos)
+        << r.out;
 
     // Garbage of the right size: counts far beyond the sections are reported, nothing read past them.
     std::string garbage(35072, static_cast<char>(0xFF));
@@ -170,7 +176,7 @@ TEST(CliDump, UsageAndUnreadableFile) {
     EXPECT_EQ(run_qxcfg({"dump", "a", "b"}).status, 2);
     EXPECT_EQ(run_qxcfg({"dump", "a", "--json", "--json"}).status, 2);
     EXPECT_EQ(run_qxcfg({"dump", "--xml", "a"}).status, 2);
-    const Run_Result r = run_qxcfg({"dump", (scratch.path() / "missing.bin").string()});
+    const RunResult r = run_qxcfg({"dump", (scratch.path() / "missing.bin").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.bin"), std::string::npos) << r.err;
     EXPECT_EQ(run_qxcfg({"dump", scratch.path().string()}).status, 1);

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qx::test::run_qxcfg;
-using qx::test::Run_Result;
+using qx::test::RunResult;
 using qx::test::TempDir;
 using qx::test::write_all;
 
@@ -32,7 +32,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(CliStrings, PrintsEverySlot) {
-    const Run_Result r = run_qxcfg({"strings"});
+    const RunResult r = run_qxcfg({"strings"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> lines = lines_of(r.out);
@@ -56,7 +56,7 @@ TEST(CliStrings, AppliesALanguageFile) {
         file,
         "STR0009 = \xB6Nessuna configurazione \xB6\r\nSTR0012=Informazioni\r\nSTR0013 = Opzioni /#/ x\r\n"
         "STR1600 = X\r\nSTR0014 = Caf\xE9\r\n");
-    const Run_Result r = run_qxcfg({"strings", "--language", file.string()});
+    const RunResult r = run_qxcfg({"strings", "--language", file.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 1600u);
@@ -70,8 +70,8 @@ TEST(CliStrings, AppliesALanguageFile) {
 
 TEST(CliStrings, TemplateReadsBackToTheSameTable) {
     TempDir dir;
-    const Run_Result plain = run_qxcfg({"strings"});
-    const Run_Result tmpl = run_qxcfg({"strings", "--template"});
+    const RunResult plain = run_qxcfg({"strings"});
+    const RunResult tmpl = run_qxcfg({"strings", "--template"});
     ASSERT_EQ(tmpl.status, 0) << tmpl.err;
     const std::vector<std::string> lines = lines_of(tmpl.out);
     ASSERT_FALSE(lines.empty());
@@ -87,19 +87,19 @@ TEST(CliStrings, TemplateReadsBackToTheSameTable) {
     // Read back over the built-in texts it gives the built-in table.
     const fs::path file = dir.path() / "Template.lng";
     write_all(file, tmpl.out);
-    const Run_Result again = run_qxcfg({"strings", "--language", file.string()});
+    const RunResult again = run_qxcfg({"strings", "--language", file.string()});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, plain.out);
 
     // A translated table: its template applied to the built-in table gives the translated table.
     const fs::path italian = dir.path() / "Italiano.lng";
     write_all(italian, "STR0009 = \xC2\xB6 Nessuna \xC2\xB6\nSTR0046 = Nuovo\nSTR0013 = \xC2\xB6\xC2\xB6\n");
-    const Run_Result translated = run_qxcfg({"strings", "--language", italian.string()});
-    const Run_Result translated_template =
+    const RunResult translated = run_qxcfg({"strings", "--language", italian.string()});
+    const RunResult translated_template =
         run_qxcfg({"strings", "--template", "--language", italian.string()});
     ASSERT_EQ(translated_template.status, 0) << translated_template.err;
     write_all(file, translated_template.out);
-    const Run_Result round = run_qxcfg({"strings", "--language", file.string()});
+    const RunResult round = run_qxcfg({"strings", "--language", file.string()});
     EXPECT_EQ(round.out, translated.out);
     EXPECT_NE(round.out, plain.out);
 }
@@ -113,7 +113,7 @@ TEST(CliStrings, UsageErrorsExitWithTwo) {
         {"strings", "--language", "a", "--language", "b"},
     };
     for (const auto& args : cases) {
-        const Run_Result r = run_qxcfg(args);
+        const RunResult r = run_qxcfg(args);
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_EQ(r.out, "") << args.back();
         EXPECT_NE(r.err.find("qxcfg strings"), std::string::npos) << r.err;
@@ -122,14 +122,14 @@ TEST(CliStrings, UsageErrorsExitWithTwo) {
 
 TEST(CliStrings, UnreadableLanguageFileFails) {
     TempDir dir;
-    const Run_Result r = run_qxcfg({"strings", "--language", (dir.path() / "missing.lng").string()});
+    const RunResult r = run_qxcfg({"strings", "--language", (dir.path() / "missing.lng").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("missing.lng"), std::string::npos) << r.err;
 }
 
 TEST(CliStrings, HelpListsTheVerb) {
-    const Run_Result r = run_qxcfg({"--help"});
+    const RunResult r = run_qxcfg({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("qxcfg strings [--language FILE]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("qxcfg strings --template"), std::string::npos) << r.out;

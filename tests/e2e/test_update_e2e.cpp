@@ -35,7 +35,7 @@ protected:
         fs::create_directories(exe / "MASTER");
         fs::create_directories(conf);
         fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
-        const Run_Result compiled = run_qxcfg({"compile", conf.string()});
+        const RunResult compiled = run_qxcfg({"compile", conf.string()});
         ASSERT_EQ(compiled.status, 0) << compiled.err;
         bank = read_all(conf / "bin" / "bank.bin");
         ASSERT_EQ(bank.size(), 35072u);
@@ -46,20 +46,20 @@ protected:
     }
 
     // The job exactly as the Update Device dialog has the core write it.
-    void write_job(const std::string& address, qx::Update_Option option, bool read_back) {
-        qx::Update_Job job;
-        job.Device_Address = address;
-        job.Option = option;
-        job.Read_Back = read_back;
+    void write_job(const std::string& address, qx::UpdateOption option, bool read_back) {
+        qx::UpdateJob job;
+        job.device_address = address;
+        job.option = option;
+        job.read_back = read_back;
         job.Master_Folder = exe / "MASTER";
         job.Active_Conf_Folder = conf;
         ASSERT_TRUE(qx::Compile_XML_Parameter(job, exe));
     }
 
-    Run_Result update(std::vector<std::string> extra = {}) {
+    RunResult update(std::vector<std::string> extra = {}) {
         std::vector<std::string> args = kFast;
         args.push_back("--job");
-        args.push_back(qx::Job_File_Path(exe).string());
+        args.push_back(qx::job_file_path(exe).string());
         args.insert(args.end(), extra.begin(), extra.end());
         return run_program(QX_UPDATER_PATH, args);
     }
@@ -76,11 +76,11 @@ protected:
 TEST_F(UpdateE2e, ConfigurationArrivesByteIdenticalThroughTheJobBesideTheUpdater) {
     DeviceSim sim(flash, {});
     ASSERT_TRUE(sim.running());
-    write_job(sim.address(), qx::Update_Option::Configuration, true);
+    write_job(sim.address(), qx::UpdateOption::Configuration, true);
     // The updater finds the job beside its own executable, as the configurator starts it.
-    const fs::path updater = exe / qx::Updater_Program_Name;
+    const fs::path updater = exe / qx::kUpdaterProgramName;
     fs::copy_file(QX_UPDATER_PATH, updater);
-    const Run_Result r = run_program(
+    const RunResult r = run_program(
         updater.string(), {"--headless", "--timeout-ms", "40", "--attempts", "8", "--boot-wait-ms", "0"});
     const std::string said = sim.stop();
     ASSERT_EQ(r.status, 0) << r.out << r.err << said;
@@ -95,14 +95,14 @@ TEST_F(UpdateE2e, ConfigurationArrivesByteIdenticalThroughTheJobBesideTheUpdater
 
 TEST_F(UpdateE2e, EachOptionWithAndWithoutReadBack) {
     struct Case {
-        qx::Update_Option option;
+        qx::UpdateOption option;
         bool firmware;
         bool configuration;
     };
     const Case cases[] = {
-        {qx::Update_Option::Firmware_And_Configuration, true, true},
-        {qx::Update_Option::Firmware, true, false},
-        {qx::Update_Option::Configuration, false, true},
+        {qx::UpdateOption::FirmwareAndConfiguration, true, true},
+        {qx::UpdateOption::Firmware, true, false},
+        {qx::UpdateOption::Configuration, false, true},
     };
     for (const Case& c : cases) {
         for (const bool read_back : {false, true}) {
@@ -113,7 +113,7 @@ TEST_F(UpdateE2e, EachOptionWithAndWithoutReadBack) {
             DeviceSim sim(flash, {"--quiet"});
             ASSERT_TRUE(sim.running());
             write_job(sim.address(), c.option, read_back);
-            const Run_Result r = update();
+            const RunResult r = update();
             const std::string said = sim.stop();
             ASSERT_EQ(r.status, 0) << what << "\n" << r.out << r.err << said;
             EXPECT_EQ(r.out.find("Reading back") != std::string::npos, read_back) << what << "\n" << r.out;
@@ -135,8 +135,8 @@ TEST_F(UpdateE2e, LossesDamageAndDelaysAreOvercome) {
         options.push_back("--quiet");
         DeviceSim sim(flash, options);
         ASSERT_TRUE(sim.running());
-        write_job(sim.address(), qx::Update_Option::Firmware_And_Configuration, true);
-        const Run_Result r = update();
+        write_job(sim.address(), qx::UpdateOption::FirmwareAndConfiguration, true);
+        const RunResult r = update();
         const std::string said = sim.stop();
         ASSERT_EQ(r.status, 0) << fault[0] << "\n" << r.out << r.err << said;
         EXPECT_EQ(flash_range(0x60000, bank.size()), bank) << fault[0];
@@ -151,8 +151,8 @@ TEST_F(UpdateE2e, ADeviceStoppingHalfwayIsNoAnswerAndTheNextRunResumes) {
     {
         DeviceSim sim(flash, {"--stop-after", "20"});
         ASSERT_TRUE(sim.running());
-        write_job(sim.address(), qx::Update_Option::Configuration, true);
-        const Run_Result r = update({"--timeout-ms", "30", "--attempts", "3"});
+        write_job(sim.address(), qx::UpdateOption::Configuration, true);
+        const RunResult r = update({"--timeout-ms", "30", "--attempts", "3"});
         sim.stop();
         EXPECT_EQ(r.status, 3) << r.out << r.err;
         EXPECT_NE(r.err.find("failed (no answer)"), std::string::npos) << r.err;
@@ -161,8 +161,8 @@ TEST_F(UpdateE2e, ADeviceStoppingHalfwayIsNoAnswerAndTheNextRunResumes) {
     }
     DeviceSim again(flash, {});
     ASSERT_TRUE(again.running());
-    write_job(again.address(), qx::Update_Option::Configuration, true);
-    const Run_Result r = update();
+    write_job(again.address(), qx::UpdateOption::Configuration, true);
+    const RunResult r = update();
     again.stop();
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("resuming at 0x"), std::string::npos) << r.out;
@@ -185,8 +185,8 @@ TEST_F(UpdateE2e, RefusalsAndMismatchHaveTheirExitCodesAndWriteNothing) {
         fs::remove(flash);
         DeviceSim sim(flash, c.sim_options);
         ASSERT_TRUE(sim.running());
-        write_job(sim.address(), qx::Update_Option::Configuration, true);
-        const Run_Result r = update();
+        write_job(sim.address(), qx::UpdateOption::Configuration, true);
+        const RunResult r = update();
         sim.stop();
         EXPECT_EQ(r.status, c.exit_code) << c.sim_options[0] << "\n" << r.out << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -201,11 +201,11 @@ TEST_F(UpdateE2e, RefusalsAndMismatchHaveTheirExitCodesAndWriteNothing) {
 TEST_F(UpdateE2e, TheProgressWindowRunsTheJobAndClosesBySelfOnSuccess) {
     DeviceSim sim(flash, {"--quiet"});
     ASSERT_TRUE(sim.running());
-    write_job(sim.address(), qx::Update_Option::Configuration, true);
+    write_job(sim.address(), qx::UpdateOption::Configuration, true);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const Run_Result r =
+    const RunResult r =
         run_program(QX_UPDATER_PATH, {"--timeout-ms", "40", "--attempts", "8", "--boot-wait-ms", "0", "--job",
-                                      qx::Job_File_Path(exe).string()});
+                                      qx::job_file_path(exe).string()});
     sim.stop();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(read_all(flash.parent_path() / "bank.bin"), bank);
@@ -213,8 +213,8 @@ TEST_F(UpdateE2e, TheProgressWindowRunsTheJobAndClosesBySelfOnSuccess) {
 
 TEST_F(UpdateE2e, NoDeviceIsNoAnswer) {
     // A loopback address nobody listens on.
-    write_job("127.254.253.252", qx::Update_Option::Configuration, false);
-    const Run_Result r = update({"--timeout-ms", "20", "--attempts", "2"});
+    write_job("127.254.253.252", qx::UpdateOption::Configuration, false);
+    const RunResult r = update({"--timeout-ms", "20", "--attempts", "2"});
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_NE(r.err.find("no answer from 127.254.253.252:10000 to GoToBoot after 2 attempts"),
               std::string::npos)
@@ -224,9 +224,9 @@ TEST_F(UpdateE2e, NoDeviceIsNoAnswer) {
 TEST_F(UpdateE2e, ABadJobIsRefusedBeforeAnythingIsSent) {
     DeviceSim sim(flash, {});
     ASSERT_TRUE(sim.running());
-    write_job(sim.address(), qx::Update_Option::Firmware_And_Configuration, true);
+    write_job(sim.address(), qx::UpdateOption::FirmwareAndConfiguration, true);
     fs::remove(exe / "MASTER" / "QXGW01K.sim");
-    const Run_Result r = update();
+    const RunResult r = update();
     const std::string said = sim.stop();
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("Operations/Operation[1]/Ope_FileName names a file that cannot be read"),
@@ -236,7 +236,7 @@ TEST_F(UpdateE2e, ABadJobIsRefusedBeforeAnythingIsSent) {
     EXPECT_NE(said.find("stopped; 0 packets received"), std::string::npos) << said;
 
     // No job beside the program at all.
-    const Run_Result none =
+    const RunResult none =
         run_program(QX_UPDATER_PATH, {"--headless", "--job", (exe / "absent.xml").string()});
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("absent.xml"), std::string::npos) << none.err;

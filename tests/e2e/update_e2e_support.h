@@ -17,7 +17,7 @@ extern char** environ;
 namespace qx::test {
 
 // Runs a program to its end, capturing what it says (as run_qxcfg does).
-inline Run_Result run_program(const std::string& program, const std::vector<std::string>& args) {
+inline RunResult run_program(const std::string& program, const std::vector<std::string>& args) {
     const TempDir capture;
     const std::filesystem::path out = capture.path() / "stdout";
     const std::filesystem::path err = capture.path() / "stderr";
@@ -25,7 +25,7 @@ inline Run_Result run_program(const std::string& program, const std::vector<std:
     for (const std::string& a : args)
         command += " " + shell_quoted(a);
     command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string()) + " </dev/null";
-    Run_Result r;
+    RunResult r;
     const int raw = std::system(command.c_str());
     r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = read_all(out);

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const qx::StringTable builtin;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     qx::StringTable table;
-    qx::Apply_Language_Text(table, bytes);
-    check(table.count() == qx::StringTable::Slot_Count);
+    qx::apply_language_text(table, bytes);
+    check(table.count() == qx::StringTable::kSlotCount);
 
     // The slots the file changed, written as a language file over placeholders, must read back.
     std::vector<std::pair<int, std::string>> changed;
@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         check(text.find_first_of("\r\n") == std::string::npos);
         check(well_formed_utf8(text));
-        file += qx::Language_File_Line(i, text) + "\r\n";
+        file += qx::language_file_line(i, text) + "\r\n";
         changed.emplace_back(i, text);
         table.set(i, "placeholder");
     }
-    qx::Apply_Language_Text(table, file);
+    qx::apply_language_text(table, file);
     for (const auto& [slot, text] : changed)
         check(table[slot] == text);
     return 0;

@@ -32,14 +32,14 @@ std::string xml_line_ends(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    qx::App_State state;
+    qx::AppState state;
     state.Exe_Folder = "fuzz";
-    if (!qx::Load_Setting_Bytes(state, bytes))
+    if (!qx::load_setting_bytes(state, bytes))
         return 0;
 
-    qx::App_State again;
+    qx::AppState again;
     again.Exe_Folder = "fuzz";
-    check(qx::Load_Setting_Bytes(again, qx::Setting_Text(state)).ok);
+    check(qx::load_setting_bytes(again, qx::setting_text(state)).ok);
     check(again.Active_Conf_Name == xml_line_ends(state.Active_Conf_Name));
     check(again.Last_IP_Address == xml_line_ends(state.Last_IP_Address));
     check(again.Language_Name == xml_line_ends(state.Language_Name));

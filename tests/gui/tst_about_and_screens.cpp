@@ -28,10 +28,10 @@ using namespace qx::gui;
 namespace {
 
 struct Program {
-    qx::test::Test_Shell shell;
+    qx::test::TestShell shell;
     std::unique_ptr<TFVururivadueFirmWare> main;
     void start() {
-        main = Create_Windows(shell.context, shell.folder.path());
+        main = create_windows(shell.context, shell.folder.path());
         main->show();
     }
 };
@@ -45,7 +45,7 @@ bool centred(QWidget* window) {
 
 } // namespace
 
-class Tst_About_And_Screens : public QObject {
+class TstAboutAndScreens : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -55,11 +55,11 @@ private slots:
         p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR0012 = Info\r\n");
         p.start();
         p.shell.state.Language_Name = "Deutsch";
-        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder,
+        qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
                             p.shell.state.Language_Name);
         p.main->Change_Language();
 
-        auto* about = p.shell.windows.find_as<TFAbout>(Window_Id::About);
+        auto* about = p.shell.windows.find_as<TFAbout>(WindowId::About);
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));
         QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
@@ -70,10 +70,10 @@ private slots:
             {about->Label6, "Software Code : "},
             {about->Label9, "QX-CFG1"},
             {about->Label3, "Version :"},
-            {about->Label10, QString::fromLatin1(qx::Running_Version)},
+            {about->Label10, QString::fromLatin1(qx::kRunningVersion)},
             {about->Label8, "Document Code :"},
             {about->Label12, "QX-MAN1"},
-            {about->Label4, QString::fromLatin1(qx::Maker_Host)},
+            {about->Label4, QString::fromLatin1(qx::kMakerHost)},
         };
         for (const auto& [label, text] : texts) {
             QCOMPARE(label->text(), text);
@@ -91,7 +91,7 @@ private slots:
 
         QTest::mouseClick(about->Label4, Qt::LeftButton);
         QTest::mouseClick(about->Image2, Qt::LeftButton);
-        const std::string home = "http://" + std::string(qx::Maker_Host) + "/HOME/default.asp?frompg=QX-CFG1";
+        const std::string home = "http://" + std::string(qx::kMakerHost) + "/HOME/default.asp?frompg=QX-CFG1";
         QCOMPARE(p.shell.platform.url.opened, (std::vector<std::string>{home, home}));
         QTest::mouseClick(about->LbButton1, Qt::LeftButton);
         QVERIFY(!about->isVisible());
@@ -115,8 +115,8 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(p.main->Btn_New, &enter);
         QTest::mousePress(p.main->Btn_Open, Qt::LeftButton);
-        QCOMPARE(p.main->Btn_New->face(), Styled_Button::Face::Hover);
-        QCOMPARE(p.main->Btn_Open->face(), Styled_Button::Face::Pressed);
+        QCOMPARE(p.main->Btn_New->face(), StyledButton::Face::Hover);
+        QCOMPARE(p.main->Btn_Open->face(), StyledButton::Face::Pressed);
         const QImage faces = p.main->grab().toImage();
         QCOMPARE(faces.pixelColor(p.main->Btn_Open->geometry().center() + QPoint(0, 10)),
                  QColor(255, 128, 0));
@@ -128,8 +128,8 @@ private slots:
         QApplication::sendEvent(p.main->Btn_New, &leave);
 
         QWidget* const dialogs[] = {
-            p.shell.windows.find(Window_Id::New_Project), p.shell.windows.find(Window_Id::Open_Conf),
-            p.shell.windows.find(Window_Id::About), p.shell.windows.find(Window_Id::Set_Communication)};
+            p.shell.windows.find(WindowId::NewProject), p.shell.windows.find(WindowId::OpenConf),
+            p.shell.windows.find(WindowId::About), p.shell.windows.find(WindowId::SetCommunication)};
         const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication"};
         for (int i = 0; i < 4; ++i) {
             QWidget* dialog = dialogs[i];
@@ -157,22 +157,22 @@ private slots:
         p.shell.folder.make_configuration("Plant A");
         p.start();
         p.shell.open_configuration("Plant A");
-        qx::Access_Table table;
+        qx::AccessTable table;
         const char* types[] = {"Coil Status", "Input Status", "Holding Register", "Input Register"};
         for (int r = 1; r <= 12; ++r) {
-            for (qx::Access_List list : {qx::Access_List::Read, qx::Access_List::Write}) {
-                qx::Row_Table& rows = table.list(list);
-                const auto put = [&](qx::Access_Field field, const std::string& value) {
-                    if (const int c = qx::Access_Column(list, field); c > 0)
+            for (qx::AccessList list : {qx::AccessList::Read, qx::AccessList::Write}) {
+                qx::RowTable& rows = table.list(list);
+                const auto put = [&](qx::AccessField field, const std::string& value) {
+                    if (const int c = qx::access_column(list, field); c > 0)
                         rows.set_cell(r, c, value);
                 };
-                using F = qx::Access_Field;
-                const bool bits = r % 4 < 2 && (list == qx::Access_List::Read || r % 4 == 0);
+                using F = qx::AccessField;
+                const bool bits = r % 4 < 2 && (list == qx::AccessList::Read || r % 4 == 0);
                 put(F::IP_Address, "192.168.1." + std::to_string(10 + r));
                 put(F::Port, "502");
                 put(F::Slave_ID, std::to_string(r));
-                put(F::Type, list == qx::Access_List::Read ? types[r % 4]
-                                                           : (bits ? "Coil Status" : "Holding Register"));
+                put(F::Type, list == qx::AccessList::Read ? types[r % 4]
+                                                          : (bits ? "Coil Status" : "Holding Register"));
                 put(F::Address, std::to_string(100 * r));
                 put(F::NPoint, bits ? "16" : "4");
                 put(F::PollTime, "100");
@@ -192,15 +192,15 @@ private slots:
         // One row after a gap shows the greyed rows after the list end.
         table.read.set_cell(14, 1, "192.168.1.99");
         QVERIFY(qx::Write_Access_Table(p.shell.state.ModbusTCPM_SetAccess_File, table));
-        qx::Diagnosis_List list;
+        qx::DiagnosisList list;
         for (int r = 1; r <= 10; ++r) {
             list.rows.set_cell(r, 1, "192.168.1." + std::to_string(10 + r));
             list.rows.set_cell(r, 2, "Slave " + std::to_string(r));
         }
         QVERIFY(qx::Write_Diagnosis_List(p.shell.state.Diagnosis_File, list));
 
-        auto* access = p.shell.windows.find_as<TFSetAccessTCP>(Window_Id::Set_Access);
-        auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(Window_Id::Diagnosis);
+        auto* access = p.shell.windows.find_as<TFSetAccessTCP>(WindowId::SetAccess);
+        auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
         QVERIFY(access && diagnosis);
         QVERIFY(access->FormShow());
         access->show();
@@ -208,7 +208,7 @@ private slots:
         QVERIFY(centred(access));
         access->ACG_Modbus_Read->select_cell(3, 4);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_read"));
-        access->select_request(qx::Access_List::Write, 2);
+        access->select_request(qx::AccessList::Write, 2);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_write"));
         access->hide();
         QVERIFY(diagnosis->FormShow());
@@ -220,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_About_And_Screens)
+QTEST_MAIN(TstAboutAndScreens)
 #include "tst_about_and_screens.moc"

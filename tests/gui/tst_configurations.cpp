@@ -11,21 +11,21 @@
 #include "widgets/styled_button.h"
 
 using namespace qx::gui;
-using qx::test::Scripted_Messages;
+using qx::test::ScriptedMessages;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Program {
-    qx::test::Test_Shell shell;
+    qx::test::TestShell shell;
     std::unique_ptr<TFVururivadueFirmWare> main;
     TFNew_Project* new_dialog = nullptr;
     TFOpenConf* open_dialog = nullptr;
     void start() {
-        main = Create_Windows(shell.context, shell.folder.path());
+        main = create_windows(shell.context, shell.folder.path());
         main->show();
-        new_dialog = shell.windows.find_as<TFNew_Project>(Window_Id::New_Project);
-        open_dialog = shell.windows.find_as<TFOpenConf>(Window_Id::Open_Conf);
+        new_dialog = shell.windows.find_as<TFNew_Project>(WindowId::NewProject);
+        open_dialog = shell.windows.find_as<TFOpenConf>(WindowId::OpenConf);
     }
     std::vector<std::string> projects_entries() const {
         std::vector<std::string> names;
@@ -38,7 +38,7 @@ struct Program {
 
 } // namespace
 
-class Tst_Configurations : public QObject {
+class TstConfigurations : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -66,7 +66,8 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString refused = QStringLiteral("Error! Name project is not valid");
         QTest::newRow("empty") << QString() << "Error! Name Project is not valid";
-        QTest::newRow("existing") << "Alpha" << "Error! Name project is not valid because directory already exists";
+        QTest::newRow("existing") << "Alpha"
+                                  << "Error! Name project is not valid because directory already exists";
         QTest::newRow("too long for the file system") << QString(300, QLatin1Char('n')) << refused;
         QTest::newRow("slash") << "x/y" << refused;
         QTest::newRow("backslash") << "x\\y" << refused;
@@ -94,7 +95,7 @@ private slots:
         QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
         QVERIFY(still_open);
         QCOMPARE(left_in_box, name);
-        QCOMPARE(p.shell.messages.texts(Scripted_Messages::Kind::Error), QStringList{message});
+        QCOMPARE(p.shell.messages.texts(ScriptedMessages::Kind::Error), QStringList{message});
         QVERIFY(!p.shell.state.has_active_configuration());
         QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
         QCOMPARE(p.projects_entries(), std::vector<std::string>{"Alpha"});
@@ -210,7 +211,8 @@ private slots:
         QVERIFY(!first.isEmpty());
         QVERIFY(chosen != first);
         QCOMPARE(qs(p.shell.state.Active_Conf_Name), chosen);
-        QCOMPARE(path_qs(p.shell.state.Active_Conf_Folder), path_qs(p.shell.folder.projects() / to_path(chosen)));
+        QCOMPARE(path_qs(p.shell.state.Active_Conf_Folder),
+                 path_qs(p.shell.folder.projects() / to_path(chosen)));
         QCOMPARE(path_qs(p.shell.state.ParGen_File),
                  path_qs(p.shell.folder.projects() / to_path(chosen) / "ParGen.xml"));
     }
@@ -230,7 +232,8 @@ private slots:
         QVERIFY(!p.shell.state.has_active_configuration());
         QVERIFY(p.shell.state.ParGen_File.empty());
         QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Use Step1 to open or create new configuration"));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(),
+                 QStringLiteral("Use Step1 to open or create new configuration"));
         QTest::mouseClick(p.main->Btn_Diagnosis, Qt::LeftButton);
         QCOMPARE(p.shell.messages.texts(), QStringList{"Error! Project not Valid"});
     }
@@ -243,7 +246,8 @@ private slots:
         p.shell.open_configuration("One");
         p.main->Set_Lang();
         qx::test::on_next_modal([&](QWidget*) {
-            QTest::keyClick(p.open_dialog->ListBox1, p.open_dialog->ListBox1->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(p.open_dialog->ListBox1,
+                            p.open_dialog->ListBox1->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
             QCOMPARE(p.open_dialog->Name_Conf, QStringLiteral("Two"));
             QTest::mouseClick(p.open_dialog->Btn_Cancel, Qt::LeftButton);
         });
@@ -253,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_Configurations)
+QTEST_MAIN(TstConfigurations)
 #include "tst_configurations.moc"

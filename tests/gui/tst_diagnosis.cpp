@@ -16,14 +16,14 @@
 
 using namespace qx;
 using namespace qx::gui;
-using Kind = qx::test::Scripted_Messages::Kind;
+using Kind = qx::test::ScriptedMessages::Kind;
 
 namespace {
 
 constexpr const char* Conf_File = "PROJECTS/Conf/Diagnosis.xml";
 
 struct Fixture {
-    test::Test_Shell shell;
+    test::TestShell shell;
     std::unique_ptr<TFDiagnosisModbusTCPMaster> dialog;
 
     Fixture() {
@@ -32,7 +32,7 @@ struct Fixture {
         dialog = std::make_unique<TFDiagnosisModbusTCPMaster>(shell.context);
     }
     TFDiagnosisModbusTCPMaster& d() { return *dialog; }
-    QString text(int slot) const { return qs(shell.state.Strings[slot]); }
+    QString text(int slot) const { return qs(shell.state.strings[slot]); }
     std::string file() const { return shell.folder.read(Conf_File); }
     bool show() {
         if (!dialog->FormShow())
@@ -65,7 +65,7 @@ struct Fixture {
 
 } // namespace
 
-class Tst_Diagnosis : public QObject {
+class TstDiagnosis : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -177,5 +177,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_Diagnosis)
+QTEST_MAIN(TstDiagnosis)
 #include "tst_diagnosis.moc"

@@ -18,22 +18,22 @@
 #include "widgets/styled_button.h"
 
 using namespace qx::gui;
-using qx::test::Scripted_Messages;
+using qx::test::ScriptedMessages;
 
 namespace {
 
-const char* const Settings_All_On = "<Conf_Settings><lastproj><projectname>Alpha</projectname></"
-                                    "lastproj><lastipadd><ipaddress>10.0.0.7</ipaddress>"
-                                    "</lastipadd><lastlang><language>English</language></"
-                                    "lastlang><lastinternet><enable_internet>1</enable_internet>"
-                                    "<enable_update>1</enable_update><enable_jump_field_tables>0</"
-                                    "enable_jump_field_tables><Double_Click_Auto_Size>1"
-                                    "</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
+const char* const kSettingsAllOn = "<Conf_Settings><lastproj><projectname>Alpha</projectname></"
+                                   "lastproj><lastipadd><ipaddress>10.0.0.7</ipaddress>"
+                                   "</lastipadd><lastlang><language>English</language></"
+                                   "lastlang><lastinternet><enable_internet>1</enable_internet>"
+                                   "<enable_update>1</enable_update><enable_jump_field_tables>0</"
+                                   "enable_jump_field_tables><Double_Click_Auto_Size>1"
+                                   "</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
 
 // A step dialog stand-in: counts showings and, for the update step, takes the kind of update.
-class Probe_Dialog final : public QDialog, public Language_Window, public Update_Window {
+class ProbeDialog final : public QDialog, public LanguageWindow, public UpdateWindow {
 public:
-    explicit Probe_Dialog(std::vector<QString>* log = nullptr, QString name = {})
+    explicit ProbeDialog(std::vector<QString>* log = nullptr, QString name = {})
         : log_(log), name_(std::move(name)) {}
     int shown = 0;
     int form_type = 0;
@@ -59,18 +59,18 @@ private:
 
 // The whole program's windows in a temporary executable folder.
 struct Program {
-    qx::test::Test_Shell shell;
+    qx::test::TestShell shell;
     std::unique_ptr<TFVururivadueFirmWare> main;
     void start() {
-        main = Create_Windows(shell.context, shell.folder.path());
+        main = create_windows(shell.context, shell.folder.path());
         main->show();
     }
-    Scripted_Messages& messages() { return shell.messages; }
+    ScriptedMessages& messages() { return shell.messages; }
 };
 
 } // namespace
 
-class Tst_Main_Window : public QObject {
+class TstMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -95,13 +95,13 @@ private slots:
         QVERIFY(!p.main->Timer_Update.isActive());
         QCOMPARE(p.main->Timer_Update.interval(), 60000);
         QVERIFY(p.main->LL_Update->isHidden());
-        p.main->Report_Start_Up();
+        p.main->report_start_up();
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
-        QCOMPARE(p.shell.windows.ids(),
-                 (std::vector<Window_Id>{Window_Id::Main, Window_Id::New_Project, Window_Id::Open_Conf,
-                                         Window_Id::About, Window_Id::Set_Communication,
-                                         Window_Id::Set_Access, Window_Id::Diagnosis}));
+        QCOMPARE(
+            p.shell.windows.ids(),
+            (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf, WindowId::About,
+                                   WindowId::SetCommunication, WindowId::SetAccess, WindowId::Diagnosis}));
     }
 
     void controls_have_their_places_and_texts() {
@@ -164,7 +164,7 @@ private slots:
             QVERIFY2(m->rect().contains(r.widget->geometry()), qPrintable(name));
         }
         // The web address sits level with "Step 5", at 565 unless the host name needs more room.
-        QCOMPARE(m->L_Quonix->text(), QString::fromLatin1(qx::Maker_Host));
+        QCOMPARE(m->L_Quonix->text(), QString::fromLatin1(qx::kMakerHost));
         QCOMPARE(m->L_Quonix->y(), 304);
         QVERIFY(m->L_Quonix->x() <= 565);
         QVERIFY(m->rect().contains(m->L_Quonix->geometry()));
@@ -178,7 +178,7 @@ private slots:
     void start_up_with_settings_file() {
         Program p;
         p.shell.folder.make_configuration("Alpha");
-        p.shell.folder.write("Vururivadu.xml", Settings_All_On);
+        p.shell.folder.write("Vururivadu.xml", kSettingsAllOn);
         p.start();
         const auto& state = p.shell.state;
         QCOMPARE(state.Active_Conf_Name, std::string("Alpha"));
@@ -193,7 +193,7 @@ private slots:
 
     void start_up_with_deleted_configuration() {
         Program p;
-        p.shell.folder.write("Vururivadu.xml", Settings_All_On); // names Alpha, which does not exist
+        p.shell.folder.write("Vururivadu.xml", kSettingsAllOn); // names Alpha, which does not exist
         p.start();
         QVERIFY(!p.shell.state.has_active_configuration());
         QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
@@ -225,9 +225,9 @@ private slots:
         p.start();
         QCOMPARE(p.shell.state.Last_IP_Address, std::string("192.168.2.205"));
         QVERIFY(p.messages().shown().empty());
-        p.main->Report_Start_Up();
+        p.main->report_start_up();
         QCOMPARE(p.messages().shown().size(), std::size_t(1));
-        QCOMPARE(p.messages().shown()[0].kind, Scripted_Messages::Kind::Warning);
+        QCOMPARE(p.messages().shown()[0].kind, ScriptedMessages::Kind::Warning);
         QVERIFY(p.messages().shown()[0].text.contains("Vururivadu.xml"));
     }
 
@@ -242,18 +242,18 @@ private slots:
         QFETCH(int, button);
         Program p;
         p.start();
-        Probe_Dialog comm, access, diagnosis, update;
-        p.shell.windows.add(Window_Id::Set_Communication, &comm);
-        p.shell.windows.add(Window_Id::Set_Access, &access);
-        p.shell.windows.add(Window_Id::Diagnosis, &diagnosis);
-        p.shell.windows.add(Window_Id::Update_Device, &update);
-        Styled_Button* const buttons[] = {p.main->Btn_Prm_Gen, p.main->Btn_Set_Access, p.main->Btn_Diagnosis,
-                                          p.main->Btn_CreateBin};
-        Probe_Dialog* const dialogs[] = {&comm, &access, &diagnosis, &update};
+        ProbeDialog comm, access, diagnosis, update;
+        p.shell.windows.add(WindowId::SetCommunication, &comm);
+        p.shell.windows.add(WindowId::SetAccess, &access);
+        p.shell.windows.add(WindowId::Diagnosis, &diagnosis);
+        p.shell.windows.add(WindowId::UpdateDevice, &update);
+        StyledButton* const buttons[] = {p.main->Btn_Prm_Gen, p.main->Btn_Set_Access, p.main->Btn_Diagnosis,
+                                         p.main->Btn_CreateBin};
+        ProbeDialog* const dialogs[] = {&comm, &access, &diagnosis, &update};
 
         QTest::mouseClick(buttons[button], Qt::LeftButton);
-        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error), QStringList{"Error! Project not Valid"});
-        for (Probe_Dialog* d : dialogs)
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), QStringList{"Error! Project not Valid"});
+        for (ProbeDialog* d : dialogs)
             QCOMPARE(d->shown, 0);
         QVERIFY(!p.shell.folder.exists("PROJECTS/bin"));
 
@@ -267,7 +267,7 @@ private slots:
         if (button == 3) {
             QCOMPARE(update.form_type, 1);
             QCOMPARE(std::filesystem::file_size(p.shell.folder.projects() / "Beta" / "bin" / "bank.bin"),
-                     std::uintmax_t(qx::Image_Size));
+                     std::uintmax_t(qx::kImageSize));
         }
     }
 
@@ -279,7 +279,7 @@ private slots:
         p.shell.folder.write("PROJECTS/Delta/Diagnosis.xml",
                              "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.7\" Mnemonic=\"x\"/>"
                              "</IP_Address_List></Diagnosis>");
-        const std::pair<Styled_Button*, const char*> steps[] = {
+        const std::pair<StyledButton*, const char*> steps[] = {
             {p.main->Btn_Set_Access, "qx::gui::TFSetAccessTCP"},
             {p.main->Btn_Diagnosis, "qx::gui::TFDiagnosisModbusTCPMaster"}};
         for (const auto& [button, class_name] : steps) {
@@ -323,8 +323,8 @@ private slots:
     void update_step_stops_on_a_file_it_cannot_compile() {
         Program p;
         p.start();
-        Probe_Dialog update;
-        p.shell.windows.add(Window_Id::Update_Device, &update);
+        ProbeDialog update;
+        p.shell.windows.add(WindowId::UpdateDevice, &update);
         p.shell.open_configuration("Broken");
         p.shell.folder.write("PROJECTS/Broken/ParGen.xml", "<ParGen><unclosed>");
         QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
@@ -359,8 +359,8 @@ private slots:
     void options_ok_saves_and_rearms_the_timer() {
         Program p;
         p.start();
-        Probe_Dialog options;
-        p.shell.windows.add(Window_Id::Soft_Options, &options);
+        ProbeDialog options;
+        p.shell.windows.add(WindowId::SoftOptions, &options);
 
         // Cancel: nothing saved, the timer stays off.
         QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
@@ -387,7 +387,7 @@ private slots:
     void timer_checks_and_rearms_for_two_hours() {
         Program p;
         p.shell.folder.make_configuration("Alpha");
-        p.shell.folder.write("Vururivadu.xml", Settings_All_On);
+        p.shell.folder.write("Vururivadu.xml", kSettingsAllOn);
         p.start();
         int checks = 0;
         bool newer = true;
@@ -402,7 +402,7 @@ private slots:
         QVERIFY(!active_during_check); // disabled while the check runs
         QVERIFY(p.main->LL_Update->isVisibleTo(p.main.get()));
         QCOMPARE(p.main->LL_Update->text(),
-                 QStringLiteral("<a href=\"http://") + qx::Maker_Host +
+                 QStringLiteral("<a href=\"http://") + qx::kMakerHost +
                      "/Home/download/download.asp#QX-GW01\">New Version Available. "
                      "Click Here for more Details</a>");
         QVERIFY(p.main->Timer_Update.isActive());
@@ -419,7 +419,7 @@ private slots:
         p.start();
         QTest::mouseClick(p.main->L_Quonix, Qt::LeftButton);
         QCOMPARE(p.shell.platform.url.opened,
-                 std::vector<std::string>{"http://" + std::string(qx::Maker_Host) +
+                 std::vector<std::string>{"http://" + std::string(qx::kMakerHost) +
                                           "/HOME/default.asp?frompg=QX-CFG1"});
         p.main->LL_UpdateLinkClick(QStringLiteral("http://example.invalid/x"));
         QCOMPARE(p.shell.platform.url.opened.back(), std::string("http://example.invalid/x"));
@@ -445,7 +445,7 @@ private slots:
         QVERIFY(p.messages().shown().empty());
         runner.result = {false, false, -1, "Cannot start \"/opt/tool\": No such file or directory"};
         p.main->Start_Program("/opt/tool", "", false);
-        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error),
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error),
                  QStringList{"Cannot start \"/opt/tool\": No such file or directory"});
     }
 
@@ -459,11 +459,11 @@ private slots:
                              "ffnen\r\nSTR0203 = Los\r\n");
         p.start();
         std::vector<QString> log;
-        Probe_Dialog options(&log, "options");
-        p.shell.windows.add(Window_Id::Soft_Options, &options);
+        ProbeDialog options(&log, "options");
+        p.shell.windows.add(WindowId::SoftOptions, &options);
 
         p.shell.state.Language_Name = "Deutsch";
-        qx::Select_Language(p.shell.state.Strings, p.shell.state.Language_Folder,
+        qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
                             p.shell.state.Language_Name);
         p.main->Change_Language();
 
@@ -471,16 +471,16 @@ private slots:
         QCOMPARE(p.main->Btn_New->text(), QStringLiteral("Neue Konfiguration"));
         QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("Keine Konfiguration "));
         QCOMPARE(p.main->Btn_Set_Access->text(), QStringLiteral("Set Access"));
-        auto* new_dialog = p.shell.windows.find_as<TFNew_Project>(Window_Id::New_Project);
+        auto* new_dialog = p.shell.windows.find_as<TFNew_Project>(WindowId::NewProject);
         QCOMPARE(new_dialog->windowTitle(), QStringLiteral("Neue Konfiguration anlegen"));
         QCOMPARE(new_dialog->Label1->text(), QStringLiteral("Name"));
-        auto* open_dialog = p.shell.windows.find_as<TFOpenConf>(Window_Id::Open_Conf);
+        auto* open_dialog = p.shell.windows.find_as<TFOpenConf>(WindowId::OpenConf);
         QCOMPARE(open_dialog->windowTitle(), QString::fromUtf8("Konfiguration \xC3\xB6"
                                                                "ffnen"));
         QCOMPARE(open_dialog->Btn_OK->text(), QStringLiteral("Los"));
         QCOMPARE(log, std::vector<QString>{"options"});
         // The About box keeps its English texts.
-        auto* about = p.shell.windows.find_as<TFAbout>(Window_Id::About);
+        auto* about = p.shell.windows.find_as<TFAbout>(WindowId::About);
         QCOMPARE(about->Label6->text(), QStringLiteral("Software Code : "));
     }
 
@@ -505,10 +505,10 @@ private slots:
         std::filesystem::create_directory(p.shell.folder.path() / "Vururivadu.xml"); // cannot be replaced
         QVERIFY(p.main->close());
         QVERIFY(!p.main->isVisible());
-        QCOMPARE(p.messages().texts(Scripted_Messages::Kind::Error).size(), 1);
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error).size(), 1);
         QVERIFY(p.messages().shown()[0].text.contains("Vururivadu.xml"));
     }
 };
 
-QTEST_MAIN(Tst_Main_Window)
+QTEST_MAIN(TstMainWindow)
 #include "tst_main_window.moc"

@@ -17,15 +17,15 @@
 
 using namespace qx;
 using namespace qx::gui;
-using Kind = qx::test::Scripted_Messages::Kind;
+using Kind = qx::test::ScriptedMessages::Kind;
 
 namespace {
 
-constexpr const char* Conf_File = "PROJECTS/Conf/ParGen.xml";
+constexpr const char* kConfFile = "PROJECTS/Conf/ParGen.xml";
 
 // A started-up program with the configuration "Conf" open, and its Set Communication dialog.
 struct Fixture {
-    test::Test_Shell shell;
+    test::TestShell shell;
     std::unique_ptr<TFParGen> dialog;
 
     Fixture() {
@@ -35,17 +35,17 @@ struct Fixture {
     }
     TFParGen& d() { return *dialog; }
     QLineEdit* edit(const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); }
-    QString text(int slot) const { return gui::qs(shell.state.Strings[slot]); }
-    bool file_exists() const { return shell.folder.exists(Conf_File); }
-    std::string file() const { return shell.folder.read(Conf_File); }
-    ParGen_Record saved() const {
-        ParGen_Record record;
-        const Status s = Read_ParGen(shell.state.ParGen_File, record);
+    QString text(int slot) const { return gui::qs(shell.state.strings[slot]); }
+    bool file_exists() const { return shell.folder.exists(kConfFile); }
+    std::string file() const { return shell.folder.read(kConfFile); }
+    ParGenRecord saved() const {
+        ParGenRecord record;
+        const Status s = read_pargen(shell.state.ParGen_File, record);
         if (!s)
             qWarning("%s", s.error.c_str());
         return record;
     }
-    void write_record(const ParGen_Record& record) { shell.folder.write(Conf_File, ParGen_Xml(record)); }
+    void write_record(const ParGenRecord& record) { shell.folder.write(kConfFile, pargen_xml(record)); }
 };
 
 // Loads and shows the dialog without blocking, as exec() would before its loop.
@@ -76,7 +76,7 @@ void click_check_box(QCheckBox* box) {
 
 } // namespace
 
-class Tst_ParGen : public QObject {
+class TstParGen : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { test::install_look(); }
@@ -251,12 +251,12 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<int>("refusal"); // message slot, 0 when the value passes
 
-        const auto row = [](const char* name, const char* control, const char* typed, ParGen_Field field,
+        const auto row = [](const char* name, const char* control, const char* typed, ParGenField field,
                             int slot) {
             QTest::newRow(name) << QString::fromLatin1(control) << QString::fromLatin1(typed) << int(field)
                                 << slot;
         };
-        using F = ParGen_Field;
+        using F = ParGenField;
         row("IP1 0", "E_Modbus_TCP_Master_IP1", "0", F::TCP_IP_1, 0);
         row("IP1 -1", "E_Modbus_TCP_Master_IP1", "-1", F::TCP_IP_1, 1232);
         row("IP4 255", "E_Modbus_TCP_Master_IP4", "255", F::TCP_IP_4, 0);
@@ -297,9 +297,9 @@ private slots:
             QVERIFY(f.shell.messages.shown().empty());
             QVERIFY(!d.isVisible());
             QCOMPARE(d.result(), int(QDialog::Accepted));
-            ParGen_Record expected;
-            expected[static_cast<ParGen_Field>(field)] = gui::utf8(typed);
-            QCOMPARE(f.file(), ParGen_Xml(expected));
+            ParGenRecord expected;
+            expected[static_cast<ParGenField>(field)] = gui::utf8(typed);
+            QCOMPARE(f.file(), pargen_xml(expected));
         }
     }
 
@@ -311,16 +311,16 @@ private slots:
         QTest::addColumn<int>("refusal");
         QTest::newRow("gateway") << QStringLiteral("CB_Modbus_TCP_Master_GAT_En")
                                  << QStringLiteral("E_Modbus_TCP_Master_GAT2") << QStringLiteral("abc")
-                                 << int(ParGen_Field::TCP_GA_2) << 1241;
+                                 << int(ParGenField::TCP_GA_2) << 1241;
         QTest::newRow("gateway 256") << QStringLiteral("CB_Modbus_TCP_Master_GAT_En")
                                      << QStringLiteral("E_Modbus_TCP_Master_GAT4") << QStringLiteral("256")
-                                     << int(ParGen_Field::TCP_GA_4) << 1243;
+                                     << int(ParGenField::TCP_GA_4) << 1243;
         QTest::newRow("start address 0")
             << QStringLiteral("CB_DNET_Slave_EnChkModErr") << QStringLiteral("E_DNET_Slave_StartAddDNET")
-            << QStringLiteral("0") << int(ParGen_Field::DNet_Start_Add) << 1248;
+            << QStringLiteral("0") << int(ParGenField::DNet_Start_Add) << 1248;
         QTest::newRow("start address 446")
             << QStringLiteral("CB_DNET_Slave_EnChkModErr") << QStringLiteral("E_DNET_Slave_StartAddDNET")
-            << QStringLiteral("446") << int(ParGen_Field::DNet_Start_Add) << 1248;
+            << QStringLiteral("446") << int(ParGenField::DNet_Start_Add) << 1248;
     }
 
     void optional_checks_run_only_while_ticked() {
@@ -338,7 +338,7 @@ private slots:
         click(d.Btn_OK);
         QVERIFY(f.shell.messages.shown().empty());
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(f.saved()[static_cast<ParGen_Field>(field)], gui::utf8(typed));
+        QCOMPARE(f.saved()[static_cast<ParGenField>(field)], gui::utf8(typed));
 
         // Ticked: the same value is refused with its own message.
         QVERIFY(open_dialog(d));
@@ -354,11 +354,10 @@ private slots:
         retype(f.edit(qPrintable(control)), QStringLiteral("12"));
         click(d.Btn_OK);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        const ParGen_Record saved = f.saved();
-        QCOMPARE(saved[static_cast<ParGen_Field>(field)], std::string("12"));
+        const ParGenRecord saved = f.saved();
+        QCOMPARE(saved[static_cast<ParGenField>(field)], std::string("12"));
         const bool gateway = box == QStringLiteral("CB_Modbus_TCP_Master_GAT_En");
-        QCOMPARE(saved[gateway ? ParGen_Field::TCP_EN_GAT : ParGen_Field::DNet_En_Mod_Error],
-                 std::string("1"));
+        QCOMPARE(saved[gateway ? ParGenField::TCP_EN_GAT : ParGenField::DNet_En_Mod_Error], std::string("1"));
     }
 
     void only_the_first_failure_is_shown() {
@@ -381,7 +380,7 @@ private slots:
         // Nothing changed: OK still writes the file, with the defaults.
         click(d.Btn_OK);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(f.file(), ParGen_Xml(ParGen_Record()));
+        QCOMPARE(f.file(), pargen_xml(ParGenRecord()));
 
         QVERIFY(open_dialog(d));
         retype(d.E_Modbus_TCP_Master_IP1, QStringLiteral(" 10"));
@@ -391,12 +390,12 @@ private slots:
         QTest::keyClick(d.CB_Baud_DNET_Slave, Qt::Key_Home);
         click(d.Btn_OK);
         QVERIFY(f.shell.messages.shown().empty());
-        ParGen_Record expected;
-        expected[ParGen_Field::TCP_IP_1] = " 10";
-        expected[ParGen_Field::TCP_CyclicT] = "+50";
-        expected[ParGen_Field::TCP_EN_GAT] = "1";
-        expected[ParGen_Field::DNet_Baud] = "0";
-        QCOMPARE(f.file(), ParGen_Xml(expected));
+        ParGenRecord expected;
+        expected[ParGenField::TCP_IP_1] = " 10";
+        expected[ParGenField::TCP_CyclicT] = "+50";
+        expected[ParGenField::TCP_EN_GAT] = "1";
+        expected[ParGenField::DNet_Baud] = "0";
+        QCOMPARE(f.file(), pargen_xml(expected));
     }
 
     void file_values_are_shown_and_baud_outside_the_list_selects_nothing_data() {
@@ -415,11 +414,11 @@ private slots:
         QFETCH(QString, written);
         Fixture f;
         TFParGen& d = f.d();
-        ParGen_Record record;
-        record[ParGen_Field::DNet_Baud] = gui::utf8(stored);
-        record[ParGen_Field::TCP_SM_4] = "$00";
-        record[ParGen_Field::DNet_En_Mod_Error] = "1";
-        record[ParGen_Field::TCP_EN_GAT] = "yes"; // only "1" ticks
+        ParGenRecord record;
+        record[ParGenField::DNet_Baud] = gui::utf8(stored);
+        record[ParGenField::TCP_SM_4] = "$00";
+        record[ParGenField::DNet_En_Mod_Error] = "1";
+        record[ParGenField::TCP_EN_GAT] = "yes"; // only "1" ticks
         f.write_record(record);
         QVERIFY(open_dialog(d));
         QCOMPARE(d.CB_Baud_DNET_Slave->currentIndex(), index);
@@ -430,10 +429,10 @@ private slots:
 
         click(d.Btn_OK);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        const ParGen_Record saved = f.saved();
-        QCOMPARE(saved[ParGen_Field::DNet_Baud], gui::utf8(written));
-        QCOMPARE(saved[ParGen_Field::TCP_EN_GAT], std::string("0"));
-        QCOMPARE(saved[ParGen_Field::TCP_SM_4], std::string("$00"));
+        const ParGenRecord saved = f.saved();
+        QCOMPARE(saved[ParGenField::DNet_Baud], gui::utf8(written));
+        QCOMPARE(saved[ParGenField::TCP_EN_GAT], std::string("0"));
+        QCOMPARE(saved[ParGenField::TCP_SM_4], std::string("$00"));
     }
 
     void collapse_and_expand_move_the_groups() {
@@ -560,7 +559,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         const std::string broken = "<Par_Gen><TCP_IP_1>10</TCP_IP_1><TCP_IP_2>";
-        f.shell.folder.write(Conf_File, broken);
+        f.shell.folder.write(kConfFile, broken);
 
         bool opened = false;
         QTimer::singleShot(1000, &d, [&] {
@@ -579,8 +578,8 @@ private slots:
     void exec_loads_the_file_each_time() {
         Fixture f;
         TFParGen& d = f.d();
-        ParGen_Record record;
-        record[ParGen_Field::DNet_ID] = "42";
+        ParGenRecord record;
+        record[ParGenField::DNet_ID] = "42";
         f.write_record(record);
         test::on_next_modal([&](QWidget* modal) {
             QCOMPARE(modal, static_cast<QWidget*>(&d));
@@ -589,7 +588,7 @@ private slots:
             click(d.Btn_OK);
         });
         QCOMPARE(d.exec(), int(QDialog::Accepted));
-        QCOMPARE(f.saved()[ParGen_Field::DNet_ID], std::string("43"));
+        QCOMPARE(f.saved()[ParGenField::DNet_ID], std::string("43"));
 
         // Unsaved typing of one opening is gone at the next.
         test::on_next_modal([&](QWidget*) {
@@ -638,14 +637,14 @@ private slots:
             std::filesystem::remove(file);
         click(d.Btn_OK);
         QVERIFY(!d.isVisible());
-        QCOMPARE(f.saved()[ParGen_Field::DNet_NB_IN], std::string("100"));
+        QCOMPARE(f.saved()[ParGenField::DNet_NB_IN], std::string("100"));
     }
 
     void language_change_updates_captions_and_messages() {
         Fixture f;
         TFParGen& d = f.d();
-        f.shell.windows.add(Window_Id::Set_Communication, &d);
-        StringTable& t = f.shell.state.Strings;
+        f.shell.windows.add(WindowId::SetCommunication, &d);
+        StringTable& t = f.shell.state.strings;
         t.set(400, "Kommunikation");
         t.set(402, "Bestaetigen");
         t.set(1208, " Modbus TCP Meister ");
@@ -653,7 +652,7 @@ private slots:
         t.set(1211, "Zweites Byte");
         t.set(419, "Aufklappen");
         t.set(1235, "Fehler IP 4");
-        f.shell.windows.Set_Lang_All();
+        f.shell.windows.set_lang_all();
         QCOMPARE(d.windowTitle(), QStringLiteral("Kommunikation"));
         QCOMPARE(d.Btn_OK->text(), QStringLiteral("Bestaetigen"));
         QCOMPARE(d.GB_Modbus_TCP_Master->title(), QStringLiteral(" Modbus TCP Meister "));
@@ -689,5 +688,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_ParGen)
+QTEST_MAIN(TstParGen)
 #include "tst_pargen.moc"

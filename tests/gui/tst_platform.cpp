@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // A one-shot HTTP server on 127.0.0.1: records the request, sends `reply`, closes.
-class One_Shot_Server {
+class OneShotServer {
 public:
-    explicit One_Shot_Server(std::string reply) : reply_(std::move(reply)) {
+    explicit OneShotServer(std::string reply) : reply_(std::move(reply)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -45,7 +45,7 @@ public:
             ::close(client);
         });
     }
-    ~One_Shot_Server() {
+    ~OneShotServer() {
         ::shutdown(fd_, SHUT_RDWR);
         thread_.join();
         ::close(fd_);
@@ -76,7 +76,7 @@ int closed_port() {
 
 } // namespace
 
-class Tst_Platform : public QObject {
+class TstPlatform : public QObject {
     Q_OBJECT
 private slots:
     void process_runs_and_waits_data() {
@@ -84,18 +84,21 @@ private slots:
         QTest::addColumn<QString>("parameters");
         QTest::addColumn<bool>("finished");
         QTest::addColumn<int>("exit_code");
-        QTest::newRow("ends at once") << "/bin/true" << "" << true << 0;
-        QTest::newRow("exit code, quoted argument") << "/bin/sh" << "-c \"exit 3\"" << true << 3;
-        QTest::newRow("time-out") << "/bin/sleep" << "1" << false << -1;
+        QTest::newRow("ends at once") << "/bin/true"
+                                      << "" << true << 0;
+        QTest::newRow("exit code, quoted argument") << "/bin/sh"
+                                                    << "-c \"exit 3\"" << true << 3;
+        QTest::newRow("time-out") << "/bin/sleep"
+                                  << "1" << false << -1;
     }
     void process_runs_and_waits() {
         QFETCH(QString, program);
         QFETCH(QString, parameters);
         QFETCH(bool, finished);
         QFETCH(int, exit_code);
-        Process_Runner& runner = system_platform().process;
+        ProcessRunner& runner = system_platform().process;
         const auto start = std::chrono::steady_clock::now();
-        const Run_Result r = runner.run_and_wait(program.toStdString(), parameters.toStdString(), true, 300ms);
+        const RunResult r = runner.run_and_wait(program.toStdString(), parameters.toStdString(), true, 300ms);
         const auto took = std::chrono::steady_clock::now() - start;
         QVERIFY(r.started);
         QCOMPARE(r.finished, finished);
@@ -112,46 +115,49 @@ private slots:
     }
     void process_that_cannot_start_says_why() {
         QFETCH(QString, program);
-        const Run_Result r = system_platform().process.run_and_wait(program.toStdString(), "", false, 1000ms);
+        const RunResult r = system_platform().process.run_and_wait(program.toStdString(), "", false, 1000ms);
         QVERIFY(!r.started);
         QVERIFY(QString::fromStdString(r.error).contains(program));
     }
 
     void http_get_sends_one_request_and_reads_the_body() {
-        One_Shot_Server server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nVER. 2.002");
-        Http_Request request;
-        request.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/home/download/GetversionSW.asp?nomesw=QX-CFG1";
+        OneShotServer server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nVER. 2.002");
+        HttpRequest request;
+        request.url = "http://127.0.0.1:" + std::to_string(server.port()) +
+                      "/home/download/GetversionSW.asp?nomesw=QX-CFG1";
         request.accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
         request.user_agent = "Mozilla/3.0 (compatible; Indy Library)";
         request.timeout = 5000ms;
-        const Http_Response r = system_platform().http.get(request);
+        const HttpResponse r = system_platform().http.get(request);
         QVERIFY2(r.ok, r.error.c_str());
         QCOMPARE(r.status, 200);
         QCOMPARE(r.body, std::string("VER. 2.002"));
         const QString sent = QString::fromStdString(server.request());
-        QVERIFY2(sent.startsWith("GET /home/download/GetversionSW.asp?nomesw=QX-CFG1 HTTP/1.0\r\n"), qPrintable(sent));
+        QVERIFY2(sent.startsWith("GET /home/download/GetversionSW.asp?nomesw=QX-CFG1 HTTP/1.0\r\n"),
+                 qPrintable(sent));
         QVERIFY(sent.contains("\r\nHost: 127.0.0.1:"));
-        QVERIFY(sent.contains("\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"));
+        QVERIFY(
+            sent.contains("\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"));
         QVERIFY(sent.contains("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"));
     }
 
     void http_get_failures() {
         {
-            One_Shot_Server server("HTTP/1.1 404 Not Found\r\n\r\nnothing here");
-            const Http_Response r =
-                system_platform().http.get({"http://127.0.0.1:" + std::to_string(server.port()) + "/x", {}, {}, 5000ms});
+            OneShotServer server("HTTP/1.1 404 Not Found\r\n\r\nnothing here");
+            const HttpResponse r = system_platform().http.get(
+                {"http://127.0.0.1:" + std::to_string(server.port()) + "/x", {}, {}, 5000ms});
             QVERIFY(!r.ok);
             QCOMPARE(r.status, 404);
         }
         {
-            One_Shot_Server server("garbage without a status line");
-            const Http_Response r =
-                system_platform().http.get({"http://127.0.0.1:" + std::to_string(server.port()) + "/", {}, {}, 5000ms});
+            OneShotServer server("garbage without a status line");
+            const HttpResponse r = system_platform().http.get(
+                {"http://127.0.0.1:" + std::to_string(server.port()) + "/", {}, {}, 5000ms});
             QVERIFY(!r.ok);
             QCOMPARE(r.status, 0);
         }
-        const Http_Response refused =
-            system_platform().http.get({"http://127.0.0.1:" + std::to_string(closed_port()) + "/", {}, {}, 5000ms});
+        const HttpResponse refused = system_platform().http.get(
+            {"http://127.0.0.1:" + std::to_string(closed_port()) + "/", {}, {}, 5000ms});
         QVERIFY(!refused.ok);
         QCOMPARE(refused.status, 0);
         QVERIFY(!refused.error.empty());
@@ -174,13 +180,13 @@ private slots:
     void ping_loopback_and_bad_addresses() {
         Pinger& pinger = system_platform().pinger;
         for (const char* bad : {"", "abc", "999.1.1.1", "1.2.3", "127.0.0.1 "})
-            QVERIFY2(pinger.ping(bad, 200ms).outcome == Ping_Outcome::Bad_Address, bad);
-        const Ping_Result r = pinger.ping("127.0.0.1", 2000ms);
-        if (r.outcome == Ping_Outcome::Failed)
+            QVERIFY2(pinger.ping(bad, 200ms).outcome == PingOutcome::BadAddress, bad);
+        const PingResult r = pinger.ping("127.0.0.1", 2000ms);
+        if (r.outcome == PingOutcome::Failed)
             QSKIP(("no ICMP socket here: " + r.error).c_str());
-        QVERIFY(r.outcome == Ping_Outcome::Reply);
+        QVERIFY(r.outcome == PingOutcome::Reply);
     }
 };
 
-QTEST_MAIN(Tst_Platform)
+QTEST_MAIN(TstPlatform)
 #include "tst_platform.moc"

@@ -21,15 +21,15 @@
 
 using namespace qx;
 using namespace qx::gui;
-using Kind = qx::test::Scripted_Messages::Kind;
+using Kind = qx::test::ScriptedMessages::Kind;
 
 namespace {
 
 constexpr const char* Conf_File = "PROJECTS/Conf/ModbusTCPM_SetAccess.xml";
-using F = Access_Field;
+using F = AccessField;
 
 // A request that passes every check; tests change one field at a time.
-void put_request(Access_Table& t, Access_List list, int row, const std::string& ip = "192.168.1.10") {
+void put_request(AccessTable& t, AccessList list, int row, const std::string& ip = "192.168.1.10") {
     const std::pair<F, const char*> values[] = {
         {F::Port, "502"},       {F::Slave_ID, "1"},   {F::Type, "Holding Register"},
         {F::Address, "0"},      {F::NPoint, "10"},    {F::PollTime, "100"},
@@ -38,19 +38,19 @@ void put_request(Access_Table& t, Access_List list, int row, const std::string& 
         {F::Operation, "None"}, {F::Signed, "N"},     {F::Swap_W, "N"},
         {F::Swap, "N"},         {F::Mnemonic, "m"},
     };
-    Row_Table& rows = t.list(list);
+    RowTable& rows = t.list(list);
     rows.set_cell(row, 1, ip);
     for (const auto& [field, value] : values)
-        if (const int c = Access_Column(list, field); c > 0)
+        if (const int c = access_column(list, field); c > 0)
             rows.set_cell(row, c, value);
 }
 
-void set(Access_Table& t, Access_List list, int row, F field, const std::string& value) {
-    t.list(list).set_cell(row, Access_Column(list, field), value);
+void set(AccessTable& t, AccessList list, int row, F field, const std::string& value) {
+    t.list(list).set_cell(row, access_column(list, field), value);
 }
 
 struct Fixture {
-    test::Test_Shell shell;
+    test::TestShell shell;
     std::unique_ptr<TFSetAccessTCP> dialog;
 
     Fixture() {
@@ -59,8 +59,8 @@ struct Fixture {
         dialog = std::make_unique<TFSetAccessTCP>(shell.context);
     }
     TFSetAccessTCP& d() { return *dialog; }
-    QString text(int slot) const { return qs(shell.state.Strings[slot]); }
-    void write_table(const Access_Table& t) { shell.folder.write(Conf_File, Access_Table_Xml(t)); }
+    QString text(int slot) const { return qs(shell.state.strings[slot]); }
+    void write_table(const AccessTable& t) { shell.folder.write(Conf_File, access_table_xml(t)); }
     std::string file() const { return shell.folder.read(Conf_File); }
     bool show() {
         if (!dialog->FormShow())
@@ -68,15 +68,15 @@ struct Fixture {
         dialog->show();
         return QTest::qWaitForWindowExposed(dialog.get());
     }
-    GridView* grid(Access_List list) { return dialog->grid(list); }
+    GridView* grid(AccessList list) { return dialog->grid(list); }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void click_cell(Access_List list, int row, int column) {
+    void click_cell(AccessList list, int row, int column) {
         GridView* g = grid(list);
         const QModelIndex i = g->grid_model()->index(row - 1, column - 1);
         g->scrollTo(i);
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
     }
-    void type(Access_List list, int row, int column, const QString& value) {
+    void type(AccessList list, int row, int column, const QString& value) {
         click_cell(list, row, column);
         QTest::keyClick(grid(list), Qt::Key_F2);
         auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -93,22 +93,22 @@ struct Fixture {
         QTest::keyClick(edit, Qt::Key_Return);
         QCoreApplication::processEvents(); // the editor commits after the key
     }
-    QString cell(Access_List list, int row, int column) const {
+    QString cell(AccessList list, int row, int column) const {
         return qs(std::string(dialog->table()->list(list).cell(row, column)));
     }
 };
 
 } // namespace
 
-class Tst_Set_Access : public QObject {
+class TstSetAccess : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
 
     void layout_texts_and_language_change() {
         Fixture f;
-        Access_Table t;
-        put_request(t, Access_List::Write, 1);
+        AccessTable t;
+        put_request(t, AccessList::Write, 1);
         f.write_table(t);
         QVERIFY(f.show());
         QCOMPARE(f.d().windowTitle(), QStringLiteral("Set Access"));
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(f.d().PageControl1->tabText(0), QStringLiteral("Modbus Read"));
         QCOMPARE(f.d().PageControl1->tabText(1), QStringLiteral("Modbus Write"));
         QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Read);
-        const std::pair<Styled_Button*, QRect> buttons[] = {
+        const std::pair<StyledButton*, QRect> buttons[] = {
             {f.d().Btn_OK, {16, 6, 110, 28}},
             {f.d().Btn_Cancel, {134, 6, 110, 28}},
             {f.d().Btn_DelRow, {252, 6, 110, 28}},
@@ -126,7 +126,7 @@ private slots:
         for (const auto& [b, r] : buttons)
             QCOMPARE(b->geometry(), r);
         QCOMPARE(f.d().Btn_DelRow->text(), QStringLiteral("Delete Row"));
-        GridView* w = f.grid(Access_List::Write);
+        GridView* w = f.grid(AccessList::Write);
         QCOMPARE(w->grid_model()->columnCount(), 18);
         QCOMPARE(w->grid_model()->rowCount(), 2000);
         QCOMPARE(w->grid_model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("On Change"));
@@ -139,19 +139,19 @@ private slots:
         f.d().resize(1300, 500);
         QTest::qWait(20);
         QCOMPARE(f.d().PageControl1->geometry(), QRect(0, 69, 1300, 500 - 69 - 40));
-        f.shell.state.Strings.set(1406, "Lesen");
-        f.shell.state.Strings.set(1409, "Adresse");
+        f.shell.state.strings.set(1406, "Lesen");
+        f.shell.state.strings.set(1409, "Adresse");
         f.d().Set_Lang();
         QCOMPARE(f.d().PageControl1->tabText(0), QStringLiteral("Lesen"));
-        QCOMPARE(f.grid(Access_List::Read)->grid_model()->headerData(0, Qt::Horizontal).toString(),
+        QCOMPARE(f.grid(AccessList::Read)->grid_model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("Adresse"));
     }
 
     void check_failures_through_the_window() {
-        using L = Access_List;
+        using L = AccessList;
         struct Case {
             const char* name;
-            std::function<void(Access_Table&)> change;
+            std::function<void(AccessTable&)> change;
             QString message;
             L list;
             int row;
@@ -160,36 +160,36 @@ private slots:
         const QString r = QStringLiteral("!! [Modbus Read] ");
         const QString w = QStringLiteral("!! [Modbus Write] ");
         const Case cases[] = {
-            {"read ip", [](Access_Table& t) { set(t, L::Read, 2, F::IP_Address, "192.168.1"); },
+            {"read ip", [](AccessTable& t) { set(t, L::Read, 2, F::IP_Address, "192.168.1"); },
              "Error row 2" + r + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)",
              L::Read, 2, 1},
-            {"read npoint register", [](Access_Table& t) { set(t, L::Read, 1, F::NPoint, "126"); },
+            {"read npoint register", [](AccessTable& t) { set(t, L::Read, 1, F::NPoint, "126"); },
              "Error row 1" + r + "NPoint must be between 1 and 125", L::Read, 1, 6},
-            {"read poll 0", [](Access_Table& t) { set(t, L::Read, 2, F::PollTime, "0"); },
+            {"read poll 0", [](AccessTable& t) { set(t, L::Read, 2, F::PollTime, "0"); },
              "Error row 2" + r + "Poll Time must be between 1 and 100000000", L::Read, 2, 7},
-            {"read bit type without bit", [](Access_Table& t) { set(t, L::Read, 1, F::Type, "Coil Status"); },
+            {"read bit type without bit", [](AccessTable& t) { set(t, L::Read, 1, F::Type, "Coil Status"); },
              "Error row 1" + r + "Bit must be between 0 and 7", L::Read, 1, 10},
             {"read float without endian",
-             [](Access_Table& t) {
+             [](AccessTable& t) {
                  set(t, L::Read, 2, F::Float_Conv, "y");
                  set(t, L::Read, 2, F::Endian, " ");
              },
              "Error row 2" + r + "Endian must be Little or Big", L::Read, 2, 12},
             {"write coil npoint",
-             [](Access_Table& t) {
+             [](AccessTable& t) {
                  set(t, L::Write, 2, F::Type, "Coil Status");
                  set(t, L::Write, 2, F::Bit, "0");
                  set(t, L::Write, 2, F::NPoint, "1969");
              },
              "Error row 2" + w + "NPoint must be between 1 and 1968", L::Write, 2, 6},
-            {"write register npoint", [](Access_Table& t) { set(t, L::Write, 1, F::NPoint, "124"); },
+            {"write register npoint", [](AccessTable& t) { set(t, L::Write, 1, F::NPoint, "124"); },
              "Error row 1" + w + "NPoint must be between 1 and 123", L::Write, 1, 6},
-            {"write position", [](Access_Table& t) { set(t, L::Write, 1, F::Position, "455"); },
+            {"write position", [](AccessTable& t) { set(t, L::Write, 1, F::Position, "455"); },
              "Error row 1" + w + "Position must be between 0 and 454", L::Write, 1, 10},
-            {"write slave id", [](Access_Table& t) { set(t, L::Write, 2, F::Slave_ID, "256"); },
+            {"write slave id", [](AccessTable& t) { set(t, L::Write, 2, F::Slave_ID, "256"); },
              "Error row 2" + w + "Slave ID must be between 0 and 255", L::Write, 2, 3},
             {"read before write",
-             [](Access_Table& t) {
+             [](AccessTable& t) {
                  set(t, L::Write, 1, F::Port, "70000");
                  set(t, L::Read, 2, F::MaxError, "-1");
              },
@@ -197,7 +197,7 @@ private slots:
         };
         for (const Case& c : cases) {
             Fixture f;
-            Access_Table t;
+            AccessTable t;
             for (int row : {1, 2}) {
                 put_request(t, L::Read, row);
                 put_request(t, L::Write, row);
@@ -220,17 +220,17 @@ private slots:
 
     void edge_values_pass_and_the_file_is_written_whole() {
         Fixture f;
-        Access_Table t;
-        put_request(t, Access_List::Read, 1);
-        set(t, Access_List::Read, 1, F::Type, "Coil Status");
-        set(t, Access_List::Read, 1, F::Bit, "0");
-        set(t, Access_List::Read, 1, F::NPoint, "2000");
-        put_request(t, Access_List::Write, 1);
-        set(t, Access_List::Write, 1, F::PollTime, "0");
+        AccessTable t;
+        put_request(t, AccessList::Read, 1);
+        set(t, AccessList::Read, 1, F::Type, "Coil Status");
+        set(t, AccessList::Read, 1, F::Bit, "0");
+        set(t, AccessList::Read, 1, F::NPoint, "2000");
+        put_request(t, AccessList::Write, 1);
+        set(t, AccessList::Write, 1, F::PollTime, "0");
         f.write_table(t);
         QVERIFY(f.show());
         // Typed by the user: a second read request with an awkward mnemonic; Float Conv ticked.
-        f.type(Access_List::Read, 2, 1, QStringLiteral("10.0.0.2"));
+        f.type(AccessList::Read, 2, 1, QStringLiteral("10.0.0.2"));
         for (auto [column, value] : {std::pair{2, "502"},
                                      {3, "7"},
                                      {5, "1"},
@@ -238,21 +238,21 @@ private slots:
                                      {7, "50"},
                                      {8, "0"},
                                      {17, "Pump <1> & \"ä\""}})
-            f.type(Access_List::Read, 2, column, QString::fromUtf8(value));
-        f.click_cell(Access_List::Read, 2, 4);
-        QTest::keyClick(f.grid(Access_List::Read), Qt::Key_F2);
+            f.type(AccessList::Read, 2, column, QString::fromUtf8(value));
+        f.click_cell(AccessList::Read, 2, 4);
+        QTest::keyClick(f.grid(AccessList::Read), Qt::Key_F2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();
-        QCOMPARE(f.cell(Access_List::Read, 2, 4), QStringLiteral("Holding Register"));
-        f.click_cell(Access_List::Read, 2, 9);
-        QTest::keyClick(f.grid(Access_List::Read), Qt::Key_F2);
+        QCOMPARE(f.cell(AccessList::Read, 2, 4), QStringLiteral("Holding Register"));
+        f.click_cell(AccessList::Read, 2, 9);
+        QTest::keyClick(f.grid(AccessList::Read), Qt::Key_F2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();
-        QCOMPARE(f.cell(Access_List::Read, 2, 9), QStringLiteral("0"));
+        QCOMPARE(f.cell(AccessList::Read, 2, 9), QStringLiteral("0"));
         f.click(f.d().Btn_OK);
         QCOMPARE(f.shell.messages.texts(), QStringList{});
         QVERIFY(!f.d().isVisible());
@@ -281,11 +281,11 @@ private slots:
 
     void capacity_is_checked_after_the_rows() {
         Fixture f;
-        Access_Table t;
+        AccessTable t;
         for (int row = 1; row <= 1000; ++row)
-            put_request(t, Access_List::Read, row);
+            put_request(t, AccessList::Read, row);
         for (int row = 1; row <= 25; ++row)
-            put_request(t, Access_List::Write, row);
+            put_request(t, AccessList::Write, row);
         f.write_table(t);
         QVERIFY(f.show());
         f.click(f.d().Btn_OK);
@@ -295,62 +295,62 @@ private slots:
 
     void insert_and_delete_rows_at_the_edges() {
         Fixture f;
-        Access_Table t;
+        AccessTable t;
         for (int row = 1; row <= 3; ++row)
-            put_request(t, Access_List::Write, row, "10.0.0." + std::to_string(row));
-        put_request(t, Access_List::Read, 1, "10.1.0.1");
+            put_request(t, AccessList::Write, row, "10.0.0." + std::to_string(row));
+        put_request(t, AccessList::Read, 1, "10.1.0.1");
         f.write_table(t);
         QVERIFY(f.show());
-        f.type(Access_List::Write, 2000, 1, "10.0.9.9");
+        f.type(AccessList::Write, 2000, 1, "10.0.9.9");
         QTest::mouseClick(f.d().PageControl1->tabBar(), Qt::LeftButton, {},
                           f.d().PageControl1->tabBar()->tabRect(1).center());
         QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Write);
         // Delete of row 1 answered No, then Yes; the read grid stays as it was.
-        f.click_cell(Access_List::Write, 1, 3);
+        f.click_cell(AccessList::Write, 1, 3);
         f.shell.messages.answer({false, true});
         f.click(f.d().Btn_DelRow);
-        QCOMPARE(f.cell(Access_List::Write, 1, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.1"));
         f.click(f.d().Btn_DelRow);
         QCOMPARE(f.shell.messages.texts(Kind::Question),
                  (QStringList{"Are you sure to delete the Row number 1",
                               "Are you sure to delete the Row number 1"}));
-        QCOMPARE(f.cell(Access_List::Write, 1, 1), QStringLiteral("10.0.0.2"));
-        QCOMPARE(f.cell(Access_List::Write, 1999, 1), QStringLiteral("10.0.9.9"));
-        QCOMPARE(f.cell(Access_List::Write, 2000, 1), QString());
-        QCOMPARE(f.cell(Access_List::Read, 1, 1), QStringLiteral("10.1.0.1"));
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.2"));
+        QCOMPARE(f.cell(AccessList::Write, 1999, 1), QStringLiteral("10.0.9.9"));
+        QCOMPARE(f.cell(AccessList::Write, 2000, 1), QString());
+        QCOMPARE(f.cell(AccessList::Read, 1, 1), QStringLiteral("10.1.0.1"));
         // Delete of row 2000 empties it.
-        f.click_cell(Access_List::Write, 1999, 1);
+        f.click_cell(AccessList::Write, 1999, 1);
         f.shell.messages.answer({true});
         f.click(f.d().Btn_DelRow);
-        QCOMPARE(f.cell(Access_List::Write, 1999, 1), QString());
+        QCOMPARE(f.cell(AccessList::Write, 1999, 1), QString());
         // Insert at row 1: an empty row that ends the list; the last row's values are lost.
-        f.type(Access_List::Write, 2000, 1, "10.0.8.8");
-        f.click_cell(Access_List::Write, 1, 1);
+        f.type(AccessList::Write, 2000, 1, "10.0.8.8");
+        f.click_cell(AccessList::Write, 1, 1);
         f.click(f.d().Btn_InsRow);
-        QCOMPARE(f.cell(Access_List::Write, 1, 1), QString());
-        QCOMPARE(f.cell(Access_List::Write, 2, 1), QStringLiteral("10.0.0.2"));
-        QCOMPARE(f.cell(Access_List::Write, 2000, 1), QString());
-        QCOMPARE(f.grid(Access_List::Write)->grid_model()->list_end(), 0);
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QString());
+        QCOMPARE(f.cell(AccessList::Write, 2, 1), QStringLiteral("10.0.0.2"));
+        QCOMPARE(f.cell(AccessList::Write, 2000, 1), QString());
+        QCOMPARE(f.grid(AccessList::Write)->grid_model()->list_end(), 0);
         // Undo gives the lost row back; insert at row 2000 empties only it.
-        QTest::keyClick(f.grid(Access_List::Write), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(f.cell(Access_List::Write, 2000, 1), QStringLiteral("10.0.8.8"));
-        QCOMPARE(f.cell(Access_List::Write, 1, 1), QStringLiteral("10.0.0.2"));
-        f.click_cell(Access_List::Write, 2000, 2);
+        QTest::keyClick(f.grid(AccessList::Write), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.cell(AccessList::Write, 2000, 1), QStringLiteral("10.0.8.8"));
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.2"));
+        f.click_cell(AccessList::Write, 2000, 2);
         f.click(f.d().Btn_InsRow);
-        QCOMPARE(f.cell(Access_List::Write, 2000, 1), QString());
-        QCOMPARE(f.cell(Access_List::Write, 1, 1), QStringLiteral("10.0.0.2"));
+        QCOMPARE(f.cell(AccessList::Write, 2000, 1), QString());
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.2"));
     }
 
     void rows_after_the_end_are_greyed_and_asked_about_before_saving() {
         Fixture f;
-        Access_Table t;
-        put_request(t, Access_List::Read, 1, "10.0.0.1");
+        AccessTable t;
+        put_request(t, AccessList::Read, 1, "10.0.0.1");
         f.write_table(t);
         QVERIFY(f.show());
         // A file never holds rows after the end; the user types them below an empty row.
-        f.type(Access_List::Read, 3, 1, "10.0.0.3");
-        f.type(Access_List::Read, 4, 17, "tank");
-        RowTableModel* m = f.grid(Access_List::Read)->grid_model();
+        f.type(AccessList::Read, 3, 1, "10.0.0.3");
+        f.type(AccessList::Read, 4, 17, "tank");
+        RowTableModel* m = f.grid(AccessList::Read)->grid_model();
         QCOMPARE(m->list_end(), 1);
         const QColor live = m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color();
         QVERIFY(m->index(2, 0).data(Qt::BackgroundRole).value<QBrush>().color() != live);
@@ -364,16 +364,16 @@ private slots:
         QVERIFY(f.d().isVisible());
         QVERIFY(!f.shell.folder.exists(Conf_File + std::string(".tmp")));
         // Filling the gap joins the rows to the list and ungreys them.
-        f.type(Access_List::Read, 2, 1, "10.0.0.2");
+        f.type(AccessList::Read, 2, 1, "10.0.0.2");
         QCOMPARE(m->list_end(), 3);
         QCOMPARE(m->index(2, 0).data(Qt::BackgroundRole).value<QBrush>().color(), live);
-        QTest::keyClick(f.grid(Access_List::Read), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(f.grid(AccessList::Read), Qt::Key_Z, Qt::ControlModifier);
         f.shell.messages.clear();
         f.shell.messages.answer({true});
         f.click(f.d().Btn_OK);
         QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 1);
         QVERIFY(!f.d().isVisible());
-        Access_Table saved;
+        AccessTable saved;
         QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
         QCOMPARE(saved.read.list_end(), 1);
     }
@@ -403,11 +403,11 @@ private slots:
         f.shell.folder.write(Conf_File, bad_files[2]);
         f.shell.messages.answer({true});
         QVERIFY(f.show());
-        QCOMPARE(f.cell(Access_List::Read, 1, 1), QStringLiteral("10.0.0.1"));
-        QCOMPARE(f.cell(Access_List::Read, 1, 2), QStringLiteral("502"));
+        QCOMPARE(f.cell(AccessList::Read, 1, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(f.cell(AccessList::Read, 1, 2), QStringLiteral("502"));
         f.click(f.d().Btn_OK);
         QVERIFY(!f.d().isVisible());
-        Access_Table saved;
+        AccessTable saved;
         QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
         QCOMPARE(saved.read.list_end(), 1);
     }
@@ -423,16 +423,16 @@ private slots:
         f.shell.folder.write(Conf_File, xml);
         QVERIFY(f.show());
         QCOMPARE(f.shell.messages.texts(Kind::Warning), QStringList{f.text(1475) + "\nModbus Read: 3"});
-        QCOMPARE(f.cell(Access_List::Read, 2000, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(f.cell(AccessList::Read, 2000, 1), QStringLiteral("10.0.0.1"));
     }
 
     void unwritable_file_is_reported_and_every_cell_kept() {
         Fixture f;
-        Access_Table t;
-        put_request(t, Access_List::Read, 1, "10.0.0.1");
+        AccessTable t;
+        put_request(t, AccessList::Read, 1, "10.0.0.1");
         f.write_table(t);
         QVERIFY(f.show());
-        f.type(Access_List::Read, 1, 17, "kept");
+        f.type(AccessList::Read, 1, 17, "kept");
         // The configuration folder is gone: the save has nowhere to write.
         const std::filesystem::path folder = f.shell.folder.path() / "PROJECTS" / "Conf";
         std::filesystem::remove_all(folder);
@@ -441,38 +441,38 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("ModbusTCPM_SetAccess.xml")), qPrintable(errors[0]));
         QVERIFY(f.d().isVisible());
-        QCOMPARE(f.cell(Access_List::Read, 1, 17), QStringLiteral("kept"));
+        QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("kept"));
         std::filesystem::create_directories(folder);
         f.click(f.d().Btn_OK);
         QVERIFY(!f.d().isVisible());
-        Access_Table saved;
+        AccessTable saved;
         QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
         QCOMPARE(saved.read.cell(1, 17), std::string_view("kept"));
     }
 
     void showing_again_reloads_and_starts_a_new_history() {
         Fixture f;
-        Access_Table t;
-        put_request(t, Access_List::Read, 1, "10.0.0.1");
+        AccessTable t;
+        put_request(t, AccessList::Read, 1, "10.0.0.1");
         f.write_table(t);
         QVERIFY(f.show());
-        f.type(Access_List::Read, 1, 17, "changed");
-        QVERIFY(f.grid(Access_List::Read)->undo_stack()->canUndo());
+        f.type(AccessList::Read, 1, 17, "changed");
+        QVERIFY(f.grid(AccessList::Read)->undo_stack()->canUndo());
         QTest::mouseClick(f.d().PageControl1->tabBar(), Qt::LeftButton, {},
                           f.d().PageControl1->tabBar()->tabRect(1).center());
         f.click(f.d().Btn_Cancel);
         QVERIFY(!f.d().isVisible());
         QVERIFY(f.show());
-        QCOMPARE(f.cell(Access_List::Read, 1, 17), QStringLiteral("m"));
-        QVERIFY(!f.grid(Access_List::Read)->undo_stack()->canUndo());
+        QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("m"));
+        QVERIFY(!f.grid(AccessList::Read)->undo_stack()->canUndo());
         QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Read);
         // A row can be pointed at from elsewhere.
-        f.d().select_request(Access_List::Write, 7);
+        f.d().select_request(AccessList::Write, 7);
         QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Write);
-        QCOMPARE(f.grid(Access_List::Write)->currentIndex().row(), 6);
-        QVERIFY(f.grid(Access_List::Write)->selectionModel()->isRowSelected(6, {}));
+        QCOMPARE(f.grid(AccessList::Write)->currentIndex().row(), 6);
+        QVERIFY(f.grid(AccessList::Write)->selectionModel()->isRowSelected(6, {}));
     }
 };
 
-QTEST_MAIN(Tst_Set_Access)
+QTEST_MAIN(TstSetAccess)
 #include "tst_set_access.moc"

@@ -26,14 +26,14 @@ namespace {
 
 // The read grid of the access table over its own rows, shown.
 struct Grid {
-    Access_Table table;
+    AccessTable table;
     QStringListModel positions{[] {
         QStringList items;
-        for (int i = 0; i < Access_Data_Area_Size; ++i)
+        for (int i = 0; i < kAccessDataAreaSize; ++i)
             items.append(QString::number(i));
         return items;
     }()};
-    GridView view{access_grid_layout(Access_List::Read), &positions};
+    GridView view{access_grid_layout(AccessList::Read), &positions};
 
     Grid() {
         view.grid_model()->set_table(&table.read);
@@ -70,17 +70,17 @@ struct Grid {
 
 } // namespace
 
-class Tst_Table_Grid : public QObject {
+class TstTableGrid : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
 
     void model_passes_the_tester_and_shows_the_rows_in_place() {
-        Access_Table table;
+        AccessTable table;
         table.read.set_cell(1, 1, "10.0.0.1");
         table.read.set_cell(3, 17, "pump \"A\"\tß");
         RowTableModel model;
-        model.set_layout(access_grid_layout(Access_List::Read));
+        model.set_layout(access_grid_layout(AccessList::Read));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.set_table(&table.read);
         QCOMPARE(model.rowCount(), 2000);
@@ -287,5 +287,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_Table_Grid)
+QTEST_MAIN(TstTableGrid)
 #include "tst_table_grid.moc"

@@ -12,7 +12,7 @@
 using namespace qx::update;
 using qx::updater::ProgressWindow;
 
-class Tst_Updater_Window : public QObject {
+class TstUpdaterWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -99,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Tst_Updater_Window)
+QTEST_MAIN(TstUpdaterWindow)
 #include "tst_updater_window.moc"

@@ -10,7 +10,7 @@
 
 using namespace qx::gui;
 
-class Tst_Widgets : public QObject {
+class TstWidgets : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qx::test::install_look(); }
@@ -26,36 +26,36 @@ private slots:
 
     void button_faces_follow_mouse_and_press() {
         QWidget host;
-        Styled_Button button(Glyph::Ok, &host);
+        StyledButton button(Glyph::Ok, &host);
         button.setText(QStringLiteral("OK"));
         host.resize(300, 100);
         button.move(100, 40); // away from where the pointer rests
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QCOMPARE(button.size(), QSize(110, 28));
-        QCOMPARE(button.face(), Styled_Button::Face::Normal);
+        QCOMPARE(button.face(), StyledButton::Face::Normal);
 
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(&button, &enter);
-        QCOMPARE(button.face(), Styled_Button::Face::Hover);
+        QCOMPARE(button.face(), StyledButton::Face::Hover);
         QTest::mousePress(&button, Qt::LeftButton);
-        QCOMPARE(button.face(), Styled_Button::Face::Pressed);
+        QCOMPARE(button.face(), StyledButton::Face::Pressed);
 
         QSignalSpy clicked(&button, &QAbstractButton::clicked);
         QTest::mouseRelease(&button, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&button, &leave);
-        QCOMPARE(button.face(), Styled_Button::Face::Normal);
+        QCOMPARE(button.face(), StyledButton::Face::Normal);
         button.setEnabled(false);
-        QCOMPARE(button.face(), Styled_Button::Face::Disabled);
+        QCOMPARE(button.face(), StyledButton::Face::Disabled);
         button.set_hint(QStringLiteral("Confirm"));
         QCOMPARE(button.toolTip(), QStringLiteral("Confirm"));
     }
 
     void dialog_frame_places_panels_and_anchors_buttons() {
-        Styled_Dialog dialog(Styled_Dialog::Sizing::Resizable, 377, 351);
-        auto* ok = new Styled_Button(Glyph::Ok);
+        StyledDialog dialog(StyledDialog::Sizing::Resizable, 377, 351);
+        auto* ok = new StyledButton(Glyph::Ok);
         dialog.button_panel()->place(ok, 123, 6, 110, 28, true);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -73,24 +73,24 @@ private slots:
     }
 
     void fixed_dialog_keeps_its_size() {
-        Styled_Dialog dialog(Styled_Dialog::Sizing::Fixed, 331, 162);
+        StyledDialog dialog(StyledDialog::Sizing::Fixed, 331, 162);
         QCOMPARE(dialog.minimumSize(), QSize(331, 162));
         QCOMPARE(dialog.maximumSize(), QSize(331, 162));
         QCOMPARE(dialog.palette().color(QPalette::Window), QColor(248, 247, 237));
     }
 
     void scripted_messages_record_and_answer() {
-        qx::test::Scripted_Messages messages;
+        qx::test::ScriptedMessages messages;
         messages.answer({true});
         messages.error(nullptr, QStringLiteral("e"));
         QVERIFY(messages.question(nullptr, QStringLiteral("q1")));
         QVERIFY(!messages.question(nullptr, QStringLiteral("q2")));
         messages.warning(nullptr, QStringLiteral("w"));
         QCOMPARE(messages.texts(), QStringList({"e", "q1", "q2", "w"}));
-        QCOMPARE(messages.texts(qx::test::Scripted_Messages::Kind::Question), QStringList({"q1", "q2"}));
+        QCOMPARE(messages.texts(qx::test::ScriptedMessages::Kind::Question), QStringList({"q1", "q2"}));
         QCOMPARE(messages.unscripted_questions(), 1);
     }
 };
 
-QTEST_MAIN(Tst_Widgets)
+QTEST_MAIN(TstWidgets)
 #include "tst_widgets.moc"

@@ -74,4 +74,14 @@ std::string to_upper_ascii(std::string_view text) {
     return out;
 }
 
+bool equals_upper(std::string_view text, std::string_view value) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (text.size() != value.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (upper(text[i]) != upper(value[i]))
+            return false;
+    return true;
+}
+
 } // namespace qx

@@ -28,4 +28,19 @@ inline bool in_range(std::string_view text, std::int32_t low, std::int32_t high)
 
 std::string to_upper_ascii(std::string_view text);
 
+// Exact equality of two zero-terminated names, as strcmp(a, b) == 0.
+inline bool same_name(const char* a, const char* b) {
+    while (*a == *b) {
+        if (*a == '\0')
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
+// Equality once both texts are upper-cased (ASCII letters only): how readers compare picked values
+// such as "Coil Status" or "Little" with what a file holds.
+bool equals_upper(std::string_view text, std::string_view value);
+
 } // namespace qx

@@ -5,18 +5,19 @@
 #include <cstring>
 #include <system_error>
 
+#include "shell/version.h"
+
 namespace qx {
 
 namespace {
 
 // Declarations, comments, processing instructions and the doctype are kept so that a reader sees the
 // document's first node as it stands; a lone blank text stays a text.
-constexpr unsigned parse_options =
-    pugi::parse_full | pugi::parse_ws_pcdata_single;
+constexpr unsigned kParseOptions = pugi::parse_full | pugi::parse_ws_pcdata_single;
 
-constexpr unsigned format_options = pugi::format_raw | pugi::format_no_declaration;
+constexpr unsigned kFormatOptions = pugi::format_raw | pugi::format_no_declaration;
 
-struct string_writer final : pugi::xml_writer {
+struct StringWriter final : pugi::xml_writer {
     std::string out;
     void write(const void* data, std::size_t size) override {
         out.append(static_cast<const char*>(data), size);
@@ -27,7 +28,7 @@ struct string_writer final : pugi::xml_writer {
 
 Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi::xml_document& doc) {
     const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.data(), bytes.size(), parse_options, pugi::encoding_auto);
+        doc.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
     if (result)
         return Status::success();
     const std::size_t offset =
@@ -36,9 +37,9 @@ Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t last_newline = before.rfind('\n');
     const std::size_t column = last_newline == std::string_view::npos ? offset + 1 : offset - last_newline;
-    return Status::failure("The file \"" + path_text(path) + "\" is not a valid XML document: " +
-                           result.description() + " at line " + std::to_string(line) + ", column " +
-                           std::to_string(column) + ".");
+    return Status::failure("The file \"" + path_text(path) +
+                           "\" is not a valid XML document: " + result.description() + " at line " +
+                           std::to_string(line) + ", column " + std::to_string(column) + ".");
 }
 
 namespace {
@@ -46,7 +47,7 @@ namespace {
 // Reads the file straight into a buffer that the document takes over and parses in place: no
 // copies. `padding` zero bytes follow the text; `text`, when given, learns where the text lies.
 Status load_in_place(const std::filesystem::path& path, pugi::xml_document& doc, std::size_t padding,
-                     Xml_Text* text) {
+                     XmlText* text) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > 0 && size < (std::uintmax_t{1} << 31)) {
@@ -59,7 +60,7 @@ Status load_in_place(const std::filesystem::path& path, pugi::xml_document& doc,
             std::fclose(f);
             if (whole) {
                 std::memset(buffer + bytes, 0, padding);
-                if (doc.load_buffer_inplace_own(buffer, bytes, parse_options, pugi::encoding_auto)) {
+                if (doc.load_buffer_inplace_own(buffer, bytes, kParseOptions, pugi::encoding_auto)) {
                     if (text != nullptr) {
                         // A text converted to UTF-8 lies in a new buffer, allocated while this one still
                         // existed: the first node's text tells which buffer the document uses.
@@ -69,7 +70,7 @@ Status load_in_place(const std::filesystem::path& path, pugi::xml_document& doc,
                                                     first.type() == pugi::node_declaration
                                                 ? first.name()
                                                 : first.value();
-                        const Xml_Text in_place{buffer, buffer + bytes};
+                        const XmlText in_place{buffer, buffer + bytes};
                         if (first && in_place.holds(probe))
                             *text = in_place;
                     }
@@ -110,11 +111,11 @@ Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_doc
 }
 
 Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present,
-                                Xml_Text& text) {
-    text = Xml_Text{};
+                                XmlText& text) {
+    text = XmlText{};
     if (absent(path, doc, present))
         return Status::success();
-    return load_in_place(path, doc, Xml_Text_Padding, &text);
+    return load_in_place(path, doc, kXmlTextPadding, &text);
 }
 
 Status xml_content_fault(const std::filesystem::path& path, const std::string& fault) {
@@ -123,13 +124,13 @@ Status xml_content_fault(const std::filesystem::path& path, const std::string& f
 
 pugi::xml_node append_versioned_root(pugi::xml_document& doc, const char* name) {
     pugi::xml_node root = doc.append_child(name);
-    doc.append_child(pugi::node_comment).set_value("SW_VERSION = 2.001");
+    doc.append_child(pugi::node_comment).set_value((std::string("SW_VERSION = ") + kRunningVersion).c_str());
     return root;
 }
 
 std::string xml_to_string(const pugi::xml_document& doc) {
-    string_writer writer;
-    doc.save(writer, "", format_options, pugi::encoding_utf8);
+    StringWriter writer;
+    doc.save(writer, "", kFormatOptions, pugi::encoding_utf8);
     // pugixml writes a carriage return in element text as it is, and every reader turns it into a line
     // feed; a character reference keeps it. Attributes never hold a raw one, and the only comments this
     // program writes are fixed texts without one.

@@ -27,10 +27,10 @@ Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_doc
 
 // Where a loaded document's text lies, for readers that scan names and values a word at a time.
 // When the file was parsed in place, every name and value of the document lies in [begin, end) and
-// at least Xml_Text_Padding readable bytes follow `end`; otherwise (the parser converted the text
+// at least kXmlTextPadding readable bytes follow `end`; otherwise (the parser converted the text
 // to UTF-8 in a buffer of its own) the range is empty and holds() is false for every text.
-inline constexpr std::size_t Xml_Text_Padding = 16;
-struct Xml_Text {
+inline constexpr std::size_t kXmlTextPadding = 16;
+struct XmlText {
     const char* begin = nullptr;
     const char* end = nullptr;
     bool holds(const char* text) const {
@@ -39,10 +39,10 @@ struct Xml_Text {
     }
 };
 
-// load_xml_file_if_present, reading the file into a buffer with Xml_Text_Padding bytes to spare
+// load_xml_file_if_present, reading the file into a buffer with kXmlTextPadding bytes to spare
 // after it, and telling where the text lies.
 Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present,
-                                Xml_Text& text);
+                                XmlText& text);
 
 // Eight bytes from `p`, in memory order.
 inline std::uint64_t xml_word(const char* p) {
@@ -68,13 +68,13 @@ inline int xml_word_zero(std::uint64_t word) {
 }
 
 // A name of at most 15 bytes with its zero byte as two words and the mask of the bytes that count:
-// a name lying in a padded document text (Xml_Text::holds) is compared with it in two steps, with no
+// a name lying in a padded document text (XmlText::holds) is compared with it in two steps, with no
 // branch per character.
-struct Xml_Name_Words {
+struct XmlNameWords {
     std::uint64_t word[2] = {0, 0};
     std::uint64_t mask[2] = {0, 0};
 };
-inline Xml_Name_Words xml_name_words(const char* name) {
+inline XmlNameWords xml_name_words(const char* name) {
     unsigned char bytes[16] = {};
     unsigned char mask[16] = {};
     std::size_t n = 0;
@@ -82,14 +82,14 @@ inline Xml_Name_Words xml_name_words(const char* name) {
         ++n;
     std::memcpy(bytes, name, n); // bytes[n] stays the zero byte
     std::memset(mask, 0xFF, n + 1);
-    Xml_Name_Words w;
+    XmlNameWords w;
     std::memcpy(w.word, bytes, 16);
     std::memcpy(w.mask, mask, 16);
     return w;
 }
 // `name` must lie in a padded document text.
-inline bool xml_same_padded_name(const char* name, const Xml_Name_Words& w) {
-    static_assert(Xml_Text_Padding >= 16, "a name is read as two words");
+inline bool xml_same_padded_name(const char* name, const XmlNameWords& w) {
+    static_assert(kXmlTextPadding >= 16, "a name is read as two words");
     const std::uint64_t a = xml_word(name);
     const std::uint64_t b = xml_word(name + 8);
     return (((a ^ w.word[0]) & w.mask[0]) | ((b ^ w.word[1]) & w.mask[1])) == 0;

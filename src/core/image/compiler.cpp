@@ -8,13 +8,15 @@
 #include "common/addresses.h"
 #include "common/text.h"
 #include "common/xml.h"
+#include "tables/access_fields.h"
 
 namespace qx {
 
 namespace fs = std::filesystem;
 
-Compile_Sources Compile_Sources::in_folder(const fs::path& conf_folder) {
-    return {conf_folder / "ParGen.xml", conf_folder / "ModbusTCPM_SetAccess.xml", conf_folder / "Diagnosis.xml"};
+CompileSources CompileSources::in_folder(const fs::path& conf_folder) {
+    return {conf_folder / "ParGen.xml", conf_folder / "ModbusTCPM_SetAccess.xml",
+            conf_folder / "Diagnosis.xml"};
 }
 
 namespace {
@@ -47,25 +49,12 @@ const char* node_kind(const pugi::xml_node& node) {
     }
 }
 
-// ASCII case-insensitive equality with an upper-case constant: the compiler compares the
-// upper-cased attribute text with the upper-case value.
-bool equals_upper(const char* text, const char* upper) {
-    for (; *text && *upper; ++text, ++upper) {
-        char c = *text;
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != *upper)
-            return false;
-    }
-    return *text == '\0' && *upper == '\0';
-}
-
 // A file that does not exist is skipped; one that exists must load and begin with its root.
 // `root` stays null for a missing file.
-Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root, Xml_Text& text) {
+Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root) {
     // The common loader reads the file into a buffer that the document parses in place and keeps.
     bool present = false;
-    if (Status s = load_xml_file_if_present(file, doc, present, text); !s || !present)
+    if (Status s = load_xml_file_if_present(file, doc, present); !s || !present)
         return s;
     const pugi::xml_node first = doc.first_child();
     if (first.type() != pugi::node_element)
@@ -106,7 +95,7 @@ std::uint8_t setting_octet(const pugi::xml_node& root, const char* key, std::int
     return static_cast<std::uint8_t>(setting_int(root, key).value_or(fallback));
 }
 
-void read_settings(const pugi::xml_node& root, Param_Block& p) {
+void read_settings(const pugi::xml_node& root, ParamBlock& p) {
     static constexpr const char* ip_keys[] = {"TCP_IP_1", "TCP_IP_2", "TCP_IP_3", "TCP_IP_4"};
     static constexpr const char* sm_keys[] = {"TCP_SM_1", "TCP_SM_2", "TCP_SM_3", "TCP_SM_4"};
     static constexpr const char* ga_keys[] = {"TCP_GA_1", "TCP_GA_2", "TCP_GA_3", "TCP_GA_4"};
@@ -116,142 +105,65 @@ void read_settings(const pugi::xml_node& root, Param_Block& p) {
     for (int i = 0; i < 4; ++i)
         p.IP_Address[i] = setting_octet(root, ip_keys[i], ip_defaults[i]);
     for (int i = 0; i < 4; ++i)
-        p.Subnet_Mask[i] = setting_octet(root, sm_keys[i], sm_defaults[i]);
+        p.subnet_mask[i] = setting_octet(root, sm_keys[i], sm_defaults[i]);
     for (int i = 0; i < 4; ++i)
-        p.Gateway[i] = setting_octet(root, ga_keys[i], ga_defaults[i]);
+        p.gateway[i] = setting_octet(root, ga_keys[i], ga_defaults[i]);
     // Only an explicit "0" or a missing flag means "no gateway"; the firmware reads that as
     // 255.255.255.255.
     const std::optional<std::string> gateway_on = child_text(root, "TCP_EN_GAT");
     if (!gateway_on || *gateway_on == "0")
-        p.Gateway = {255, 255, 255, 255};
+        p.gateway = {255, 255, 255, 255};
 
-    p.Node_Address = static_cast<std::uint32_t>(setting_int(root, "DNet_ID").value_or(1));
+    p.node_address = static_cast<std::uint32_t>(setting_int(root, "DNet_ID").value_or(1));
     switch (setting_int(root, "DNet_Baud").value_or(2)) {
     case 0:
-        p.Baud_Rate = 125000;
+        p.baud_rate = 125000;
         break;
     case 1:
-        p.Baud_Rate = 250000;
+        p.baud_rate = 250000;
         break;
     case 2:
-        p.Baud_Rate = 500000;
+        p.baud_rate = 500000;
         break;
     default:
-        p.Baud_Rate = 250000;
+        p.baud_rate = 250000;
         break;
     }
-    p.Input_Size = static_cast<std::uint32_t>(setting_int(root, "DNet_NB_IN").value_or(455));
-    p.Input_Size_Copy = p.Input_Size;
-    p.Output_Size = static_cast<std::uint32_t>(setting_int(root, "DNet_NB_OUT").value_or(455));
-    p.Output_Size_Copy = p.Output_Size;
+    p.input_size = static_cast<std::uint32_t>(setting_int(root, "DNet_NB_IN").value_or(455));
+    p.input_size_copy = p.input_size;
+    p.output_size = static_cast<std::uint32_t>(setting_int(root, "DNet_NB_OUT").value_or(455));
+    p.output_size_copy = p.output_size;
     const std::optional<std::string> error_check = child_text(root, "DNet_En_Mod_Error");
-    p.Error_Check = error_check && *error_check == "1" ? 1 : 0;
-    p.Start_Address = static_cast<std::uint16_t>(setting_int(root, "DNet_Start_Add").value_or(3));
+    p.error_check = error_check && *error_check == "1" ? 1 : 0;
+    p.start_address = static_cast<std::uint16_t>(setting_int(root, "DNet_Start_Add").value_or(3));
 }
 
 // ---- ModbusTCPM_SetAccess.xml -------------------------------------------------------------------
 
-enum Attribute : int {
-    A_IP_Address,
-    A_Port,
-    A_Slave_ID,
-    A_Type,
-    A_Address,
-    A_NPoint,
-    A_PollTime,
-    A_OnChange,
-    A_MaxError,
-    A_Position,
-    A_Bit,
-    A_Float_Conv,
-    A_Endian,
-    A_Operation,
-    A_Signed,
-    A_Swap_W,
-    A_Swap,
-    Attribute_Count
-};
+using F = AccessField;
 
-constexpr std::array<const char*, Attribute_Count> attribute_names = {
-    "IP_Address", "Port",     "Slave_ID", "Type",       "Address", "NPoint",    "PollTime", "OnChange", "MaxError",
-    "Position",   "Bit",      "Float_Conv", "Endian",   "Operation", "Signed", "Swap_W",   "Swap"};
-
-// Exact name equality, kept inline: it runs for every attribute of every row.
-inline bool same_name(const char* a, const char* b) {
-    while (*a == *b) {
-        if (*a == '\0')
-            return true;
-        ++a;
-        ++b;
-    }
-    return false;
-}
-
-// The attribute a name stands for, or -1 for one the compiler does not read (Mnemonic, others).
-// Rows are scanned once, so the name is sorted out by its first letter before comparing.
-int attribute_index(const char* name) {
-    auto is = [name](Attribute a) { return same_name(name, attribute_names[a]); };
-    switch (name[0]) {
-    case 'I':
-        return is(A_IP_Address) ? A_IP_Address : -1;
-    case 'P':
-        return name[1] == 'o' ? (is(A_Port) ? A_Port : is(A_PollTime) ? A_PollTime : is(A_Position) ? A_Position : -1)
-                              : -1;
-    case 'S':
-        return name[1] == 'l' ? (is(A_Slave_ID) ? A_Slave_ID : -1)
-               : name[1] == 'i' ? (is(A_Signed) ? A_Signed : -1)
-                                : (is(A_Swap) ? A_Swap : is(A_Swap_W) ? A_Swap_W : -1);
-    case 'T':
-        return is(A_Type) ? A_Type : -1;
-    case 'A':
-        return is(A_Address) ? A_Address : -1;
-    case 'N':
-        return is(A_NPoint) ? A_NPoint : -1;
-    case 'O':
-        return name[1] == 'n' ? (is(A_OnChange) ? A_OnChange : -1) : (is(A_Operation) ? A_Operation : -1);
-    case 'M':
-        return is(A_MaxError) ? A_MaxError : -1;
-    case 'B':
-        return is(A_Bit) ? A_Bit : -1;
-    case 'F':
-        return is(A_Float_Conv) ? A_Float_Conv : -1;
-    case 'E':
-        return is(A_Endian) ? A_Endian : -1;
-    default:
-        return -1;
-    }
-}
-
-// ": 10" .. ": 10000" give 1..4, "X 10" .. "X 10000" give 5..8 (upper-cased), anything else 0.
+// The operation's code: its place among the nine operations, compared after upper-casing; any
+// other text (an unknown one, or missing) counts as "None", 0.
 std::uint8_t operation_code(const char* text) {
-    std::uint8_t base = 0;
-    if (text[0] == ':' && text[1] == ' ')
-        base = 0;
-    else if ((text[0] == 'x' || text[0] == 'X') && text[1] == ' ')
-        base = 4;
-    else
-        return 0; // "NONE" and every unknown text
-    static constexpr const char* factors[] = {"10", "100", "1000", "10000"};
-    for (std::uint8_t k = 0; k < 4; ++k)
-        if (same_name(text + 2, factors[k]))
-            return static_cast<std::uint8_t>(base + k + 1);
+    for (std::size_t k = 1; k < kOperations.size(); ++k)
+        if (equals_upper(text, kOperations[k]))
+            return static_cast<std::uint8_t>(k);
     return 0;
 }
 
 // Where a row stands, for messages.
-struct Row_Place {
+struct RowPlace {
     const fs::path& file;
     const char* list;
     std::size_t row; // 1-based
 
-    std::string text() const {
-        return cannot_compile(file) + list + " row " + std::to_string(row);
+    std::string text() const { return cannot_compile(file) + list + " row " + std::to_string(row); }
+    Status missing(AccessField f) const {
+        return Status::failure(text() + ": the attribute " + in_quotes(access_field_name(f)) +
+                               " is missing.");
     }
-    Status missing(Attribute a) const {
-        return Status::failure(text() + ": the attribute " + in_quotes(attribute_names[a]) + " is missing.");
-    }
-    Status not_integer(Attribute a, const char* value) const {
-        return Status::failure(text() + ", attribute " + in_quotes(attribute_names[a]) + ": the value " +
+    Status not_integer(AccessField f, const char* value) const {
+        return Status::failure(text() + ", attribute " + in_quotes(access_field_name(f)) + ": the value " +
                                in_quotes(value) + " is not an integer.");
     }
     Status not_element(const pugi::xml_node& node) const {
@@ -259,43 +171,36 @@ struct Row_Place {
     }
 };
 
-// The values of one row, each the first attribute of its name; null when missing.
-using Row_Values = std::array<const char*, Attribute_Count>;
+// The values of one row by field, each the first attribute of its name; null when missing.
+struct RowValues {
+    std::array<const char*, kAccessFieldCount> values{};
+    const char* operator[](AccessField f) const { return values[static_cast<std::size_t>(f)]; }
+};
 
-const std::array<Xml_Name_Words, Attribute_Count> attribute_words = [] {
-    std::array<Xml_Name_Words, Attribute_Count> all{};
-    for (std::size_t a = 0; a < all.size(); ++a)
-        all[a] = xml_name_words(attribute_names[a]);
-    return all;
-}();
+// The field an attribute name stands for, or -1 for a name that is no field. Rows list their
+// attributes in field order, so the field expected next is tried first.
+int field_index(const char* name, int expected) {
+    const auto fields = access_fields();
+    if (expected < kAccessFieldCount && same_name(name, fields[static_cast<std::size_t>(expected)].name))
+        return expected;
+    for (int f = 0; f < kAccessFieldCount; ++f)
+        if (same_name(name, fields[static_cast<std::size_t>(f)].name))
+            return f;
+    return -1;
+}
 
-Row_Values row_values(const pugi::xml_node& row, const Xml_Text& text) {
-    Row_Values values{};
-    // The Set Access dialog writes the attributes in the enumeration's order, so the next name is
-    // tried first; any other order is sorted out by attribute_index and followed from there.
-    // Every call into pugixml counts here (three per attribute): an attribute always has a
-    // non-empty name and the null attribute past the last one has the empty name, so the name
-    // itself ends the loop.
+RowValues row_values(const pugi::xml_node& row) {
+    RowValues v;
     int expected = 0;
-    for (pugi::xml_attribute a = row.first_attribute();; a = a.next_attribute()) {
-        const char* name = a.name();
-        if (name[0] == '\0')
-            break;
-        int k = -1;
-        if (expected < Attribute_Count &&
-            (text.holds(name) ? xml_same_padded_name(name, attribute_words[static_cast<std::size_t>(expected)])
-                              : same_name(name, attribute_names[expected]))) {
-            k = expected++;
-        } else {
-            k = attribute_index(name);
-            if (k < 0)
-                continue;
-            expected = k + 1;
-        }
-        if (!values[k])
-            values[k] = a.value();
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        const int f = field_index(a.name(), expected);
+        if (f < 0)
+            continue;
+        expected = f + 1;
+        if (!v.values[static_cast<std::size_t>(f)])
+            v.values[static_cast<std::size_t>(f)] = a.value();
     }
-    return values;
+    return v;
 }
 
 // The integer conversion, with a shortcut for what the dialogs write: one to nine decimal digits
@@ -350,13 +255,14 @@ int slave_address(const char* text, std::uint32_t& ip, std::array<std::string, 4
 }
 
 // A required integer attribute; on failure `status` holds the stopping error.
-bool required_int(const Row_Values& v, Attribute a, const Row_Place& place, std::int32_t& out, Status& status) {
-    if (!v[a]) {
-        status = place.missing(a);
+bool required_int(const RowValues& v, AccessField f, const RowPlace& place, std::int32_t& out,
+                  Status& status) {
+    if (!v[f]) {
+        status = place.missing(f);
         return false;
     }
-    if (!to_int(v[a], out)) {
-        status = place.not_integer(a, v[a]);
+    if (!to_int(v[f], out)) {
+        status = place.not_integer(f, v[f]);
         return false;
     }
     return true;
@@ -368,123 +274,122 @@ bool flag_on(const char* value) {
 
 // One request, attribute by attribute in a fixed order, so that a row with several faults always
 // reports the same first one.
-Status convert_request(const pugi::xml_node& node, bool write_row, const Xml_Text& text, const Row_Place& place,
-                       Request_Record& r) {
+Status convert_request(const pugi::xml_node& node, bool write_row, const RowPlace& place, RequestRecord& r) {
     if (node.type() != pugi::node_element)
         return place.not_element(node);
-    const Row_Values v = row_values(node, text);
-    r = Request_Record{};
+    const RowValues v = row_values(node);
+    r = RequestRecord{};
     Status status;
     std::int32_t n = 0;
 
     // 1. Slave address: four parts, every one an integer.
-    if (!v[A_IP_Address])
-        return place.missing(A_IP_Address);
+    if (!v[F::IP_Address])
+        return place.missing(F::IP_Address);
     std::array<std::string, 4> parts;
-    if (const int bad = slave_address(v[A_IP_Address], r.Slave_IP, parts); bad != 0)
-        return Status::failure(place.text() + ", attribute \"IP_Address\": the value " + in_quotes(v[A_IP_Address]) +
-                               " is not an address of four integers (part " + std::to_string(bad) + " is " +
+    if (const int bad = slave_address(v[F::IP_Address], r.slave_ip, parts); bad != 0)
+        return Status::failure(place.text() + ", attribute \"IP_Address\": the value " +
+                               in_quotes(v[F::IP_Address]) + " is not an address of four integers (part " +
+                               std::to_string(bad) + " is " +
                                in_quotes(parts[static_cast<std::size_t>(bad - 1)]) + ").");
 
     // 2. Port, 502 when missing or not a number.
     std::int32_t port = 502;
-    if (v[A_Port] && !to_int(v[A_Port], port))
+    if (v[F::Port] && !to_int(v[F::Port], port))
         port = 502;
     r.Port = static_cast<std::uint16_t>(port);
 
     // 3. Unit identifier.
-    if (!required_int(v, A_Slave_ID, place, n, status))
+    if (!required_int(v, F::Slave_ID, place, n, status))
         return status;
     r.Slave_ID = static_cast<std::uint8_t>(n);
 
     // 4. Write rows need the count before the type: it picks the single or multiple function.
     if (write_row) {
-        if (!required_int(v, A_NPoint, place, n, status))
+        if (!required_int(v, F::NPoint, place, n, status))
             return status;
         r.NPoint = static_cast<std::uint16_t>(n);
     }
 
     // 5. Type.
-    if (!v[A_Type])
-        return place.missing(A_Type);
-    const char* type = v[A_Type];
+    if (!v[F::Type])
+        return place.missing(F::Type);
+    const char* type = v[F::Type];
     if (!write_row) {
-        if (equals_upper(type, "COIL STATUS"))
-            r.Function_Code = Function_Read_Coils;
-        else if (equals_upper(type, "INPUT STATUS"))
-            r.Function_Code = Function_Read_Discrete_Inputs;
-        else if (equals_upper(type, "HOLDING REGISTER"))
-            r.Function_Code = Function_Read_Holding_Registers;
-        else if (equals_upper(type, "INPUT REGISTER"))
-            r.Function_Code = Function_Read_Input_Registers;
+        if (equals_upper(type, kCoilStatus))
+            r.function_code = FunctionReadCoils;
+        else if (equals_upper(type, kInputStatus))
+            r.function_code = FunctionReadDiscreteInputs;
+        else if (equals_upper(type, kHoldingRegister))
+            r.function_code = FunctionReadHoldingRegisters;
+        else if (equals_upper(type, kInputRegister))
+            r.function_code = FunctionReadInputRegisters;
     } else {
-        if (equals_upper(type, "COIL STATUS"))
-            r.Function_Code = r.NPoint == 1 ? Function_Write_Single_Coil : Function_Write_Multiple_Coils;
-        else if (equals_upper(type, "HOLDING REGISTER"))
-            r.Function_Code = r.NPoint == 1 ? Function_Write_Single_Register : Function_Write_Multiple_Registers;
+        if (equals_upper(type, kCoilStatus))
+            r.function_code = r.NPoint == 1 ? FunctionWriteSingleCoil : FunctionWriteMultipleCoils;
+        else if (equals_upper(type, kHoldingRegister))
+            r.function_code = r.NPoint == 1 ? FunctionWriteSingleRegister : FunctionWriteMultipleRegisters;
     }
 
     // 6. Read rows: the count, then the bytes the response yields.
     if (!write_row) {
-        if (!required_int(v, A_NPoint, place, n, status))
+        if (!required_int(v, F::NPoint, place, n, status))
             return status;
         r.NPoint = static_cast<std::uint16_t>(n);
         const std::uint32_t points = r.NPoint;
         const bool bits =
-            r.Function_Code == Function_Read_Coils || r.Function_Code == Function_Read_Discrete_Inputs;
-        r.Byte_Count = static_cast<std::uint8_t>(bits ? (points + 7) / 8 : 2 * points);
+            r.function_code == FunctionReadCoils || r.function_code == FunctionReadDiscreteInputs;
+        r.byte_count = static_cast<std::uint8_t>(bits ? (points + 7) / 8 : 2 * points);
     }
 
     // 7.-9. Address, poll time, error limit.
-    if (!required_int(v, A_Address, place, n, status))
+    if (!required_int(v, F::Address, place, n, status))
         return status;
     r.Address = static_cast<std::uint16_t>(n);
-    if (!required_int(v, A_PollTime, place, n, status))
+    if (!required_int(v, F::PollTime, place, n, status))
         return status;
     r.PollTime = static_cast<std::uint32_t>(n);
-    if (!required_int(v, A_MaxError, place, n, status))
+    if (!required_int(v, F::MaxError, place, n, status))
         return status;
     r.MaxError = static_cast<std::uint32_t>(n);
 
     // 10. Write on change.
     if (write_row) {
-        if (!v[A_OnChange])
-            return place.missing(A_OnChange);
-        r.Write_Flags = flag_on(v[A_OnChange]) ? Write_On_Change : 0;
+        if (!v[F::OnChange])
+            return place.missing(F::OnChange);
+        r.write_flags = flag_on(v[F::OnChange]) ? kWriteOnChange : 0;
     }
 
     // 11.-12. Place in the DeviceNet area.
-    if (!required_int(v, A_Position, place, n, status))
+    if (!required_int(v, F::Position, place, n, status))
         return status;
     r.Position = static_cast<std::uint16_t>(n);
-    if (!required_int(v, A_Bit, place, n, status))
+    if (!required_int(v, F::Bit, place, n, status))
         return status;
     r.Bit = static_cast<std::uint16_t>(n);
 
     // 13. Float conversion. Without Float_Conv or Endian the conversion flags fall back to 0,
     // while an operation code already taken stays.
-    r.Conversion_Flags = 0;
-    if (flag_on(v[A_Float_Conv])) {
-        r.Conversion_Flags = Conversion_Float;
-        r.Operation_Code = v[A_Operation] ? operation_code(v[A_Operation]) : 0; // missing counts as "NONE"
-        if (!v[A_Endian])
-            r.Conversion_Flags = 0;
-        else if (equals_upper(v[A_Endian], "LITTLE"))
-            r.Conversion_Flags |= Conversion_Little_Endian;
+    r.conversion_flags = 0;
+    if (flag_on(v[F::Float_Conv])) {
+        r.conversion_flags = kConversionFloat;
+        r.operation_code = v[F::Operation] ? operation_code(v[F::Operation]) : 0; // missing counts as "NONE"
+        if (!v[F::Endian])
+            r.conversion_flags = 0;
+        else if (equals_upper(v[F::Endian], kEndians[0]))
+            r.conversion_flags |= kConversionLittleEndian;
     }
 
     // 14.-16. Signed, word swap, swap.
-    if (flag_on(v[A_Signed]))
-        r.Conversion_Flags |= Conversion_Signed;
-    if (flag_on(v[A_Swap_W]))
-        r.Write_Flags |= Write_Swap_W;
-    if (flag_on(v[A_Swap]))
-        r.Write_Flags |= Write_Swap;
+    if (flag_on(v[F::Signed]))
+        r.conversion_flags |= kConversionSigned;
+    if (flag_on(v[F::Swap_W]))
+        r.write_flags |= kWriteSwapW;
+    if (flag_on(v[F::Swap]))
+        r.write_flags |= kWriteSwap;
     return Status::success();
 }
 
-Status read_access_table(const fs::path& file, const pugi::xml_node& root, const Xml_Text& text,
-                         Config_Image& image) {
+Status read_access_table(const fs::path& file, const pugi::xml_node& root, ConfigImage& image) {
     const pugi::xml_node read_list = root.child("Modbus_Read");
     const pugi::xml_node write_list = root.child("Modbus_Write");
     for (const char* name : {"Modbus_Read", "Modbus_Write"})
@@ -494,11 +399,12 @@ Status read_access_table(const fs::path& file, const pugi::xml_node& root, const
     // Refuse before converting anything: a request beyond the table's room must never be written.
     const std::size_t reads = count_rows(read_list);
     const std::size_t writes = count_rows(write_list);
-    if (reads + writes > Request_Capacity)
+    if (reads + writes > kRequestCapacity)
         return Status::failure(cannot_compile(file) + "it holds " + std::to_string(reads + writes) +
                                " requests (" + std::to_string(reads) + " in Modbus_Read, " +
-                               std::to_string(writes) + " in Modbus_Write), but the configuration image has room for " +
-                               std::to_string(Request_Capacity) + ".");
+                               std::to_string(writes) +
+                               " in Modbus_Write), but the configuration image has room for " +
+                               std::to_string(kRequestCapacity) + ".");
 
     std::size_t index = 0;
     for (const bool write_row : {false, true}) {
@@ -507,51 +413,51 @@ Status read_access_table(const fs::path& file, const pugi::xml_node& root, const
         for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
             if (!is_row(node))
                 continue;
-            const Row_Place place{file, write_row ? "Modbus_Write" : "Modbus_Read", ++row};
-            if (Status s = convert_request(node, write_row, text, place, image.Requests[index]); !s)
+            const RowPlace place{file, write_row ? "Modbus_Write" : "Modbus_Read", ++row};
+            if (Status s = convert_request(node, write_row, place, image.requests[index]); !s)
                 return s;
             ++index;
         }
     }
-    image.Param.Request_Count = static_cast<std::uint32_t>(index);
+    image.param.request_count = static_cast<std::uint32_t>(index);
     return Status::success();
 }
 
 // ---- Diagnosis.xml ------------------------------------------------------------------------------
 
-Status read_diagnosis_list(const fs::path& file, const pugi::xml_node& root, Config_Image& image) {
+Status read_diagnosis_list(const fs::path& file, const pugi::xml_node& root, ConfigImage& image) {
     const pugi::xml_node list = root.child("IP_Address_List");
     if (!list)
         return Status::failure(cannot_compile(file) + "its root element has no IP_Address_List list.");
     const std::size_t entries = count_rows(list);
-    if (entries > IP_List_Capacity)
+    if (entries > kIPListCapacity)
         return Status::failure(cannot_compile(file) + "it holds " + std::to_string(entries) +
                                " diagnosis entries, but the configuration image has room for " +
-                               std::to_string(IP_List_Capacity) + ".");
+                               std::to_string(kIPListCapacity) + ".");
     std::size_t k = 0;
     for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
         if (!is_row(node))
             continue;
-        const Row_Place place{file, "IP_Address_List", k + 1};
+        const RowPlace place{file, "IP_Address_List", k + 1};
         if (node.type() != pugi::node_element)
             return place.not_element(node);
         const pugi::xml_attribute address = node.attribute("IP_Address");
         if (!address)
-            return place.missing(A_IP_Address);
+            return place.missing(F::IP_Address);
         // Unlike a request's slave, a part that is not a number reads as 0 here.
         const std::array<std::string, 4> parts = split_address_for_compile(address.value());
         for (std::size_t i = 0; i < parts.size(); ++i)
-            image.IP_List[k][i] = static_cast<std::uint8_t>(parse_int(parts[i]).value_or(0));
+            image.ip_list[k][i] = static_cast<std::uint8_t>(parse_int(parts[i]).value_or(0));
         ++k;
     }
-    image.Param.IP_List_Count = static_cast<std::uint8_t>(k);
+    image.param.ip_list_count = static_cast<std::uint8_t>(k);
     return Status::success();
 }
 
 } // namespace
 
-Status Compile_Bin(Config_Image& image, const Compile_Sources& files) {
-    image.Discard_Serialised();
+Status Compile_Bin(ConfigImage& image, const CompileSources& files) {
+    image.discard_serialised();
     image.Reset_Param();
     image.Clear_Requests();
     image.Clear_IP_List();
@@ -559,39 +465,36 @@ Status Compile_Bin(Config_Image& image, const Compile_Sources& files) {
     {
         pugi::xml_document doc;
         pugi::xml_node root;
-        Xml_Text text;
-        if (Status s = load_source(files.ParGen_File, doc, root, text); !s)
+        if (Status s = load_source(files.ParGen_File, doc, root); !s)
             return s;
         if (root)
-            read_settings(root, image.Param);
+            read_settings(root, image.param);
     }
     {
         pugi::xml_document doc;
         pugi::xml_node root;
-        Xml_Text text;
-        if (Status s = load_source(files.ModbusTCPM_SetAccess_File, doc, root, text); !s)
+        if (Status s = load_source(files.ModbusTCPM_SetAccess_File, doc, root); !s)
             return s;
         if (root)
-            if (Status s = read_access_table(files.ModbusTCPM_SetAccess_File, root, text, image); !s)
+            if (Status s = read_access_table(files.ModbusTCPM_SetAccess_File, root, image); !s)
                 return s;
     }
     {
         pugi::xml_document doc;
         pugi::xml_node root;
-        Xml_Text text;
-        if (Status s = load_source(files.Diagnosis_File, doc, root, text); !s)
+        if (Status s = load_source(files.Diagnosis_File, doc, root); !s)
             return s;
         if (root)
             if (Status s = read_diagnosis_list(files.Diagnosis_File, root, image); !s)
                 return s;
     }
 
-    image.Serialise();
+    image.serialise();
     return Status::success();
 }
 
-Status Compile_Configuration(Config_Image& image, const fs::path& conf_folder) {
-    if (Status s = Compile_Bin(image, Compile_Sources::in_folder(conf_folder)); !s)
+Status compile_configuration(ConfigImage& image, const fs::path& conf_folder) {
+    if (Status s = Compile_Bin(image, CompileSources::in_folder(conf_folder)); !s)
         return s;
     return Save_Bin(image, conf_folder);
 }

@@ -11,26 +11,26 @@
 namespace qx {
 
 // The three files the compiler reads.
-struct Compile_Sources {
+struct CompileSources {
     std::filesystem::path ParGen_File;
     std::filesystem::path ModbusTCPM_SetAccess_File;
     std::filesystem::path Diagnosis_File;
 
     // The files of the configuration in `conf_folder`: ParGen.xml, ModbusTCPM_SetAccess.xml and
     // Diagnosis.xml.
-    static Compile_Sources in_folder(const std::filesystem::path& conf_folder);
+    static CompileSources in_folder(const std::filesystem::path& conf_folder);
 };
 
-// Resets and clears the image, fills it from the three files and serialises it (Length() is then
-// Image_Size). A missing file is skipped and leaves its part at the reset values. The build stops
+// Resets and clears the image, fills it from the three files and serialises it (length() is then
+// kImageSize). A missing file is skipped and leaves its part at the reset values. The build stops
 // with an error, and the image holds no serialised bytes, when a file exists but cannot be read or
 // parsed, does not begin with its root element, lacks one of its lists, holds more rows than the
 // image has room for, or holds a row that cannot be converted. The error names the file, the list,
 // the row, the attribute and the value.
-Status Compile_Bin(Config_Image& image, const Compile_Sources& files);
+Status Compile_Bin(ConfigImage& image, const CompileSources& files);
 
 // What the update action does before its dialog opens: Compile_Bin, then Save_Bin into
 // <conf_folder>/bin/bank.bin. On any error the earlier bank.bin is left as it was.
-Status Compile_Configuration(Config_Image& image, const std::filesystem::path& conf_folder);
+Status compile_configuration(ConfigImage& image, const std::filesystem::path& conf_folder);
 
 } // namespace qx

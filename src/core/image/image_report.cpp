@@ -6,44 +6,44 @@
 #include <vector>
 
 #include "image/config_image.h"
+#include "tables/access_fields.h"
 
 namespace qx {
 
-const char* Function_Code_Name(unsigned code) {
+const char* function_code_name(unsigned code) {
     switch (code) {
-    case Function_None:
+    case FunctionNone:
         return "Not recognised";
-    case Function_Read_Coils:
+    case FunctionReadCoils:
         return "Read Coils";
-    case Function_Read_Discrete_Inputs:
+    case FunctionReadDiscreteInputs:
         return "Read Discrete Inputs";
-    case Function_Read_Holding_Registers:
+    case FunctionReadHoldingRegisters:
         return "Read Holding Registers";
-    case Function_Read_Input_Registers:
+    case FunctionReadInputRegisters:
         return "Read Input Registers";
-    case Function_Write_Single_Coil:
+    case FunctionWriteSingleCoil:
         return "Write Single Coil";
-    case Function_Write_Single_Register:
+    case FunctionWriteSingleRegister:
         return "Write Single Register";
-    case Function_Write_Multiple_Coils:
+    case FunctionWriteMultipleCoils:
         return "Write Multiple Coils";
-    case Function_Write_Multiple_Registers:
+    case FunctionWriteMultipleRegisters:
         return "Write Multiple Registers";
     default:
         return "Unknown";
     }
 }
 
-const char* Operation_Code_Name(unsigned code) {
-    static constexpr const char* names[Operation_Code_Count] = {
-        "None", ": 10", ": 100", ": 1000", ": 10000", "x 10", "x 100", "x 1000", "x 10000"};
-    return code < Operation_Code_Count ? names[code] : "Unknown";
+const char* operation_code_name(unsigned code) {
+    static_assert(kOperations.size() == kOperationCodeCount);
+    return code < kOperationCodeCount ? kOperations[code] : "Unknown";
 }
 
 namespace {
 
 struct Analysis {
-    std::optional<Decoded_Image> image;
+    std::optional<DecodedImage> image;
     std::vector<std::string> problems;
     std::size_t requests_in_use = 0;
     std::size_t entries_in_use = 0;
@@ -62,8 +62,8 @@ std::string hex_byte(std::uint8_t value) {
 }
 
 std::string dotted(const std::array<std::uint8_t, 4>& octets) {
-    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." + std::to_string(octets[2]) + "." +
-           std::to_string(octets[3]);
+    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." + std::to_string(octets[2]) +
+           "." + std::to_string(octets[3]);
 }
 
 std::string dotted(std::uint32_t address) {
@@ -74,15 +74,15 @@ std::string dotted(std::uint32_t address) {
 
 const char* request_kind(unsigned code) {
     switch (code) {
-    case Function_Read_Coils:
-    case Function_Read_Discrete_Inputs:
-    case Function_Read_Holding_Registers:
-    case Function_Read_Input_Registers:
+    case FunctionReadCoils:
+    case FunctionReadDiscreteInputs:
+    case FunctionReadHoldingRegisters:
+    case FunctionReadInputRegisters:
         return "read";
-    case Function_Write_Single_Coil:
-    case Function_Write_Single_Register:
-    case Function_Write_Multiple_Coils:
-    case Function_Write_Multiple_Registers:
+    case FunctionWriteSingleCoil:
+    case FunctionWriteSingleRegister:
+    case FunctionWriteMultipleCoils:
+    case FunctionWriteMultipleRegisters:
         return "write";
     default:
         return "unknown";
@@ -98,41 +98,42 @@ std::vector<std::string> flag_names(std::uint8_t flags, const std::array<const c
     return out;
 }
 
-constexpr std::array<const char*, 8> conversion_bits = {"little_endian", "float", "signed", nullptr,
+constexpr std::array<const char*, 8> kConversionBits = {"little_endian", "float", "signed", nullptr,
                                                         nullptr,         nullptr, nullptr,  nullptr};
-constexpr std::array<const char*, 8> write_bits = {"on_change", nullptr, "swap", "swap_words",
+constexpr std::array<const char*, 8> kWriteBits = {"on_change", nullptr, "swap",  "swap_words",
                                                    nullptr,     nullptr, nullptr, nullptr};
 
 Analysis analyse(std::string_view bytes, std::uint64_t file_size) {
     Analysis a;
     std::string error;
     if (file_size != bytes.size()) {
-        a.problems.push_back("wrong size: " + std::to_string(file_size) + " bytes, a configuration image has " +
-                             std::to_string(Image_Size) + " bytes");
+        a.problems.push_back("wrong size: " + std::to_string(file_size) +
+                             " bytes, a configuration image has " + std::to_string(kImageSize) + " bytes");
         return a;
     }
-    a.image = Decode_Image(bytes, error);
+    a.image = decode_image(bytes, error);
     if (!a.image) {
         a.problems.push_back(error);
         return a;
     }
-    const Param_Block& p = a.image->Param;
+    const ParamBlock& p = a.image->param;
     if (!a.image->checksum_matches())
-        a.problems.push_back("checksum mismatch: stored " + std::to_string(p.Checksum) + ", computed " +
-                             std::to_string(a.image->Computed_Checksum));
-    a.requests_in_use = std::min<std::size_t>(p.Request_Count, Request_Capacity);
-    if (p.Request_Count > Request_Capacity)
-        a.problems.push_back("request count " + std::to_string(p.Request_Count) + " exceeds the table's " +
-                             std::to_string(Request_Capacity) + " records");
-    a.entries_in_use = std::min<std::size_t>(p.IP_List_Count, IP_List_Capacity);
-    if (p.IP_List_Count > IP_List_Capacity)
-        a.problems.push_back("IP list count " + std::to_string(p.IP_List_Count) + " exceeds the list's " +
-                             std::to_string(IP_List_Capacity) + " entries");
-    if (p.Request_Table_Address != Request_Table_Device_Address)
-        a.problems.push_back("request table address " + hex(p.Request_Table_Address) + " is not " +
-                             hex(Request_Table_Device_Address));
-    if (p.IP_List_Address != IP_List_Device_Address)
-        a.problems.push_back("IP list address " + hex(p.IP_List_Address) + " is not " + hex(IP_List_Device_Address));
+        a.problems.push_back("checksum mismatch: stored " + std::to_string(p.checksum) + ", computed " +
+                             std::to_string(a.image->computed_checksum));
+    a.requests_in_use = std::min<std::size_t>(p.request_count, kRequestCapacity);
+    if (p.request_count > kRequestCapacity)
+        a.problems.push_back("request count " + std::to_string(p.request_count) + " exceeds the table's " +
+                             std::to_string(kRequestCapacity) + " records");
+    a.entries_in_use = std::min<std::size_t>(p.ip_list_count, kIPListCapacity);
+    if (p.ip_list_count > kIPListCapacity)
+        a.problems.push_back("IP list count " + std::to_string(p.ip_list_count) + " exceeds the list's " +
+                             std::to_string(kIPListCapacity) + " entries");
+    if (p.request_table_address != kRequestTableDeviceAddress)
+        a.problems.push_back("request table address " + hex(p.request_table_address) + " is not " +
+                             hex(kRequestTableDeviceAddress));
+    if (p.ip_list_address != kIPListDeviceAddress)
+        a.problems.push_back("IP list address " + hex(p.ip_list_address) + " is not " +
+                             hex(kIPListDeviceAddress));
     return a;
 }
 
@@ -155,21 +156,22 @@ void line(std::string& out, const char* label, const std::string& value) {
     out += l + value + "\n";
 }
 
-std::string request_line(std::size_t index, const Request_Record& r) {
-    std::string out = "  #" + std::to_string(index) + " " + request_kind(r.Function_Code) + ", function " +
-                      std::to_string(r.Function_Code) + " (" + Function_Code_Name(r.Function_Code) + ")\n";
-    out += "      slave " + dotted(r.Slave_IP) + " port " + std::to_string(r.Port) + ", unit id " +
+std::string request_line(std::size_t index, const RequestRecord& r) {
+    std::string out = "  #" + std::to_string(index) + " " + request_kind(r.function_code) + ", function " +
+                      std::to_string(r.function_code) + " (" + function_code_name(r.function_code) + ")\n";
+    out += "      slave " + dotted(r.slave_ip) + " port " + std::to_string(r.Port) + ", unit id " +
            std::to_string(r.Slave_ID) + "\n";
-    out += "      address " + std::to_string(r.Address) + ", count " + std::to_string(r.NPoint) + ", position " +
-           std::to_string(r.Position) + ", bit " + std::to_string(r.Bit) + ", byte count " +
-           std::to_string(r.Byte_Count) + "\n";
-    out += "      poll time " + std::to_string(r.PollTime) + ", max error " + std::to_string(r.MaxError) + "\n";
-    out += "      operation " + std::to_string(r.Operation_Code) + " (" + Operation_Code_Name(r.Operation_Code) +
-           "), conversion " + hex_byte(r.Conversion_Flags) + " (" +
-           joined(flag_names(r.Conversion_Flags, conversion_bits)) + "), flags " + hex_byte(r.Write_Flags) + " (" +
-           joined(flag_names(r.Write_Flags, write_bits)) + ")\n";
-    if (r.Reserved != 0)
-        out += "      reserved field holds " + hex(r.Reserved) + "\n";
+    out += "      address " + std::to_string(r.Address) + ", count " + std::to_string(r.NPoint) +
+           ", position " + std::to_string(r.Position) + ", bit " + std::to_string(r.Bit) + ", byte count " +
+           std::to_string(r.byte_count) + "\n";
+    out +=
+        "      poll time " + std::to_string(r.PollTime) + ", max error " + std::to_string(r.MaxError) + "\n";
+    out += "      operation " + std::to_string(r.operation_code) + " (" +
+           operation_code_name(r.operation_code) + "), conversion " + hex_byte(r.conversion_flags) + " (" +
+           joined(flag_names(r.conversion_flags, kConversionBits)) + "), flags " + hex_byte(r.write_flags) +
+           " (" + joined(flag_names(r.write_flags, kWriteBits)) + ")\n";
+    if (r.reserved != 0)
+        out += "      reserved field holds " + hex(r.reserved) + "\n";
     return out;
 }
 
@@ -197,7 +199,8 @@ std::string json_string(std::string_view text) {
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                std::snprintf(esc, sizeof esc, "\\u%04X",
+                              static_cast<unsigned>(static_cast<unsigned char>(c)));
                 out += esc;
             } else {
                 out += c;
@@ -215,28 +218,28 @@ std::string json_array(const std::vector<std::string>& items, bool as_strings) {
 }
 
 // Builds one object from key/value pairs whose values are already JSON.
-class Json_Object {
+class JsonObject {
 public:
-    Json_Object& raw(const char* key, const std::string& value) {
+    JsonObject& raw(const char* key, const std::string& value) {
         body_ += (body_.empty() ? "" : ",") + json_string(key) + ":" + value;
         return *this;
     }
-    Json_Object& num(const char* key, std::uint64_t value) { return raw(key, std::to_string(value)); }
-    Json_Object& str(const char* key, std::string_view value) { return raw(key, json_string(value)); }
-    Json_Object& boolean(const char* key, bool value) { return raw(key, value ? "true" : "false"); }
+    JsonObject& num(const char* key, std::uint64_t value) { return raw(key, std::to_string(value)); }
+    JsonObject& str(const char* key, std::string_view value) { return raw(key, json_string(value)); }
+    JsonObject& boolean(const char* key, bool value) { return raw(key, value ? "true" : "false"); }
     std::string text() const { return "{" + body_ + "}"; }
 
 private:
     std::string body_;
 };
 
-std::string request_json(std::size_t index, const Request_Record& r) {
-    return Json_Object{}
+std::string request_json(std::size_t index, const RequestRecord& r) {
+    return JsonObject{}
         .num("index", index)
-        .str("kind", request_kind(r.Function_Code))
-        .num("function_code", r.Function_Code)
-        .str("function", Function_Code_Name(r.Function_Code))
-        .str("slave_ip", dotted(r.Slave_IP))
+        .str("kind", request_kind(r.function_code))
+        .num("function_code", r.function_code)
+        .str("function", function_code_name(r.function_code))
+        .str("slave_ip", dotted(r.slave_ip))
         .num("port", r.Port)
         .num("unit_id", r.Slave_ID)
         .num("address", r.Address)
@@ -245,27 +248,27 @@ std::string request_json(std::size_t index, const Request_Record& r) {
         .num("bit", r.Bit)
         .num("poll_time", r.PollTime)
         .num("max_error", r.MaxError)
-        .num("operation_code", r.Operation_Code)
-        .str("operation", Operation_Code_Name(r.Operation_Code))
-        .num("conversion_flags", r.Conversion_Flags)
-        .raw("conversion", json_array(flag_names(r.Conversion_Flags, conversion_bits), true))
-        .num("write_flags", r.Write_Flags)
-        .raw("flags", json_array(flag_names(r.Write_Flags, write_bits), true))
-        .num("byte_count", r.Byte_Count)
-        .num("reserved", r.Reserved)
+        .num("operation_code", r.operation_code)
+        .str("operation", operation_code_name(r.operation_code))
+        .num("conversion_flags", r.conversion_flags)
+        .raw("conversion", json_array(flag_names(r.conversion_flags, kConversionBits), true))
+        .num("write_flags", r.write_flags)
+        .raw("flags", json_array(flag_names(r.write_flags, kWriteBits), true))
+        .num("byte_count", r.byte_count)
+        .num("reserved", r.reserved)
         .text();
 }
 
 } // namespace
 
-Image_Report Image_Report_Text(std::string_view file_label, std::string_view bytes, std::uint64_t file_size) {
+ImageReport image_report_text(std::string_view file_label, std::string_view bytes, std::uint64_t file_size) {
     const Analysis a = analyse(bytes, file_size);
-    Image_Report report;
+    ImageReport report;
     report.valid = a.problems.empty();
     std::string& out = report.text;
     out += "File: " + std::string(file_label) + "\n";
     out += "Size: " + std::to_string(file_size) + " bytes" +
-           (file_size == Image_Size ? " (correct)" : " (expected " + std::to_string(Image_Size) + ")") + "\n";
+           (file_size == kImageSize ? " (correct)" : " (expected " + std::to_string(kImageSize) + ")") + "\n";
     if (a.problems.empty())
         out += "Verdict: valid configuration image\n";
     else
@@ -274,76 +277,82 @@ Image_Report Image_Report_Text(std::string_view file_label, std::string_view byt
     if (!a.image)
         return report;
 
-    const Param_Block& p = a.image->Param;
+    const ParamBlock& p = a.image->param;
     out += "\nParameter block\n";
-    line(out, "Baud rate", std::to_string(p.Baud_Rate) + " bit/s");
-    line(out, "Node address", std::to_string(p.Node_Address));
+    line(out, "Baud rate", std::to_string(p.baud_rate) + " bit/s");
+    line(out, "Node address", std::to_string(p.node_address));
     line(out, "IP address", dotted(p.IP_Address));
-    line(out, "Subnet mask", dotted(p.Subnet_Mask));
-    line(out, "Gateway", dotted(p.Gateway) +
-                             (p.Gateway == std::array<std::uint8_t, 4>{255, 255, 255, 255} ? " (none)" : ""));
-    line(out, "Input size", std::to_string(p.Input_Size) + " (copy " + std::to_string(p.Input_Size_Copy) + ")");
-    line(out, "Output size", std::to_string(p.Output_Size) + " (copy " + std::to_string(p.Output_Size_Copy) + ")");
-    line(out, "Request count", std::to_string(p.Request_Count));
-    line(out, "IP list count", std::to_string(p.IP_List_Count));
+    line(out, "Subnet mask", dotted(p.subnet_mask));
+    line(out, "Gateway",
+         dotted(p.gateway) + (p.gateway == std::array<std::uint8_t, 4>{255, 255, 255, 255} ? " (none)" : ""));
+    line(out, "Input size",
+         std::to_string(p.input_size) + " (copy " + std::to_string(p.input_size_copy) + ")");
+    line(out, "Output size",
+         std::to_string(p.output_size) + " (copy " + std::to_string(p.output_size_copy) + ")");
+    line(out, "Request count", std::to_string(p.request_count));
+    line(out, "IP list count", std::to_string(p.ip_list_count));
     line(out, "Modbus error check",
-         std::to_string(p.Error_Check) + (p.Error_Check == 1 ? " (on)" : p.Error_Check == 0 ? " (off)" : ""));
-    line(out, "Start address", std::to_string(p.Start_Address));
-    line(out, "Request table address", hex(p.Request_Table_Address));
-    line(out, "IP list address", hex(p.IP_List_Address));
-    line(out, "Checksum", std::to_string(p.Checksum) + " (computed " + std::to_string(a.image->Computed_Checksum) +
-                              (a.image->checksum_matches() ? ", matches)" : ", DOES NOT MATCH)"));
+         std::to_string(p.error_check) + (p.error_check == 1   ? " (on)"
+                                          : p.error_check == 0 ? " (off)"
+                                                               : ""));
+    line(out, "Start address", std::to_string(p.start_address));
+    line(out, "Request table address", hex(p.request_table_address));
+    line(out, "IP list address", hex(p.ip_list_address));
+    line(out, "Checksum",
+         std::to_string(p.checksum) + " (computed " + std::to_string(a.image->computed_checksum) +
+             (a.image->checksum_matches() ? ", matches)" : ", DOES NOT MATCH)"));
 
     out += "\nRequests (" + std::to_string(a.requests_in_use) + " in use)\n";
     for (std::size_t k = 0; k < a.requests_in_use; ++k)
-        out += request_line(k, a.image->Requests[k]);
+        out += request_line(k, a.image->requests[k]);
 
     out += "\nIP list (" + std::to_string(a.entries_in_use) + " in use)\n";
     for (std::size_t k = 0; k < a.entries_in_use; ++k)
-        out += "  #" + std::to_string(k) + " " + dotted(a.image->IP_List[k]) + " (byte " + std::to_string(k / 8) +
-               ", bit " + std::to_string(k % 8) + ")\n";
+        out += "  #" + std::to_string(k) + " " + dotted(a.image->ip_list[k]) + " (byte " +
+               std::to_string(k / 8) + ", bit " + std::to_string(k % 8) + ")\n";
     return report;
 }
 
-Image_Report Image_Report_Json(std::string_view file_label, std::string_view bytes, std::uint64_t file_size) {
+ImageReport image_report_json(std::string_view file_label, std::string_view bytes, std::uint64_t file_size) {
     const Analysis a = analyse(bytes, file_size);
-    Image_Report report;
+    ImageReport report;
     report.valid = a.problems.empty();
-    Json_Object top;
+    JsonObject top;
     top.str("file", file_label)
         .num("size", file_size)
-        .num("expected_size", Image_Size)
+        .num("expected_size", kImageSize)
         .boolean("valid", report.valid)
         .raw("problems", json_array(a.problems, true));
     if (a.image) {
-        const Param_Block& p = a.image->Param;
-        top.raw("parameters", Json_Object{}
-                                  .num("baud_rate", p.Baud_Rate)
-                                  .num("node_address", p.Node_Address)
+        const ParamBlock& p = a.image->param;
+        top.raw("parameters", JsonObject{}
+                                  .num("baud_rate", p.baud_rate)
+                                  .num("node_address", p.node_address)
                                   .str("ip_address", dotted(p.IP_Address))
-                                  .str("subnet_mask", dotted(p.Subnet_Mask))
-                                  .str("gateway", dotted(p.Gateway))
-                                  .num("input_size", p.Input_Size)
-                                  .num("output_size", p.Output_Size)
-                                  .num("input_size_copy", p.Input_Size_Copy)
-                                  .num("output_size_copy", p.Output_Size_Copy)
-                                  .num("request_count", p.Request_Count)
-                                  .num("ip_list_count", p.IP_List_Count)
-                                  .num("error_check", p.Error_Check)
-                                  .num("start_address", p.Start_Address)
-                                  .num("request_table_address", p.Request_Table_Address)
-                                  .num("ip_list_address", p.IP_List_Address)
-                                  .num("checksum", p.Checksum)
-                                  .num("checksum_computed", a.image->Computed_Checksum)
+                                  .str("subnet_mask", dotted(p.subnet_mask))
+                                  .str("gateway", dotted(p.gateway))
+                                  .num("input_size", p.input_size)
+                                  .num("output_size", p.output_size)
+                                  .num("input_size_copy", p.input_size_copy)
+                                  .num("output_size_copy", p.output_size_copy)
+                                  .num("request_count", p.request_count)
+                                  .num("ip_list_count", p.ip_list_count)
+                                  .num("error_check", p.error_check)
+                                  .num("start_address", p.start_address)
+                                  .num("request_table_address", p.request_table_address)
+                                  .num("ip_list_address", p.ip_list_address)
+                                  .num("checksum", p.checksum)
+                                  .num("checksum_computed", a.image->computed_checksum)
                                   .boolean("checksum_ok", a.image->checksum_matches())
                                   .text());
         std::vector<std::string> requests;
         for (std::size_t k = 0; k < a.requests_in_use; ++k)
-            requests.push_back(request_json(k, a.image->Requests[k]));
+            requests.push_back(request_json(k, a.image->requests[k]));
         top.raw("requests", json_array(requests, false));
         std::vector<std::string> entries;
         for (std::size_t k = 0; k < a.entries_in_use; ++k)
-            entries.push_back(Json_Object{}.num("index", k).str("address", dotted(a.image->IP_List[k])).text());
+            entries.push_back(
+                JsonObject{}.num("index", k).str("address", dotted(a.image->ip_list[k])).text());
         top.raw("ip_list", json_array(entries, false));
     }
     report.text = top.text() + "\n";

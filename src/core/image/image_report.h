@@ -7,21 +7,21 @@
 
 namespace qx {
 
-struct Image_Report {
+struct ImageReport {
     std::string text;
     bool valid = false; // right size, checksum matches, counts and section addresses as the firmware expects
 };
 
 // `file_label` is only shown (the file's name or path). `file_size` is the size of the file; a
 // caller that did not read a file of the wrong size passes its size with empty `bytes`.
-Image_Report Image_Report_Text(std::string_view file_label, std::string_view bytes, std::uint64_t file_size);
+ImageReport image_report_text(std::string_view file_label, std::string_view bytes, std::uint64_t file_size);
 
 // One JSON object. Keys: file, size, expected_size, valid, problems[], and for a file of the right
 // size parameters{...}, requests[...] (records in use), ip_list[...] (entries in use).
-Image_Report Image_Report_Json(std::string_view file_label, std::string_view bytes, std::uint64_t file_size);
+ImageReport image_report_json(std::string_view file_label, std::string_view bytes, std::uint64_t file_size);
 
 // Names used by both reports.
-const char* Function_Code_Name(unsigned code);
-const char* Operation_Code_Name(unsigned code);
+const char* function_code_name(unsigned code);
+const char* operation_code_name(unsigned code);
 
 } // namespace qx

@@ -13,7 +13,7 @@
 namespace qx {
 
 // The 21 fields in file order. The enumerator names are the element names of ParGen.xml.
-enum class ParGen_Field : int {
+enum class ParGenField : int {
     TCP_IP_1,
     TCP_IP_2,
     TCP_IP_3,
@@ -37,55 +37,55 @@ enum class ParGen_Field : int {
     DNet_Start_Add,
 };
 
-inline constexpr std::size_t ParGen_Field_Count = 21;
+inline constexpr std::size_t kParGenFieldCount = 21;
 
 // The element name of a field ("TCP_IP_1" ...).
-const char* ParGen_Key(ParGen_Field field);
+const char* pargen_key(ParGenField field);
 // The text a reader uses when the file or the field's element is missing.
-const char* ParGen_Default(ParGen_Field field);
+const char* pargen_default(ParGenField field);
 
 // Every field is kept as the text the user typed or picked: flags "1"/"0", the baud rate as the
 // index of "125K", "250K", "500K" in decimal. Numbers are only interpreted by the checks and the
 // image compiler.
-struct ParGen_Record {
-    std::array<std::string, ParGen_Field_Count> values;
+struct ParGenRecord {
+    std::array<std::string, kParGenFieldCount> values;
 
     // A record holding the defaults.
-    ParGen_Record();
+    ParGenRecord();
 
-    std::string& operator[](ParGen_Field f) { return values[static_cast<std::size_t>(f)]; }
-    const std::string& operator[](ParGen_Field f) const { return values[static_cast<std::size_t>(f)]; }
+    std::string& operator[](ParGenField f) { return values[static_cast<std::size_t>(f)]; }
+    const std::string& operator[](ParGenField f) const { return values[static_cast<std::size_t>(f)]; }
 
-    bool operator==(const ParGen_Record&) const = default;
+    bool operator==(const ParGenRecord&) const = default;
 };
 
 // A flag field is set only when its text is exactly "1".
-inline bool ParGen_Flag_Set(std::string_view text) {
+inline bool pargen_flag_set(std::string_view text) {
     return text == "1";
 }
 
 // DNet_Baud as the dialog reads it: the integer conversion, 2 (500K) when the text does not convert.
 // The value may lie outside 0..2; the dialog then selects no entry.
-int ParGen_Baud_Index(const ParGen_Record& record);
+int pargen_baud_index(const ParGenRecord& record);
 
 // Reads ParGen.xml into `record`. A missing file gives the defaults and success. The document's first
 // node is the root whatever its name; each field is its first child element of that exact name, and
 // an element that is missing or holds anything but one text node gives the default. A file that
 // cannot be read or is not well-formed fails with the reader's error; `record` then holds the
 // defaults.
-Status Read_ParGen(const std::filesystem::path& path, ParGen_Record& record);
+Status read_pargen(const std::filesystem::path& path, ParGenRecord& record);
 
 // The document as written: root Par_Gen with the 21 elements in order, then the comment
 // "SW_VERSION = 2.001"; no declaration, no indentation, UTF-8.
-std::string ParGen_Xml(const ParGen_Record& record);
+std::string pargen_xml(const ParGenRecord& record);
 
 // Replaces the file through the atomic save.
-Status Write_ParGen(const std::filesystem::path& path, const ParGen_Record& record);
+Status write_pargen(const std::filesystem::path& path, const ParGenRecord& record);
 
-struct ParGen_Check_Result {
+struct ParGenCheckResult {
     bool ok = true;
-    std::string message;  // the failing check's text, as the error box shows it
-    ParGen_Field field{}; // the field that failed (valid only when !ok)
+    std::string message; // the failing check's text, as the error box shows it
+    ParGenField field{}; // the field that failed (valid only when !ok)
 
     explicit operator bool() const { return ok; }
 };
@@ -93,6 +93,6 @@ struct ParGen_Check_Result {
 // The 18 save checks in their order; the first failure gives its string-table text. The gateway
 // octets are checked only while TCP_EN_GAT is "1", the start address only while DNet_En_Mod_Error
 // is "1".
-ParGen_Check_Result Controllo_Dati(const ParGen_Record& record, const StringTable& strings);
+ParGenCheckResult Controllo_Dati(const ParGenRecord& record, const StringTable& strings);
 
 } // namespace qx

@@ -13,10 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void set_setting_defaults(App_State& state) {
+void set_setting_defaults(AppState& state) {
     state.Active_Conf_Name.clear();
     state.Active_Conf_Folder.clear();
-    state.Last_IP_Address = Default_IP_Address;
+    state.Last_IP_Address = kDefaultIPAddress;
     state.Language_Name = "English";
     state.Enable_Internet = false;
     state.Enable_Update = false;
@@ -35,13 +35,13 @@ bool read_flag(const pugi::xml_node& group, const char* value) {
     return text && *text == "1";
 }
 
-void read_settings_document(App_State& state, const pugi::xml_document& doc) {
+void read_settings_document(AppState& state, const pugi::xml_document& doc) {
     const pugi::xml_node settings = doc.first_child();
     // The settings element is whatever comes first; a declaration or comment there means no settings.
     if (settings.type() != pugi::node_element)
         return;
     read_text(settings, "lastproj", "projectname", state.Active_Conf_Name, "");
-    read_text(settings, "lastipadd", "ipaddress", state.Last_IP_Address, Default_IP_Address);
+    read_text(settings, "lastipadd", "ipaddress", state.Last_IP_Address, kDefaultIPAddress);
     read_text(settings, "lastlang", "language", state.Language_Name, "English");
     const pugi::xml_node internet = settings.child("lastinternet");
     state.Enable_Internet = read_flag(internet, "enable_internet");
@@ -56,7 +56,7 @@ void add_value(pugi::xml_node parent, const char* group, const char* value, cons
 
 } // namespace
 
-void Init_Folders(App_State& state, const fs::path& exe_folder) {
+void init_folders(AppState& state, const fs::path& exe_folder) {
     fs::path folder = exe_folder;
     if (!folder.has_filename() && folder.has_relative_path())
         folder = folder.parent_path(); // no trailing separator
@@ -72,7 +72,7 @@ void Init_Folders(App_State& state, const fs::path& exe_folder) {
     }
 }
 
-Status Load_Setting_Bytes(App_State& state, std::string_view bytes) {
+Status load_setting_bytes(AppState& state, std::string_view bytes) {
     set_setting_defaults(state);
     pugi::xml_document doc;
     if (Status s = parse_xml(state.settings_file(), bytes, doc); !s)
@@ -81,7 +81,7 @@ Status Load_Setting_Bytes(App_State& state, std::string_view bytes) {
     return Status::success();
 }
 
-Status Load_Setting(App_State& state) {
+Status load_setting(AppState& state) {
     set_setting_defaults(state);
     const fs::path file = state.settings_file();
     std::error_code ec;
@@ -90,10 +90,10 @@ Status Load_Setting(App_State& state) {
     std::string bytes;
     if (Status s = read_file(file, bytes); !s)
         return s;
-    return Load_Setting_Bytes(state, bytes);
+    return load_setting_bytes(state, bytes);
 }
 
-std::string Setting_Text(const App_State& state) {
+std::string setting_text(const AppState& state) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("Conf_Settings");
     add_value(root, "lastproj", "projectname", state.Active_Conf_Name);
@@ -110,25 +110,25 @@ std::string Setting_Text(const App_State& state) {
     return xml_to_string(doc);
 }
 
-Status Save_Setting(const App_State& state) {
-    return save_file_atomic(state.settings_file(), Setting_Text(state));
+Status Save_Setting(const AppState& state) {
+    return save_file_atomic(state.settings_file(), setting_text(state));
 }
 
-void Set_Files(App_State& state) {
+void Set_Files(AppState& state) {
     struct Entry {
-        fs::path App_State::*path;
+        fs::path AppState::*path;
         const char* name;
     };
     static constexpr Entry files[] = {
-        {&App_State::ParGen_File, "ParGen.xml"},
-        {&App_State::ModbusTCPM_SetAccess_File, "ModbusTCPM_SetAccess.xml"},
-        {&App_State::Diagnosis_File, "Diagnosis.xml"},
-        {&App_State::DNET_Net_File, "DNET_Net.xml"},
-        {&App_State::DefReg_File, "DefReg.xml"},
-        {&App_State::SDO_Server_CANopen_File, "SDO_Server_CANopen.xml"},
-        {&App_State::SDO_Client_CANopen_File, "SDO_Client_CANopen.xml"},
-        {&App_State::PDO_CANopen_File, "PDO_CANopen.xml"},
-        {&App_State::Sdo_File, "sdo.xml"},
+        {&AppState::ParGen_File, "ParGen.xml"},
+        {&AppState::ModbusTCPM_SetAccess_File, "ModbusTCPM_SetAccess.xml"},
+        {&AppState::Diagnosis_File, "Diagnosis.xml"},
+        {&AppState::DNET_Net_File, "DNET_Net.xml"},
+        {&AppState::DefReg_File, "DefReg.xml"},
+        {&AppState::SDO_Server_CANopen_File, "SDO_Server_CANopen.xml"},
+        {&AppState::SDO_Client_CANopen_File, "SDO_Client_CANopen.xml"},
+        {&AppState::PDO_CANopen_File, "PDO_CANopen.xml"},
+        {&AppState::Sdo_File, "sdo.xml"},
     };
     for (const Entry& e : files) {
         // Without a configuration the paths stay empty rather than naming files in the working folder.
@@ -136,18 +136,18 @@ void Set_Files(App_State& state) {
     }
 }
 
-Status Start_Up(App_State& state, const fs::path& exe_folder) {
-    Init_Folders(state, exe_folder);
+Status start_up(AppState& state, const fs::path& exe_folder) {
+    init_folders(state, exe_folder);
     state.Active_Conf_Name.clear();
     state.Active_Conf_Folder.clear();
     state.Update_Read_Back = true;
-    Status settings = Load_Setting(state);
-    state.SW_Code = "QX-CFG1";
+    Status settings = load_setting(state);
+    state.SW_Code = kSoftwareCode;
     state.SW_Desc = "DeviceNet Slave / Modbus TCP Master - Converter";
-    Select_Language(state.Strings, state.Language_Folder, state.Language_Name);
+    Select_Language(state.strings, state.Language_Folder, state.Language_Name);
 
     state.Active_Conf_Folder.clear();
-    if (Is_Plain_Configuration_Name(state.Active_Conf_Name)) {
+    if (is_plain_configuration_name(state.Active_Conf_Name)) {
         const fs::path folder = state.Projects_Folder / path_from_utf8(state.Active_Conf_Name);
         std::error_code ec;
         if (fs::is_directory(folder, ec))

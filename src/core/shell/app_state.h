@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include "common/file_io.h"
+#include "shell/version.h"
 #include "strings/string_table.h"
 
 namespace qx {
 
-inline constexpr const char* Default_IP_Address = "192.168.2.205";
-inline constexpr const char* Settings_File_Name = "Vururivadu.xml";
+inline constexpr const char* kDefaultIPAddress = "192.168.2.205";
+inline constexpr const char* kSettingsFileName = "Vururivadu.xml";
 
-struct App_State {
+struct AppState {
     std::filesystem::path Exe_Folder;
     std::filesystem::path Master_Folder;
     std::filesystem::path Projects_Folder;
@@ -23,10 +24,10 @@ struct App_State {
     std::string Active_Conf_Name;             // empty: no configuration active
     std::filesystem::path Active_Conf_Folder; // empty: no configuration active
 
-    std::string SW_Code = "QX-CFG1";
+    std::string SW_Code = kSoftwareCode;
     std::string SW_Desc = "DeviceNet Slave / Modbus TCP Master - Converter";
 
-    std::string Last_IP_Address = Default_IP_Address;
+    std::string Last_IP_Address = kDefaultIPAddress;
     std::string Language_Name = "English";
     bool Enable_Internet = false;
     bool Enable_Update = false;
@@ -48,39 +49,39 @@ struct App_State {
     std::filesystem::path PDO_CANopen_File;
     std::filesystem::path Sdo_File;
 
-    StringTable Strings;
+    StringTable strings;
 
     bool has_active_configuration() const { return !Active_Conf_Folder.empty(); }
-    std::filesystem::path settings_file() const { return Exe_Folder / Settings_File_Name; }
+    std::filesystem::path settings_file() const { return Exe_Folder / kSettingsFileName; }
 };
 
 // Sets the four folders from `exe_folder` and creates MASTER, PROJECTS and LANGUAGE where missing
 // (one level, outcome ignored).
-void Init_Folders(App_State& state, const std::filesystem::path& exe_folder);
+void init_folders(AppState& state, const std::filesystem::path& exe_folder);
 
 // Reads Vururivadu.xml into the state, group by group with a default per value. A missing file, a
 // file that is not well-formed or whose first node is not an element gives all defaults. Returns the
 // reader's error for a file that exists but could not be read (the state then holds the defaults).
-Status Load_Setting(App_State& state);
+Status load_setting(AppState& state);
 
-// Load_Setting on the bytes of a settings file (the error names settings_file()).
-Status Load_Setting_Bytes(App_State& state, std::string_view bytes);
+// load_setting on the bytes of a settings file (the error names settings_file()).
+Status load_setting_bytes(AppState& state, std::string_view bytes);
 
 // The bytes Save_Setting writes: Conf_Settings with its four groups, raw, no declaration.
-std::string Setting_Text(const App_State& state);
+std::string setting_text(const AppState& state);
 
 // Writes Vururivadu.xml from the state through the atomic save. A failure is returned for the caller
 // to report; the state is unchanged either way.
-Status Save_Setting(const App_State& state);
+Status Save_Setting(const AppState& state);
 
 // Recomputes the nine configuration file paths from Active_Conf_Folder (all empty while no
 // configuration is active).
-void Set_Files(App_State& state);
+void Set_Files(AppState& state);
 
 // Start-up of the state, in its order: folders, settings, language, the active configuration (taken
 // only when it names an existing folder directly under PROJECTS), then Set_Files. Returns the error of
 // a settings file that could not be read, for a window to mention; start-up has gone on with the
 // defaults all the same.
-Status Start_Up(App_State& state, const std::filesystem::path& exe_folder);
+Status start_up(AppState& state, const std::filesystem::path& exe_folder);
 
 } // namespace qx

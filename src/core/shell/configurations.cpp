@@ -4,6 +4,7 @@
 
 #include "common/file_io.h"
 #include "common/text.h"
+#include "strings/slots.h"
 
 namespace qx {
 namespace {
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 } // namespace
 
-bool Is_Plain_Configuration_Name(std::string_view name) {
+bool is_plain_configuration_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..")
         return false;
     for (const char c : name) {
@@ -26,19 +27,19 @@ bool Is_Plain_Configuration_Name(std::string_view name) {
     return true;
 }
 
-int Create_Configuration(App_State& state, const std::string& name) {
+int create_configuration(AppState& state, const std::string& name) {
     if (name.empty())
-        return Slot_New_Name_Empty;
+        return slot::new_project::kNameEmpty;
     // A name with a separator, "." or ".." would create a folder elsewhere than directly under PROJECTS
     // (or none at all), so it is refused before anything is created.
-    if (!Is_Plain_Configuration_Name(name))
-        return Slot_New_Name_Refused;
+    if (!is_plain_configuration_name(name))
+        return slot::new_project::kNameRefused;
     const fs::path folder = state.Projects_Folder / path_from_utf8(name);
     std::error_code ec;
     if (fs::is_directory(folder, ec))
-        return Slot_New_Name_Exists;
+        return slot::new_project::kNameExists;
     if (!fs::create_directory(folder, ec) || ec)
-        return Slot_New_Name_Refused;
+        return slot::new_project::kNameRefused;
     // A bin folder that cannot be made is found missing by the update step when it writes there.
     fs::create_directories(folder / "bin", ec);
     state.Active_Conf_Name = name;
@@ -47,7 +48,7 @@ int Create_Configuration(App_State& state, const std::string& name) {
     return 0;
 }
 
-std::vector<std::string> List_Configurations(const fs::path& projects_folder) {
+std::vector<std::string> list_configurations(const fs::path& projects_folder) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(projects_folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -58,7 +59,7 @@ std::vector<std::string> List_Configurations(const fs::path& projects_folder) {
     return names;
 }
 
-void Open_Configuration(App_State& state, const std::string& name) {
+void open_configuration(AppState& state, const std::string& name) {
     state.Active_Conf_Name = name;
     if (name.empty())
         state.Active_Conf_Folder.clear();
@@ -67,16 +68,15 @@ void Open_Configuration(App_State& state, const std::string& name) {
     Set_Files(state);
 }
 
-std::string Active_Configuration_Folder_Name(const App_State& state) {
+std::string active_configuration_folder_name(const AppState& state) {
     if (state.Active_Conf_Folder.empty())
         return {};
     return path_text(state.Active_Conf_Folder.filename());
 }
 
-int Search_Configuration(const std::vector<std::string>& names, const std::string& name) {
-    const std::string wanted = to_upper_ascii(name);
+int search_configuration(const std::vector<std::string>& names, const std::string& name) {
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (to_upper_ascii(names[i]) == wanted)
+        if (equals_upper(names[i], name))
             return static_cast<int>(i);
     return -1;
 }

@@ -9,31 +9,27 @@
 
 namespace qx {
 
-// Messages of the New configuration dialog (string-table slots).
-inline constexpr int Slot_New_Name_Refused = 105; // "Error! Name project is not valid"
-inline constexpr int Slot_New_Name_Exists = 106;  // "... because directory already exists"
-inline constexpr int Slot_New_Name_Empty = 107;   // "Error! Name Project is not valid"
-
 // True when `name` makes a folder directly under PROJECTS: not empty, not "." or "..", no path
 // separator (either kind), no NUL, and on Windows no drive or stream colon.
-bool Is_Plain_Configuration_Name(std::string_view name);
+bool is_plain_configuration_name(std::string_view name);
 
 // The New configuration step for the UTF-8 `name` as typed: checks it, creates the folder (one level)
 // and its "bin" subfolder, makes it the active configuration and runs Set_Files. Returns 0 on success,
-// otherwise the slot of the message to show (nothing is created then).
-int Create_Configuration(App_State& state, const std::string& name);
+// otherwise the slot of the message to show, one of slot::new_project::kName* (nothing is
+// created then).
+int create_configuration(AppState& state, const std::string& name);
 
 // The folders directly under `projects_folder`, in the order the file system lists them; nothing when
 // the folder is missing.
-std::vector<std::string> List_Configurations(const std::filesystem::path& projects_folder);
+std::vector<std::string> list_configurations(const std::filesystem::path& projects_folder);
 
 // The Open step's result: `name` becomes the active configuration, or none when empty; then Set_Files.
-void Open_Configuration(App_State& state, const std::string& name);
+void open_configuration(AppState& state, const std::string& name);
 
 // The active configuration's folder name (empty when none is active).
-std::string Active_Configuration_Folder_Name(const App_State& state);
+std::string active_configuration_folder_name(const AppState& state);
 
 // Index of the first entry equal to `name` when both are upper-cased, or -1.
-int Search_Configuration(const std::vector<std::string>& names, const std::string& name);
+int search_configuration(const std::vector<std::string>& names, const std::string& name);
 
 } // namespace qx

@@ -9,22 +9,22 @@
 
 namespace qx {
 
-inline constexpr const char* Running_Version = "2.001";
-inline constexpr const char* Software_Code = "QX-CFG1";
-inline constexpr const char* Device_Code = "QX-GW01";
-inline constexpr const char* Manual_Code = "QX-MAN1";
+inline constexpr const char* kRunningVersion = "2.001";
+inline constexpr const char* kSoftwareCode = "QX-CFG1";
+inline constexpr const char* kDeviceCode = "QX-GW01";
+inline constexpr const char* kManualCode = "QX-MAN1";
 
 // The maker's web host, a build setting.
-inline constexpr const char* Maker_Host = QX_MAKER_HOST;
+inline constexpr const char* kMakerHost = QX_MAKER_HOST;
 
 // The maker's home page, telling it which program sent the visitor.
 inline std::string Home_Page_URL() {
-    return std::string("http://") + Maker_Host + "/HOME/default.asp?frompg=" + Software_Code;
+    return std::string("http://") + kMakerHost + "/HOME/default.asp?frompg=" + kSoftwareCode;
 }
 
 // The download page, at the device's section.
 inline std::string Download_Page_URL() {
-    return std::string("http://") + Maker_Host + "/Home/download/download.asp#" + Device_Code;
+    return std::string("http://") + kMakerHost + "/Home/download/download.asp#" + kDeviceCode;
 }
 
 } // namespace qx

@@ -9,13 +9,13 @@ namespace qx {
 
 namespace {
 
-struct Builtin_Entry {
+struct BuiltinEntry {
     int slot;
     std::string_view text;
 };
 
 // Sorted by slot.
-constexpr Builtin_Entry Builtin_Entries[] = {
+constexpr BuiltinEntry kBuiltinEntries[] = {
     // Main window
     {0, "Begin"},
     {1, "Step 1"},
@@ -301,19 +301,19 @@ constexpr Builtin_Entry Builtin_Entries[] = {
 };
 
 constexpr bool entries_sorted() {
-    for (std::size_t i = 1; i < std::size(Builtin_Entries); ++i)
-        if (Builtin_Entries[i - 1].slot >= Builtin_Entries[i].slot)
+    for (std::size_t i = 1; i < std::size(kBuiltinEntries); ++i)
+        if (kBuiltinEntries[i - 1].slot >= kBuiltinEntries[i].slot)
             return false;
-    return Builtin_Entries[std::size(Builtin_Entries) - 1].slot < StringTable::Slot_Count;
+    return kBuiltinEntries[std::size(kBuiltinEntries) - 1].slot < StringTable::kSlotCount;
 }
 static_assert(entries_sorted(), "built-in texts must be sorted by slot and inside the table");
 
 } // namespace
 
-std::string_view Builtin_Text(int slot) {
-    const auto* end = std::end(Builtin_Entries);
-    const auto* it = std::lower_bound(std::begin(Builtin_Entries), end, slot,
-                                      [](const Builtin_Entry& e, int s) { return e.slot < s; });
+std::string_view builtin_text(int slot) {
+    const auto* end = std::end(kBuiltinEntries);
+    const auto* it = std::lower_bound(std::begin(kBuiltinEntries), end, slot,
+                                      [](const BuiltinEntry& e, int s) { return e.slot < s; });
     if (it != end && it->slot == slot)
         return it->text;
     return " ";

@@ -22,7 +22,7 @@ namespace qx {
 namespace {
 
 constexpr std::string_view Pilcrow = "\xC2\xB6"; // U+00B6 in UTF-8
-constexpr std::string_view Comment_Start = "/#/";
+constexpr std::string_view kCommentStart = "/#/";
 constexpr char32_t Replacement = 0xFFFD;
 
 void append_utf8(std::string& out, char32_t c) {
@@ -155,7 +155,7 @@ bool is_valid_utf8(std::string_view s) {
 
 // Windows-1252: bytes 0x80..0x9F carry the typographic characters; the five bytes the code page leaves
 // undefined keep their C1 control code, as Windows itself maps them.
-constexpr char16_t Cp1252_High[32] = {
+constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
@@ -167,7 +167,7 @@ std::string decode_cp1252(std::string_view s) {
     for (const char ch : s) {
         const auto b = static_cast<unsigned char>(ch);
         if (b >= 0x80 && b <= 0x9F)
-            append_utf8(out, Cp1252_High[b - 0x80]);
+            append_utf8(out, kCp1252High[b - 0x80]);
         else
             append_utf8(out, b);
     }
@@ -211,7 +211,7 @@ std::size_t last_character_start(std::string_view s) {
 
 } // namespace
 
-std::string Decode_Language_Bytes(std::string_view bytes) {
+std::string decode_language_bytes(std::string_view bytes) {
     if (starts_with(bytes, "\xEF\xBB\xBF"))
         return sanitize_utf8(bytes.substr(3));
     if (starts_with(bytes, "\xFF\xFE"))
@@ -227,7 +227,7 @@ std::string Decode_Language_Bytes(std::string_view bytes) {
 #endif
 }
 
-void Apply_Language_Line(StringTable& table, std::string_view line) {
+void apply_language_line(StringTable& table, std::string_view line) {
     const std::string_view t = trim(line);
     if (!starts_with(t, "STR"))
         return;
@@ -249,7 +249,7 @@ void Apply_Language_Line(StringTable& table, std::string_view line) {
     std::string_view v = trim(t.substr(eq + 1));
     if (v.empty())
         return;
-    if (const std::size_t comment = v.find(Comment_Start); comment != std::string_view::npos) {
+    if (const std::size_t comment = v.find(kCommentStart); comment != std::string_view::npos) {
         v = trim(v.substr(0, comment));
         // Only a remark after "=" (e.g. "STR0012 = /#/ note"): the slot keeps its text, as for a line
         // with nothing after "=". An empty text can still be set on purpose with "¶¶".
@@ -263,22 +263,22 @@ void Apply_Language_Line(StringTable& table, std::string_view line) {
     table.set(static_cast<int>(*slot), std::string(v));
 }
 
-void Apply_Language_Text(StringTable& table, std::string_view bytes) {
-    const std::string text = Decode_Language_Bytes(bytes);
+void apply_language_text(StringTable& table, std::string_view bytes) {
+    const std::string text = decode_language_bytes(bytes);
     const std::string_view all = text;
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t end = all.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = all.size();
-        Apply_Language_Line(table, all.substr(start, end - start));
+        apply_language_line(table, all.substr(start, end - start));
         if (end < all.size() && all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
 }
 
-std::string Language_File_Line(int slot, std::string_view text) {
+std::string language_file_line(int slot, std::string_view text) {
     std::string number = std::to_string(slot);
     if (number.size() < 4)
         number.insert(0, 4 - number.size(), '0');
@@ -293,7 +293,7 @@ bool Load_Language_File(StringTable& table, const std::filesystem::path& File_Na
     std::string bytes;
     if (!read_file(File_Name, bytes))
         return false;
-    Apply_Language_Text(table, bytes);
+    apply_language_text(table, bytes);
     return true;
 }
 

@@ -20,8 +20,8 @@ void StringTable::set(int slot, std::string text) {
 
 void Fill_Default_Strings(StringTable& table) {
     table.clear();
-    for (int i = 0; i < StringTable::Slot_Count; ++i)
-        table.append(std::string(Builtin_Text(i)));
+    for (int i = 0; i < StringTable::kSlotCount; ++i)
+        table.append(std::string(builtin_text(i)));
 }
 
 } // namespace qx

@@ -9,12 +9,12 @@ namespace qx {
 
 class StringTable {
 public:
-    static constexpr int Slot_Count = 1600;
+    static constexpr int kSlotCount = 1600;
 
     // A new table holds the built-in English texts.
     StringTable();
 
-    // The text of slot n (0 <= n < Slot_Count); any other n gives a single blank.
+    // The text of slot n (0 <= n < kSlotCount); any other n gives a single blank.
     const std::string& operator[](int slot) const;
     const std::string& text(int slot) const { return (*this)[slot]; }
     void set(int slot, std::string text);
@@ -29,8 +29,8 @@ private:
 };
 
 // The built-in English text of one slot; a single blank for a slot without a text of its own and for
-// any number outside 0..Slot_Count-1.
-std::string_view Builtin_Text(int slot);
+// any number outside 0..kSlotCount-1.
+std::string_view builtin_text(int slot);
 
 // Empties the table, then appends the 1600 built-in texts in slot order.
 void Fill_Default_Strings(StringTable& table);
@@ -39,19 +39,19 @@ void Fill_Default_Strings(StringTable& table);
 // (the mark itself is dropped). Without one, Windows reads the ANSI code page; other systems read UTF-8
 // when the bytes are valid UTF-8 and Windows-1252 otherwise, so files made on Windows keep their "¶"
 // and accents. Sequences that do not decode become U+FFFD.
-std::string Decode_Language_Bytes(std::string_view bytes);
+std::string decode_language_bytes(std::string_view bytes);
 
 // Applies one line of a language file (UTF-8, without its line end) to the table.
-void Apply_Language_Line(StringTable& table, std::string_view line);
+void apply_language_line(StringTable& table, std::string_view line);
 
 // Decodes the bytes of a whole language file and applies its lines in file order; lines end with
 // CR LF, LF or CR.
-void Apply_Language_Text(StringTable& table, std::string_view bytes);
+void apply_language_text(StringTable& table, std::string_view bytes);
 
 // The language-file line that sets `slot` to `text` with every blank kept, e.g.
 // "STR0009 = ¶None Configuration Opened ¶". Texts holding a line break, "¶" or "/#/" cannot be
 // written so that they read back the same; no text read from a language file holds one.
-std::string Language_File_Line(int slot, std::string_view text);
+std::string language_file_line(int slot, std::string_view text);
 
 // Applies one language file to the table. False when the file could not be read (the table is then
 // left as it was).

@@ -9,33 +9,16 @@
 #include "common/addresses.h"
 #include "common/text.h"
 #include "common/xml.h"
+#include "strings/slots.h"
 
 namespace qx {
 
 namespace {
 
-constexpr std::array<const char*, Access_Field_Count> field_names{
-    "IP_Address", "Port", "Slave_ID",   "Type",   "Address",   "NPoint", "PollTime", "OnChange", "MaxError",
-    "Position",   "Bit",  "Float_Conv", "Endian", "Operation", "Signed", "Swap_W",   "Swap",     "Mnemonic"};
-
-// Defaults of the optional attributes; nullptr marks a required one.
-constexpr std::array<const char*, Access_Field_Count> field_defaults{
-    nullptr, "502",   nullptr, nullptr,  nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, "N",     "Little", "None",  "N",     "N",     "N",     nullptr};
-
-// strcmp(a, b) == 0, inline: reading a full table compares some 70000 names.
-bool same_name(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-const std::array<Xml_Name_Words, Access_Field_Count> field_words = [] {
-    std::array<Xml_Name_Words, Access_Field_Count> all{};
+const std::array<XmlNameWords, kAccessFieldCount> kFieldWords = [] {
+    std::array<XmlNameWords, kAccessFieldCount> all{};
     for (std::size_t f = 0; f < all.size(); ++f)
-        all[f] = xml_name_words(field_names[f]);
+        all[f] = xml_name_words(access_fields()[f].name);
     return all;
 }();
 
@@ -43,28 +26,29 @@ const std::array<Xml_Name_Words, Access_Field_Count> field_words = [] {
 // the field expected next is tried first. `padded`: the name lies in the padded document text.
 int match_field(const char* name, int guess, bool padded) {
     if (padded) {
-        if (guess < Access_Field_Count && xml_same_padded_name(name, field_words[static_cast<std::size_t>(guess)]))
+        if (guess < kAccessFieldCount &&
+            xml_same_padded_name(name, kFieldWords[static_cast<std::size_t>(guess)]))
             return guess;
-        for (int i = 0; i < Access_Field_Count; ++i)
-            if (xml_same_padded_name(name, field_words[static_cast<std::size_t>(i)]))
+        for (int i = 0; i < kAccessFieldCount; ++i)
+            if (xml_same_padded_name(name, kFieldWords[static_cast<std::size_t>(i)]))
                 return i;
         return -1;
     }
-    if (guess < Access_Field_Count && same_name(name, field_names[static_cast<std::size_t>(guess)]))
+    if (guess < kAccessFieldCount && same_name(name, access_fields()[static_cast<std::size_t>(guess)].name))
         return guess;
-    for (int i = 0; i < Access_Field_Count; ++i)
-        if (same_name(name, field_names[static_cast<std::size_t>(i)]))
+    for (int i = 0; i < kAccessFieldCount; ++i)
+        if (same_name(name, access_fields()[static_cast<std::size_t>(i)].name))
             return i;
     return -1;
 }
 
-// Lays out a row's texts (`count` of them) as Row_Table stores them, each followed by its zero
+// Lays out a row's texts (`count` of them) as RowTable stores them, each followed by its zero
 // byte, in `out`; ends[c] is the offset of text c's zero byte. Texts in the padded document text
 // are copied a word at a time (no call, no branch per byte); any other goes through strlen and
 // memcpy. False when the row does not fit.
 template <std::size_t Room>
-bool join_row(const char* const* values, int count, const Xml_Text& text, char (&out)[Room],
-              std::size_t& used, std::uint32_t* ends) {
+bool join_row(const char* const* values, int count, const XmlText& text, char (&out)[Room], std::size_t& used,
+              std::uint32_t* ends) {
     used = 0;
     for (int c = 0; c < count; ++c) {
         const char* v = values[c];
@@ -93,36 +77,32 @@ bool join_row(const char* const* values, int count, const Xml_Text& text, char (
     return true;
 }
 
-// Field to grid column, per list (0: the list has no such column).
-constexpr std::array<std::array<int, Access_Field_Count>, 2> columns{{
-    {1, 2, 3, 4, 5, 6, 7, 0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
-    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
-}};
-
 // Fills rows 1.. of `rows` from the list element; `loaded` counts the whole requests stored.
-Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, const Xml_Text& text,
-                 Access_List which, Row_Table& rows, int& loaded, int& left_out) {
-    const char* element_name = Access_List_Element(which);
+Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, const XmlText& text,
+                 AccessList which, RowTable& rows, int& loaded, int& left_out) {
+    const char* element_name = access_list_element(which);
     const pugi::xml_node list = root.child(element_name);
     if (!list)
         return xml_content_fault(path, std::string("the element ") + element_name + " is missing");
-    const std::array<int, Access_Field_Count>& column = columns[static_cast<std::size_t>(which)];
+    std::array<int, kAccessFieldCount> column{};
+    for (int f = 0; f < kAccessFieldCount; ++f)
+        column[static_cast<std::size_t>(f)] = access_column(which, static_cast<AccessField>(f));
     // Files list the attributes in field order: after field f the field expected next is next[f].
-    std::array<int, Access_Field_Count> next{};
-    for (int f = 0; f < Access_Field_Count; ++f) {
+    std::array<int, kAccessFieldCount> next{};
+    for (int f = 0; f < kAccessFieldCount; ++f) {
         int n = f + 1;
-        while (n < Access_Field_Count && column[static_cast<std::size_t>(n)] == 0)
+        while (n < kAccessFieldCount && column[static_cast<std::size_t>(n)] == 0)
             ++n;
         next[static_cast<std::size_t>(f)] = n;
     }
     // The list's fields in column order, and their names as words.
-    std::array<int, Access_Field_Count> order{};
-    std::array<Xml_Name_Words, Access_Field_Count> order_words{};
+    std::array<int, kAccessFieldCount> order{};
+    std::array<XmlNameWords, kAccessFieldCount> order_words{};
     int count = 0;
-    for (int f = 0; f < Access_Field_Count; ++f) {
+    for (int f = 0; f < kAccessFieldCount; ++f) {
         if (column[static_cast<std::size_t>(f)] != 0) {
             order[static_cast<std::size_t>(count)] = f;
-            order_words[static_cast<std::size_t>(count)] = field_words[static_cast<std::size_t>(f)];
+            order_words[static_cast<std::size_t>(count)] = kFieldWords[static_cast<std::size_t>(f)];
             ++count;
         }
     }
@@ -138,7 +118,7 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
         }
         const int row = loaded + 1;
         // The row's texts by column, pointing into the document; stored in one go once complete.
-        std::array<const char*, Access_Field_Count> values;
+        std::array<const char*, kAccessFieldCount> values;
         pugi::xml_attribute a = request.first_attribute();
         // A row as this program writes it holds the list's attributes in field order. While that
         // holds, each name is compared with the one field it must be and its value goes to the next
@@ -180,22 +160,22 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
                 if (const int c = column[static_cast<std::size_t>(f)])
                     values[static_cast<std::size_t>(c - 1)] = a.value();
             }
-            for (int f = 0; f < Access_Field_Count; ++f) {
+            for (int f = 0; f < kAccessFieldCount; ++f) {
                 const int c = column[static_cast<std::size_t>(f)];
                 if (c == 0 || (seen & (std::uint32_t{1} << f)))
                     continue;
-                const char* fallback = field_defaults[static_cast<std::size_t>(f)];
+                const char* fallback = access_fields()[static_cast<std::size_t>(f)].fallback;
                 if (fallback == nullptr)
                     return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
                                                        " has no attribute " +
-                                                       field_names[static_cast<std::size_t>(f)]);
+                                                       access_fields()[static_cast<std::size_t>(f)].name);
                 values[static_cast<std::size_t>(c - 1)] = fallback;
             }
         }
         // Rows as the dialogs write them fit easily; a longer one is stored text by text.
         char joined[2048];
         std::size_t used = 0;
-        std::array<std::uint32_t, Access_Field_Count> ends{};
+        std::array<std::uint32_t, kAccessFieldCount> ends{};
         if (join_row(values.data(), count, text, joined, used, ends.data()))
             rows.set_row_text(row, std::string_view(joined, used), ends.data());
         else
@@ -206,28 +186,28 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
 }
 
 // Empties the rows after the first `loaded`.
-void clear_after(Row_Table& rows, int loaded) {
+void clear_after(RowTable& rows, int loaded) {
     for (int r = loaded + 1; r <= rows.row_count(); ++r)
         rows.clear_row_values(r);
 }
 
-void write_list(pugi::xml_node root, const Access_Table& table, Access_List which) {
-    pugi::xml_node list = root.append_child(Access_List_Element(which));
-    const Row_Table& rows = table.list(which);
+void write_list(pugi::xml_node root, const AccessTable& table, AccessList which) {
+    pugi::xml_node list = root.append_child(access_list_element(which));
+    const RowTable& rows = table.list(which);
     const int end = rows.list_end();
     for (int r = 1; r <= end; ++r) {
         pugi::xml_node row = list.append_child("row");
-        for (int f = 0; f < Access_Field_Count; ++f) {
-            const int column = Access_Column(which, static_cast<Access_Field>(f));
+        for (int f = 0; f < kAccessFieldCount; ++f) {
+            const int column = access_column(which, static_cast<AccessField>(f));
             if (column > 0)
-                row.append_attribute(field_names[static_cast<std::size_t>(f)])
+                row.append_attribute(access_fields()[static_cast<std::size_t>(f)].name)
                     .set_value(rows.cell_c_str(r, column));
         }
     }
 }
 
 // Message slots of one list's checks, in check order, and the list's own limits.
-struct List_Rules {
+struct ListRules {
     int ip, port, slave_id, type, address, npoint, poll_time, max_error, position, bit, span, endian,
         operation;
     std::int32_t poll_time_low;
@@ -235,27 +215,56 @@ struct List_Rules {
     std::int32_t npoint_register_limit;
 };
 
-constexpr List_Rules read_rules{1444, 1445, 1446, 1447, 1448, 1449, 1450, 1451,
-                                1452, 1453, 1454, 1455, 1456, 1,    2000, 125};
-constexpr List_Rules write_rules{1457, 1458, 1459, 1460, 1461, 1462, 1463, 1464,
-                                 1465, 1466, 1467, 1468, 1469, 0,    1968, 123};
+namespace sa = slot::set_access;
+constexpr ListRules kReadRules{sa::kReadErrorIpAddress,
+                               sa::kReadErrorPort,
+                               sa::kReadErrorSlaveId,
+                               sa::kReadErrorType,
+                               sa::kReadErrorAddress,
+                               sa::kReadErrorNPoint,
+                               sa::kReadErrorPollTime,
+                               sa::kReadErrorMaxError,
+                               sa::kReadErrorPosition,
+                               sa::kReadErrorBit,
+                               sa::kReadErrorSpan,
+                               sa::kReadErrorEndian,
+                               sa::kReadErrorOperation,
+                               1,
+                               2000,
+                               125};
+constexpr ListRules kWriteRules{sa::kWriteErrorIpAddress,
+                                sa::kWriteErrorPort,
+                                sa::kWriteErrorSlaveId,
+                                sa::kWriteErrorType,
+                                sa::kWriteErrorAddress,
+                                sa::kWriteErrorNPoint,
+                                sa::kWriteErrorPollTime,
+                                sa::kWriteErrorMaxError,
+                                sa::kWriteErrorPosition,
+                                sa::kWriteErrorBit,
+                                sa::kWriteErrorSpan,
+                                sa::kWriteErrorEndian,
+                                sa::kWriteErrorOperation,
+                                0,
+                                1968,
+                                123};
 
-struct Row_Failure {
+struct RowFailure {
     int slot = 0;
     int column = 0;
     std::optional<long long> appended;
 };
 
 // The checks of one request, in order; nothing when it passes.
-std::optional<Row_Failure> check_request(const Row_Table& rows, Access_List which, int row) {
-    const List_Rules& rules = which == Access_List::Read ? read_rules : write_rules;
-    auto column = [which](Access_Field f) { return Access_Column(which, f); };
-    auto text = [&](Access_Field f) { return rows.cell(row, column(f)); };
-    auto fail = [&](int slot, Access_Field f, std::optional<long long> appended = std::nullopt) {
-        return std::optional<Row_Failure>(Row_Failure{slot, column(f), appended});
+std::optional<RowFailure> check_request(const RowTable& rows, AccessList which, int row) {
+    const ListRules& rules = which == AccessList::Read ? kReadRules : kWriteRules;
+    auto column = [which](AccessField f) { return access_column(which, f); };
+    auto text = [&](AccessField f) { return rows.cell(row, column(f)); };
+    auto fail = [&](int slot, AccessField f, std::optional<long long> appended = std::nullopt) {
+        return std::optional<RowFailure>(RowFailure{slot, column(f), appended});
     };
-    using F = Access_Field;
-    constexpr std::int32_t last_position = Access_Data_Area_Size - 1;
+    using F = AccessField;
+    constexpr std::int32_t last_position = kAccessDataAreaSize - 1;
 
     if (!ipv4_text_check(text(F::IP_Address)))
         return fail(rules.ip, F::IP_Address);
@@ -267,7 +276,7 @@ std::optional<Row_Failure> check_request(const Row_Table& rows, Access_List whic
         return fail(rules.type, F::Type);
     if (!in_range(text(F::Address), 0, 65535))
         return fail(rules.address, F::Address);
-    const bool bit_type = Access_Is_Bit_Type(which, text(F::Type));
+    const bool bit_type = access_is_bit_type(which, text(F::Type));
     const std::int32_t npoint_limit = bit_type ? rules.npoint_bit_limit : rules.npoint_register_limit;
     if (!in_range(text(F::NPoint), 1, npoint_limit))
         return fail(rules.npoint, F::NPoint, npoint_limit);
@@ -299,42 +308,26 @@ std::optional<Row_Failure> check_request(const Row_Table& rows, Access_List whic
 
 } // namespace
 
-const char* Access_Field_Name(Access_Field field) {
-    return field_names[static_cast<std::size_t>(field)];
+bool access_is_bit_type(AccessList list, std::string_view type) {
+    const std::string_view t = trim(type);
+    return equals_upper(t, kCoilStatus) || (list == AccessList::Read && equals_upper(t, kInputStatus));
 }
 
-const char* Access_List_Element(Access_List list) {
-    return list == Access_List::Read ? "Modbus_Read" : "Modbus_Write";
-}
-
-int Access_Column_Count(Access_List list) {
-    return list == Access_List::Read ? 17 : 18;
-}
-
-int Access_Column(Access_List list, Access_Field field) {
-    return columns[static_cast<std::size_t>(list)][static_cast<std::size_t>(field)];
-}
-
-bool Access_Is_Bit_Type(Access_List list, std::string_view type) {
-    const std::string t = to_upper_ascii(trim(type));
-    return t == "COIL STATUS" || (list == Access_List::Read && t == "INPUT STATUS");
-}
-
-Access_Table::Access_Table() {
-    for (int r = 1; r <= Access_List_Rows; ++r) {
+AccessTable::AccessTable() {
+    for (int r = 1; r <= kAccessListRows; ++r) {
         read.set_cell(r, 0, std::to_string(r));
         write.set_cell(r, 0, std::to_string(r));
     }
 }
 
-std::string_view Access_Table::value(Access_List which, int row, Access_Field field) const {
-    const int column = Access_Column(which, field);
+std::string_view AccessTable::value(AccessList which, int row, AccessField field) const {
+    const int column = access_column(which, field);
     return column == 0 ? std::string_view() : list(which).cell(row, column);
 }
 
-Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table,
-                         Access_Table_Overflow* overflow) {
-    Access_Table_Overflow left_out;
+Status Read_Access_Table(const std::filesystem::path& path, AccessTable& table,
+                         AccessTableOverflow* overflow) {
+    AccessTableOverflow left_out;
     int read_loaded = 0;
     int write_loaded = 0;
     // Rows are overwritten as they load and only the rest is emptied afterwards, so a reload reuses
@@ -348,43 +341,45 @@ Status Read_Access_Table(const std::filesystem::path& path, Access_Table& table,
     };
     pugi::xml_document doc;
     bool present = false;
-    Xml_Text text;
+    XmlText text;
     if (Status s = load_xml_file_if_present(path, doc, present, text); !s || !present)
         return finish(s);
     const pugi::xml_node root = doc.first_child();
-    Status s = read_list(path, root, text, Access_List::Read, table.read, read_loaded, left_out.read_left_out);
+    Status s = read_list(path, root, text, AccessList::Read, table.read, read_loaded, left_out.read_left_out);
     if (s)
-        s = read_list(path, root, text, Access_List::Write, table.write, write_loaded,
+        s = read_list(path, root, text, AccessList::Write, table.write, write_loaded,
                       left_out.write_left_out);
     return finish(s);
 }
 
-std::string Access_Table_Xml(const Access_Table& table) {
+std::string access_table_xml(const AccessTable& table) {
     pugi::xml_document doc;
     pugi::xml_node root = append_versioned_root(doc, "BACnet_to_Modbus");
-    write_list(root, table, Access_List::Read);
-    write_list(root, table, Access_List::Write);
+    write_list(root, table, AccessList::Read);
+    write_list(root, table, AccessList::Write);
     return xml_to_string(doc);
 }
 
-Status Write_Access_Table(const std::filesystem::path& path, const Access_Table& table) {
-    return save_file_atomic(path, Access_Table_Xml(table));
+Status Write_Access_Table(const std::filesystem::path& path, const AccessTable& table) {
+    return save_file_atomic(path, access_table_xml(table));
 }
 
-Table_Check_Result Controllo_dati(const Access_Table& table, const StringTable& strings) {
+TableCheckResult Controllo_dati(const AccessTable& table, const StringTable& strings) {
     int total = 0;
-    for (const Access_List which : {Access_List::Read, Access_List::Write}) {
-        const Row_Table& rows = table.list(which);
+    for (const AccessList which : {AccessList::Read, AccessList::Write}) {
+        const RowTable& rows = table.list(which);
         const int end = rows.list_end();
         for (int r = 1; r <= end; ++r) {
-            if (const std::optional<Row_Failure> f = check_request(rows, which, r))
-                return {false, Row_Error_Message(strings[1443], r, strings[f->slot], f->appended),
-                        static_cast<int>(which), r, f->column};
+            if (const std::optional<RowFailure> f = check_request(rows, which, r))
+                return {
+                    false,
+                    row_error_message(strings[slot::set_access::kErrorRow], r, strings[f->slot], f->appended),
+                    static_cast<int>(which), r, f->column};
         }
         total += end;
     }
-    if (total > Access_Request_Capacity)
-        return {false, strings[1473] + std::to_string(total), 0, 0, 0};
+    if (total > kAccessRequestCapacity)
+        return {false, strings[slot::set_access::kTooManyRequests] + std::to_string(total), 0, 0, 0};
     return {};
 }
 

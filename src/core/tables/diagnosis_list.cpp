@@ -4,26 +4,27 @@
 
 #include "common/addresses.h"
 #include "common/xml.h"
+#include "strings/slots.h"
 
 namespace qx {
 
 namespace {
 
-constexpr const char* List_Element = "IP_Address_List";
+constexpr const char* kListElement = "IP_Address_List";
 
 } // namespace
 
-std::string Diagnosis_Index_Text(int n, const StringTable& strings) {
-    return std::to_string(n) + " / " + strings[1507] + " : " + std::to_string((n - 1) / 8) + ", " +
-           strings[1508] + " : " + std::to_string((n - 1) % 8);
+std::string diagnosis_index_text(int n, const StringTable& strings) {
+    return std::to_string(n) + " / " + strings[slot::diagnosis::kByte] + " : " + std::to_string((n - 1) / 8) +
+           ", " + strings[slot::diagnosis::kBit] + " : " + std::to_string((n - 1) % 8);
 }
 
-void Diagnosis_List::set_labels(const StringTable& strings) {
-    for (int n = 1; n <= Diagnosis_Rows; ++n)
-        rows.set_cell(n, 0, Diagnosis_Index_Text(n, strings));
+void DiagnosisList::set_labels(const StringTable& strings) {
+    for (int n = 1; n <= kDiagnosisRows; ++n)
+        rows.set_cell(n, 0, diagnosis_index_text(n, strings));
 }
 
-Status Read_Diagnosis_List(const std::filesystem::path& path, Diagnosis_List& list, int* left_out) {
+Status Read_Diagnosis_List(const std::filesystem::path& path, DiagnosisList& list, int* left_out) {
     list.rows.clear_values();
     if (left_out != nullptr)
         *left_out = 0;
@@ -31,16 +32,16 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, Diagnosis_List& li
     bool present = false;
     if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
         return s;
-    const pugi::xml_node entries = doc.first_child().child(List_Element);
+    const pugi::xml_node entries = doc.first_child().child(kListElement);
     if (!entries)
-        return xml_content_fault(path, std::string("the element ") + List_Element + " is missing");
+        return xml_content_fault(path, std::string("the element ") + kListElement + " is missing");
     int row = 0;
     int extra = 0;
     for (pugi::xml_node entry = entries.first_child(); entry; entry = entry.next_sibling()) {
         // Comments, processing instructions and stray text between the rows are not entries.
         if (entry.type() != pugi::node_element)
             continue;
-        if (row == Diagnosis_Rows) {
+        if (row == kDiagnosisRows) {
             ++extra;
             continue;
         }
@@ -48,38 +49,41 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, Diagnosis_List& li
         const pugi::xml_attribute ip = entry.attribute("IP_Address");
         const pugi::xml_attribute mnemonic = entry.attribute("Mnemonic");
         if (!ip || !mnemonic)
-            return xml_content_fault(path, "row " + std::to_string(row) + " of " + List_Element +
+            return xml_content_fault(path, "row " + std::to_string(row) + " of " + kListElement +
                                                " has no attribute " + (ip ? "Mnemonic" : "IP_Address"));
-        list.rows.set_cell(row, Diagnosis_IP_Column, ip.value());
-        list.rows.set_cell(row, Diagnosis_Mnemonic_Column, mnemonic.value());
+        list.rows.set_cell(row, kDiagnosisIPColumn, ip.value());
+        list.rows.set_cell(row, kDiagnosisMnemonicColumn, mnemonic.value());
     }
     if (left_out != nullptr)
         *left_out = extra;
     return Status::success();
 }
 
-std::string Diagnosis_List_Xml(const Diagnosis_List& list) {
+std::string diagnosis_list_xml(const DiagnosisList& list) {
     pugi::xml_document doc;
     pugi::xml_node root = append_versioned_root(doc, "Diagnosis");
-    pugi::xml_node entries = root.append_child(List_Element);
+    pugi::xml_node entries = root.append_child(kListElement);
     const int end = list.rows.list_end();
     for (int r = 1; r <= end; ++r) {
         pugi::xml_node row = entries.append_child("row");
-        row.append_attribute("IP_Address").set_value(list.rows.cell_c_str(r, Diagnosis_IP_Column));
-        row.append_attribute("Mnemonic").set_value(list.rows.cell_c_str(r, Diagnosis_Mnemonic_Column));
+        row.append_attribute("IP_Address").set_value(list.rows.cell_c_str(r, kDiagnosisIPColumn));
+        row.append_attribute("Mnemonic").set_value(list.rows.cell_c_str(r, kDiagnosisMnemonicColumn));
     }
     return xml_to_string(doc);
 }
 
-Status Write_Diagnosis_List(const std::filesystem::path& path, const Diagnosis_List& list) {
-    return save_file_atomic(path, Diagnosis_List_Xml(list));
+Status Write_Diagnosis_List(const std::filesystem::path& path, const DiagnosisList& list) {
+    return save_file_atomic(path, diagnosis_list_xml(list));
 }
 
-Table_Check_Result Controllo_dati(const Diagnosis_List& list, const StringTable& strings) {
+TableCheckResult Controllo_dati(const DiagnosisList& list, const StringTable& strings) {
     const int end = list.rows.list_end();
     for (int r = 1; r <= end; ++r) {
-        if (!ipv4_text_check(list.rows.cell(r, Diagnosis_IP_Column)))
-            return {false, Row_Error_Message(strings[1509], r, strings[1510]), 0, r, Diagnosis_IP_Column};
+        if (!ipv4_text_check(list.rows.cell(r, kDiagnosisIPColumn)))
+            return {false,
+                    row_error_message(strings[slot::diagnosis::kErrorRow], r,
+                                      strings[slot::diagnosis::kErrorAddress]),
+                    0, r, kDiagnosisIPColumn};
     }
     return {};
 }

@@ -7,7 +7,7 @@
 
 namespace qx {
 
-Row_Table::Row_Table(int rows, int value_columns)
+RowTable::RowTable(int rows, int value_columns)
     : rows_(rows), columns_(value_columns), labels_(static_cast<std::size_t>(rows)),
       texts_(static_cast<std::size_t>(rows)),
       ends_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(value_columns)) {
@@ -15,7 +15,7 @@ Row_Table::Row_Table(int rows, int value_columns)
         clear_row_values(r);
 }
 
-void Row_Table::set_cell(int row, int column, std::string_view text) {
+void RowTable::set_cell(int row, int column, std::string_view text) {
     if (column == 0) {
         labels_[static_cast<std::size_t>(row - 1)].assign(text);
         return;
@@ -30,7 +30,7 @@ void Row_Table::set_cell(int row, int column, std::string_view text) {
         e[c] = e[c] - old_size + new_size;
 }
 
-void Row_Table::set_row_values(int row, const char* const* values) {
+void RowTable::set_row_values(int row, const char* const* values) {
     std::string& text = texts_[static_cast<std::size_t>(row - 1)];
     std::uint32_t* e = ends(row);
     text.clear(); // keeps the buffer: a reload allocates nothing
@@ -44,36 +44,36 @@ void Row_Table::set_row_values(int row, const char* const* values) {
     }
 }
 
-void Row_Table::set_row_text(int row, std::string_view joined, const std::uint32_t* ends) {
+void RowTable::set_row_text(int row, std::string_view joined, const std::uint32_t* ends) {
     texts_[static_cast<std::size_t>(row - 1)].assign(joined);
     std::copy(ends, ends + columns_, this->ends(row));
 }
 
-void Row_Table::clear_values() {
+void RowTable::clear_values() {
     for (int r = 1; r <= rows_; ++r)
         clear_row_values(r);
 }
 
-void Row_Table::clear_row_values(int row) {
+void RowTable::clear_row_values(int row) {
     texts_[static_cast<std::size_t>(row - 1)].assign(static_cast<std::size_t>(columns_), '\0');
     std::uint32_t* e = ends(row);
     for (int c = 0; c < columns_; ++c)
         e[c] = static_cast<std::uint32_t>(c);
 }
 
-void Row_Table::swap_row_values(int row_a, int row_b) {
+void RowTable::swap_row_values(int row_a, int row_b) {
     texts_[static_cast<std::size_t>(row_a - 1)].swap(texts_[static_cast<std::size_t>(row_b - 1)]);
     std::swap_ranges(ends(row_a), ends(row_a) + columns_, ends(row_b));
 }
 
-int Row_Table::list_end() const {
+int RowTable::list_end() const {
     int r = 1;
     while (r <= rows_ && !trim(cell(r, 1)).empty())
         ++r;
     return r - 1;
 }
 
-void Insert_Row(int a, Row_Table& grid) {
+void Insert_Row(int a, RowTable& grid) {
     const int n = grid.row_count();
     if (a < 1 || a > n)
         return;
@@ -84,7 +84,7 @@ void Insert_Row(int a, Row_Table& grid) {
     grid.clear_row_values(a);
 }
 
-void Delete_Row(int Num_Row, Row_Table& grid) {
+void Delete_Row(int Num_Row, RowTable& grid) {
     const int n = grid.row_count();
     if (Num_Row < 1 || Num_Row > n)
         return;
@@ -94,7 +94,7 @@ void Delete_Row(int Num_Row, Row_Table& grid) {
     grid.clear_row_values(n);
 }
 
-std::string Row_Error_Message(std::string_view error_row_text, int row, std::string_view check_text,
+std::string row_error_message(std::string_view error_row_text, int row, std::string_view check_text,
                               std::optional<long long> appended) {
     std::string message(error_row_text);
     message += std::to_string(row);

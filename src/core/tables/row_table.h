@@ -13,10 +13,10 @@
 
 namespace qx {
 
-class Row_Table {
+class RowTable {
 public:
     // `rows` data rows of `value_columns` value columns plus the label column, every cell empty.
-    Row_Table(int rows, int value_columns);
+    RowTable(int rows, int value_columns);
 
     int row_count() const { return rows_; }
     int column_count() const { return columns_; }
@@ -54,7 +54,7 @@ public:
     // first row whose key cell (column 1), trimmed, is empty.
     int list_end() const;
 
-    bool operator==(const Row_Table&) const = default;
+    bool operator==(const RowTable&) const = default;
 
 private:
     // A row's values live in one buffer, each followed by a zero byte, so that a table of thousands
@@ -69,26 +69,26 @@ private:
 
     int rows_;
     int columns_;
-    std::vector<std::string> labels_;  // column 0
-    std::vector<std::string> texts_;   // columns 1..columns_ of each row
-    std::vector<std::uint32_t> ends_;  // columns_ per row
+    std::vector<std::string> labels_; // column 0
+    std::vector<std::string> texts_;  // columns 1..columns_ of each row
+    std::vector<std::uint32_t> ends_; // columns_ per row
 };
 
 // Moves the values of rows a..N-1 one row down and empties row a (columns 1 and up); the values of
 // row N are lost. Labels stay. A row outside 1..N changes nothing.
-void Insert_Row(int a, Row_Table& grid);
+void Insert_Row(int a, RowTable& grid);
 
 // Moves the values of rows Num_Row+1..N one row up and empties row N (columns 1 and up). Labels stay.
 // A row outside 1..N changes nothing.
-void Delete_Row(int Num_Row, Row_Table& grid);
+void Delete_Row(int Num_Row, RowTable& grid);
 
 // The row error message: `error_row_text` ("Error row "), the row number in decimal, the check's text
 // and, when given, the appended number, with no separator added.
-std::string Row_Error_Message(std::string_view error_row_text, int row, std::string_view check_text,
+std::string row_error_message(std::string_view error_row_text, int row, std::string_view check_text,
                               std::optional<long long> appended = std::nullopt);
 
 // The outcome of a table check: pass, or the complete message of the first failure and where it is.
-struct Table_Check_Result {
+struct TableCheckResult {
     bool ok = true;
     std::string message; // as the error box shows it
     int list = 0;        // which list of the table failed (0 for a table with one list)

@@ -1,6 +1,7 @@
 #include "update/job_file.h"
 
 #include "common/xml.h"
+#include "shell/version.h"
 
 namespace qx {
 
@@ -12,16 +13,15 @@ void add_text(pugi::xml_node parent, const char* name, std::string_view text) {
         element.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
 
-enum class Operation_Kind { Firmware, Configuration };
+enum class OperationKind { Firmware, Configuration };
 
-void add_operation(pugi::xml_node operations, Operation_Kind kind, const Update_Job& job) {
-    const bool firmware = kind == Operation_Kind::Firmware;
-    const std::string file =
-        firmware ? path_text(job.Master_Folder / Firmware_File_Name)
-                 : path_text(job.Active_Conf_Folder / "bin" / "bank.bin");
+void add_operation(pugi::xml_node operations, OperationKind kind, const UpdateJob& job) {
+    const bool firmware = kind == OperationKind::Firmware;
+    const std::string file = firmware ? path_text(job.Master_Folder / kFirmwareFileName)
+                                      : path_text(job.Active_Conf_Folder / "bin" / "bank.bin");
     // The firmware alone restarts the application afterwards; with both, the configuration
     // operation that follows does it.
-    const bool go_to_app_after = firmware ? job.Option == Update_Option::Firmware : true;
+    const bool go_to_app_after = firmware ? job.option == UpdateOption::Firmware : true;
 
     pugi::xml_node op = operations.append_child("Operation");
     add_text(op, "Ope_Protection_Enabled", "");
@@ -35,7 +35,7 @@ void add_operation(pugi::xml_node operations, Operation_Kind kind, const Update_
     add_text(op, "Ope_Start_Address", firmware ? "0x8000" : "0x60000");
     add_text(op, "Ope_Memory_Type", "0");
     add_text(op, "Ope_Bank_Type", firmware ? "1" : "2");
-    add_text(op, "Ope_Read_Back", job.Read_Back ? "1" : "0");
+    add_text(op, "Ope_Read_Back", job.read_back ? "1" : "0");
     add_text(op, "Ope_Write_CSS", firmware ? "1" : "0");
     add_text(op, "Ope_Address_CSS", firmware ? "0x78100" : "0x50100");
     add_text(op, "Ope_Command_CSS", "0x0B");
@@ -44,54 +44,55 @@ void add_operation(pugi::xml_node operations, Operation_Kind kind, const Update_
 
 } // namespace
 
-bool Update_Option_From_Index(int index, Update_Option& option) {
+bool update_option_from_index(int index, UpdateOption& option) {
     if (index < 0 || index > 2)
         return false;
-    option = static_cast<Update_Option>(index);
+    option = static_cast<UpdateOption>(index);
     return true;
 }
 
-void Build_Job_Document(const Update_Job& job, pugi::xml_document& doc) {
+void build_job_document(const UpdateJob& job, pugi::xml_document& doc) {
     doc.reset();
     pugi::xml_node root = doc.append_child("Ethernet_Update");
     add_text(root, "Version", "1000");
-    add_text(root, "Title", "Quonix - QX-CFG1 Ethernet Update");
-    add_text(root, "IP_Address_Dev", job.Device_Address);
+    add_text(root, "Title", std::string("Quonix - ") + kSoftwareCode + " Ethernet Update");
+    add_text(root, "IP_Address_Dev", job.device_address);
     add_text(root, "Application_Port", "10000");
     add_text(root, "Boot_Port", "2008");
     add_text(root, "Boot_Port_Sec", "2007");
     add_text(root, "Address_Protection", "0x78000");
     pugi::xml_node protections = root.append_child("Protections");
-    add_text(protections, "Protection", Job_Protection_Code);
+    add_text(protections, "Protection", kJobProtectionCode);
     pugi::xml_node operations = root.append_child("Operations");
-    switch (job.Option) {
-    case Update_Option::Firmware_And_Configuration:
-        add_operation(operations, Operation_Kind::Firmware, job);
-        add_operation(operations, Operation_Kind::Configuration, job);
+    switch (job.option) {
+    case UpdateOption::FirmwareAndConfiguration:
+        add_operation(operations, OperationKind::Firmware, job);
+        add_operation(operations, OperationKind::Configuration, job);
         break;
-    case Update_Option::Firmware:
-        add_operation(operations, Operation_Kind::Firmware, job);
+    case UpdateOption::Firmware:
+        add_operation(operations, OperationKind::Firmware, job);
         break;
-    case Update_Option::Configuration:
-        add_operation(operations, Operation_Kind::Configuration, job);
+    case UpdateOption::Configuration:
+        add_operation(operations, OperationKind::Configuration, job);
         break;
     }
 }
 
-std::string Job_File_Text(const Update_Job& job) {
+std::string job_file_text(const UpdateJob& job) {
     pugi::xml_document doc;
-    Build_Job_Document(job, doc);
+    build_job_document(job, doc);
     return xml_to_string(doc);
 }
 
-Status Compile_XML_Parameter(const Update_Job& job, const std::filesystem::path& exe_folder) {
-    Update_Option checked;
-    if (!Update_Option_From_Index(static_cast<int>(job.Option), checked))
-        return Status::failure("Unknown update option " + std::to_string(static_cast<int>(job.Option)) +
-                               "; the job file \"" + path_text(Job_File_Path(exe_folder)) + "\" was not written.");
+Status Compile_XML_Parameter(const UpdateJob& job, const std::filesystem::path& exe_folder) {
+    UpdateOption checked;
+    if (!update_option_from_index(static_cast<int>(job.option), checked))
+        return Status::failure("Unknown update option " + std::to_string(static_cast<int>(job.option)) +
+                               "; the job file \"" + path_text(job_file_path(exe_folder)) +
+                               "\" was not written.");
     pugi::xml_document doc;
-    Build_Job_Document(job, doc);
-    return save_xml_file(Job_File_Path(exe_folder), doc);
+    build_job_document(job, doc);
+    return save_xml_file(job_file_path(exe_folder), doc);
 }
 
 } // namespace qx

@@ -11,53 +11,53 @@
 namespace qx {
 
 // The update options in the order the Update Device dialog lists them.
-enum class Update_Option : int {
-    Firmware_And_Configuration = 0,
+enum class UpdateOption : int {
+    FirmwareAndConfiguration = 0,
     Firmware = 1,
     Configuration = 2,
 };
 
-inline constexpr const char* Job_File_Name = "Ethernet_Update.xml";
-inline constexpr const char* Firmware_File_Name = "QXGW01K.sim";
+inline constexpr const char* kJobFileName = "Ethernet_Update.xml";
+inline constexpr const char* kFirmwareFileName = "QXGW01K.sim";
 
 // The protection code handed to the updater beside the protected address; the same in every job.
-inline constexpr const char* Job_Protection_Code = "0x5A";
+inline constexpr const char* kJobProtectionCode = "0x5A";
 
 // The updater's program file name in the executable's folder.
 #ifdef _WIN32
-inline constexpr const char* Updater_Program_Name = "Ethernet_Update.exe";
+inline constexpr const char* kUpdaterProgramName = "Ethernet_Update.exe";
 #else
-inline constexpr const char* Updater_Program_Name = "Ethernet_Update";
+inline constexpr const char* kUpdaterProgramName = "Ethernet_Update";
 #endif
 
-inline std::filesystem::path Updater_Program_Path(const std::filesystem::path& exe_folder) {
-    return exe_folder / Updater_Program_Name;
+inline std::filesystem::path updater_program_path(const std::filesystem::path& exe_folder) {
+    return exe_folder / kUpdaterProgramName;
 }
 
-inline std::filesystem::path Job_File_Path(const std::filesystem::path& exe_folder) {
-    return exe_folder / Job_File_Name;
+inline std::filesystem::path job_file_path(const std::filesystem::path& exe_folder) {
+    return exe_folder / kJobFileName;
 }
 
 // What a job describes.
-struct Update_Job {
-    std::string Device_Address;            // the four address fields joined with "."
-    Update_Option Option = Update_Option::Firmware_And_Configuration;
-    bool Read_Back = true;
+struct UpdateJob {
+    std::string device_address; // the four address fields joined with "."
+    UpdateOption option = UpdateOption::FirmwareAndConfiguration;
+    bool read_back = true;
     std::filesystem::path Master_Folder;      // holds the firmware image
     std::filesystem::path Active_Conf_Folder; // holds bin/bank.bin
 };
 
 // The job document: root Ethernet_Update first, children in the updater's order.
-void Build_Job_Document(const Update_Job& job, pugi::xml_document& doc);
+void build_job_document(const UpdateJob& job, pugi::xml_document& doc);
 
 // The job file's bytes as they are written.
-std::string Job_File_Text(const Update_Job& job);
+std::string job_file_text(const UpdateJob& job);
 
 // Writes <exe_folder>/Ethernet_Update.xml through the atomic save. An option outside the three
 // known ones is refused, so that the updater is never handed a job without operations.
-Status Compile_XML_Parameter(const Update_Job& job, const std::filesystem::path& exe_folder);
+Status Compile_XML_Parameter(const UpdateJob& job, const std::filesystem::path& exe_folder);
 
 // The option for a drop-down index, or false for an index outside 0..2.
-bool Update_Option_From_Index(int index, Update_Option& option);
+bool update_option_from_index(int index, UpdateOption& option);
 
 } // namespace qx

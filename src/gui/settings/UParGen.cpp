@@ -12,6 +12,7 @@
 
 #include "settings/glyph_box_button.h"
 #include "shell/app_state.h"
+#include "strings/slots.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
@@ -20,23 +21,23 @@ namespace qx::gui {
 
 namespace {
 
-constexpr int Client_Width = 312;
-constexpr int Group_Left = 8;
-constexpr int Group_Width = 296;
-constexpr int First_Group_Top = 70;
-constexpr int Group_Gap = 6;
-constexpr int Group_Bottom_Margin = 15;
-constexpr int Collapsed_Height = 26; // the caption line only
-constexpr int Buttons_Gap = 13;
-constexpr int Client_Bottom_Margin = 54;
-constexpr int Edit_Height = 21;
-constexpr int Check_Box_Height = 17;
-constexpr int Dialog_Button_Width = 112;
-constexpr int Dialog_Button_Height = 28;
-constexpr int Toggle_Left = 280;
-constexpr int Toggle_Top = 10;
-constexpr std::array<int, 4> Octet_Lefts{16, 82, 148, 214};
-constexpr std::array<int, 3> Dot_Lefts{77, 143, 209};
+constexpr int kClientWidth = 312;
+constexpr int kGroupLeft = 8;
+constexpr int kGroupWidth = 296;
+constexpr int kFirstGroupTop = 70;
+constexpr int kGroupGap = 6;
+constexpr int kGroupBottomMargin = 15;
+constexpr int kCollapsedHeight = 26; // the caption line only
+constexpr int kButtonsGap = 13;
+constexpr int kClientBottomMargin = 54;
+constexpr int kEditHeight = 21;
+constexpr int kCheckBoxHeight = 17;
+constexpr int kDialogButtonWidth = 112;
+constexpr int kDialogButtonHeight = 28;
+constexpr int kToggleLeft = 280;
+constexpr int kToggleTop = 10;
+constexpr std::array<int, 4> kOctetLefts{16, 82, 148, 214};
+constexpr std::array<int, 3> kDotLefts{77, 143, 209};
 
 int bottom_of(const QWidget* w) {
     return w->y() + w->height();
@@ -44,8 +45,8 @@ int bottom_of(const QWidget* w) {
 
 } // namespace
 
-TFParGen::TFParGen(Shell_Context& context, QWidget* parent)
-    : Styled_Dialog(Sizing::Fixed, Client_Width, 635, parent), ctx_(context) {
+TFParGen::TFParGen(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, kClientWidth, 635, parent), ctx_(context) {
     FormCreate();
 }
 
@@ -57,15 +58,15 @@ QLabel* TFParGen::label(QWidget* group, int left, int top) {
 
 QLineEdit* TFParGen::edit(QWidget* group, int left, int top, int width) {
     auto* e = new QLineEdit(group);
-    e->setGeometry(left, top, width, Edit_Height);
+    e->setGeometry(left, top, width, kEditHeight);
     connect(e, &QLineEdit::textChanged, this, &TFParGen::On_Change);
     return e;
 }
 
 void TFParGen::address_row(QWidget* group, int top, std::array<QLineEdit*, 4>& row) {
     for (std::size_t i = 0; i < row.size(); ++i)
-        row[i] = edit(group, Octet_Lefts[i], top, 60);
-    for (int left : Dot_Lefts)
+        row[i] = edit(group, kOctetLefts[i], top, 60);
+    for (int left : kDotLefts)
         label(group, left, top + 3)->setText(QStringLiteral("."));
 }
 
@@ -87,15 +88,15 @@ void TFParGen::FormCreate() {
     std::array<QLineEdit*, 4> sm{};
     address_row(mb, 98, sm);
     CB_Modbus_TCP_Master_GAT_En = new QCheckBox(mb);
-    CB_Modbus_TCP_Master_GAT_En->setGeometry(16, 134, 257, Check_Box_Height);
+    CB_Modbus_TCP_Master_GAT_En->setGeometry(16, 134, 257, kCheckBoxHeight);
     std::array<QLineEdit*, 4> gat{};
     address_row(mb, 154, gat);
     L_Modbus_TCP_Master_TimeOut = label(mb, 16, 191);
     E_TO_Modbus_TCP_Master = edit(mb, 148, 188, 126);
     L_Modbus_TCP_Master_Cyclic_Delay = label(mb, 16, 225);
     E_CD_Modbus_TCP_Master = edit(mb, 148, 222, 126);
-    Btn_Modbus_TCP_Master_Collapse = new Glyph_Box_Button(Glyph::Collapse, mb);
-    Btn_Modbus_TCP_Master_Expande = new Glyph_Box_Button(Glyph::Expand, mb);
+    Btn_Modbus_TCP_Master_Collapse = new GlyphBoxButton(Glyph::Collapse, mb);
+    Btn_Modbus_TCP_Master_Expande = new GlyphBoxButton(Glyph::Expand, mb);
 
     E_Modbus_TCP_Master_IP1 = ip[0];
     E_Modbus_TCP_Master_IP2 = ip[1];
@@ -126,14 +127,14 @@ void TFParGen::FormCreate() {
     E_NB_OUT_DNET_Slave = edit(dn, 148, 123, 126);
     L_DNET_Slave_ErrDiagn = label(dn, 16, 160);
     CB_DNET_Slave_EnChkModErr = new QCheckBox(dn);
-    CB_DNET_Slave_EnChkModErr->setGeometry(32, 180, 233, Check_Box_Height);
+    CB_DNET_Slave_EnChkModErr->setGeometry(32, 180, 233, kCheckBoxHeight);
     L_DNET_Slave_StartAddDNET = label(dn, 32, 214);
     E_DNET_Slave_StartAddDNET = edit(dn, 214, 211, 60);
-    Btn_DNET_Slave_Collapse = new Glyph_Box_Button(Glyph::Collapse, dn);
-    Btn_DNET_Slave_Expande = new Glyph_Box_Button(Glyph::Expand, dn);
+    Btn_DNET_Slave_Collapse = new GlyphBoxButton(Glyph::Collapse, dn);
+    Btn_DNET_Slave_Expande = new GlyphBoxButton(Glyph::Expand, dn);
 
-    Btn_OK = new Styled_Button(Glyph::Ok, this);
-    Btn_Cancel = new Styled_Button(Glyph::Cancel, this);
+    Btn_OK = new StyledButton(Glyph::Ok, this);
+    Btn_Cancel = new StyledButton(Glyph::Cancel, this);
 
     for (QCheckBox* box : {CB_Modbus_TCP_Master_GAT_En, CB_DNET_Slave_EnChkModErr})
         connect(box, &QCheckBox::toggled, this, &TFParGen::On_Click);
@@ -144,7 +145,7 @@ void TFParGen::FormCreate() {
     for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Expande, Btn_DNET_Slave_Expande})
         connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_GB_Expande(b); });
 
-    using F = ParGen_Field;
+    using F = ParGenField;
     edit_fields_ = {
         {E_Modbus_TCP_Master_IP1, F::TCP_IP_1},
         {E_Modbus_TCP_Master_IP2, F::TCP_IP_2},
@@ -171,7 +172,7 @@ void TFParGen::FormCreate() {
         e->installEventFilter(this);
     E_DNET_Slave_StartAddDNET->installEventFilter(this);
 
-    for (const Edit_Field& f : edit_fields_)
+    for (const EditField& f : edit_fields_)
         focus_policies_.push_back({f.edit, f.edit->focusPolicy()});
     for (QWidget* w : std::initializer_list<QWidget*>{CB_Modbus_TCP_Master_GAT_En, CB_Baud_DNET_Slave,
                                                       CB_DNET_Slave_EnChkModErr})
@@ -237,7 +238,7 @@ void TFParGen::Collapse_Expand_Creation() {
     GB_DNET_Slave_Visible = true;
     for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Collapse, Btn_Modbus_TCP_Master_Expande,
                                Btn_DNET_Slave_Collapse, Btn_DNET_Slave_Expande})
-        b->setGeometry(Toggle_Left, Toggle_Top, 11, 11);
+        b->setGeometry(kToggleLeft, kToggleTop, 11, 11);
     Btn_Modbus_TCP_Master_Collapse->setVisible(true);
     Btn_Modbus_TCP_Master_Expande->setVisible(false);
     Btn_DNET_Slave_Collapse->setVisible(true);
@@ -246,25 +247,25 @@ void TFParGen::Collapse_Expand_Creation() {
 
 void TFParGen::Move_GroupBoxs() {
     const int modbus_height = GB_Modbus_TCP_Master_Visible
-                                  ? bottom_of(E_CD_Modbus_TCP_Master) + Group_Bottom_Margin
+                                  ? bottom_of(E_CD_Modbus_TCP_Master) + kGroupBottomMargin
                                   : GB_Modbus_TCP_Master->height();
-    GB_Modbus_TCP_Master->setGeometry(Group_Left, First_Group_Top, Group_Width, modbus_height);
+    GB_Modbus_TCP_Master->setGeometry(kGroupLeft, kFirstGroupTop, kGroupWidth, modbus_height);
     GB_Modbus_TCP_Master->setVisible(true);
 
-    const int dnet_top = bottom_of(GB_Modbus_TCP_Master) + Group_Gap;
-    const int dnet_height = GB_DNET_Slave_Visible ? bottom_of(E_DNET_Slave_StartAddDNET) + Group_Bottom_Margin
+    const int dnet_top = bottom_of(GB_Modbus_TCP_Master) + kGroupGap;
+    const int dnet_height = GB_DNET_Slave_Visible ? bottom_of(E_DNET_Slave_StartAddDNET) + kGroupBottomMargin
                                                   : GB_DNET_Slave->height();
-    GB_DNET_Slave->setGeometry(Group_Left, dnet_top, Group_Width, dnet_height);
+    GB_DNET_Slave->setGeometry(kGroupLeft, dnet_top, kGroupWidth, dnet_height);
     GB_DNET_Slave->setVisible(true);
 
     const int dnet_bottom = bottom_of(GB_DNET_Slave);
-    Btn_OK->setGeometry(74, dnet_bottom + Buttons_Gap, Dialog_Button_Width, Dialog_Button_Height);
-    Btn_Cancel->setGeometry(192, Btn_OK->y(), Dialog_Button_Width, Dialog_Button_Height);
-    set_client_size(Client_Width, dnet_bottom + Client_Bottom_Margin);
+    Btn_OK->setGeometry(74, dnet_bottom + kButtonsGap, kDialogButtonWidth, kDialogButtonHeight);
+    Btn_Cancel->setGeometry(192, Btn_OK->y(), kDialogButtonWidth, kDialogButtonHeight);
+    set_client_size(kClientWidth, dnet_bottom + kClientBottomMargin);
 }
 
 void TFParGen::set_group_fields_focusable(QGroupBox* group, bool focusable) {
-    for (const Focus_Entry& f : focus_policies_)
+    for (const FocusEntry& f : focus_policies_)
         if (f.widget->parentWidget() == group)
             f.widget->setFocusPolicy(focusable ? f.policy : Qt::NoFocus);
     if (!focusable) {
@@ -278,7 +279,7 @@ void TFParGen::Btn_GB_Collapse(QAbstractButton* sender) {
     if (!modbus && sender != Btn_DNET_Slave_Collapse)
         return;
     QGroupBox* group = modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave;
-    group->resize(group->width(), Collapsed_Height);
+    group->resize(group->width(), kCollapsedHeight);
     if (modbus) {
         L_Modbus_TCP_Master_IP->setVisible(false);
     } else {
@@ -310,38 +311,39 @@ void TFParGen::Btn_GB_Expande(QAbstractButton* sender) {
 }
 
 void TFParGen::Set_Lang() {
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     const auto text = [&t](int slot) { return qs(t[slot]); };
-    setWindowTitle(text(400));
+    namespace sc = slot::set_communication;
+    setWindowTitle(text(sc::kCaption));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Desc->setText(text(401));
-    Btn_OK->setText(text(402));
-    Btn_Cancel->setText(text(403));
-    Btn_OK->set_hint(text(486));
-    Btn_Cancel->set_hint(text(487));
+    title_panel()->L_SW_Desc->setText(text(sc::kDescription));
+    Btn_OK->setText(text(sc::kOk));
+    Btn_Cancel->setText(text(sc::kCancel));
+    Btn_OK->set_hint(text(sc::kOkHint));
+    Btn_Cancel->set_hint(text(sc::kCancelHint));
 
-    GB_Modbus_TCP_Master->setTitle(text(1208));
-    GB_DNET_Slave->setTitle(text(1200));
-    L_DNET_Slave_ID_Dev->setText(text(1201));
-    L_DNET_Slave_Baud->setText(text(1202));
-    L_DNET_Slave_NByteIn->setText(text(1203));
-    L_DNET_Slave_NByteOut->setText(text(1204));
-    L_Modbus_TCP_Master_IP->setText(text(1209));
-    L_Modbus_TCP_Master_SM->setText(text(1214));
-    CB_Modbus_TCP_Master_GAT_En->setText(text(1219));
-    CB_Modbus_TCP_Master_GAT_En->setToolTip(text(1220));
-    L_Modbus_TCP_Master_TimeOut->setText(text(1225));
-    L_Modbus_TCP_Master_Cyclic_Delay->setText(text(1226));
-    L_DNET_Slave_ErrDiagn->setText(text(1227));
-    CB_DNET_Slave_EnChkModErr->setText(text(1228));
-    L_DNET_Slave_StartAddDNET->setText(text(1230));
+    GB_Modbus_TCP_Master->setTitle(text(sc::kModbusGroup));
+    GB_DNET_Slave->setTitle(text(sc::kDeviceNetGroup));
+    L_DNET_Slave_ID_Dev->setText(text(sc::kIdDevice));
+    L_DNET_Slave_Baud->setText(text(sc::kBaudrate));
+    L_DNET_Slave_NByteIn->setText(text(sc::kNumberByteIn));
+    L_DNET_Slave_NByteOut->setText(text(sc::kNumberByteOut));
+    L_Modbus_TCP_Master_IP->setText(text(sc::kIpAddress));
+    L_Modbus_TCP_Master_SM->setText(text(sc::kSubnetMask));
+    CB_Modbus_TCP_Master_GAT_En->setText(text(sc::kGateway));
+    CB_Modbus_TCP_Master_GAT_En->setToolTip(text(sc::kGatewayHint));
+    L_Modbus_TCP_Master_TimeOut->setText(text(sc::kTimeOut));
+    L_Modbus_TCP_Master_Cyclic_Delay->setText(text(sc::kCyclicDelay));
+    L_DNET_Slave_ErrDiagn->setText(text(sc::kErrorDiagnosis));
+    CB_DNET_Slave_EnChkModErr->setText(text(sc::kEnableCheckError));
+    L_DNET_Slave_StartAddDNET->setText(text(sc::kStartAddress));
 
-    // Hints of the address edits: 1210.. for the IP address, 1215.. for the mask, 1221.. for the gateway.
-    constexpr std::array<int, 3> first_hint{1210, 1215, 1221};
+    // Hints of the address edits, four in a row for the IP address, the mask and the gateway.
+    constexpr std::array<int, 3> first_hint{sc::kIpAddressHint1, sc::kSubnetMaskHint1, sc::kGatewayHint1};
     for (std::size_t i = 0; i < address_chain_.size(); ++i)
         address_chain_[i]->setToolTip(text(first_hint[i / 4] + static_cast<int>(i % 4)));
-    Btn_DNET_Slave_Collapse->setToolTip(text(418));
-    Btn_DNET_Slave_Expande->setToolTip(text(419));
+    Btn_DNET_Slave_Collapse->setToolTip(text(sc::kCollapseHint));
+    Btn_DNET_Slave_Expande->setToolTip(text(sc::kExpandHint));
 
     for (QLabel* l : {title_panel()->L_SW_Code, title_panel()->L_SW_Desc, L_DNET_Slave_ID_Dev,
                       L_DNET_Slave_Baud, L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut, L_Modbus_TCP_Master_IP,
@@ -351,16 +353,16 @@ void TFParGen::Set_Lang() {
 }
 
 bool TFParGen::FormShow() {
-    ParGen_Record record;
-    if (const Status s = Read_ParGen(ctx_.state.ParGen_File, record); !s) {
+    ParGenRecord record;
+    if (const Status s = read_pargen(ctx_.state.ParGen_File, record); !s) {
         ctx_.messages.error(isVisible() || !parentWidget() ? this : parentWidget(), qs(s.error));
         return false;
     }
-    for (const Edit_Field& f : edit_fields_)
+    for (const EditField& f : edit_fields_)
         f.edit->setText(qs(record[f.field]));
-    CB_Modbus_TCP_Master_GAT_En->setChecked(ParGen_Flag_Set(record[ParGen_Field::TCP_EN_GAT]));
-    CB_DNET_Slave_EnChkModErr->setChecked(ParGen_Flag_Set(record[ParGen_Field::DNet_En_Mod_Error]));
-    const int baud = ParGen_Baud_Index(record);
+    CB_Modbus_TCP_Master_GAT_En->setChecked(pargen_flag_set(record[ParGenField::TCP_EN_GAT]));
+    CB_DNET_Slave_EnChkModErr->setChecked(pargen_flag_set(record[ParGenField::DNet_En_Mod_Error]));
+    const int baud = pargen_baud_index(record);
     CB_Baud_DNET_Slave->setCurrentIndex(baud >= 0 && baud < CB_Baud_DNET_Slave->count() ? baud : -1);
     // Last: filling the controls fired their change events.
     Is_Change = false;
@@ -372,7 +374,7 @@ int TFParGen::exec() {
         setResult(QDialog::Rejected);
         return QDialog::Rejected;
     }
-    return Styled_Dialog::exec();
+    return StyledDialog::exec();
 }
 
 void TFParGen::open() {
@@ -380,7 +382,7 @@ void TFParGen::open() {
         setResult(QDialog::Rejected);
         return;
     }
-    Styled_Dialog::open();
+    StyledDialog::open();
 }
 
 void TFParGen::FormActivate() {
@@ -392,7 +394,7 @@ void TFParGen::FormActivate() {
 }
 
 void TFParGen::changeEvent(QEvent* event) {
-    Styled_Dialog::changeEvent(event);
+    StyledDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
@@ -405,18 +407,18 @@ void TFParGen::On_Click() {
     Is_Change = true;
 }
 
-ParGen_Record TFParGen::Record_From_Controls() const {
-    ParGen_Record record;
-    for (const Edit_Field& f : edit_fields_)
+ParGenRecord TFParGen::record_from_controls() const {
+    ParGenRecord record;
+    for (const EditField& f : edit_fields_)
         record[f.field] = utf8(f.edit->text());
-    record[ParGen_Field::TCP_EN_GAT] = CB_Modbus_TCP_Master_GAT_En->isChecked() ? "1" : "0";
-    record[ParGen_Field::DNet_En_Mod_Error] = CB_DNET_Slave_EnChkModErr->isChecked() ? "1" : "0";
-    record[ParGen_Field::DNet_Baud] = std::to_string(CB_Baud_DNET_Slave->currentIndex());
+    record[ParGenField::TCP_EN_GAT] = CB_Modbus_TCP_Master_GAT_En->isChecked() ? "1" : "0";
+    record[ParGenField::DNet_En_Mod_Error] = CB_DNET_Slave_EnChkModErr->isChecked() ? "1" : "0";
+    record[ParGenField::DNet_Baud] = std::to_string(CB_Baud_DNET_Slave->currentIndex());
     return record;
 }
 
 bool TFParGen::Controllo_Dati() {
-    const ParGen_Check_Result result = qx::Controllo_Dati(Record_From_Controls(), ctx_.state.Strings);
+    const ParGenCheckResult result = qx::Controllo_Dati(record_from_controls(), ctx_.state.strings);
     if (!result)
         ctx_.messages.error(this, qs(result.message));
     return result.ok;
@@ -426,7 +428,7 @@ void TFParGen::Btn_OKClick() {
     if (!Controllo_Dati())
         return;
     // A failed write keeps the dialog open with the user's input, and the old file whole.
-    if (const Status s = Write_ParGen(ctx_.state.ParGen_File, Record_From_Controls()); !s) {
+    if (const Status s = write_pargen(ctx_.state.ParGen_File, record_from_controls()); !s) {
         ctx_.messages.error(this, qs(s.error));
         return;
     }
@@ -434,7 +436,8 @@ void TFParGen::Btn_OKClick() {
 }
 
 void TFParGen::Btn_CancelClick() {
-    if (Is_Change && !ctx_.messages.question(this, qs(ctx_.state.Strings[448])))
+    if (Is_Change &&
+        !ctx_.messages.question(this, qs(ctx_.state.strings[slot::set_communication::kExitWithoutSaving])))
         return;
     reject();
 }
@@ -445,7 +448,7 @@ void TFParGen::keyPressEvent(QKeyEvent* event) {
         Btn_CancelClick();
         return;
     }
-    Styled_Dialog::keyPressEvent(event);
+    StyledDialog::keyPressEvent(event);
 }
 
 void TFParGen::KeyPress(QLineEdit* sender) {
@@ -465,7 +468,7 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return Styled_Dialog::eventFilter(watched, event);
+    return StyledDialog::eventFilter(watched, event);
 }
 
 } // namespace qx::gui

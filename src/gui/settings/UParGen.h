@@ -19,12 +19,12 @@ class QLineEdit;
 
 namespace qx::gui {
 
-class Styled_Button;
+class StyledButton;
 
-class TFParGen final : public Styled_Dialog, public Language_Window {
+class TFParGen final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
-    explicit TFParGen(Shell_Context& context, QWidget* parent = nullptr);
+    explicit TFParGen(ShellContext& context, QWidget* parent = nullptr);
 
     // Loads ParGen.xml (the defaults when it is missing) and, when that worked, runs the dialog
     // modally. A file that cannot be read is reported and the dialog does not open, so nothing can
@@ -53,7 +53,7 @@ public:
 
     // The record as the controls hold it: edit texts unchanged, flags "1"/"0", the baud rate as the
     // selected index ("-1" when none is selected).
-    ParGen_Record Record_From_Controls() const;
+    ParGenRecord record_from_controls() const;
 
     bool Is_Change = false;
     bool GB_Modbus_TCP_Master_Visible = true;
@@ -99,8 +99,8 @@ public:
     QAbstractButton* Btn_DNET_Slave_Collapse;
     QAbstractButton* Btn_DNET_Slave_Expande;
 
-    Styled_Button* Btn_OK;
-    Styled_Button* Btn_Cancel;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override; // KeyPress of the address edits
@@ -108,9 +108,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct Edit_Field {
+    struct EditField {
         QLineEdit* edit;
-        ParGen_Field field;
+        ParGenField field;
     };
 
     void FormCreate();
@@ -124,14 +124,14 @@ private:
     // "." in an address edit: one step along the address chain, or swallowed.
     void KeyPress(QLineEdit* sender);
 
-    Shell_Context& ctx_;
-    std::vector<Edit_Field> edit_fields_;
+    ShellContext& ctx_;
+    std::vector<EditField> edit_fields_;
     std::array<QLineEdit*, 12> address_chain_{};
-    struct Focus_Entry {
+    struct FocusEntry {
         QWidget* widget;
         Qt::FocusPolicy policy;
     };
-    std::vector<Focus_Entry> focus_policies_;
+    std::vector<FocusEntry> focus_policies_;
 };
 
 } // namespace qx::gui

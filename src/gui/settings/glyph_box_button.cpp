@@ -6,7 +6,7 @@
 
 namespace qx::gui {
 
-Glyph_Box_Button::Glyph_Box_Button(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
+GlyphBoxButton::GlyphBoxButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     // Mouse only: the keyboard walks the fields, not the layout controls.
@@ -14,11 +14,11 @@ Glyph_Box_Button::Glyph_Box_Button(Glyph glyph, QWidget* parent) : QAbstractButt
     resize(sizeHint());
 }
 
-QSize Glyph_Box_Button::sizeHint() const {
+QSize GlyphBoxButton::sizeHint() const {
     return {11, 11};
 }
 
-void Glyph_Box_Button::paintEvent(QPaintEvent*) {
+void GlyphBoxButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     paint_glyph(p, glyph_, QRectF(rect()), isEnabled());

@@ -8,10 +8,10 @@
 
 namespace qx::gui {
 
-class Glyph_Box_Button final : public QAbstractButton {
+class GlyphBoxButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit Glyph_Box_Button(Glyph glyph, QWidget* parent = nullptr);
+    explicit GlyphBoxButton(Glyph glyph, QWidget* parent = nullptr);
 
     Glyph glyph() const { return glyph_; }
     QSize sizeHint() const override;

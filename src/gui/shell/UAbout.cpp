@@ -16,8 +16,8 @@ namespace qx::gui {
 
 namespace {
 
-constexpr int Client_Width = 425;
-constexpr int Client_Height = 148;
+constexpr int kClientWidth = 425;
+constexpr int kClientHeight = 148;
 
 // The maker's mark, drawn here: an orange disc with a white "Q" and a grey ring.
 QPixmap maker_logo(int side) {
@@ -46,7 +46,7 @@ QLabel* text_label(QWidget* parent, int left, int top, const QString& text) {
 
 } // namespace
 
-TFAbout::TFAbout(Shell_Context& context, QWidget* parent) : QDialog(parent), ctx_(context) {
+TFAbout::TFAbout(ShellContext& context, QWidget* parent) : QDialog(parent), ctx_(context) {
     setObjectName(QStringLiteral("FAbout"));
     setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -54,11 +54,11 @@ TFAbout::TFAbout(Shell_Context& context, QWidget* parent) : QDialog(parent), ctx
     look::apply_to_window(this);
     setWindowTitle(QStringLiteral("About..."));
 
-    Image2 = new Click_Label(this);
+    Image2 = new ClickLabel(this);
     Image2->setGeometry(32, 24, 81, 81);
     Image2->setPixmap(maker_logo(81));
     Image2->setScaledContents(true);
-    connect(Image2, &Click_Label::clicked, this, &TFAbout::Label4Click);
+    connect(Image2, &ClickLabel::clicked, this, &TFAbout::Label4Click);
 
     Label1 = text_label(this, 128, 24, QStringLiteral("Software Vururivadu "));
     QFont heading = look::bold_font();
@@ -73,8 +73,8 @@ TFAbout::TFAbout(Shell_Context& context, QWidget* parent) : QDialog(parent), ctx
     Label8 = text_label(this, 128, 93, QStringLiteral("Document Code :"));
     Label12 = text_label(this, 240, 93, QString());
 
-    Label4 = new Click_Label(this);
-    Label4->setText(QString::fromLatin1(Maker_Host));
+    Label4 = new ClickLabel(this);
+    Label4->setText(QString::fromLatin1(kMakerHost));
     QPalette blue = Label4->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label4->setPalette(blue);
@@ -83,29 +83,31 @@ TFAbout::TFAbout(Shell_Context& context, QWidget* parent) : QDialog(parent), ctx
     Label4->setFont(underlined);
     Label4->adjustSize();
     // Placed at 316, 131; a longer host name is moved left so that it stays inside the box.
-    Label4->move(qMin(316, Client_Width - 8 - Label4->width()), 131);
-    connect(Label4, &Click_Label::clicked, this, &TFAbout::Label4Click);
+    Label4->move(qMin(316, kClientWidth - 8 - Label4->width()), 131);
+    connect(Label4, &ClickLabel::clicked, this, &TFAbout::Label4Click);
 
-    LbButton1 = new Styled_Button(Glyph::Ok, this);
+    LbButton1 = new StyledButton(Glyph::Ok, this);
     LbButton1->setText(QStringLiteral("OK"));
     LbButton1->setGeometry(32, 115, 81, 22);
     connect(LbButton1, &QAbstractButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(Client_Width, Client_Height);
+    setFixedSize(kClientWidth, kClientHeight);
 }
 
 void TFAbout::showEvent(QShowEvent* event) {
     Label2->setText(qs(ctx_.state.SW_Desc));
-    Label9->setText(QString::fromLatin1(Software_Code));
-    Label10->setText(QString::fromLatin1(Running_Version));
-    Label12->setText(QString::fromLatin1(Manual_Code));
+    Label9->setText(QString::fromLatin1(kSoftwareCode));
+    Label10->setText(QString::fromLatin1(kRunningVersion));
+    Label12->setText(QString::fromLatin1(kManualCode));
     for (QLabel* label : {Label2, Label9, Label10, Label12})
         label->adjustSize();
-    setFixedSize(Client_Width, Client_Height);
+    setFixedSize(kClientWidth, kClientHeight);
     QDialog::showEvent(event);
     look::center_on_screen(this);
 }
 
-void TFAbout::Label4Click() { ctx_.platform.url.open_url(Home_Page_URL()); }
+void TFAbout::Label4Click() {
+    ctx_.platform.url.open_url(Home_Page_URL());
+}
 
 } // namespace qx::gui

@@ -9,17 +9,17 @@ class QLabel;
 
 namespace qx::gui {
 
-class Click_Label;
-class Styled_Button;
+class ClickLabel;
+class StyledButton;
 
 class TFAbout final : public QDialog {
     Q_OBJECT
 public:
-    explicit TFAbout(Shell_Context& context, QWidget* parent = nullptr);
+    explicit TFAbout(ShellContext& context, QWidget* parent = nullptr);
 
     void Label4Click();
 
-    Click_Label* Image2;
+    ClickLabel* Image2;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label6;
@@ -28,14 +28,14 @@ public:
     QLabel* Label10;
     QLabel* Label8;
     QLabel* Label12;
-    Click_Label* Label4;
-    Styled_Button* LbButton1;
+    ClickLabel* Label4;
+    StyledButton* LbButton1;
 
 protected:
     void showEvent(QShowEvent* event) override; // FormShow
 
 private:
-    Shell_Context& ctx_;
+    ShellContext& ctx_;
 };
 
 } // namespace qx::gui

@@ -5,14 +5,15 @@
 
 #include "shell/app_state.h"
 #include "shell/configurations.h"
+#include "strings/slots.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
 
 namespace qx::gui {
 
-TFNew_Project::TFNew_Project(Shell_Context& context, QWidget* parent)
-    : Styled_Dialog(Sizing::Fixed, 331, 162, parent), ctx_(context) {
+TFNew_Project::TFNew_Project(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, 331, 162, parent), ctx_(context) {
     setObjectName(QStringLiteral("FNew_Project"));
     Label1 = new QLabel(this);
     Label1->move(16, 70);
@@ -21,8 +22,8 @@ TFNew_Project::TFNew_Project(Shell_Context& context, QWidget* parent)
     // Enter in the name box acts as OK (E_New_ProjKeyPress).
     connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
 
-    Btn_OK = new Styled_Button(Glyph::Ok);
-    Btn_Cancel = new Styled_Button(Glyph::Cancel);
+    Btn_OK = new StyledButton(Glyph::Ok);
+    Btn_Cancel = new StyledButton(Glyph::Cancel);
     button_panel()->place(Btn_OK, 85, 6, 110, 28);
     button_panel()->place(Btn_Cancel, 203, 6, 110, 28);
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFNew_Project::Btn_OKClick);
@@ -33,33 +34,33 @@ TFNew_Project::TFNew_Project(Shell_Context& context, QWidget* parent)
 }
 
 void TFNew_Project::Set_Lang() {
-    const StringTable& t = ctx_.state.Strings;
-    setWindowTitle(qs(t[100]));
+    const StringTable& t = ctx_.state.strings;
+    setWindowTitle(qs(t[slot::new_project::kCaption]));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[101]));
+    title_panel()->L_SW_Desc->setText(qs(t[slot::new_project::kDescription]));
     title_panel()->L_SW_Desc->adjustSize();
-    Label1->setText(qs(t[102]));
+    Label1->setText(qs(t[slot::new_project::kNameLabel]));
     Label1->adjustSize();
-    E_New_Proj->setToolTip(qs(t[108]));
-    Btn_OK->setText(qs(t[103]));
-    Btn_OK->set_hint(qs(t[109]));
-    Btn_Cancel->setText(qs(t[104]));
-    Btn_Cancel->set_hint(qs(t[110]));
+    E_New_Proj->setToolTip(qs(t[slot::new_project::kNameHint]));
+    Btn_OK->setText(qs(t[slot::new_project::kOk]));
+    Btn_OK->set_hint(qs(t[slot::new_project::kOkHint]));
+    Btn_Cancel->setText(qs(t[slot::new_project::kCancel]));
+    Btn_Cancel->set_hint(qs(t[slot::new_project::kCancelHint]));
 }
 
 void TFNew_Project::showEvent(QShowEvent* event) {
     E_New_Proj->clear();
     E_New_Proj->setFocus();
-    Styled_Dialog::showEvent(event);
+    StyledDialog::showEvent(event);
 }
 
 void TFNew_Project::Btn_OKClick() {
     // The name is taken exactly as typed: no trimming, no filtering beyond what keeps it a single
     // folder directly under PROJECTS.
-    const int refusal = Create_Configuration(ctx_.state, utf8(E_New_Proj->text()));
+    const int refusal = create_configuration(ctx_.state, utf8(E_New_Proj->text()));
     if (refusal != 0) {
-        ctx_.messages.error(this, qs(ctx_.state.Strings[refusal]));
+        ctx_.messages.error(this, qs(ctx_.state.strings[refusal]));
         return;
     }
     accept();

@@ -9,26 +9,26 @@ class QLineEdit;
 
 namespace qx::gui {
 
-class Styled_Button;
+class StyledButton;
 
-class TFNew_Project final : public Styled_Dialog, public Language_Window {
+class TFNew_Project final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
-    explicit TFNew_Project(Shell_Context& context, QWidget* parent = nullptr);
+    explicit TFNew_Project(ShellContext& context, QWidget* parent = nullptr);
 
     void Set_Lang() override;
     void Btn_OKClick();
 
     QLabel* Label1;
     QLineEdit* E_New_Proj;
-    Styled_Button* Btn_OK;
-    Styled_Button* Btn_Cancel;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
 
 protected:
     void showEvent(QShowEvent* event) override; // FormShow
 
 private:
-    Shell_Context& ctx_;
+    ShellContext& ctx_;
 };
 
 } // namespace qx::gui

@@ -6,6 +6,7 @@
 
 #include "shell/app_state.h"
 #include "shell/configurations.h"
+#include "strings/slots.h"
 #include "widgets/look.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
@@ -13,14 +14,14 @@
 namespace qx::gui {
 
 namespace {
-constexpr int List_Left = 16;
-constexpr int List_Top = 94;
-constexpr int List_Right_Gap = 26; // keeps the list aligned with the right-hand button
-constexpr int List_Bottom_Gap = 8; // above the button panel
+constexpr int kListLeft = 16;
+constexpr int kListTop = 94;
+constexpr int kListRightGap = 26; // keeps the list aligned with the right-hand button
+constexpr int kListBottomGap = 8; // above the button panel
 } // namespace
 
-TFOpenConf::TFOpenConf(Shell_Context& context, QWidget* parent)
-    : Styled_Dialog(Sizing::Resizable, 377, 351, parent), ctx_(context) {
+TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Resizable, 377, 351, parent), ctx_(context) {
     setObjectName(QStringLiteral("FOpenConf"));
     setMinimumSize(300, 220);
     Label1 = new QLabel(this);
@@ -29,43 +30,45 @@ TFOpenConf::TFOpenConf(Shell_Context& context, QWidget* parent)
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(ListBox1, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);
 
-    Btn_OK = new Styled_Button(Glyph::Ok);
-    Btn_Cancel = new Styled_Button(Glyph::Cancel);
+    Btn_OK = new StyledButton(Glyph::Ok);
+    Btn_Cancel = new StyledButton(Glyph::Cancel);
     button_panel()->place(Btn_OK, 123, 6, 110, 28, true);
     button_panel()->place(Btn_Cancel, 241, 6, 110, 28, true);
     connect(Btn_OK, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
     Set_Lang();
-    ListBox1->setGeometry(List_Left, List_Top, width() - List_Left - List_Right_Gap,
-                          height() - look::Button_Panel_Height - List_Bottom_Gap - List_Top);
+    ListBox1->setGeometry(kListLeft, kListTop, width() - kListLeft - kListRightGap,
+                          height() - look::kButtonPanelHeight - kListBottomGap - kListTop);
 }
 
 void TFOpenConf::Set_Lang() {
-    const StringTable& t = ctx_.state.Strings;
-    setWindowTitle(qs(t[200]));
+    const StringTable& t = ctx_.state.strings;
+    setWindowTitle(qs(t[slot::open_conf::kCaption]));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[201]));
+    title_panel()->L_SW_Desc->setText(qs(t[slot::open_conf::kDescription]));
     title_panel()->L_SW_Desc->adjustSize();
-    Label1->setText(qs(t[202]));
+    Label1->setText(qs(t[slot::open_conf::kListLabel]));
     Label1->adjustSize();
-    ListBox1->setToolTip(qs(t[205]));
-    Btn_OK->setText(qs(t[203]));
-    Btn_OK->set_hint(qs(t[206]));
-    Btn_Cancel->setText(qs(t[204]));
-    Btn_Cancel->set_hint(qs(t[207]));
+    ListBox1->setToolTip(qs(t[slot::open_conf::kListHint]));
+    Btn_OK->setText(qs(t[slot::open_conf::kOk]));
+    Btn_OK->set_hint(qs(t[slot::open_conf::kOkHint]));
+    Btn_Cancel->setText(qs(t[slot::open_conf::kCancel]));
+    Btn_Cancel->set_hint(qs(t[slot::open_conf::kCancelHint]));
 }
 
 void TFOpenConf::Load_Existing_Configuration() {
-    names_ = List_Configurations(ctx_.state.Projects_Folder);
+    names_ = list_configurations(ctx_.state.Projects_Folder);
     const QSignalBlocker quiet(ListBox1);
     ListBox1->clear();
     for (const std::string& name : names_)
         ListBox1->addItem(qs(name));
 }
 
-int TFOpenConf::Search_Open_Conf(const QString& snc) const { return Search_Configuration(names_, utf8(snc)); }
+int TFOpenConf::Search_Open_Conf(const QString& snc) const {
+    return search_configuration(names_, utf8(snc));
+}
 
 void TFOpenConf::ListBox1Click() {
     if (QListWidgetItem* item = ListBox1->currentItem())
@@ -74,7 +77,7 @@ void TFOpenConf::ListBox1Click() {
 
 void TFOpenConf::showEvent(QShowEvent* event) {
     Load_Existing_Configuration();
-    const int i = Search_Open_Conf(qs(Active_Configuration_Folder_Name(ctx_.state)));
+    const int i = Search_Open_Conf(qs(active_configuration_folder_name(ctx_.state)));
     const QSignalBlocker quiet(ListBox1);
     if (i >= 0) {
         ListBox1->setCurrentRow(i);
@@ -86,14 +89,14 @@ void TFOpenConf::showEvent(QShowEvent* event) {
         Name_Conf.clear();
     }
     ListBox1->setFocus();
-    Styled_Dialog::showEvent(event);
+    StyledDialog::showEvent(event);
 }
 
 void TFOpenConf::resizeEvent(QResizeEvent* event) {
-    Styled_Dialog::resizeEvent(event);
+    StyledDialog::resizeEvent(event);
     const QSize size = event->size();
-    ListBox1->setGeometry(List_Left, List_Top, size.width() - List_Left - List_Right_Gap,
-                          size.height() - look::Button_Panel_Height - List_Bottom_Gap - List_Top);
+    ListBox1->setGeometry(kListLeft, kListTop, size.width() - kListLeft - kListRightGap,
+                          size.height() - look::kButtonPanelHeight - kListBottomGap - kListTop);
 }
 
 } // namespace qx::gui

@@ -12,12 +12,12 @@ class QListWidget;
 
 namespace qx::gui {
 
-class Styled_Button;
+class StyledButton;
 
-class TFOpenConf final : public Styled_Dialog, public Language_Window {
+class TFOpenConf final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
-    explicit TFOpenConf(Shell_Context& context, QWidget* parent = nullptr);
+    explicit TFOpenConf(ShellContext& context, QWidget* parent = nullptr);
 
     void Set_Lang() override;
     void Load_Existing_Configuration();
@@ -29,15 +29,15 @@ public:
 
     QLabel* Label1;
     QListWidget* ListBox1;
-    Styled_Button* Btn_OK;
-    Styled_Button* Btn_Cancel;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
 
 protected:
     void showEvent(QShowEvent* event) override; // FormShow
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    Shell_Context& ctx_;
+    ShellContext& ctx_;
     std::vector<std::string> names_;
 };
 

@@ -12,6 +12,7 @@
 #include "shell/app_state.h"
 #include "shell/configurations.h"
 #include "shell/version.h"
+#include "strings/slots.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
@@ -21,26 +22,27 @@
 namespace qx::gui {
 
 namespace {
-const char* const Main_Caption = "Quonix - Configurator QX-CFG1 - DeviceNet Slave / Modbus TCP Master ";
-constexpr int Client_Width = 694;
-constexpr int Client_Height = 440;
+const std::string kMainCaption =
+    std::string("Quonix - Configurator ") + kSoftwareCode + " - DeviceNet Slave / Modbus TCP Master ";
+constexpr int kClientWidth = 694;
+constexpr int kClientHeight = 440;
 } // namespace
 
-TFVururivadueFirmWare::TFVururivadueFirmWare(Shell_Context& context, const std::filesystem::path& exe_folder,
+TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::filesystem::path& exe_folder,
                                              QWidget* parent)
     : QWidget(parent), ctx_(context) {
     lay_out();
 
     // Folders, settings, language and the remembered configuration, in their order.
-    if (const Status s = Start_Up(ctx_.state, exe_folder); !s)
+    if (const Status s = start_up(ctx_.state, exe_folder); !s)
         start_up_problem_ = s.error;
 
-    Timer_Update.setInterval(First_Check_Interval_Ms);
+    Timer_Update.setInterval(kFirstCheckIntervalMs);
     connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
     if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
         Timer_Update.start();
 
-    setWindowTitle(QString::fromLatin1(Main_Caption));
+    setWindowTitle(QString::fromLatin1(kMainCaption.c_str()));
     L_SW_Code->setText(qs(ctx_.state.SW_Code));
     L_SW_Desc->setText(qs(ctx_.state.SW_Desc));
     Set_Lang();
@@ -53,8 +55,8 @@ QLabel* TFVururivadueFirmWare::grey_label(int left, int top, bool bold) {
     return label;
 }
 
-Styled_Button* TFVururivadueFirmWare::step_button(Glyph glyph, int left, int top) {
-    auto* button = new Styled_Button(glyph, this);
+StyledButton* TFVururivadueFirmWare::step_button(Glyph glyph, int left, int top) {
+    auto* button = new StyledButton(glyph, this);
     button->set_caption_left(true);
     button->setGeometry(left, top, 170, 36);
     connect(button, &QAbstractButton::clicked, this, [this, button] { Btn_Click(button); });
@@ -65,7 +67,7 @@ void TFVururivadueFirmWare::lay_out() {
     setObjectName(QStringLiteral("FVururivadueFirmWare"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Client_Width, Client_Height);
+    setFixedSize(kClientWidth, kClientHeight);
     look::apply_to_window(this);
 
     L_SW_Code = grey_label(16, 8, false);
@@ -81,7 +83,7 @@ void TFVururivadueFirmWare::lay_out() {
     connect(LL_Update, &QLabel::linkActivated, this, &TFVururivadueFirmWare::LL_UpdateLinkClick);
 
     const auto tool_button = [this](Glyph glyph, int left) {
-        auto* button = new Styled_Button(glyph, this);
+        auto* button = new StyledButton(glyph, this);
         button->setGeometry(left, 8, 50, 50);
         connect(button, &QAbstractButton::clicked, this, [this, button] { Btn_Click(button); });
         return button;
@@ -111,25 +113,25 @@ void TFVururivadueFirmWare::lay_out() {
     L_Step_5 = grey_label(16, 304, true);
     Btn_CreateBin = step_button(Glyph::Update, 80, 288);
 
-    L_Quonix = new Click_Label(this);
-    L_Quonix->setText(QString::fromLatin1(Maker_Host));
+    L_Quonix = new ClickLabel(this);
+    L_Quonix->setText(QString::fromLatin1(kMakerHost));
     look::make_grey(L_Quonix, true);
     L_Quonix->adjustSize();
     // At 565, level with "Step 5"; a host name too long for that place is moved left to stay visible.
-    L_Quonix->move(qMin(565, Client_Width - 8 - L_Quonix->width()), 304);
-    connect(L_Quonix, &Click_Label::clicked, this, &TFVururivadueFirmWare::L_QuonixClick);
+    L_Quonix->move(qMin(565, kClientWidth - 8 - L_Quonix->width()), 304);
+    connect(L_Quonix, &ClickLabel::clicked, this, &TFVururivadueFirmWare::L_QuonixClick);
 
     Shape1 = new Shape(Shape::Kind::Filled, look::frame_colour(), this);
     Shape1->setGeometry(10, 339, 674, 1);
 }
 
-void TFVururivadueFirmWare::Show_Configuration_Labels() {
-    const StringTable& t = ctx_.state.Strings;
+void TFVururivadueFirmWare::show_configuration_labels() {
+    const StringTable& t = ctx_.state.strings;
     if (ctx_.state.Active_Conf_Name.empty()) {
-        L_Name_Conf->setText(qs(t[9]));
-        L_Name_Conf_L2->setText(qs(t[10]));
+        L_Name_Conf->setText(qs(t[slot::main_window::kNoConfiguration]));
+        L_Name_Conf_L2->setText(qs(t[slot::main_window::kUseStepOne]));
     } else {
-        L_Name_Conf->setText(qs(t[11]));
+        L_Name_Conf->setText(qs(t[slot::main_window::kOpenedConfiguration]));
         L_Name_Conf_L2->setText(qs(ctx_.state.Active_Conf_Name));
     }
     L_Name_Conf->adjustSize();
@@ -137,25 +139,25 @@ void TFVururivadueFirmWare::Show_Configuration_Labels() {
 }
 
 void TFVururivadueFirmWare::Set_Lang() {
-    const StringTable& t = ctx_.state.Strings;
-    L_Begin->setText(qs(t[0]));
+    const StringTable& t = ctx_.state.strings;
+    L_Begin->setText(qs(t[slot::main_window::kBegin]));
     QLabel* const steps[] = {L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5};
     for (int i = 0; i < 5; ++i)
         steps[i]->setText(qs(t[1 + i]));
-    Btn_Info->set_hint(qs(t[12]));
-    Btn_Opz->set_hint(qs(t[13]));
-    Btn_Close->set_hint(qs(t[14]));
-    Btn_New->setText(qs(t[15]));
-    Btn_Open->setText(qs(t[16]));
-    Btn_CreateBin->setText(qs(t[17]));
-    Btn_Prm_Gen->setText(qs(t[20]));
-    Show_Configuration_Labels();
-    Btn_New->set_hint(qs(t[28]));
-    Btn_Open->set_hint(qs(t[29]));
-    Btn_Prm_Gen->set_hint(qs(t[30]));
-    Btn_CreateBin->set_hint(qs(t[37]));
-    Btn_Diagnosis->setText(qs(t[44]));
-    Btn_Diagnosis->set_hint(qs(t[45]));
+    Btn_Info->set_hint(qs(t[slot::main_window::kInfoHint]));
+    Btn_Opz->set_hint(qs(t[slot::main_window::kOptionsHint]));
+    Btn_Close->set_hint(qs(t[slot::main_window::kCloseHint]));
+    Btn_New->setText(qs(t[slot::main_window::kNew]));
+    Btn_Open->setText(qs(t[slot::main_window::kOpen]));
+    Btn_CreateBin->setText(qs(t[slot::main_window::kCreateBin]));
+    Btn_Prm_Gen->setText(qs(t[slot::main_window::kSetCommunication]));
+    show_configuration_labels();
+    Btn_New->set_hint(qs(t[slot::main_window::kNewHint]));
+    Btn_Open->set_hint(qs(t[slot::main_window::kOpenHint]));
+    Btn_Prm_Gen->set_hint(qs(t[slot::main_window::kSetCommunicationHint]));
+    Btn_CreateBin->set_hint(qs(t[slot::main_window::kCreateBinHint]));
+    Btn_Diagnosis->setText(qs(t[slot::main_window::kDiagnosis]));
+    Btn_Diagnosis->set_hint(qs(t[slot::main_window::kDiagnosisHint]));
     for (QLabel* label : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5})
         label->adjustSize();
 }
@@ -163,12 +165,12 @@ void TFVururivadueFirmWare::Set_Lang() {
 void TFVururivadueFirmWare::Change_Language() {
     // The main window is registered first, so it is re-labelled first, then the dialogs in the order
     // they were created. The About box has fixed texts and is skipped.
-    if (!ctx_.windows.find(Window_Id::Main))
+    if (!ctx_.windows.find(WindowId::Main))
         Set_Lang();
-    ctx_.windows.Set_Lang_All();
+    ctx_.windows.set_lang_all();
 }
 
-void TFVururivadueFirmWare::Btn_Click(Styled_Button* button) {
+void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
     if (button == Btn_New) {
         Create_New_Project();
         return;
@@ -182,11 +184,11 @@ void TFVururivadueFirmWare::Btn_Click(Styled_Button* button) {
         return;
     }
     if (button == Btn_Info) {
-        show_step(Window_Id::About);
+        show_step(WindowId::About);
         return;
     }
     if (button == Btn_Opz) {
-        auto* options = qobject_cast<QDialog*>(ctx_.windows.find(Window_Id::Soft_Options));
+        auto* options = qobject_cast<QDialog*>(ctx_.windows.find(WindowId::SoftOptions));
         if (!options || options->exec() != QDialog::Accepted)
             return;
         if (const Status s = Save_Setting(ctx_.state); !s)
@@ -201,48 +203,48 @@ void TFVururivadueFirmWare::Btn_Click(Styled_Button* button) {
         return;
     }
     if (!ctx_.state.has_active_configuration()) {
-        ctx_.messages.error(this, qs(ctx_.state.Strings[18]));
+        ctx_.messages.error(this, qs(ctx_.state.strings[slot::main_window::kProjectNotValid]));
         return;
     }
     if (button == Btn_Prm_Gen)
-        show_step(Window_Id::Set_Communication);
+        show_step(WindowId::SetCommunication);
     else if (button == Btn_Set_Access)
-        show_step(Window_Id::Set_Access);
+        show_step(WindowId::SetAccess);
     else if (button == Btn_Diagnosis)
-        show_step(Window_Id::Diagnosis);
+        show_step(WindowId::Diagnosis);
     else if (button == Btn_CreateBin)
         Update_Device(1);
 }
 
-void TFVururivadueFirmWare::show_step(Window_Id id) {
+void TFVururivadueFirmWare::show_step(WindowId id) {
     // Each dialog saves its own file on OK; the result is not needed here.
     if (auto* dialog = qobject_cast<QDialog*>(ctx_.windows.find(id)))
         dialog->exec();
 }
 
 void TFVururivadueFirmWare::Create_New_Project() {
-    auto* dialog = ctx_.windows.find_as<TFNew_Project>(Window_Id::New_Project);
+    auto* dialog = ctx_.windows.find_as<TFNew_Project>(WindowId::NewProject);
     if (dialog && dialog->exec() == QDialog::Accepted)
-        Show_Configuration_Labels();
+        show_configuration_labels();
 }
 
 void TFVururivadueFirmWare::Open_Project() {
-    auto* dialog = ctx_.windows.find_as<TFOpenConf>(Window_Id::Open_Conf);
+    auto* dialog = ctx_.windows.find_as<TFOpenConf>(WindowId::OpenConf);
     if (!dialog || dialog->exec() != QDialog::Accepted)
         return;
-    Open_Configuration(ctx_.state, utf8(dialog->Name_Conf));
-    Show_Configuration_Labels();
+    open_configuration(ctx_.state, utf8(dialog->Name_Conf));
+    show_configuration_labels();
 }
 
 void TFVururivadueFirmWare::Update_Device(int Type_Update) {
     // Compile the saved files and write bin/bank.bin; a row that cannot be converted stops here.
-    auto image = std::make_unique<Config_Image>();
-    if (const Status s = Compile_Configuration(*image, ctx_.state.Active_Conf_Folder); !s) {
+    auto image = std::make_unique<ConfigImage>();
+    if (const Status s = compile_configuration(*image, ctx_.state.Active_Conf_Folder); !s) {
         ctx_.messages.error(this, qs(s.error));
         return;
     }
-    QWidget* window = ctx_.windows.find(Window_Id::Update_Device);
-    if (auto* update = dynamic_cast<Update_Window*>(window))
+    QWidget* window = ctx_.windows.find(WindowId::UpdateDevice);
+    if (auto* update = dynamic_cast<UpdateWindow*>(window))
         update->set_Form_Type(Type_Update);
     if (auto* dialog = qobject_cast<QDialog*>(window))
         dialog->exec();
@@ -253,7 +255,8 @@ void TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW, c
     // Blocks this thread until the program ends or the wait runs out; the window does not react
     // meanwhile, as intended. A time-out is not reported; a program that could not be started is,
     // since no system dialog says so outside Windows.
-    const platform::Run_Result result = ctx_.platform.process.run_and_wait(NomeSW, Parameter, tipo, Program_Wait);
+    const platform::RunResult result =
+        ctx_.platform.process.run_and_wait(NomeSW, Parameter, tipo, kProgramWait);
     if (!result.started)
         ctx_.messages.error(this, qs(result.error));
 }
@@ -263,20 +266,24 @@ void TFVururivadueFirmWare::Timer_UpdateTimer() {
     const bool newer = check_version_ ? check_version_() : false;
     if (newer) {
         LL_Update->setText(QStringLiteral("<a href=\"") + qs(Download_Page_URL()) + QStringLiteral("\">") +
-                           qs(ctx_.state.Strings[19]) + QStringLiteral("</a>"));
+                           qs(ctx_.state.strings[slot::main_window::kNewVersion]) + QStringLiteral("</a>"));
         LL_Update->show();
     } else {
         LL_Update->hide();
     }
-    Timer_Update.setInterval(Check_Interval_Ms);
+    Timer_Update.setInterval(kCheckIntervalMs);
     Timer_Update.start();
 }
 
-void TFVururivadueFirmWare::LL_UpdateLinkClick(const QString& link) { ctx_.platform.url.open_url(utf8(link)); }
+void TFVururivadueFirmWare::LL_UpdateLinkClick(const QString& link) {
+    ctx_.platform.url.open_url(utf8(link));
+}
 
-void TFVururivadueFirmWare::L_QuonixClick() { ctx_.platform.url.open_url(Home_Page_URL()); }
+void TFVururivadueFirmWare::L_QuonixClick() {
+    ctx_.platform.url.open_url(Home_Page_URL());
+}
 
-void TFVururivadueFirmWare::Report_Start_Up() {
+void TFVururivadueFirmWare::report_start_up() {
     if (start_up_problem_.empty())
         return;
     const std::string problem = std::exchange(start_up_problem_, {});

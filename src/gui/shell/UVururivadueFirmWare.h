@@ -15,24 +15,25 @@ class QLabel;
 
 namespace qx::gui {
 
-class Click_Label;
+class ClickLabel;
 class Shape;
-class Styled_Button;
+class StyledButton;
 
-class TFVururivadueFirmWare final : public QWidget, public Language_Window {
+class TFVururivadueFirmWare final : public QWidget, public LanguageWindow {
     Q_OBJECT
 public:
-    static constexpr int First_Check_Interval_Ms = 60000;
-    static constexpr int Check_Interval_Ms = 7200000;
-    static constexpr std::chrono::milliseconds Program_Wait{150000};
+    static constexpr int kFirstCheckIntervalMs = 60000;
+    static constexpr int kCheckIntervalMs = 7200000;
+    static constexpr std::chrono::milliseconds kProgramWait{150000};
 
     // Creating the main window is the program's start-up: folders, settings, language and the active
     // configuration of `exe_folder` are set up in the state before the window shows them.
-    TFVururivadueFirmWare(Shell_Context& context, const std::filesystem::path& exe_folder, QWidget* parent = nullptr);
+    TFVururivadueFirmWare(ShellContext& context, const std::filesystem::path& exe_folder,
+                          QWidget* parent = nullptr);
 
     void Set_Lang() override;
     void Change_Language();
-    void Btn_Click(Styled_Button* button);
+    void Btn_Click(StyledButton* button);
     void Create_New_Project();
     void Open_Project();
     void Update_Device(int Type_Update);
@@ -46,31 +47,31 @@ public:
     void set_version_check(std::function<bool()> check) { check_version_ = std::move(check); }
 
     // Reports, after the window is shown, what start-up could not do (an unreadable settings file).
-    void Report_Start_Up();
+    void report_start_up();
 
     // Controls, named as the program knows them.
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
     QLabel* LL_Update;
-    Styled_Button* Btn_Info;
-    Styled_Button* Btn_Opz;
-    Styled_Button* Btn_Close;
+    StyledButton* Btn_Info;
+    StyledButton* Btn_Opz;
+    StyledButton* Btn_Close;
     QLabel* L_Begin;
     Shape* Shape2;
     QLabel* L_Name_Conf;
     QLabel* L_Name_Conf_L2;
     QLabel* L_Step_1;
-    Styled_Button* Btn_New;
-    Styled_Button* Btn_Open;
+    StyledButton* Btn_New;
+    StyledButton* Btn_Open;
     QLabel* L_Step_2;
-    Styled_Button* Btn_Prm_Gen;
+    StyledButton* Btn_Prm_Gen;
     QLabel* L_Step_3;
-    Styled_Button* Btn_Set_Access;
+    StyledButton* Btn_Set_Access;
     QLabel* L_Step_4;
-    Styled_Button* Btn_Diagnosis;
+    StyledButton* Btn_Diagnosis;
     QLabel* L_Step_5;
-    Styled_Button* Btn_CreateBin;
-    Click_Label* L_Quonix;
+    StyledButton* Btn_CreateBin;
+    ClickLabel* L_Quonix;
     Shape* Shape1;
     QTimer Timer_Update;
 
@@ -80,13 +81,13 @@ protected:
 
 private:
     void lay_out();
-    void Show_Configuration_Labels();
+    void show_configuration_labels();
     // Shows a step's dialog modally when that window exists.
-    void show_step(Window_Id id);
-    Styled_Button* step_button(Glyph glyph, int left, int top);
+    void show_step(WindowId id);
+    StyledButton* step_button(Glyph glyph, int left, int top);
     QLabel* grey_label(int left, int top, bool bold);
 
-    Shell_Context& ctx_;
+    ShellContext& ctx_;
     std::function<bool()> check_version_;
     std::string start_up_problem_;
 };

@@ -2,7 +2,7 @@
 // What every window is handed at creation: the program-wide state, the message service, the platform
 // services and the other windows. No window keeps a global of its own.
 namespace qx {
-struct App_State;
+struct AppState;
 }
 namespace qx::platform {
 struct Platform;
@@ -10,14 +10,14 @@ struct Platform;
 
 namespace qx::gui {
 
-class Message_Service;
-class Window_Registry;
+class MessageService;
+class WindowRegistry;
 
-struct Shell_Context {
-    App_State& state;
-    Message_Service& messages;
+struct ShellContext {
+    AppState& state;
+    MessageService& messages;
     platform::Platform& platform;
-    Window_Registry& windows;
+    WindowRegistry& windows;
 };
 
 } // namespace qx::gui

@@ -11,26 +11,26 @@ namespace qx::gui {
 
 namespace {
 
-template <class Window> void create(Shell_Context& context, QWidget* owner, Window_Id id) {
+template <class Window> void create(ShellContext& context, QWidget* owner, WindowId id) {
     context.windows.add(id, new Window(context, owner));
 }
 
 } // namespace
 
-std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context,
+std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
                                                       const std::filesystem::path& exe_folder) {
     auto main = std::make_unique<TFVururivadueFirmWare>(context, exe_folder);
-    context.windows.add(Window_Id::Main, main.get());
+    context.windows.add(WindowId::Main, main.get());
 
     // The other windows, in start-up order, one line each; the main window owns them.
     QWidget* owner = main.get();
-    create<TFNew_Project>(context, owner, Window_Id::New_Project);
-    create<TFOpenConf>(context, owner, Window_Id::Open_Conf);
-    create<TFAbout>(context, owner, Window_Id::About);
-    create<TFParGen>(context, owner, Window_Id::Set_Communication);
-    // Still to come: Soft_Options (before Set_Communication) and Update_Device (before Set_Access).
-    create<TFSetAccessTCP>(context, owner, Window_Id::Set_Access);
-    create<TFDiagnosisModbusTCPMaster>(context, owner, Window_Id::Diagnosis);
+    create<TFNew_Project>(context, owner, WindowId::NewProject);
+    create<TFOpenConf>(context, owner, WindowId::OpenConf);
+    create<TFAbout>(context, owner, WindowId::About);
+    create<TFParGen>(context, owner, WindowId::SetCommunication);
+    // Still to come in start-up order: SoftOptions before SetCommunication, UpdateDevice before SetAccess.
+    create<TFSetAccessTCP>(context, owner, WindowId::SetAccess);
+    create<TFDiagnosisModbusTCPMaster>(context, owner, WindowId::Diagnosis);
     return main;
 }
 

@@ -9,6 +9,7 @@
 
 namespace qx::gui {
 
-std::unique_ptr<TFVururivadueFirmWare> Create_Windows(Shell_Context& context, const std::filesystem::path& exe_folder);
+std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
+                                                      const std::filesystem::path& exe_folder);
 
 } // namespace qx::gui

@@ -3,7 +3,7 @@
 namespace qx::gui {
 
 // One window per id: adding an id again replaces its window in place, keeping the creation order.
-void Window_Registry::add(Window_Id id, QWidget* window) {
+void WindowRegistry::add(WindowId id, QWidget* window) {
     for (Entry& e : entries_) {
         if (e.id == id) {
             e.window = window;
@@ -13,21 +13,21 @@ void Window_Registry::add(Window_Id id, QWidget* window) {
     entries_.push_back({id, window});
 }
 
-QWidget* Window_Registry::find(Window_Id id) const {
+QWidget* WindowRegistry::find(WindowId id) const {
     for (const Entry& e : entries_)
         if (e.id == id)
             return e.window;
     return nullptr;
 }
 
-void Window_Registry::Set_Lang_All() const {
+void WindowRegistry::set_lang_all() const {
     for (const Entry& e : entries_)
-        if (auto* w = dynamic_cast<Language_Window*>(e.window.data()))
+        if (auto* w = dynamic_cast<LanguageWindow*>(e.window.data()))
             w->Set_Lang();
 }
 
-std::vector<Window_Id> Window_Registry::ids() const {
-    std::vector<Window_Id> result;
+std::vector<WindowId> WindowRegistry::ids() const {
+    std::vector<WindowId> result;
     for (const Entry& e : entries_)
         result.push_back(e.id);
     return result;

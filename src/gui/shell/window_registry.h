@@ -9,46 +9,46 @@
 namespace qx::gui {
 
 // The windows, named as the program knows them.
-enum class Window_Id {
+enum class WindowId {
     Main,
-    New_Project,
-    Open_Conf,
+    NewProject,
+    OpenConf,
     About,
-    Soft_Options,
-    Set_Communication,
-    Update_Device,
-    Set_Access,
+    SoftOptions,
+    SetCommunication,
+    UpdateDevice,
+    SetAccess,
     Diagnosis,
 };
 
 // A window whose texts come from the string table implements Set_Lang.
-class Language_Window {
+class LanguageWindow {
 public:
-    virtual ~Language_Window() = default;
+    virtual ~LanguageWindow() = default;
     virtual void Set_Lang() = 0;
 };
 
 // A window that the step dispatch shows for the update step: it is told the kind of update first.
-class Update_Window {
+class UpdateWindow {
 public:
-    virtual ~Update_Window() = default;
+    virtual ~UpdateWindow() = default;
     virtual void set_Form_Type(int Type_Update) = 0;
 };
 
-class Window_Registry {
+class WindowRegistry {
 public:
     // Adding an id that is already there replaces its window.
-    void add(Window_Id id, QWidget* window);
+    void add(WindowId id, QWidget* window);
     // Null when that window does not exist in this build.
-    QWidget* find(Window_Id id) const;
-    template <class T> T* find_as(Window_Id id) const { return dynamic_cast<T*>(find(id)); }
+    QWidget* find(WindowId id) const;
+    template <class T> T* find_as(WindowId id) const { return dynamic_cast<T*>(find(id)); }
     // Set_Lang of every window that takes its texts from the string table, in creation order.
-    void Set_Lang_All() const;
-    std::vector<Window_Id> ids() const;
+    void set_lang_all() const;
+    std::vector<WindowId> ids() const;
 
 private:
     struct Entry {
-        Window_Id id;
+        WindowId id;
         QPointer<QWidget> window;
     };
     std::vector<Entry> entries_;

@@ -4,11 +4,11 @@
 #include <QScrollBar>
 
 #include "shell/app_state.h"
-#include "tables/grid_columns.h"
+#include "strings/slots.h"
+#include "tables/grid_layout.h"
 #include "tables/grid_view.h"
 #include "tables/row_table_model.h"
 #include "tables/table_dialog_support.h"
-#include "tables/table_slots.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
@@ -23,8 +23,8 @@ constexpr int kClientHeight = 337;
 
 } // namespace
 
-TFDiagnosisModbusTCPMaster::TFDiagnosisModbusTCPMaster(Shell_Context& context, QWidget* parent)
-    : Styled_Dialog(Sizing::Fixed, kClientWidth, kClientHeight, parent), ctx_(context) {
+TFDiagnosisModbusTCPMaster::TFDiagnosisModbusTCPMaster(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, kClientWidth, kClientHeight, parent), ctx_(context) {
     FormCreate();
 }
 
@@ -43,48 +43,48 @@ void TFDiagnosisModbusTCPMaster::FormCreate() {
     ACG->setObjectName(QStringLiteral("ACG"));
     ACG->grid_model()->set_label_alignment(Qt::AlignLeft);
     connect(ACG, &GridView::paste_cut_off, this, [this](int cells) {
-        ctx_.messages.warning(this, text_of(ctx_.state.Strings, slot::diagnosis::paste_cut_off) +
+        ctx_.messages.warning(this, text_of(ctx_.state.strings, slot::diagnosis::kPasteCutOff) +
                                         QString::number(cells));
     });
 
-    Btn_OK = new Styled_Button(Glyph::Ok, button_panel());
-    Btn_Cancel = new Styled_Button(Glyph::Cancel, button_panel());
-    button_panel()->place(Btn_OK, 16, 6, look::Button_Width, look::Button_Height);
-    button_panel()->place(Btn_Cancel, 134, 6, look::Button_Width, look::Button_Height);
+    Btn_OK = new StyledButton(Glyph::Ok, button_panel());
+    Btn_Cancel = new StyledButton(Glyph::Cancel, button_panel());
+    button_panel()->place(Btn_OK, 16, 6, look::kButtonWidth, look::kButtonHeight);
+    button_panel()->place(Btn_Cancel, 134, 6, look::kButtonWidth, look::kButtonHeight);
     Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFDiagnosisModbusTCPMaster::Btn_OKClick);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
     set_client_size(kClientWidth, kClientHeight);
-    ACG->setGeometry(0, look::Title_Panel_Height, kClientWidth,
-                     kClientHeight - look::Title_Panel_Height - look::Button_Panel_Height);
+    ACG->setGeometry(0, look::kTitlePanelHeight, kClientWidth,
+                     kClientHeight - look::kTitlePanelHeight - look::kButtonPanelHeight);
     Set_Lang();
 }
 
 void TFDiagnosisModbusTCPMaster::resizeEvent(QResizeEvent* event) {
-    Styled_Dialog::resizeEvent(event);
+    StyledDialog::resizeEvent(event);
     const QSize size = event->size();
-    ACG->setGeometry(0, look::Title_Panel_Height, size.width(),
-                     size.height() - look::Title_Panel_Height - look::Button_Panel_Height);
+    ACG->setGeometry(0, look::kTitlePanelHeight, size.width(),
+                     size.height() - look::kTitlePanelHeight - look::kButtonPanelHeight);
 }
 
 void TFDiagnosisModbusTCPMaster::Set_Lang() {
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     namespace s = slot::diagnosis;
-    setWindowTitle(text_of(t, s::caption));
+    setWindowTitle(text_of(t, s::kCaption));
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Desc->setText(text_of(t, s::description));
+    title_panel()->L_SW_Desc->setText(text_of(t, s::kDescription));
     title_panel()->L_SW_Desc->adjustSize();
     title_panel()->L_SW_Code->adjustSize();
-    Btn_OK->setText(text_of(t, s::ok));
-    Btn_Cancel->setText(text_of(t, s::cancel));
+    Btn_OK->setText(text_of(t, s::kOk));
+    Btn_Cancel->setText(text_of(t, s::kCancel));
     const GridLayout& layout = ACG->grid_layout();
     QStringList headers{text_of(t, layout.label_header_slot)};
     for (const GridColumn& c : layout.columns)
         headers.append(text_of(t, c.header_slot));
     ACG->set_headers(headers);
-    ACG->set_texts(grid_texts(t, s::menu_copy, s::edit_step));
+    ACG->set_texts(grid_texts(t, s::kMenuCopy, s::kEditStep));
 }
 
 QWidget* TFDiagnosisModbusTCPMaster::message_parent() {
@@ -92,9 +92,9 @@ QWidget* TFDiagnosisModbusTCPMaster::message_parent() {
 }
 
 bool TFDiagnosisModbusTCPMaster::FormShow() {
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     if (!list_)
-        list_ = std::make_unique<Diagnosis_List>();
+        list_ = std::make_unique<DiagnosisList>();
     list_->set_labels(t);
     int left_out = 0;
     const Status read = Read_Diagnosis_List(ctx_.state.Diagnosis_File, *list_, &left_out);
@@ -102,12 +102,12 @@ bool TFDiagnosisModbusTCPMaster::FormShow() {
     ACG->grid_model()->set_table(&list_->rows);
     ACG->scrollToTop();
     ACG->setCurrentIndex(ACG->grid_model()->index(0, 0));
-    if (!read && !ask_open_rows_read(ctx_.messages, message_parent(), read.error,
-                                     t[slot::diagnosis::open_rows_read_question]))
+    if (!read &&
+        !ask_open_rows_read(ctx_.messages, message_parent(), read.error, t[slot::diagnosis::kOpenRowsRead]))
         return false;
     if (left_out > 0)
         ctx_.messages.warning(message_parent(),
-                              text_of(t, slot::diagnosis::rows_beyond_grid) + QString::number(left_out));
+                              text_of(t, slot::diagnosis::kRowsBeyondGrid) + QString::number(left_out));
     return true;
 }
 
@@ -116,7 +116,7 @@ int TFDiagnosisModbusTCPMaster::exec() {
         setResult(QDialog::Rejected);
         return QDialog::Rejected;
     }
-    return Styled_Dialog::exec();
+    return StyledDialog::exec();
 }
 
 void TFDiagnosisModbusTCPMaster::open() {
@@ -124,7 +124,7 @@ void TFDiagnosisModbusTCPMaster::open() {
         setResult(QDialog::Rejected);
         return;
     }
-    Styled_Dialog::open();
+    StyledDialog::open();
 }
 
 void TFDiagnosisModbusTCPMaster::select_entry(int row) {
@@ -135,7 +135,7 @@ void TFDiagnosisModbusTCPMaster::select_entry(int row) {
 bool TFDiagnosisModbusTCPMaster::Controllo_dati() {
     if (!list_)
         return false;
-    const Table_Check_Result result = qx::Controllo_dati(*list_, ctx_.state.Strings);
+    const TableCheckResult result = qx::Controllo_dati(*list_, ctx_.state.strings);
     if (result)
         return true;
     if (result.row > 0) {
@@ -149,13 +149,12 @@ bool TFDiagnosisModbusTCPMaster::Controllo_dati() {
 void TFDiagnosisModbusTCPMaster::Btn_OKClick() {
     if (!list_ || !Controllo_dati())
         return;
-    const StringTable& t = ctx_.state.Strings;
+    const StringTable& t = ctx_.state.strings;
     namespace s = slot::diagnosis;
     if (const int left_out = rows_after_end_with_data(list_->rows); left_out > 0) {
-        const QString text = text_of(t, s::list_ends_before_row) +
-                             QString::number(list_->rows.list_end() + 1) +
-                             text_of(t, s::rows_after_end_hold_data) + QString::number(left_out) +
-                             QStringLiteral("\n\n") + text_of(t, s::save_anyway);
+        const QString text = text_of(t, s::kListEndsBeforeRow) + QString::number(list_->rows.list_end() + 1) +
+                             text_of(t, s::kRowsAfterEndHoldData) + QString::number(left_out) +
+                             QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway);
         if (!ctx_.messages.question(this, text))
             return;
     }

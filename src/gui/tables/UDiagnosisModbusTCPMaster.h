@@ -11,12 +11,12 @@
 namespace qx::gui {
 
 class GridView;
-class Styled_Button;
+class StyledButton;
 
-class TFDiagnosisModbusTCPMaster final : public Styled_Dialog, public Language_Window {
+class TFDiagnosisModbusTCPMaster final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
-    explicit TFDiagnosisModbusTCPMaster(Shell_Context& context, QWidget* parent = nullptr);
+    explicit TFDiagnosisModbusTCPMaster(ShellContext& context, QWidget* parent = nullptr);
     ~TFDiagnosisModbusTCPMaster() override;
 
     // Loads the file and runs the dialog modally; when the file cannot be read and the user does not
@@ -31,11 +31,11 @@ public:
 
     // Points at one entry (1..64) from elsewhere.
     void select_entry(int row);
-    const Diagnosis_List* list() const { return list_.get(); }
+    const DiagnosisList* list() const { return list_.get(); }
 
     GridView* ACG;
-    Styled_Button* Btn_OK;
-    Styled_Button* Btn_Cancel;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -44,8 +44,8 @@ private:
     void FormCreate();
     QWidget* message_parent();
 
-    Shell_Context& ctx_;
-    std::unique_ptr<Diagnosis_List> list_;
+    ShellContext& ctx_;
+    std::unique_ptr<DiagnosisList> list_;
 };
 
 } // namespace qx::gui

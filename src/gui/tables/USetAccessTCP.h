@@ -15,12 +15,12 @@ class QTabWidget;
 namespace qx::gui {
 
 class GridView;
-class Styled_Button;
+class StyledButton;
 
-class TFSetAccessTCP final : public Styled_Dialog, public Language_Window {
+class TFSetAccessTCP final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
-    explicit TFSetAccessTCP(Shell_Context& context, QWidget* parent = nullptr);
+    explicit TFSetAccessTCP(ShellContext& context, QWidget* parent = nullptr);
     ~TFSetAccessTCP() override;
 
     // Loads the file and runs the dialog modally; when the file cannot be read and the user does not
@@ -40,23 +40,23 @@ public:
     bool Controllo_dati();
 
     // The grid of one list, and a way to point at one request from elsewhere (shows its tab).
-    GridView* grid(Access_List list) const;
-    void select_request(Access_List list, int row);
+    GridView* grid(AccessList list) const;
+    void select_request(AccessList list, int row);
     // The table the grids show; null before the first showing.
-    const Access_Table* table() const { return table_.get(); }
+    const AccessTable* table() const { return table_.get(); }
 
-    int NByte_IN = Access_Data_Area_Size;
-    int NByte_OUT = Access_Data_Area_Size;
+    int NByte_IN = kAccessDataAreaSize;
+    int NByte_OUT = kAccessDataAreaSize;
 
     QTabWidget* PageControl1;
     QWidget* TS_Modbus_Read;
     QWidget* TS_Modbus_Write;
     GridView* ACG_Modbus_Read;
     GridView* ACG_Modbus_Write;
-    Styled_Button* Btn_OK;
-    Styled_Button* Btn_Cancel;
-    Styled_Button* Btn_DelRow;
-    Styled_Button* Btn_InsRow;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
+    StyledButton* Btn_DelRow;
+    StyledButton* Btn_InsRow;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,8 +68,8 @@ private:
     // Asks before saving when rows after a list's end hold data; true to go on.
     bool confirm_rows_after_end();
 
-    Shell_Context& ctx_;
-    std::unique_ptr<Access_Table> table_;
+    ShellContext& ctx_;
+    std::unique_ptr<AccessTable> table_;
     QStringListModel position_in_;
     QStringListModel position_out_;
 };

@@ -5,7 +5,7 @@
 // "N"; an empty cell shows unticked. Only the cell being edited ever has an editor widget.
 #include <QStyledItemDelegate>
 
-#include "tables/grid_columns.h"
+#include "tables/grid_layout.h"
 
 class QAbstractItemModel;
 

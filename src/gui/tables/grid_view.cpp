@@ -36,10 +36,7 @@ GridView::GridView(const GridLayout& layout, QStringListModel* position_choices,
         if (column.position_choices) {
             choices = position_choices;
         } else if (column.editor == EditorKind::List) {
-            QStringList items;
-            for (std::string_view choice : column.choices)
-                items.append(QString::fromUtf8(choice.data(), static_cast<qsizetype>(choice.size())));
-            choices = new QStringListModel(items, this);
+            choices = new QStringListModel(column.choices, this);
         }
         setItemDelegateForColumn(static_cast<int>(c), new GridDelegate(column.editor, choices, this));
     }

@@ -12,7 +12,7 @@
 #include <QUndoStack>
 #include <memory>
 
-#include "tables/grid_columns.h"
+#include "tables/grid_layout.h"
 
 class QMenu;
 class QStringListModel;
@@ -80,7 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    const GridLayout& layout_;
+    GridLayout layout_;
     RowTableModel* model_;
     QUndoStack undo_;
     QString label_header_;

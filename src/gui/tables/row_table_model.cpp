@@ -9,10 +9,6 @@ namespace qx::gui {
 
 namespace {
 
-QColor rgb(std::uint32_t value) {
-    return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-}
-
 // A greyed row keeps a trace of its column's tint, so the columns can still be told apart.
 QColor greyed(QColor tint) {
     const QColor grey(200, 200, 200);
@@ -61,17 +57,18 @@ RowTableModel::RowTableModel(QObject* parent)
 
 void RowTableModel::set_layout(const GridLayout& layout) {
     beginResetModel();
-    layout_ = &layout;
     tints_.clear();
     greyed_tints_.clear();
+    check_box_.clear();
     for (const GridColumn& c : layout.columns) {
-        tints_.emplace_back(rgb(c.tint));
-        greyed_tints_.emplace_back(greyed(rgb(c.tint)));
+        tints_.emplace_back(c.tint);
+        greyed_tints_.emplace_back(greyed(c.tint));
+        check_box_.push_back(c.editor == EditorKind::CheckBox);
     }
     endResetModel();
 }
 
-void RowTableModel::set_table(Row_Table* table) {
+void RowTableModel::set_table(RowTable* table) {
     beginResetModel();
     table_ = table;
     list_end_ = table_ ? table_->list_end() : 0;
@@ -93,7 +90,7 @@ int RowTableModel::columnCount(const QModelIndex& parent) const {
         return 0;
     if (table_)
         return table_->column_count();
-    return layout_ ? static_cast<int>(layout_->columns.size()) : 0;
+    return static_cast<int>(check_box_.size());
 }
 
 QVariant RowTableModel::data(const QModelIndex& index, int role) const {
@@ -142,9 +139,8 @@ Qt::ItemFlags RowTableModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     // Check boxes toggle through their delegate without an editor.
-    const bool check_box =
-        layout_ && static_cast<std::size_t>(index.column()) < layout_->columns.size() &&
-        layout_->columns[static_cast<std::size_t>(index.column())].editor == EditorKind::CheckBox;
+    const auto column = static_cast<std::size_t>(index.column());
+    const bool check_box = column < check_box_.size() && check_box_[column];
     if (!check_box)
         f |= Qt::ItemIsEditable;
     return f;

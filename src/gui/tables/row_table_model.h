@@ -1,5 +1,5 @@
 #pragma once
-// The one table model of the table dialogs: shows a Row_Table of the core as it is, without a copy.
+// The one table model of the table dialogs: shows a RowTable of the core as it is, without a copy.
 // Model row r is the table's row r + 1 and model column c its column c + 1; the table's column 0 (row
 // number or index text) is the vertical header, so it stays in view and can never be edited.
 //
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/grid_columns.h"
+#include "tables/grid_layout.h"
 #include "tables/row_table.h"
 
 class QUndoStack;
@@ -35,11 +35,10 @@ public:
 
     // Tints and editor kinds of the value columns.
     void set_layout(const GridLayout& layout);
-    const GridLayout* layout() const { return layout_; }
     // Shows `table` (not owned; null shows no rows) with one model reset. Call again after the table
     // was reloaded from outside.
-    void set_table(Row_Table* table);
-    Row_Table* table() const { return table_; }
+    void set_table(RowTable* table);
+    RowTable* table() const { return table_; }
 
     void set_headers(const QStringList& headers);
     void set_label_alignment(Qt::Alignment alignment) { label_alignment_ = alignment; }
@@ -78,8 +77,8 @@ private:
     // Recomputes the list end; rows whose greying changed are repainted.
     void update_list_end();
 
-    Row_Table* table_ = nullptr;
-    const GridLayout* layout_ = nullptr;
+    RowTable* table_ = nullptr;
+    std::vector<bool> check_box_; // per value column: toggled by its delegate, no editor
     QUndoStack* undo_ = nullptr;
     QStringList headers_;
     std::vector<QBrush> tints_;

@@ -26,12 +26,12 @@ GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_s
     return t;
 }
 
-bool ask_open_rows_read(Message_Service& messages, QWidget* parent, const std::string& error,
+bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::string& error,
                         const std::string& question) {
     return messages.question(parent, qs(error) + QStringLiteral("\n\n") + qs(question));
 }
 
-int rows_after_end_with_data(const Row_Table& rows) {
+int rows_after_end_with_data(const RowTable& rows) {
     int count = 0;
     for (int r = rows.list_end() + 1; r <= rows.row_count(); ++r) {
         for (int c = 1; c <= rows.column_count(); ++c) {

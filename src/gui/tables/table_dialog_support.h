@@ -10,7 +10,7 @@
 
 namespace qx::gui {
 
-class Message_Service;
+class MessageService;
 
 // Menu and undo texts from consecutive slots: copy, paste, clear, undo, redo; plus the edit step's
 // slot and the Insert/Delete Row captions.
@@ -19,12 +19,12 @@ GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_s
 
 // Reports a file that could not be read (the reader's text names the file and the fault) and asks
 // whether to go on with the rows read before the fault. True for Yes.
-bool ask_open_rows_read(Message_Service& messages, QWidget* parent, const std::string& error,
+bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::string& error,
                         const std::string& question);
 
 // Rows after the list end (key cell empty after trimming) with at least one cell holding more than
 // blanks.
-int rows_after_end_with_data(const Row_Table& rows);
+int rows_after_end_with_data(const RowTable& rows);
 
 // The texts of a string table as shown: UTF-8 to QString.
 QString text_of(const StringTable& strings, int slot);

@@ -106,7 +106,8 @@ void paint_glyph(QPainter& painter, Glyph glyph, const QRectF& box, bool enabled
         back.closeSubpath();
         p.drawPath(back);
         p.setBrush(c(252, 222, 130));
-        p.drawPolygon(QPolygonF({QPointF(1.5, 13.5), QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(1.5, 13.5), QPointF(3.5, 7.5), QPointF(15, 7.5), QPointF(13.5, 13.5)}));
         break;
     }
     case Glyph::Communication:
@@ -195,7 +196,7 @@ void paint_glyph(QPainter& painter, Glyph glyph, const QRectF& box, bool enabled
         if (glyph == Glyph::Expand)
             p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
         break;
-    case Glyph::Check_Update:
+    case Glyph::CheckUpdate:
         p.setPen(pen(c(30, 100, 190), 1.2));
         p.setBrush(c(210, 230, 250));
         p.drawEllipse(QPointF(8, 8), 6.5, 6.5);

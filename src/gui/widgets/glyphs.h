@@ -26,7 +26,7 @@ enum class Glyph {
     Delete_Row,    // table row with a minus
     Collapse,      // minus in a box
     Expand,        // plus in a box
-    Check_Update,  // globe
+    CheckUpdate,   // globe
     Execute,       // lightning bolt
 };
 

@@ -9,24 +9,35 @@
 
 namespace qx::gui::look {
 
-QColor background() { return {248, 247, 237}; }
-QColor grey_text() { return {128, 128, 128}; }
-QColor hover_fill() { return {255, 240, 120}; }
-QColor pressed_fill() { return {255, 128, 0}; }
-QColor frame_colour() { return {192, 192, 192}; }
+QColor background() {
+    return {248, 247, 237};
+}
+QColor grey_text() {
+    return {128, 128, 128};
+}
+QColor hover_fill() {
+    return {255, 240, 120};
+}
+QColor pressed_fill() {
+    return {255, 128, 0};
+}
+QColor frame_colour() {
+    return {192, 192, 192};
+}
 
 QFont window_font() {
     QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Bitstream Vera Sans"),
-                      QStringLiteral("Tahoma"), QStringLiteral("Arial")});
+    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Bitstream Vera Sans"), QStringLiteral("Tahoma"),
+                      QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(Font_Pixels);
+    font.setPixelSize(kFontPixels);
     return font;
 }
 
 QFont title_font() {
     QFont font = window_font();
-    font.setPixelSize(Title_Font_Pixels);
+    font.setPixelSize(kTitleFontPixels);
     return font;
 }
 

@@ -10,22 +10,22 @@ class QWidget;
 
 namespace qx::gui::look {
 
-inline constexpr int Title_Panel_Height = 69;
-inline constexpr int Button_Panel_Height = 40;
-inline constexpr int Button_Width = 110;
-inline constexpr int Button_Height = 28;
-inline constexpr int Font_Pixels = 11;
-inline constexpr int Title_Font_Pixels = 32;
+inline constexpr int kTitlePanelHeight = 69;
+inline constexpr int kButtonPanelHeight = 40;
+inline constexpr int kButtonWidth = 110;
+inline constexpr int kButtonHeight = 28;
+inline constexpr int kFontPixels = 11;
+inline constexpr int kTitleFontPixels = 32;
 
-QColor background();      // RGB(248, 247, 237)
-QColor grey_text();       // the grey of titles and step labels
-QColor hover_fill();      // yellow under the mouse
-QColor pressed_fill();    // RGB(255, 128, 0) while pressed
-QColor frame_colour();    // silver outlines
+QColor background();   // RGB(248, 247, 237)
+QColor grey_text();    // the grey of titles and step labels
+QColor hover_fill();   // yellow under the mouse
+QColor pressed_fill(); // RGB(255, 128, 0) while pressed
+QColor frame_colour(); // silver outlines
 
 // Verdana 11 pixels; where Verdana is missing the nearest humanist sans-serif the system has.
 QFont window_font();
-QFont title_font();       // the software code: large grey letters
+QFont title_font(); // the software code: large grey letters
 QFont bold_font();
 
 // Once per program, before any window exists: font, background and tool-tip behaviour for all.

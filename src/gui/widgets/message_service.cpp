@@ -6,8 +6,8 @@
 namespace qx::gui {
 namespace {
 
-int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
-             QMessageBox::StandardButton default_button) {
+int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, parent);
     box.setDefaultButton(default_button);
     return box.exec();
@@ -15,17 +15,17 @@ int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMess
 
 } // namespace
 
-void Box_Message_Service::error(QWidget* parent, const QString& text) {
+void BoxMessageService::error(QWidget* parent, const QString& text) {
     show_box(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void Box_Message_Service::warning(QWidget* parent, const QString& text) {
+void BoxMessageService::warning(QWidget* parent, const QString& text) {
     show_box(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool Box_Message_Service::question(QWidget* parent, const QString& text) {
-    return show_box(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-           QMessageBox::Yes;
+bool BoxMessageService::question(QWidget* parent, const QString& text) {
+    return show_box(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 } // namespace qx::gui

@@ -7,9 +7,9 @@ class QWidget;
 
 namespace qx::gui {
 
-class Message_Service {
+class MessageService {
 public:
-    virtual ~Message_Service() = default;
+    virtual ~MessageService() = default;
     // Error icon, OK button.
     virtual void error(QWidget* parent, const QString& text) = 0;
     // Warning icon, OK button.
@@ -19,7 +19,7 @@ public:
 };
 
 // Modal message boxes; the caption is the application's display name.
-class Box_Message_Service final : public Message_Service {
+class BoxMessageService final : public MessageService {
 public:
     void error(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;

@@ -8,9 +8,9 @@
 
 namespace qx::gui {
 
-Title_Panel::Title_Panel(QWidget* parent) : QWidget(parent) {
+TitlePanel::TitlePanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("P_Title"));
-    setFixedHeight(look::Title_Panel_Height);
+    setFixedHeight(look::kTitlePanelHeight);
     L_SW_Code = new QLabel(this);
     L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
     L_SW_Code->setFont(look::title_font());
@@ -22,19 +22,19 @@ Title_Panel::Title_Panel(QWidget* parent) : QWidget(parent) {
     L_SW_Desc->move(16, 42);
 }
 
-void Title_Panel::paintEvent(QPaintEvent*) {
+void TitlePanel::paintEvent(QPaintEvent*) {
     // A quiet rule under the title separates it from the dialog's body.
     QPainter p(this);
     p.setPen(look::frame_colour());
     p.drawLine(0, height() - 1, width(), height() - 1);
 }
 
-Button_Panel::Button_Panel(QWidget* parent) : QWidget(parent) {
+ButtonPanel::ButtonPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("P_Button"));
-    setFixedHeight(look::Button_Panel_Height);
+    setFixedHeight(look::kButtonPanelHeight);
 }
 
-void Button_Panel::place(QWidget* button, int left, int top, int width, int height, bool anchor_right) {
+void ButtonPanel::place(QWidget* button, int left, int top, int width, int height, bool anchor_right) {
     button->setParent(this);
     button->setGeometry(left, top, width, height);
     if (anchor_right) {
@@ -44,7 +44,7 @@ void Button_Panel::place(QWidget* button, int left, int top, int width, int heig
     }
 }
 
-void Button_Panel::resizeEvent(QResizeEvent* event) {
+void ButtonPanel::resizeEvent(QResizeEvent* event) {
     for (const Anchored& a : anchored_) {
         QRect g = a.widget->geometry();
         g.moveRight(event->size().width() - a.right_gap - 1);
@@ -53,7 +53,7 @@ void Button_Panel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void Button_Panel::paintEvent(QPaintEvent*) {
+void ButtonPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(look::frame_colour());
     p.drawLine(0, 0, width(), 0);

@@ -7,10 +7,10 @@
 namespace qx::gui {
 
 // 69 pixels high: L_SW_Code at 16, 8 in large grey letters, L_SW_Desc at 16, 42 in bold grey.
-class Title_Panel final : public QWidget {
+class TitlePanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit Title_Panel(QWidget* parent = nullptr);
+    explicit TitlePanel(QWidget* parent = nullptr);
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
 
@@ -20,10 +20,10 @@ protected:
 
 // 40 pixels high; buttons are placed at fixed positions, and those anchored right keep their
 // distance from the right edge when the panel grows or shrinks.
-class Button_Panel final : public QWidget {
+class ButtonPanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit Button_Panel(QWidget* parent = nullptr);
+    explicit ButtonPanel(QWidget* parent = nullptr);
     void place(QWidget* button, int left, int top, int width, int height, bool anchor_right = false);
 
 protected:

@@ -5,7 +5,8 @@
 
 namespace qx::gui {
 
-Shape::Shape(Kind kind, const QColor& colour, QWidget* parent) : QWidget(parent), kind_(kind), colour_(colour) {
+Shape::Shape(Kind kind, const QColor& colour, QWidget* parent)
+    : QWidget(parent), kind_(kind), colour_(colour) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -20,9 +21,11 @@ void Shape::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-Click_Label::Click_Label(QWidget* parent) : QLabel(parent) { setCursor(Qt::PointingHandCursor); }
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {
+    setCursor(Qt::PointingHandCursor);
+}
 
-void Click_Label::mouseReleaseEvent(QMouseEvent* event) {
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);

@@ -22,10 +22,10 @@ private:
 };
 
 // A label that reacts to a left click (web addresses, the logo); it shows the hand cursor.
-class Click_Label final : public QLabel {
+class ClickLabel final : public QLabel {
     Q_OBJECT
 public:
-    explicit Click_Label(QWidget* parent = nullptr);
+    explicit ClickLabel(QWidget* parent = nullptr);
 
 signals:
     void clicked();

@@ -9,34 +9,40 @@
 
 namespace qx::gui {
 
-Styled_Button::Styled_Button(QWidget* parent) : QAbstractButton(parent) {
+StyledButton::StyledButton(QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    resize(look::Button_Width, look::Button_Height);
+    resize(look::kButtonWidth, look::kButtonHeight);
 }
 
-Styled_Button::Styled_Button(Glyph glyph, QWidget* parent) : Styled_Button(parent) { glyph_ = glyph; }
+StyledButton::StyledButton(Glyph glyph, QWidget* parent) : StyledButton(parent) {
+    glyph_ = glyph;
+}
 
-void Styled_Button::set_glyph(Glyph glyph) {
+void StyledButton::set_glyph(Glyph glyph) {
     glyph_ = glyph;
     update();
 }
 
-void Styled_Button::set_glyph_side(Glyph_Side side) {
+void StyledButton::set_glyph_side(GlyphSide side) {
     side_ = side;
     update();
 }
 
-void Styled_Button::set_caption_left(bool left) {
+void StyledButton::set_caption_left(bool left) {
     caption_left_ = left;
     update();
 }
 
-QSize Styled_Button::sizeHint() const { return {look::Button_Width, look::Button_Height}; }
-QSize Styled_Button::minimumSizeHint() const { return {11, 11}; }
+QSize StyledButton::sizeHint() const {
+    return {look::kButtonWidth, look::kButtonHeight};
+}
+QSize StyledButton::minimumSizeHint() const {
+    return {11, 11};
+}
 
-Styled_Button::Face Styled_Button::face() const {
+StyledButton::Face StyledButton::face() const {
     if (!isEnabled())
         return Face::Disabled;
     if (isDown())
@@ -46,19 +52,19 @@ Styled_Button::Face Styled_Button::face() const {
     return Face::Normal;
 }
 
-void Styled_Button::enterEvent(QEnterEvent* event) {
+void StyledButton::enterEvent(QEnterEvent* event) {
     hovered_ = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void Styled_Button::leaveEvent(QEvent* event) {
+void StyledButton::leaveEvent(QEvent* event) {
     hovered_ = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-void Styled_Button::paintEvent(QPaintEvent*) {
+void StyledButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -108,7 +114,7 @@ void Styled_Button::paintEvent(QPaintEvent*) {
             // Picture and caption centred together.
             const int total = glyph_side + gap + text_width;
             const int start = inner.left() + qMax(0, (inner.width() - total) / 2);
-            if (side_ == Glyph_Side::Left) {
+            if (side_ == GlyphSide::Left) {
                 glyph_box = QRect(start, 0, glyph_side, glyph_side);
                 text_box = QRect(glyph_box.right() + 1 + gap, inner.top(), text_width + 1, inner.height());
             } else {
@@ -125,7 +131,8 @@ void Styled_Button::paintEvent(QPaintEvent*) {
         p.setPen(isEnabled() ? (face() == Face::Pressed ? QColor(Qt::white) : QColor(40, 40, 40))
                              : QColor(150, 150, 150));
         p.setFont(font());
-        const int align = (caption_left_ || glyph_side > 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
+        const int align =
+            (caption_left_ || glyph_side > 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
         p.drawText(text_box, align | Qt::TextSingleLine, caption);
     }
 

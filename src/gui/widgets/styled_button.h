@@ -7,17 +7,17 @@
 
 namespace qx::gui {
 
-class Styled_Button : public QAbstractButton {
+class StyledButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Glyph_Side { Left, Right };
+    enum class GlyphSide { Left, Right };
 
-    explicit Styled_Button(QWidget* parent = nullptr);
-    Styled_Button(Glyph glyph, QWidget* parent = nullptr);
+    explicit StyledButton(QWidget* parent = nullptr);
+    StyledButton(Glyph glyph, QWidget* parent = nullptr);
 
     void set_glyph(Glyph glyph);
     Glyph glyph() const { return glyph_; }
-    void set_glyph_side(Glyph_Side side);
+    void set_glyph_side(GlyphSide side);
     // Step buttons align their caption left, next to the picture; dialog buttons centre it.
     void set_caption_left(bool left);
     bool caption_left() const { return caption_left_; }
@@ -38,7 +38,7 @@ protected:
 
 private:
     Glyph glyph_ = Glyph::None;
-    Glyph_Side side_ = Glyph_Side::Left;
+    GlyphSide side_ = GlyphSide::Left;
     bool caption_left_ = false;
     bool hovered_ = false;
 };

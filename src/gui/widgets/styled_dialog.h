@@ -8,15 +8,15 @@
 
 namespace qx::gui {
 
-class Styled_Dialog : public QDialog {
+class StyledDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Sizing { Fixed, Resizable };
 
-    Styled_Dialog(Sizing sizing, int client_width, int client_height, QWidget* parent = nullptr);
+    StyledDialog(Sizing sizing, int client_width, int client_height, QWidget* parent = nullptr);
 
-    Title_Panel* title_panel() const { return title_; }
-    Button_Panel* button_panel() const { return buttons_; }
+    TitlePanel* title_panel() const { return title_; }
+    ButtonPanel* button_panel() const { return buttons_; }
 
     // Sets the client area (also for a fixed dialog, whose size it then fixes).
     void set_client_size(int width, int height);
@@ -27,8 +27,8 @@ protected:
 
 private:
     Sizing sizing_;
-    Title_Panel* title_;
-    Button_Panel* buttons_;
+    TitlePanel* title_;
+    ButtonPanel* buttons_;
 };
 
 } // namespace qx::gui

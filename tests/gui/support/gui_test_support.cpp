@@ -13,35 +13,39 @@
 
 namespace qx::test {
 
-Temp_Exe_Folder::Temp_Exe_Folder() : path_(gui::to_path(dir_.path())) {}
+TempExeFolder::TempExeFolder() : path_(gui::to_path(dir_.path())) {}
 
-QString Temp_Exe_Folder::qpath() const { return dir_.path(); }
+QString TempExeFolder::qpath() const {
+    return dir_.path();
+}
 
-void Temp_Exe_Folder::make_configuration(const std::string& name) const {
+void TempExeFolder::make_configuration(const std::string& name) const {
     std::filesystem::create_directories(projects() / gui::to_path(QString::fromStdString(name)));
 }
 
-void Temp_Exe_Folder::write(const std::string& relative, const std::string& bytes) const {
+void TempExeFolder::write(const std::string& relative, const std::string& bytes) const {
     const std::filesystem::path file = path_ / gui::to_path(QString::fromStdString(relative));
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-std::string Temp_Exe_Folder::read(const std::string& relative) const {
+std::string TempExeFolder::read(const std::string& relative) const {
     std::ifstream in(path_ / gui::to_path(QString::fromStdString(relative)), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-bool Temp_Exe_Folder::exists(const std::string& relative) const {
+bool TempExeFolder::exists(const std::string& relative) const {
     return std::filesystem::exists(path_ / gui::to_path(QString::fromStdString(relative)));
 }
 
-void Test_Shell::start_up() { Start_Up(state, folder.path()); }
+void TestShell::start_up() {
+    qx::start_up(state, folder.path());
+}
 
-void Test_Shell::open_configuration(const std::string& name) {
+void TestShell::open_configuration(const std::string& name) {
     folder.make_configuration(name);
     state.Active_Conf_Name = name;
     state.Active_Conf_Folder = state.Projects_Folder / gui::to_path(QString::fromStdString(name));
@@ -68,7 +72,9 @@ void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {
     timer->start(10);
 }
 
-bool modal_open() { return QApplication::activeModalWidget() != nullptr; }
+bool modal_open() {
+    return QApplication::activeModalWidget() != nullptr;
+}
 
 bool save_screenshot_if_asked(QWidget* window, const QString& name) {
     const QString folder = qEnvironmentVariable("QX_SCREENSHOT_DIR");

@@ -20,9 +20,9 @@ namespace qx::test {
 
 // A fresh folder that plays the executable's folder (MASTER, PROJECTS, LANGUAGE, Vururivadu.xml live
 // here). Removed with everything in it at the end of the test.
-class Temp_Exe_Folder {
+class TempExeFolder {
 public:
-    Temp_Exe_Folder();
+    TempExeFolder();
     const std::filesystem::path& path() const { return path_; }
     QString qpath() const;
     std::filesystem::path projects() const { return path_ / "PROJECTS"; }
@@ -39,16 +39,16 @@ private:
 
 // Everything a window needs, started up in its own temporary executable folder. Prepare files with
 // `folder` before calling start_up() when a test needs a settings file or configurations first.
-struct Test_Shell {
-    Temp_Exe_Folder folder;
-    App_State state;
-    Scripted_Messages messages;
-    platform::Fake_Platform platform;
-    gui::Window_Registry windows;
-    gui::Shell_Context context{state, messages, platform.services, windows};
+struct TestShell {
+    TempExeFolder folder;
+    AppState state;
+    ScriptedMessages messages;
+    platform::FakePlatform platform;
+    gui::WindowRegistry windows;
+    gui::ShellContext context{state, messages, platform.services, windows};
 
-    Test_Shell() = default;
-    // Start_Up of the state in the temporary folder (as the main window does when created).
+    TestShell() = default;
+    // start_up of the state in the temporary folder (as the main window does when created).
     void start_up();
     // Creates PROJECTS/name and makes it the active configuration, as the Open step does.
     void open_configuration(const std::string& name);

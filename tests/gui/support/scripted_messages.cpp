@@ -4,11 +4,15 @@
 
 namespace qx::test {
 
-void Scripted_Messages::error(QWidget*, const QString& text) { shown_.push_back({Kind::Error, text}); }
+void ScriptedMessages::error(QWidget*, const QString& text) {
+    shown_.push_back({Kind::Error, text});
+}
 
-void Scripted_Messages::warning(QWidget*, const QString& text) { shown_.push_back({Kind::Warning, text}); }
+void ScriptedMessages::warning(QWidget*, const QString& text) {
+    shown_.push_back({Kind::Warning, text});
+}
 
-bool Scripted_Messages::question(QWidget*, const QString& text) {
+bool ScriptedMessages::question(QWidget*, const QString& text) {
     shown_.push_back({Kind::Question, text});
     if (answers_.empty()) {
         ++unscripted_;
@@ -19,14 +23,14 @@ bool Scripted_Messages::question(QWidget*, const QString& text) {
     return yes;
 }
 
-QStringList Scripted_Messages::texts() const {
+QStringList ScriptedMessages::texts() const {
     QStringList result;
     for (const Shown& s : shown_)
         result << s.text;
     return result;
 }
 
-QStringList Scripted_Messages::texts(Kind kind) const {
+QStringList ScriptedMessages::texts(Kind kind) const {
     QStringList result;
     for (const Shown& s : shown_)
         if (s.kind == kind)

@@ -9,7 +9,7 @@
 
 namespace qx::test {
 
-class Scripted_Messages final : public gui::Message_Service {
+class ScriptedMessages final : public gui::MessageService {
 public:
     enum class Kind { Error, Warning, Question };
     struct Shown {

@@ -1,0 +1,218 @@
+#pragma once
+// The string-table slots by window: every caption, hint and message a window or check shows is read
+// from the string table through one of these names, never through a bare number. The numbers are
+// those of the language files, so they never change.
+//
+// Names follow the control or the message they serve; `*_hint` is a control's tool tip.
+
+namespace qx::slot {
+
+namespace main_window {
+inline constexpr int kBegin = 0;
+inline constexpr int kNoConfiguration = 9;      // "None Configuration Opened "
+inline constexpr int kUseStepOne = 10;          // "Use Step1 to open or create new configuration"
+inline constexpr int kOpenedConfiguration = 11; // "Opened Configuration of the Converter : "
+inline constexpr int kInfoHint = 12;
+inline constexpr int kOptionsHint = 13;
+inline constexpr int kCloseHint = 14;
+inline constexpr int kNew = 15;
+inline constexpr int kOpen = 16;
+inline constexpr int kCreateBin = 17; // "Update Device UDP"
+inline constexpr int kProjectNotValid = 18;
+inline constexpr int kNewVersion = 19;
+inline constexpr int kSetCommunication = 20;
+inline constexpr int kNewHint = 28;
+inline constexpr int kOpenHint = 29;
+inline constexpr int kSetCommunicationHint = 30;
+inline constexpr int kCreateBinHint = 37;
+inline constexpr int kDiagnosis = 44;
+inline constexpr int kDiagnosisHint = 45;
+} // namespace main_window
+
+namespace new_project {
+inline constexpr int kCaption = 100;
+inline constexpr int kDescription = 101;
+inline constexpr int kNameLabel = 102;
+inline constexpr int kOk = 103;
+inline constexpr int kCancel = 104;
+inline constexpr int kNameRefused = 105; // "Error! Name project is not valid"
+inline constexpr int kNameExists = 106;  // "... because directory already exists"
+inline constexpr int kNameEmpty = 107;   // "Error! Name Project is not valid"
+inline constexpr int kNameHint = 108;
+inline constexpr int kOkHint = 109;
+inline constexpr int kCancelHint = 110;
+} // namespace new_project
+
+namespace open_conf {
+inline constexpr int kCaption = 200;
+inline constexpr int kDescription = 201;
+inline constexpr int kListLabel = 202;
+inline constexpr int kOk = 203;
+inline constexpr int kCancel = 204;
+inline constexpr int kListHint = 205;
+inline constexpr int kOkHint = 206;
+inline constexpr int kCancelHint = 207;
+} // namespace open_conf
+
+namespace soft_options {
+inline constexpr int kCaption = 300;
+inline constexpr int kDescription = 301;
+inline constexpr int kLanguageTab = 302;
+inline constexpr int kConnectionTab = 303;
+inline constexpr int kSelectedLanguage = 304; // "Selected Language : "
+inline constexpr int kPage = 305;             // "Page "
+inline constexpr int kPageOf = 306;           // " / "
+inline constexpr int kPrevious = 307;
+inline constexpr int kNext = 308;
+inline constexpr int kEnableInternet = 309;
+inline constexpr int kCheckUpdateAtStart = 310;
+inline constexpr int kCheckUpdate = 311;
+inline constexpr int kOk = 312;
+inline constexpr int kCancel = 313;
+inline constexpr int kNewVersion = 314;
+inline constexpr int kNoUpdate = 315;
+inline constexpr int kChangeLanguageFrom = 316; // "Do you want to change the Language from "
+inline constexpr int kChangeLanguageTo = 317;   // " to "
+inline constexpr int kChangeLanguageEnd = 318;  // "?"
+inline constexpr int kSoftwareSettingsTab = 319;
+inline constexpr int kJumpFieldTables = 320;
+inline constexpr int kDoubleClickAutoSize = 321;
+} // namespace soft_options
+
+namespace set_communication {
+inline constexpr int kCaption = 400;
+inline constexpr int kDescription = 401;
+inline constexpr int kOk = 402;
+inline constexpr int kCancel = 403;
+inline constexpr int kCollapseHint = 418;
+inline constexpr int kExpandHint = 419;
+inline constexpr int kExitWithoutSaving = 448;
+inline constexpr int kOkHint = 486;
+inline constexpr int kCancelHint = 487;
+inline constexpr int kDeviceNetGroup = 1200;
+inline constexpr int kIdDevice = 1201;
+inline constexpr int kBaudrate = 1202;
+inline constexpr int kNumberByteIn = 1203;
+inline constexpr int kNumberByteOut = 1204;
+inline constexpr int kModbusGroup = 1208;
+inline constexpr int kIpAddress = 1209;
+inline constexpr int kIpAddressHint1 = 1210; // ..1213, one per octet
+inline constexpr int kSubnetMask = 1214;
+inline constexpr int kSubnetMaskHint1 = 1215; // ..1218
+inline constexpr int kGateway = 1219;
+inline constexpr int kGatewayHint = 1220;
+inline constexpr int kGatewayHint1 = 1221; // ..1224
+inline constexpr int kTimeOut = 1225;
+inline constexpr int kCyclicDelay = 1226;
+inline constexpr int kErrorDiagnosis = 1227;
+inline constexpr int kEnableCheckError = 1228;
+inline constexpr int kStartAddress = 1230;
+// The check messages, in check order.
+inline constexpr int kErrorIpAddress1 = 1232;  // ..1235
+inline constexpr int kErrorSubnetMask1 = 1236; // ..1239
+inline constexpr int kErrorGateway1 = 1240;    // ..1243
+inline constexpr int kErrorIdDevice = 1244;
+inline constexpr int kErrorNumberByteIn = 1245;
+inline constexpr int kErrorNumberByteOut = 1246;
+inline constexpr int kErrorStartAddress = 1248;
+inline constexpr int kErrorTimeOut = 1249;
+inline constexpr int kErrorCyclicDelay = 1250;
+} // namespace set_communication
+
+namespace update_device {
+inline constexpr int kCaption = 1002;
+inline constexpr int kDescription = 1003;
+inline constexpr int kIpAddress = 1006;
+inline constexpr int kUpdateOptions = 1014;
+inline constexpr int kFirmwareAndConfiguration = 1015;
+inline constexpr int kFirmware = 1016;
+inline constexpr int kConfiguration = 1017;
+inline constexpr int kReadBack = 1018;
+inline constexpr int kCancel = 1019;
+inline constexpr int kUpdate = 1020;
+inline constexpr int kIpAddressHint1 = 1021; // ..1024, one per octet
+inline constexpr int kUpdateOptionsHint = 1032;
+inline constexpr int kReadBackHint = 1033;
+inline constexpr int kCancelHint = 1034;
+inline constexpr int kUpdateHint = 1035;
+inline constexpr int kDeviceNotFound = 1036;
+inline constexpr int kCheckIpAddress = 1037;
+} // namespace update_device
+
+namespace set_access {
+inline constexpr int kCaption = 1400;
+inline constexpr int kDescription = 1401;
+inline constexpr int kOk = 1402;
+inline constexpr int kCancel = 1403;
+inline constexpr int kDeleteRow = 1404;
+inline constexpr int kInsertRow = 1405;
+inline constexpr int kReadTab = 1406;
+inline constexpr int kWriteTab = 1407;
+// Column headers: column 0 of each grid; the field columns are in the access field table.
+inline constexpr int kReadRowNumber = 1408;
+inline constexpr int kWriteRowNumber = 1425;
+inline constexpr int kErrorRow = 1443; // "Error row "
+// The read list's check messages, in check order; the write list's follow from 1457.
+inline constexpr int kReadErrorIpAddress = 1444;
+inline constexpr int kReadErrorPort = 1445;
+inline constexpr int kReadErrorSlaveId = 1446;
+inline constexpr int kReadErrorType = 1447;
+inline constexpr int kReadErrorAddress = 1448;
+inline constexpr int kReadErrorNPoint = 1449;
+inline constexpr int kReadErrorPollTime = 1450;
+inline constexpr int kReadErrorMaxError = 1451;
+inline constexpr int kReadErrorPosition = 1452;
+inline constexpr int kReadErrorBit = 1453;
+inline constexpr int kReadErrorSpan = 1454;
+inline constexpr int kReadErrorEndian = 1455;
+inline constexpr int kReadErrorOperation = 1456;
+inline constexpr int kWriteErrorIpAddress = 1457;
+inline constexpr int kWriteErrorPort = 1458;
+inline constexpr int kWriteErrorSlaveId = 1459;
+inline constexpr int kWriteErrorType = 1460;
+inline constexpr int kWriteErrorAddress = 1461;
+inline constexpr int kWriteErrorNPoint = 1462;
+inline constexpr int kWriteErrorPollTime = 1463;
+inline constexpr int kWriteErrorMaxError = 1464;
+inline constexpr int kWriteErrorPosition = 1465;
+inline constexpr int kWriteErrorBit = 1466;
+inline constexpr int kWriteErrorSpan = 1467;
+inline constexpr int kWriteErrorEndian = 1468;
+inline constexpr int kWriteErrorOperation = 1469;
+inline constexpr int kConfirmDeleteRow = 1470; // "Are you sure to delete the Row number "
+inline constexpr int kTooManyRequests = 1473;
+// Texts of the grids: an unreadable or oversized file, rows after a list's end, the context menu.
+inline constexpr int kOpenRowsRead = 1474;
+inline constexpr int kRowsBeyondGrid = 1475;
+inline constexpr int kListEndsBeforeRow = 1476;
+inline constexpr int kRowsAfterEndHoldData = 1477;
+inline constexpr int kSaveAnyway = 1478;
+inline constexpr int kMenuCopy = 1480; // then paste, delete, undo, redo
+inline constexpr int kPasteCutOff = 1485;
+inline constexpr int kEditStep = 1486;
+} // namespace set_access
+
+namespace diagnosis {
+inline constexpr int kCaption = 1500;
+inline constexpr int kDescription = 1501;
+inline constexpr int kOk = 1502;
+inline constexpr int kCancel = 1503;
+inline constexpr int kIndexHeader = 1504;
+inline constexpr int kAddressHeader = 1505;
+inline constexpr int kMnemonicHeader = 1506;
+inline constexpr int kByte = 1507; // words of the index text
+inline constexpr int kBit = 1508;
+inline constexpr int kErrorRow = 1509; // "Error row "
+inline constexpr int kErrorAddress = 1510;
+// Texts of the grid, as for Set Access.
+inline constexpr int kOpenRowsRead = 1511;
+inline constexpr int kRowsBeyondGrid = 1512;
+inline constexpr int kListEndsBeforeRow = 1513;
+inline constexpr int kRowsAfterEndHoldData = 1514;
+inline constexpr int kSaveAnyway = 1515;
+inline constexpr int kMenuCopy = 1516; // then paste, delete, undo, redo
+inline constexpr int kPasteCutOff = 1521;
+inline constexpr int kEditStep = 1522;
+} // namespace diagnosis
+
+} // namespace qx::slot
