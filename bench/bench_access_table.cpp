@@ -108,23 +108,12 @@ void BM_Pugixml_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Pugixml_Load)->Unit(benchmark::kMillisecond);
 
-// The load plus one visit of every attribute's name and value, nothing compared or stored: how much
-// of the read is merely reading the parsed document through pugixml's accessors (three calls per
-// attribute: next_attribute, name, value; the null attribute past the last has the empty name).
+// The load plus one visit of every attribute's name and value: the floor of any reader on pugixml.
 void BM_Pugixml_Load_And_Visit(benchmark::State& state) {
     for (auto _ : state) {
-        pugi::xml_document doc;
-        if (!doc.load_file(fixture().file.c_str(), pugi::parse_full | pugi::parse_ws_pcdata_single))
+        const std::size_t seen = qx::bench::load_and_visit(fixture().file);
+        if (seen == 0)
             state.SkipWithError("parse failed");
-        std::size_t seen = 0;
-        for (pugi::xml_node list : doc.first_child().children())
-            for (pugi::xml_node row : list.children())
-                for (pugi::xml_attribute a = row.first_attribute();; a = a.next_attribute()) {
-                    const char* name = a.name();
-                    if (name[0] == '\0')
-                        break;
-                    seen += static_cast<unsigned char>(name[0]) + static_cast<unsigned char>(a.value()[0]);
-                }
         benchmark::DoNotOptimize(seen);
     }
 }
@@ -133,7 +122,7 @@ BENCHMARK(BM_Pugixml_Load_And_Visit)->Unit(benchmark::kMillisecond);
 // The check walks all 4000 rows (each passes) and then fails on the capacity of the image.
 void BM_Check_Access_Table(benchmark::State& state) {
     const qx::StringTable strings;
-    qx::TableCheckResult result;
+    qx::CheckResult result;
     for (auto _ : state) {
         result = qx::Controllo_dati(*fixture().table, strings);
         benchmark::DoNotOptimize(result);
@@ -201,11 +190,7 @@ BENCHMARK(BM_Pugixml_Build_String)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qx::bench::keep_freed_memory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qx::bench::run_with_ratios(argc, argv,
+                                      {{"BM_Read_Access_Table", "BM_Pugixml_Load_And_Visit", 2.0},
+                                       {"BM_Write_Access_Table", "BM_Pugixml_Build_Save", 2.0}});
 }

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -64,7 +66,8 @@ void BM_Startup_Versus_Bare_Window(benchmark::State& state) {
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
-    const std::vector<std::string> configurator{QX_CONFIGURATOR_PATH, "--exe-folder", folder, "--quit-after-start"};
+    const std::vector<std::string> configurator{QX_CONFIGURATOR_PATH, "--exe-folder", folder,
+                                                "--quit-after-start"};
     const std::vector<std::string> bare{QX_BARE_WINDOW_PATH};
     run_once(configurator); // warm the file cache and create the folders once
     run_once(bare);
@@ -102,4 +105,10 @@ BENCHMARK(BM_Startup_Versus_Bare_Window)->UseManualTime()->Unit(benchmark::kMill
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!qx::bench::initialize(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

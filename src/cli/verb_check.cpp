@@ -35,7 +35,7 @@ int run(const std::vector<std::string>& args) {
         qx::ParGenRecord record;
         if (const qx::Status s = qx::read_pargen(folder / name, record); !s)
             report(name, s.error);
-        else if (const qx::ParGenCheckResult r = qx::Controllo_Dati(record, strings); !r)
+        else if (const qx::CheckResult r = qx::Controllo_Dati(record, strings); !r)
             report(name, r.message);
     }
     {
@@ -43,7 +43,7 @@ int run(const std::vector<std::string>& args) {
         auto table = std::make_unique<qx::AccessTable>();
         if (const qx::Status s = qx::Read_Access_Table(folder / name, *table); !s)
             report(name, s.error);
-        else if (const qx::TableCheckResult r = qx::Controllo_dati(*table, strings); !r)
+        else if (const qx::CheckResult r = qx::Controllo_dati(*table, strings); !r)
             report(name, r.message);
     }
     {
@@ -51,7 +51,7 @@ int run(const std::vector<std::string>& args) {
         qx::DiagnosisList list;
         if (const qx::Status s = qx::Read_Diagnosis_List(folder / name, list); !s)
             report(name, s.error);
-        else if (const qx::TableCheckResult r = qx::Controllo_dati(list, strings); !r)
+        else if (const qx::CheckResult r = qx::Controllo_dati(list, strings); !r)
             report(name, r.message);
     }
     return failures == 0 ? kExitOk : kExitFailure;

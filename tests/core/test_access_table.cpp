@@ -507,7 +507,7 @@ TEST(AccessTable, RowChecks) {
         AccessTable t = valid_table(5, 5);
         for (const auto& [f, v] : c.changes)
             set(t, c.list, 4, f, v);
-        const qx::TableCheckResult result = qx::Controllo_dati(t, strings);
+        const qx::CheckResult result = qx::Controllo_dati(t, strings);
         const std::string expected = c.message.empty() ? "" : "Error row 4" + c.message;
         EXPECT_EQ(result.message, expected);
         EXPECT_EQ(result.ok, c.message.empty()) << expected;
@@ -526,17 +526,17 @@ TEST(AccessTable, CheckOrderAndExtent) {
     set(t, AccessList::Write, 1, F::Port, "x");
     set(t, AccessList::Read, 5, F::Slave_ID, "x");
     set(t, AccessList::Read, 3, F::NPoint, "0");
-    qx::TableCheckResult r = qx::Controllo_dati(t, strings);
+    qx::CheckResult r = qx::Controllo_dati(t, strings);
     EXPECT_EQ(r.message, "Error row 3!! [Modbus Read] NPoint must be between 1 and 125");
     EXPECT_EQ(r.list, 0);
     EXPECT_EQ(r.row, 3);
-    EXPECT_EQ(r.column, 6);
+    EXPECT_EQ(r.field, 6);
     set(t, AccessList::Read, 3, F::NPoint, "1");
     set(t, AccessList::Read, 5, F::Slave_ID, "1");
     r = qx::Controllo_dati(t, strings);
     EXPECT_EQ(r.message, "Error row 1!! [Modbus Write] Port must be between 0 and 65535");
     EXPECT_EQ(r.list, 1);
-    EXPECT_EQ(r.column, 2);
+    EXPECT_EQ(r.field, 2);
 
     // Rows after the list end are not checked.
     t = valid_table(5, 5);
@@ -559,7 +559,7 @@ TEST(AccessTable, CapacityOfTheImage) {
         "Error! The Modbus Read and Modbus Write lists together may hold at most 1024 requests; they hold ";
     EXPECT_TRUE(qx::Controllo_dati(valid_table(1000, 24), strings).ok);
     EXPECT_TRUE(qx::Controllo_dati(valid_table(0, 1024), strings).ok);
-    qx::TableCheckResult r = qx::Controllo_dati(valid_table(1000, 25), strings);
+    qx::CheckResult r = qx::Controllo_dati(valid_table(1000, 25), strings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, capacity + "1025");
     EXPECT_EQ(r.row, 0);

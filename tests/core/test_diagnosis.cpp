@@ -167,11 +167,11 @@ TEST(Diagnosis, Check) {
         std::vector<std::pair<std::string, std::string>> entries;
         for (const std::string& a : c.addresses)
             entries.emplace_back(a, "m");
-        const qx::TableCheckResult r = qx::Controllo_dati(make(entries), strings);
+        const qx::CheckResult r = qx::Controllo_dati(make(entries), strings);
         EXPECT_EQ(r.ok, c.message.empty()) << c.message;
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.row, c.row);
-        EXPECT_EQ(r.column, c.row == 0 ? 0 : 1);
+        EXPECT_EQ(r.field, c.row == 0 ? 0 : 1);
     }
     // 64 entries fill the list; every one is checked.
     std::vector<std::pair<std::string, std::string>> full;

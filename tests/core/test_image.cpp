@@ -187,16 +187,16 @@ TEST(ConfigImage, DecodeReadsBackEverySection) {
     image->requests[1].function_code = qx::FunctionWriteMultipleCoils;
     image->ip_list[0] = {10, 0, 0, 1};
     image->serialise();
-    std::string error;
-    const auto decoded = qx::decode_image(image->bytes(), error);
-    ASSERT_TRUE(decoded) << error;
+    const auto decoded = qx::decode_image(image->bytes());
+    ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->param, image->param);
     EXPECT_EQ(decoded->requests, image->requests);
     EXPECT_EQ(decoded->ip_list, image->ip_list);
     EXPECT_TRUE(decoded->checksum_matches());
 
-    EXPECT_FALSE(qx::decode_image(image->bytes().substr(1), error));
-    EXPECT_NE(error.find("35071"), std::string::npos) << error;
+    const auto short_one = qx::decode_image(image->bytes().substr(1));
+    EXPECT_FALSE(short_one);
+    EXPECT_NE(short_one.error().find("35071"), std::string::npos) << short_one.error();
 }
 
 TEST(SaveBin, WritesTheImageIntoBinCreatingTheFolder) {
@@ -306,8 +306,7 @@ TEST(ImageReport, HostileFilesAreReportedNotTrusted) {
     huge_counts[0x8279] = static_cast<char>(0xFF);
     {
         // A matching checksum, so that only the counts are wrong.
-        std::string error;
-        auto d = qx::decode_image(huge_counts, error);
+        auto d = qx::decode_image(huge_counts);
         const std::uint32_t sum = d->computed_checksum;
         for (int i = 0; i < 4; ++i)
             huge_counts[0x87FC + i] = static_cast<char>(sum >> (8 * i));

@@ -183,11 +183,11 @@ TEST(ParGen, ChecksInOrderWithTheirMessages) {
         ParGenRecord r;
         for (const auto& [field, text] : c.changes)
             r[field] = text;
-        const qx::ParGenCheckResult result = qx::Controllo_Dati(r, strings);
+        const qx::CheckResult result = qx::Controllo_Dati(r, strings);
         EXPECT_EQ(result.ok, c.message.empty()) << c.message;
         EXPECT_EQ(result.message, c.message);
         if (!result.ok) { // each failing case lists the failing field first
-            EXPECT_EQ(result.field, c.changes.front().first) << c.message;
+            EXPECT_EQ(result.field, static_cast<int>(c.changes.front().first)) << c.message;
         }
     }
 }

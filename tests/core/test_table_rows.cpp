@@ -138,8 +138,9 @@ TEST(TableRows, CellsKeepTheirTexts) {
     EXPECT_EQ(t.cell(1, 2), std::string_view("a\0b", 3));
     EXPECT_EQ(t.cell(1, 3), "gamma");
 
-    const char* row[] = {"x", "", "zz"};
-    t.set_row_values(2, row);
+    t.set_cell(2, 1, "x");
+    t.set_cell(2, 2, "");
+    t.set_cell(2, 3, "zz");
     EXPECT_EQ(t.cell(2, 1), "x");
     EXPECT_EQ(t.cell(2, 2), "");
     EXPECT_EQ(t.cell(2, 3), "zz");

@@ -45,43 +45,35 @@ TEST(XmlFileIfPresent, AbsentIsNoFaultPresentLoadsOrNamesTheFault) {
     }
 }
 
-// The padded load gives the same results and errors as the plain one, and a text range only when
-// the document was parsed in the file's own buffer: then every name and value lies in it.
-TEST(XmlFileIfPresent, PaddedLoadTellsWhereTheTextLies) {
+// Loading a file in place gives the same document and errors as parsing its bytes, whatever the
+// encoding.
+TEST(XmlFileIfPresent, InPlaceLoadEqualsParsingTheBytes) {
     qx::test::TempDir dir;
     struct Case {
         const char* name;
         std::string bytes;
         bool ok;
-        bool in_place;
     };
     const Case cases[] = {
-        {"utf8.xml", "<R><a x=\"1\" y=\"\"/><!--c--></R>", true, true},
-        {"bom.xml", "\xEF\xBB\xBF<R><a x=\"&amp;\"/></R>", true, true},
-        {"comment_first.xml", "<!--c--><R><a x=\"1\"/></R>", true, true},
-        {"utf16.xml", std::string("\xFF\xFE<\0R\0/\0>\0", 10), true, false},
-        {"latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R a=\"\xE8\"/>", true, false},
-        {"broken.xml", "<R><a></R>", false, false},
+        {"utf8.xml", "<R><a x=\"1\" y=\"\"/><!--c--></R>", true},
+        {"bom.xml", "\xEF\xBB\xBF<R><a x=\"&amp;\"/></R>", true},
+        {"comment_first.xml", "<!--c--><R><a x=\"1\"/></R>", true},
+        {"utf16.xml", std::string("\xFF\xFE<\0R\0/\0>\0", 10), true},
+        {"latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R a=\"\xE8\"/>", true},
+        {"broken.xml", "<R><a></R>", false},
     };
     for (const Case& c : cases) {
         const fs::path file = dir.path() / c.name;
         qx::test::write_all(file, c.bytes);
-        pugi::xml_document padded;
-        pugi::xml_document plain;
+        pugi::xml_document loaded;
+        pugi::xml_document parsed;
         bool present = false;
-        qx::XmlText text;
-        const qx::Status s = qx::load_xml_file_if_present(file, padded, present, text);
-        const qx::Status p = qx::load_xml_file_if_present(file, plain, present);
+        const qx::Status s = qx::load_xml_file_if_present(file, loaded, present);
+        const qx::Status p = qx::parse_xml(file, c.bytes, parsed);
+        EXPECT_TRUE(present) << c.name;
         EXPECT_EQ(s.ok, c.ok) << c.name;
         EXPECT_EQ(s.error, p.error) << c.name;
-        EXPECT_EQ(qx::xml_to_string(padded), qx::xml_to_string(plain)) << c.name;
-        EXPECT_EQ(text.begin != nullptr, c.in_place) << c.name;
-        for (pugi::xml_node n = padded.first_child(); n; n = n.next_sibling()) {
-            EXPECT_EQ(text.holds(n.name()) || n.name()[0] == '\0', c.in_place) << c.name;
-            for (pugi::xml_node e : n.children())
-                for (pugi::xml_attribute a : e.attributes())
-                    EXPECT_EQ(text.holds(a.value()), c.in_place) << c.name;
-        }
+        EXPECT_EQ(qx::xml_to_string(loaded), qx::xml_to_string(parsed)) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // Fuzz target: any bytes as Vururivadu.xml. Besides not crashing, a file that reads is written back
-// and reads again to the same values (line ends inside a value come back as LF, as XML reads them).
+// and reads again to exactly the same values: the writer keeps a carriage return as a character
+// reference, so even line ends survive unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,20 +15,6 @@ void check(bool ok) {
         __builtin_trap();
 }
 
-std::string xml_line_ends(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            out += '\n';
-            if (i + 1 < s.size() && s[i + 1] == '\n')
-                ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qx::AppState again;
     again.Exe_Folder = "fuzz";
     check(qx::load_setting_bytes(again, qx::setting_text(state)).ok);
-    check(again.Active_Conf_Name == xml_line_ends(state.Active_Conf_Name));
-    check(again.Last_IP_Address == xml_line_ends(state.Last_IP_Address));
-    check(again.Language_Name == xml_line_ends(state.Language_Name));
+    check(again.Active_Conf_Name == state.Active_Conf_Name);
+    check(again.Last_IP_Address == state.Last_IP_Address);
+    check(again.Language_Name == state.Language_Name);
     check(again.Enable_Internet == state.Enable_Internet);
     check(again.Enable_Update == state.Enable_Update);
     check(again.Enable_Jump_Field_Tables == state.Enable_Jump_Field_Tables);

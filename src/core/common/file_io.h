@@ -5,17 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace qx {
-
-// The outcome of an operation that can fail: ok, or an error text meant for the user.
-struct Status {
-    bool ok = true;
-    std::string error;
-
-    static Status success() { return {}; }
-    static Status failure(std::string message) { return {false, std::move(message)}; }
-    explicit operator bool() const { return ok; }
-};
 
 // A path as UTF-8 text for messages.
 std::string path_text(const std::filesystem::path& path);

@@ -45,37 +45,21 @@ Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi
 namespace {
 
 // Reads the file straight into a buffer that the document takes over and parses in place: no
-// copies. `padding` zero bytes follow the text; `text`, when given, learns where the text lies.
-Status load_in_place(const std::filesystem::path& path, pugi::xml_document& doc, std::size_t padding,
-                     XmlText* text) {
+// copies.
+Status load_in_place(const std::filesystem::path& path, pugi::xml_document& doc) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > 0 && size < (std::uintmax_t{1} << 31)) {
         std::FILE* f = open_for_reading(path);
         if (f) {
             const auto bytes = static_cast<std::size_t>(size);
-            auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(bytes + padding));
+            auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(bytes));
             const bool whole = buffer != nullptr && std::fread(buffer, 1, bytes, f) == bytes &&
                                std::fgetc(f) == EOF && !std::ferror(f);
             std::fclose(f);
             if (whole) {
-                std::memset(buffer + bytes, 0, padding);
-                if (doc.load_buffer_inplace_own(buffer, bytes, kParseOptions, pugi::encoding_auto)) {
-                    if (text != nullptr) {
-                        // A text converted to UTF-8 lies in a new buffer, allocated while this one still
-                        // existed: the first node's text tells which buffer the document uses.
-                        const pugi::xml_node first = doc.first_child();
-                        const char* probe = first.type() == pugi::node_element ||
-                                                    first.type() == pugi::node_pi ||
-                                                    first.type() == pugi::node_declaration
-                                                ? first.name()
-                                                : first.value();
-                        const XmlText in_place{buffer, buffer + bytes};
-                        if (first && in_place.holds(probe))
-                            *text = in_place;
-                    }
+                if (doc.load_buffer_inplace_own(buffer, bytes, kParseOptions, pugi::encoding_auto))
                     return Status::success();
-                }
                 // The parse changed the buffer; read the file again for the error's place.
             } else if (buffer != nullptr) {
                 pugi::get_memory_deallocation_function()(buffer);
@@ -101,21 +85,13 @@ bool absent(const std::filesystem::path& path, pugi::xml_document& doc, bool& pr
 } // namespace
 
 Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc) {
-    return load_in_place(path, doc, 0, nullptr);
+    return load_in_place(path, doc);
 }
 
 Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present) {
     if (absent(path, doc, present))
         return Status::success();
-    return load_in_place(path, doc, 0, nullptr);
-}
-
-Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present,
-                                XmlText& text) {
-    text = XmlText{};
-    if (absent(path, doc, present))
-        return Status::success();
-    return load_in_place(path, doc, kXmlTextPadding, &text);
+    return load_in_place(path, doc);
 }
 
 Status xml_content_fault(const std::filesystem::path& path, const std::string& fault) {

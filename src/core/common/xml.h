@@ -1,9 +1,6 @@
 #pragma once
 // XML files as this program reads and writes them: the document's first node is seen as it is
 // (declaration and comments kept), and writing is raw: no declaration, no indentation, UTF-8.
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,76 +21,6 @@ Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc)
 // Reads and parses a file that may not exist. An absent file is no fault: `doc` is left empty and
 // `present` false. When existence cannot be told, the load is tried and its error says why.
 Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present);
-
-// Where a loaded document's text lies, for readers that scan names and values a word at a time.
-// When the file was parsed in place, every name and value of the document lies in [begin, end) and
-// at least kXmlTextPadding readable bytes follow `end`; otherwise (the parser converted the text
-// to UTF-8 in a buffer of its own) the range is empty and holds() is false for every text.
-inline constexpr std::size_t kXmlTextPadding = 16;
-struct XmlText {
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    bool holds(const char* text) const {
-        const auto p = reinterpret_cast<std::uintptr_t>(text);
-        return p >= reinterpret_cast<std::uintptr_t>(begin) && p < reinterpret_cast<std::uintptr_t>(end);
-    }
-};
-
-// load_xml_file_if_present, reading the file into a buffer with kXmlTextPadding bytes to spare
-// after it, and telling where the text lies.
-Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present,
-                                XmlText& text);
-
-// Eight bytes from `p`, in memory order.
-inline std::uint64_t xml_word(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// The index of the first zero byte of a word read by xml_word, or 8 when it has none.
-inline int xml_word_zero(std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        // The lowest flagged byte is exactly the first zero byte (borrows only run upwards).
-        const std::uint64_t z = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
-        return z == 0 ? 8 : std::countr_zero(z) / 8;
-    } else {
-        unsigned char bytes[8];
-        std::memcpy(bytes, &word, 8);
-        for (int i = 0; i < 8; ++i)
-            if (bytes[i] == 0)
-                return i;
-        return 8;
-    }
-}
-
-// A name of at most 15 bytes with its zero byte as two words and the mask of the bytes that count:
-// a name lying in a padded document text (XmlText::holds) is compared with it in two steps, with no
-// branch per character.
-struct XmlNameWords {
-    std::uint64_t word[2] = {0, 0};
-    std::uint64_t mask[2] = {0, 0};
-};
-inline XmlNameWords xml_name_words(const char* name) {
-    unsigned char bytes[16] = {};
-    unsigned char mask[16] = {};
-    std::size_t n = 0;
-    while (n < 15 && name[n] != '\0')
-        ++n;
-    std::memcpy(bytes, name, n); // bytes[n] stays the zero byte
-    std::memset(mask, 0xFF, n + 1);
-    XmlNameWords w;
-    std::memcpy(w.word, bytes, 16);
-    std::memcpy(w.mask, mask, 16);
-    return w;
-}
-// `name` must lie in a padded document text.
-inline bool xml_same_padded_name(const char* name, const XmlNameWords& w) {
-    static_assert(kXmlTextPadding >= 16, "a name is read as two words");
-    const std::uint64_t a = xml_word(name);
-    const std::uint64_t b = xml_word(name + 8);
-    return (((a ^ w.word[0]) & w.mask[0]) | ((b ^ w.word[1]) & w.mask[1])) == 0;
-}
 
 // The error for a file that parses but lacks what it must hold:
 // The file "PATH" cannot be read: FAULT.

@@ -8,7 +8,7 @@
 #include "common/addresses.h"
 #include "common/text.h"
 #include "common/xml.h"
-#include "tables/access_fields.h"
+#include "tables/access_table.h"
 
 namespace qx {
 
@@ -49,19 +49,19 @@ const char* node_kind(const pugi::xml_node& node) {
     }
 }
 
-// A file that does not exist is skipped; one that exists must load and begin with its root.
-// `root` stays null for a missing file.
-Status load_source(const fs::path& file, pugi::xml_document& doc, pugi::xml_node& root) {
-    // The common loader reads the file into a buffer that the document parses in place and keeps.
+// The root of a source file loaded into `doc`, or the null node for a file that does not exist (it is
+// skipped). A file that exists must load and begin with its root element.
+Result<pugi::xml_node> load_source(const fs::path& file, pugi::xml_document& doc) {
     bool present = false;
-    if (Status s = load_xml_file_if_present(file, doc, present); !s || !present)
+    if (Status s = load_xml_file_if_present(file, doc, present); !s)
         return s;
+    if (!present)
+        return pugi::xml_node();
     const pugi::xml_node first = doc.first_child();
     if (first.type() != pugi::node_element)
         return Status::failure(cannot_compile(file) + "it begins with " + node_kind(first) +
                                " instead of its root element.");
-    root = first;
-    return Status::success();
+    return first;
 }
 
 // Every child node of a list is a row, except the blanks between rows.
@@ -177,95 +177,30 @@ struct RowValues {
     const char* operator[](AccessField f) const { return values[static_cast<std::size_t>(f)]; }
 };
 
-// The field an attribute name stands for, or -1 for a name that is no field. Rows list their
-// attributes in field order, so the field expected next is tried first.
-int field_index(const char* name, int expected) {
-    const auto fields = access_fields();
-    if (expected < kAccessFieldCount && same_name(name, fields[static_cast<std::size_t>(expected)].name))
-        return expected;
-    for (int f = 0; f < kAccessFieldCount; ++f)
-        if (same_name(name, fields[static_cast<std::size_t>(f)].name))
-            return f;
-    return -1;
-}
-
-RowValues row_values(const pugi::xml_node& row) {
-    RowValues v;
-    int expected = 0;
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        const int f = field_index(a.name(), expected);
-        if (f < 0)
-            continue;
-        expected = f + 1;
-        if (!v.values[static_cast<std::size_t>(f)])
-            v.values[static_cast<std::size_t>(f)] = a.value();
-    }
-    return v;
-}
-
-// The integer conversion, with a shortcut for what the dialogs write: one to nine decimal digits
-// and nothing else, which the conversion reads as the same decimal number. The result goes out
-// through a reference: an optional returned through memory stalls on its own store every call.
-inline bool to_int(const char* text, std::int32_t& out) {
-    std::int32_t value = 0;
-    int n = 0;
-    for (; n < 9 && text[n] >= '0' && text[n] <= '9'; ++n)
-        value = value * 10 + (text[n] - '0');
-    if (n > 0 && text[n] == '\0') {
-        out = value;
-        return true;
-    }
-    const std::optional<std::int32_t> parsed = parse_int(text);
-    if (!parsed)
-        return false;
-    out = *parsed;
-    return true;
-}
-
-// The four octets of a slave address, or the number of the first part that does not convert
-// (1..4). Plain dotted text (four runs of one to three digits, single dots, no blanks) reads the
-// same through the splitting rule, so only other texts take the general way.
-int slave_address(const char* text, std::uint32_t& ip, std::array<std::string, 4>& parts) {
+// The slave address a.b.c.d as a*2^24 + b*2^16 + c*2^8 + d; fails on the first part that is no
+// integer.
+Result<std::uint32_t> slave_address(const char* text, const RowPlace& place) {
+    const std::array<std::string, 4> parts = split_address_for_compile(text);
     std::uint32_t value = 0;
-    const char* p = text;
-    for (int part = 0; part < 4; ++part) {
-        std::uint32_t octet = 0;
-        int digits = 0;
-        for (; digits < 3 && *p >= '0' && *p <= '9'; ++p, ++digits)
-            octet = octet * 10 + static_cast<std::uint32_t>(*p - '0');
-        if (digits == 0 || *p != (part < 3 ? '.' : '\0'))
-            break;
-        value = (value << 8) | (octet & 0xFF);
-        if (part == 3) {
-            ip = value;
-            return 0;
-        }
-        ++p;
-    }
-    parts = split_address_for_compile(text);
-    value = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::optional<std::int32_t> part = parse_int(parts[i]);
         if (!part)
-            return static_cast<int>(i) + 1;
+            return Status::failure(place.text() + ", attribute \"IP_Address\": the value " + in_quotes(text) +
+                                   " is not an address of four integers (part " + std::to_string(i + 1) +
+                                   " is " + in_quotes(parts[i]) + ").");
         value = (value << 8) | static_cast<std::uint8_t>(*part);
     }
-    ip = value;
-    return 0;
+    return value;
 }
 
-// A required integer attribute; on failure `status` holds the stopping error.
-bool required_int(const RowValues& v, AccessField f, const RowPlace& place, std::int32_t& out,
-                  Status& status) {
-    if (!v[f]) {
-        status = place.missing(f);
-        return false;
-    }
-    if (!to_int(v[f], out)) {
-        status = place.not_integer(f, v[f]);
-        return false;
-    }
-    return true;
+// A required integer attribute.
+Result<std::int32_t> required_int(const RowValues& v, AccessField f, const RowPlace& place) {
+    if (!v[f])
+        return place.missing(f);
+    const std::optional<std::int32_t> n = parse_int(v[f]);
+    if (!n)
+        return place.not_integer(f, v[f]);
+    return *n;
 }
 
 bool flag_on(const char* value) {
@@ -274,40 +209,35 @@ bool flag_on(const char* value) {
 
 // One request, attribute by attribute in a fixed order, so that a row with several faults always
 // reports the same first one.
-Status convert_request(const pugi::xml_node& node, bool write_row, const RowPlace& place, RequestRecord& r) {
+Result<RequestRecord> convert_request(const pugi::xml_node& node, bool write_row, const RowPlace& place) {
     if (node.type() != pugi::node_element)
         return place.not_element(node);
-    const RowValues v = row_values(node);
-    r = RequestRecord{};
-    Status status;
-    std::int32_t n = 0;
+    const RowValues v{access_row_attributes(node)};
+    RequestRecord r;
 
     // 1. Slave address: four parts, every one an integer.
     if (!v[F::IP_Address])
         return place.missing(F::IP_Address);
-    std::array<std::string, 4> parts;
-    if (const int bad = slave_address(v[F::IP_Address], r.slave_ip, parts); bad != 0)
-        return Status::failure(place.text() + ", attribute \"IP_Address\": the value " +
-                               in_quotes(v[F::IP_Address]) + " is not an address of four integers (part " +
-                               std::to_string(bad) + " is " +
-                               in_quotes(parts[static_cast<std::size_t>(bad - 1)]) + ").");
+    const Result<std::uint32_t> ip = slave_address(v[F::IP_Address], place);
+    if (!ip)
+        return ip.status();
+    r.slave_ip = *ip;
 
     // 2. Port, 502 when missing or not a number.
-    std::int32_t port = 502;
-    if (v[F::Port] && !to_int(v[F::Port], port))
-        port = 502;
-    r.Port = static_cast<std::uint16_t>(port);
+    r.Port = static_cast<std::uint16_t>(v[F::Port] ? parse_int(v[F::Port]).value_or(502) : 502);
 
     // 3. Unit identifier.
-    if (!required_int(v, F::Slave_ID, place, n, status))
-        return status;
-    r.Slave_ID = static_cast<std::uint8_t>(n);
+    const Result<std::int32_t> slave_id = required_int(v, F::Slave_ID, place);
+    if (!slave_id)
+        return slave_id.status();
+    r.Slave_ID = static_cast<std::uint8_t>(*slave_id);
 
     // 4. Write rows need the count before the type: it picks the single or multiple function.
     if (write_row) {
-        if (!required_int(v, F::NPoint, place, n, status))
-            return status;
-        r.NPoint = static_cast<std::uint16_t>(n);
+        const Result<std::int32_t> npoint = required_int(v, F::NPoint, place);
+        if (!npoint)
+            return npoint.status();
+        r.NPoint = static_cast<std::uint16_t>(*npoint);
     }
 
     // 5. Type.
@@ -332,9 +262,10 @@ Status convert_request(const pugi::xml_node& node, bool write_row, const RowPlac
 
     // 6. Read rows: the count, then the bytes the response yields.
     if (!write_row) {
-        if (!required_int(v, F::NPoint, place, n, status))
-            return status;
-        r.NPoint = static_cast<std::uint16_t>(n);
+        const Result<std::int32_t> npoint = required_int(v, F::NPoint, place);
+        if (!npoint)
+            return npoint.status();
+        r.NPoint = static_cast<std::uint16_t>(*npoint);
         const std::uint32_t points = r.NPoint;
         const bool bits =
             r.function_code == FunctionReadCoils || r.function_code == FunctionReadDiscreteInputs;
@@ -342,15 +273,18 @@ Status convert_request(const pugi::xml_node& node, bool write_row, const RowPlac
     }
 
     // 7.-9. Address, poll time, error limit.
-    if (!required_int(v, F::Address, place, n, status))
-        return status;
-    r.Address = static_cast<std::uint16_t>(n);
-    if (!required_int(v, F::PollTime, place, n, status))
-        return status;
-    r.PollTime = static_cast<std::uint32_t>(n);
-    if (!required_int(v, F::MaxError, place, n, status))
-        return status;
-    r.MaxError = static_cast<std::uint32_t>(n);
+    const Result<std::int32_t> address = required_int(v, F::Address, place);
+    if (!address)
+        return address.status();
+    r.Address = static_cast<std::uint16_t>(*address);
+    const Result<std::int32_t> poll_time = required_int(v, F::PollTime, place);
+    if (!poll_time)
+        return poll_time.status();
+    r.PollTime = static_cast<std::uint32_t>(*poll_time);
+    const Result<std::int32_t> max_error = required_int(v, F::MaxError, place);
+    if (!max_error)
+        return max_error.status();
+    r.MaxError = static_cast<std::uint32_t>(*max_error);
 
     // 10. Write on change.
     if (write_row) {
@@ -360,12 +294,14 @@ Status convert_request(const pugi::xml_node& node, bool write_row, const RowPlac
     }
 
     // 11.-12. Place in the DeviceNet area.
-    if (!required_int(v, F::Position, place, n, status))
-        return status;
-    r.Position = static_cast<std::uint16_t>(n);
-    if (!required_int(v, F::Bit, place, n, status))
-        return status;
-    r.Bit = static_cast<std::uint16_t>(n);
+    const Result<std::int32_t> position = required_int(v, F::Position, place);
+    if (!position)
+        return position.status();
+    r.Position = static_cast<std::uint16_t>(*position);
+    const Result<std::int32_t> bit = required_int(v, F::Bit, place);
+    if (!bit)
+        return bit.status();
+    r.Bit = static_cast<std::uint16_t>(*bit);
 
     // 13. Float conversion. Without Float_Conv or Endian the conversion flags fall back to 0,
     // while an operation code already taken stays.
@@ -386,7 +322,7 @@ Status convert_request(const pugi::xml_node& node, bool write_row, const RowPlac
         r.write_flags |= kWriteSwapW;
     if (flag_on(v[F::Swap]))
         r.write_flags |= kWriteSwap;
-    return Status::success();
+    return r;
 }
 
 Status read_access_table(const fs::path& file, const pugi::xml_node& root, ConfigImage& image) {
@@ -414,9 +350,10 @@ Status read_access_table(const fs::path& file, const pugi::xml_node& root, Confi
             if (!is_row(node))
                 continue;
             const RowPlace place{file, write_row ? "Modbus_Write" : "Modbus_Read", ++row};
-            if (Status s = convert_request(node, write_row, place, image.requests[index]); !s)
-                return s;
-            ++index;
+            Result<RequestRecord> request = convert_request(node, write_row, place);
+            if (!request)
+                return request.status();
+            image.requests[index++] = *request;
         }
     }
     image.param.request_count = static_cast<std::uint32_t>(index);
@@ -464,28 +401,28 @@ Status Compile_Bin(ConfigImage& image, const CompileSources& files) {
 
     {
         pugi::xml_document doc;
-        pugi::xml_node root;
-        if (Status s = load_source(files.ParGen_File, doc, root); !s)
-            return s;
-        if (root)
-            read_settings(root, image.param);
+        const Result<pugi::xml_node> root = load_source(files.ParGen_File, doc);
+        if (!root)
+            return root.status();
+        if (*root)
+            read_settings(*root, image.param);
     }
     {
         pugi::xml_document doc;
-        pugi::xml_node root;
-        if (Status s = load_source(files.ModbusTCPM_SetAccess_File, doc, root); !s)
-            return s;
-        if (root)
-            if (Status s = read_access_table(files.ModbusTCPM_SetAccess_File, root, image); !s)
+        const Result<pugi::xml_node> root = load_source(files.ModbusTCPM_SetAccess_File, doc);
+        if (!root)
+            return root.status();
+        if (*root)
+            if (Status s = read_access_table(files.ModbusTCPM_SetAccess_File, *root, image); !s)
                 return s;
     }
     {
         pugi::xml_document doc;
-        pugi::xml_node root;
-        if (Status s = load_source(files.Diagnosis_File, doc, root); !s)
-            return s;
-        if (root)
-            if (Status s = read_diagnosis_list(files.Diagnosis_File, root, image); !s)
+        const Result<pugi::xml_node> root = load_source(files.Diagnosis_File, doc);
+        if (!root)
+            return root.status();
+        if (*root)
+            if (Status s = read_diagnosis_list(files.Diagnosis_File, *root, image); !s)
                 return s;
     }
 

@@ -204,14 +204,12 @@ Status Save_Bin(const ConfigImage& image, const std::filesystem::path& conf_fold
     return save_file_atomic(file, image.bytes());
 }
 
-std::optional<DecodedImage> decode_image(std::string_view bytes, std::string& error) {
-    if (bytes.size() != kImageSize) {
-        error = "wrong size: " + std::to_string(bytes.size()) + " bytes, a configuration image has " +
-                std::to_string(kImageSize) + " bytes";
-        return std::nullopt;
-    }
+Result<DecodedImage> decode_image(std::string_view bytes) {
+    if (bytes.size() != kImageSize)
+        return Status::failure("wrong size: " + std::to_string(bytes.size()) +
+                               " bytes, a configuration image has " + std::to_string(kImageSize) + " bytes");
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::optional<DecodedImage> image(std::in_place);
+    Result<DecodedImage> image = DecodedImage{};
     for (std::size_t k = 0; k < kRequestCapacity; ++k)
         image->requests[k] = deserialise_request(data + kRequestTableOffset + k * kRequestRecordSize);
     const std::uint8_t* block = data + kParamBlockOffset;

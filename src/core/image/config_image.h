@@ -179,7 +179,7 @@ struct DecodedImage {
     bool checksum_matches() const { return computed_checksum == param.checksum; }
 };
 
-// Decodes exactly kImageSize bytes; any other size gives nothing and a reason in `error`.
-std::optional<DecodedImage> decode_image(std::string_view bytes, std::string& error);
+// Decodes exactly kImageSize bytes; any other size fails with the reason.
+Result<DecodedImage> decode_image(std::string_view bytes);
 
 } // namespace qx

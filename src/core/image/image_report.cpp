@@ -111,11 +111,12 @@ Analysis analyse(std::string_view bytes, std::uint64_t file_size) {
                              " bytes, a configuration image has " + std::to_string(kImageSize) + " bytes");
         return a;
     }
-    a.image = decode_image(bytes, error);
-    if (!a.image) {
-        a.problems.push_back(error);
+    Result<DecodedImage> decoded = decode_image(bytes);
+    if (!decoded) {
+        a.problems.push_back(decoded.error());
         return a;
     }
+    a.image = std::move(*decoded);
     const ParamBlock& p = a.image->param;
     if (!a.image->checksum_matches())
         a.problems.push_back("checksum mismatch: stored " + std::to_string(p.checksum) + ", computed " +

@@ -110,12 +110,12 @@ Status write_pargen(const std::filesystem::path& path, const ParGenRecord& recor
     return save_file_atomic(path, pargen_xml(record));
 }
 
-ParGenCheckResult Controllo_Dati(const ParGenRecord& record, const StringTable& strings) {
+CheckResult Controllo_Dati(const ParGenRecord& record, const StringTable& strings) {
     for (const RangeCheck& check : kRangeChecks) {
         if (check.only_when != nullptr && !pargen_flag_set(record[*check.only_when]))
             continue;
         if (!in_range(record[check.field], check.low, check.high))
-            return {false, strings[check.slot], check.field};
+            return CheckResult::failure(strings[check.slot], 0, 0, static_cast<int>(check.field));
     }
     return {};
 }

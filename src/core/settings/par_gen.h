@@ -82,17 +82,9 @@ std::string pargen_xml(const ParGenRecord& record);
 // Replaces the file through the atomic save.
 Status write_pargen(const std::filesystem::path& path, const ParGenRecord& record);
 
-struct ParGenCheckResult {
-    bool ok = true;
-    std::string message; // the failing check's text, as the error box shows it
-    ParGenField field{}; // the field that failed (valid only when !ok)
-
-    explicit operator bool() const { return ok; }
-};
-
 // The 18 save checks in their order; the first failure gives its string-table text. The gateway
 // octets are checked only while TCP_EN_GAT is "1", the start address only while DNet_En_Mod_Error
 // is "1".
-ParGenCheckResult Controllo_Dati(const ParGenRecord& record, const StringTable& strings);
+CheckResult Controllo_Dati(const ParGenRecord& record, const StringTable& strings);
 
 } // namespace qx

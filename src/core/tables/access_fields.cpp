@@ -1,5 +1,7 @@
 #include "tables/access_fields.h"
 
+#include "common/text.h"
+
 namespace qx {
 
 namespace {
@@ -107,6 +109,16 @@ AccessField access_column_field(AccessList list, int column) {
 
 const char* access_list_element(AccessList list) {
     return list == AccessList::Read ? "Modbus_Read" : "Modbus_Write";
+}
+
+int access_field_index(const char* name, int expected) {
+    if (expected >= 0 && expected < kAccessFieldCount &&
+        same_name(name, kFields[static_cast<std::size_t>(expected)].name))
+        return expected;
+    for (int f = 0; f < kAccessFieldCount; ++f)
+        if (same_name(name, kFields[static_cast<std::size_t>(f)].name))
+            return f;
+    return -1;
 }
 
 std::vector<std::string> access_choices(AccessList list, AccessField field, int area_size) {

@@ -111,6 +111,11 @@ inline const char* access_field_name(AccessField field) {
     return access_field(field).name;
 }
 
+// The field whose attribute is named `name`, or -1 for a name that is no field. Rows list their
+// attributes in field order, so a reader passes the field after the last one found as `expected`,
+// which is tried first.
+int access_field_index(const char* name, int expected = 0);
+
 // The choices a list editor offers: the field's fixed choices, or for Position "0" up to
 // `area_size` - 1. Empty for the other editors.
 std::vector<std::string> access_choices(AccessList list, AccessField field,

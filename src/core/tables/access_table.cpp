@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include <pugixml.hpp>
 
@@ -15,99 +14,13 @@ namespace qx {
 
 namespace {
 
-const std::array<XmlNameWords, kAccessFieldCount> kFieldWords = [] {
-    std::array<XmlNameWords, kAccessFieldCount> all{};
-    for (std::size_t f = 0; f < all.size(); ++f)
-        all[f] = xml_name_words(access_fields()[f].name);
-    return all;
-}();
-
-// The field whose attribute is named `name`, or -1. Files list the attributes in field order, so
-// the field expected next is tried first. `padded`: the name lies in the padded document text.
-int match_field(const char* name, int guess, bool padded) {
-    if (padded) {
-        if (guess < kAccessFieldCount &&
-            xml_same_padded_name(name, kFieldWords[static_cast<std::size_t>(guess)]))
-            return guess;
-        for (int i = 0; i < kAccessFieldCount; ++i)
-            if (xml_same_padded_name(name, kFieldWords[static_cast<std::size_t>(i)]))
-                return i;
-        return -1;
-    }
-    if (guess < kAccessFieldCount && same_name(name, access_fields()[static_cast<std::size_t>(guess)].name))
-        return guess;
-    for (int i = 0; i < kAccessFieldCount; ++i)
-        if (same_name(name, access_fields()[static_cast<std::size_t>(i)].name))
-            return i;
-    return -1;
-}
-
-// Lays out a row's texts (`count` of them) as RowTable stores them, each followed by its zero
-// byte, in `out`; ends[c] is the offset of text c's zero byte. Texts in the padded document text
-// are copied a word at a time (no call, no branch per byte); any other goes through strlen and
-// memcpy. False when the row does not fit.
-template <std::size_t Room>
-bool join_row(const char* const* values, int count, const XmlText& text, char (&out)[Room], std::size_t& used,
-              std::uint32_t* ends) {
-    used = 0;
-    for (int c = 0; c < count; ++c) {
-        const char* v = values[c];
-        if (text.holds(v)) {
-            // Each word read starts at or before the text's zero byte, which lies inside the
-            // document text: the padding covers the rest.
-            for (std::size_t n = 0;; n += 8) {
-                if (used + n + 8 > Room)
-                    return false;
-                const std::uint64_t word = xml_word(v + n);
-                std::memcpy(out + used + n, &word, 8);
-                if (const int zero = xml_word_zero(word); zero < 8) {
-                    used += n + static_cast<std::size_t>(zero) + 1;
-                    break;
-                }
-            }
-        } else {
-            const std::size_t size = std::strlen(v) + 1;
-            if (used + size > Room)
-                return false;
-            std::memcpy(out + used, v, size);
-            used += size;
-        }
-        ends[c] = static_cast<std::uint32_t>(used - 1);
-    }
-    return true;
-}
-
 // Fills rows 1.. of `rows` from the list element; `loaded` counts the whole requests stored.
-Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, const XmlText& text,
-                 AccessList which, RowTable& rows, int& loaded, int& left_out) {
+Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, AccessList which,
+                 RowTable& rows, int& loaded, int& left_out) {
     const char* element_name = access_list_element(which);
     const pugi::xml_node list = root.child(element_name);
     if (!list)
         return xml_content_fault(path, std::string("the element ") + element_name + " is missing");
-    std::array<int, kAccessFieldCount> column{};
-    for (int f = 0; f < kAccessFieldCount; ++f)
-        column[static_cast<std::size_t>(f)] = access_column(which, static_cast<AccessField>(f));
-    // Files list the attributes in field order: after field f the field expected next is next[f].
-    std::array<int, kAccessFieldCount> next{};
-    for (int f = 0; f < kAccessFieldCount; ++f) {
-        int n = f + 1;
-        while (n < kAccessFieldCount && column[static_cast<std::size_t>(n)] == 0)
-            ++n;
-        next[static_cast<std::size_t>(f)] = n;
-    }
-    // The list's fields in column order, and their names as words.
-    std::array<int, kAccessFieldCount> order{};
-    std::array<XmlNameWords, kAccessFieldCount> order_words{};
-    int count = 0;
-    for (int f = 0; f < kAccessFieldCount; ++f) {
-        if (column[static_cast<std::size_t>(f)] != 0) {
-            order[static_cast<std::size_t>(count)] = f;
-            order_words[static_cast<std::size_t>(count)] = kFieldWords[static_cast<std::size_t>(f)];
-            ++count;
-        }
-    }
-    // When the document was parsed in place, all its names and values lie in the padded text.
-    const bool padded = text.begin != text.end;
     for (pugi::xml_node request = list.first_child(); request; request = request.next_sibling()) {
         // Comments, processing instructions and stray text between the rows are not requests.
         if (request.type() != pugi::node_element)
@@ -117,69 +30,19 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
             continue;
         }
         const int row = loaded + 1;
-        // The row's texts by column, pointing into the document; stored in one go once complete.
-        std::array<const char*, kAccessFieldCount> values;
-        pugi::xml_attribute a = request.first_attribute();
-        // A row as this program writes it holds the list's attributes in field order. While that
-        // holds, each name is compared with the one field it must be and its value goes to the next
-        // column; once every column has its value nothing after it can count (a repeated name counts
-        // the first time only, an unknown one never), so the rest of the row is not read. Every name
-        // but the null attribute's empty one lies in the padded text.
-        int k = 0;
-        if (padded) {
-            for (;;) {
-                const char* name = a.name();
-                if (name[0] == '\0' || !xml_same_padded_name(name, order_words[static_cast<std::size_t>(k)]))
-                    break;
-                values[static_cast<std::size_t>(k)] = a.value();
-                if (++k == count)
-                    break;
-                a = a.next_attribute();
-            }
+        const std::array<const char*, kAccessFieldCount> values = access_row_attributes(request);
+        for (const AccessFieldInfo& info : access_fields()) {
+            const int column = access_column(which, info.field);
+            if (column == 0)
+                continue;
+            const char* value = values[static_cast<std::size_t>(info.field)];
+            if (value == nullptr)
+                value = info.fallback;
+            if (value == nullptr) // the row stays out: the caller empties it
+                return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
+                                                   " has no attribute " + info.name);
+            rows.set_cell(row, column, value);
         }
-        if (k < count) {
-            // Any other row: from where the order broke, each attribute is matched by its name.
-            std::uint32_t seen = 0;
-            for (int j = 0; j < k; ++j)
-                seen |= std::uint32_t{1} << order[static_cast<std::size_t>(j)];
-            int guess = order[static_cast<std::size_t>(k)];
-            // Three calls into pugixml per attribute and no more: an attribute always has a non-empty
-            // name and the null attribute past the last one has the empty name, so the name ends the loop.
-            for (;; a = a.next_attribute()) {
-                const char* name = a.name();
-                if (name[0] == '\0')
-                    break;
-                const int f = match_field(name, guess, text.holds(name));
-                if (f < 0)
-                    continue;
-                guess = next[static_cast<std::size_t>(f)];
-                const std::uint32_t bit = std::uint32_t{1} << f;
-                if (seen & bit) // the first of two equal names counts
-                    continue;
-                seen |= bit;
-                if (const int c = column[static_cast<std::size_t>(f)])
-                    values[static_cast<std::size_t>(c - 1)] = a.value();
-            }
-            for (int f = 0; f < kAccessFieldCount; ++f) {
-                const int c = column[static_cast<std::size_t>(f)];
-                if (c == 0 || (seen & (std::uint32_t{1} << f)))
-                    continue;
-                const char* fallback = access_fields()[static_cast<std::size_t>(f)].fallback;
-                if (fallback == nullptr)
-                    return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
-                                                       " has no attribute " +
-                                                       access_fields()[static_cast<std::size_t>(f)].name);
-                values[static_cast<std::size_t>(c - 1)] = fallback;
-            }
-        }
-        // Rows as the dialogs write them fit easily; a longer one is stored text by text.
-        char joined[2048];
-        std::size_t used = 0;
-        std::array<std::uint32_t, kAccessFieldCount> ends{};
-        if (join_row(values.data(), count, text, joined, used, ends.data()))
-            rows.set_row_text(row, std::string_view(joined, used), ends.data());
-        else
-            rows.set_row_values(row, values.data());
         loaded = row;
     }
     return Status::success();
@@ -308,6 +171,21 @@ std::optional<RowFailure> check_request(const RowTable& rows, AccessList which, 
 
 } // namespace
 
+std::array<const char*, kAccessFieldCount> access_row_attributes(const pugi::xml_node& row) {
+    std::array<const char*, kAccessFieldCount> values{};
+    // Rows list their attributes in field order: the field after the last one found is tried first.
+    int expected = 0;
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        const int f = access_field_index(a.name(), expected);
+        if (f < 0)
+            continue;
+        expected = f + 1;
+        if (values[static_cast<std::size_t>(f)] == nullptr)
+            values[static_cast<std::size_t>(f)] = a.value();
+    }
+    return values;
+}
+
 bool access_is_bit_type(AccessList list, std::string_view type) {
     const std::string_view t = trim(type);
     return equals_upper(t, kCoilStatus) || (list == AccessList::Read && equals_upper(t, kInputStatus));
@@ -341,14 +219,12 @@ Status Read_Access_Table(const std::filesystem::path& path, AccessTable& table,
     };
     pugi::xml_document doc;
     bool present = false;
-    XmlText text;
-    if (Status s = load_xml_file_if_present(path, doc, present, text); !s || !present)
+    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
         return finish(s);
     const pugi::xml_node root = doc.first_child();
-    Status s = read_list(path, root, text, AccessList::Read, table.read, read_loaded, left_out.read_left_out);
+    Status s = read_list(path, root, AccessList::Read, table.read, read_loaded, left_out.read_left_out);
     if (s)
-        s = read_list(path, root, text, AccessList::Write, table.write, write_loaded,
-                      left_out.write_left_out);
+        s = read_list(path, root, AccessList::Write, table.write, write_loaded, left_out.write_left_out);
     return finish(s);
 }
 
@@ -364,7 +240,7 @@ Status Write_Access_Table(const std::filesystem::path& path, const AccessTable& 
     return save_file_atomic(path, access_table_xml(table));
 }
 
-TableCheckResult Controllo_dati(const AccessTable& table, const StringTable& strings) {
+CheckResult Controllo_dati(const AccessTable& table, const StringTable& strings) {
     int total = 0;
     for (const AccessList which : {AccessList::Read, AccessList::Write}) {
         const RowTable& rows = table.list(which);

@@ -4,6 +4,7 @@
 //
 // Each list is the RowTable its grid shows: 2000 rows, column 0 the row number, then one column per
 // field in file order (the read list has no OnChange column: 17 value columns; the write list 18).
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,10 +14,18 @@
 #include "tables/access_fields.h"
 #include "tables/row_table.h"
 
+namespace pugi {
+class xml_node;
+}
+
 namespace qx {
 
 // The configuration image holds this many request records for both lists together.
 inline constexpr int kAccessRequestCapacity = 1024;
+
+// The attributes of a request row by field, each the first attribute of its name; null when missing.
+// Names that are no field are passed over.
+std::array<const char*, kAccessFieldCount> access_row_attributes(const pugi::xml_node& row);
 
 // Bit types carry one bit per object: in the read list "COIL STATUS" and "INPUT STATUS", in the write
 // list only "COIL STATUS", compared after trimming and upper-casing. Any other text is a register type.
@@ -65,6 +74,6 @@ Status Write_Access_Table(const std::filesystem::path& path, const AccessTable& 
 // of its list; the first failure gives "Error row " + row + the check's text [+ limit]. When every
 // row passes and the lists together hold more than kAccessRequestCapacity requests, fails with
 // slot 1473 followed by the total (list and row 0).
-TableCheckResult Controllo_dati(const AccessTable& table, const StringTable& strings);
+CheckResult Controllo_dati(const AccessTable& table, const StringTable& strings);
 
 } // namespace qx

@@ -76,7 +76,7 @@ Status Write_Diagnosis_List(const std::filesystem::path& path, const DiagnosisLi
     return save_file_atomic(path, diagnosis_list_xml(list));
 }
 
-TableCheckResult Controllo_dati(const DiagnosisList& list, const StringTable& strings) {
+CheckResult Controllo_dati(const DiagnosisList& list, const StringTable& strings) {
     const int end = list.rows.list_end();
     for (int r = 1; r <= end; ++r) {
         if (!ipv4_text_check(list.rows.cell(r, kDiagnosisIPColumn)))

@@ -47,6 +47,6 @@ Status Write_Diagnosis_List(const std::filesystem::path& path, const DiagnosisLi
 
 // The save check: each entry up to the list end must pass the IPv4 text check, untrimmed; the first
 // failure gives slot 1509, the row number and slot 1510.
-TableCheckResult Controllo_dati(const DiagnosisList& list, const StringTable& strings);
+CheckResult Controllo_dati(const DiagnosisList& list, const StringTable& strings);
 
 } // namespace qx

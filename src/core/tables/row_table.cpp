@@ -8,45 +8,15 @@
 namespace qx {
 
 RowTable::RowTable(int rows, int value_columns)
-    : rows_(rows), columns_(value_columns), labels_(static_cast<std::size_t>(rows)),
-      texts_(static_cast<std::size_t>(rows)),
-      ends_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(value_columns)) {
-    for (int r = 1; r <= rows_; ++r)
-        clear_row_values(r);
-}
+    : rows_(rows), columns_(value_columns),
+      cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(value_columns + 1)) {}
 
 void RowTable::set_cell(int row, int column, std::string_view text) {
-    if (column == 0) {
-        labels_[static_cast<std::size_t>(row - 1)].assign(text);
-        return;
-    }
-    std::uint32_t* e = ends(row);
-    const std::uint32_t start = column == 1 ? 0 : e[column - 2] + 1;
-    const std::uint32_t old_size = e[column - 1] - start;
-    // replace() copes with a text taken from this same row.
-    texts_[static_cast<std::size_t>(row - 1)].replace(start, old_size, text);
-    const std::uint32_t new_size = static_cast<std::uint32_t>(text.size());
-    for (int c = column - 1; c < columns_; ++c)
-        e[c] = e[c] - old_size + new_size;
-}
-
-void RowTable::set_row_values(int row, const char* const* values) {
-    std::string& text = texts_[static_cast<std::size_t>(row - 1)];
-    std::uint32_t* e = ends(row);
-    text.clear(); // keeps the buffer: a reload allocates nothing
-    for (int c = 0; c < columns_; ++c) {
-        const char* value = values[c];
-        std::size_t size = 0;
-        while (value[size] != '\0') // short texts: cheaper than a call
-            ++size;
-        text.append(value, size + 1); // with its terminating zero
-        e[c] = static_cast<std::uint32_t>(text.size() - 1);
-    }
-}
-
-void RowTable::set_row_text(int row, std::string_view joined, const std::uint32_t* ends) {
-    texts_[static_cast<std::size_t>(row - 1)].assign(joined);
-    std::copy(ends, ends + columns_, this->ends(row));
+    std::string& cell = cells_[index(row, column)];
+    if (text.data() >= cell.data() && text.data() <= cell.data() + cell.size())
+        cell = std::string(text); // a part of the cell itself
+    else
+        cell.assign(text);
 }
 
 void RowTable::clear_values() {
@@ -55,15 +25,13 @@ void RowTable::clear_values() {
 }
 
 void RowTable::clear_row_values(int row) {
-    texts_[static_cast<std::size_t>(row - 1)].assign(static_cast<std::size_t>(columns_), '\0');
-    std::uint32_t* e = ends(row);
-    for (int c = 0; c < columns_; ++c)
-        e[c] = static_cast<std::uint32_t>(c);
+    for (int c = 1; c <= columns_; ++c)
+        cells_[index(row, c)].clear();
 }
 
 void RowTable::swap_row_values(int row_a, int row_b) {
-    texts_[static_cast<std::size_t>(row_a - 1)].swap(texts_[static_cast<std::size_t>(row_b - 1)]);
-    std::swap_ranges(ends(row_a), ends(row_a) + columns_, ends(row_b));
+    for (int c = 1; c <= columns_; ++c)
+        cells_[index(row_a, c)].swap(cells_[index(row_b, c)]);
 }
 
 int RowTable::list_end() const {

@@ -5,7 +5,6 @@
 // Numbering follows the dialogs and their messages: data rows are 1..row_count() (the header row is
 // not stored), columns are 0..column_count(), where column 0 is the fixed label column (row number
 // or index text) and columns 1..column_count() hold the values. Column 1 is the key column.
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,26 +21,11 @@ public:
     int column_count() const { return columns_; }
 
     // 1 <= row <= row_count(), 0 <= column <= column_count(); anything else is a programming error.
-    // The view stays valid until its row changes.
-    std::string_view cell(int row, int column) const {
-        if (column == 0)
-            return labels_[static_cast<std::size_t>(row - 1)];
-        const std::uint32_t* e = ends(row);
-        const std::uint32_t start = column == 1 ? 0 : e[column - 2] + 1;
-        return {texts_[static_cast<std::size_t>(row - 1)].data() + start, e[column - 1] - start};
-    }
-    // The same text as a C string: every cell is stored with a terminating zero byte.
-    const char* cell_c_str(int row, int column) const { return cell(row, column).data(); }
+    // The view stays valid until the cell changes.
+    std::string_view cell(int row, int column) const { return cells_[index(row, column)]; }
+    // The same text as a C string.
+    const char* cell_c_str(int row, int column) const { return cells_[index(row, column)].c_str(); }
     void set_cell(int row, int column, std::string_view text);
-
-    // Replaces columns 1..column_count() of one row at once with `values[0]`, `values[1]`, ...:
-    // what a reader does for every row of a file. Each value is a zero-terminated text that does not
-    // lie in this table.
-    void set_row_values(int row, const char* const* values);
-
-    // The same from texts already laid out as a row stores them: `joined` holds the column_count()
-    // texts, each followed by a zero byte, and ends[c] is the offset of column c+1's zero byte.
-    void set_row_text(int row, std::string_view joined, const std::uint32_t* ends);
 
     // Empties columns 1..column_count() of every row; labels stay.
     void clear_values();
@@ -57,21 +41,14 @@ public:
     bool operator==(const RowTable&) const = default;
 
 private:
-    // A row's values live in one buffer, each followed by a zero byte, so that a table of thousands
-    // of rows is a few thousand buffers rather than tens of thousands of strings; ends_ holds, per
-    // row, the offset of each value's terminating zero.
-    const std::uint32_t* ends(int row) const {
-        return ends_.data() + static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_);
-    }
-    std::uint32_t* ends(int row) {
-        return ends_.data() + static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_);
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_ + 1) +
+               static_cast<std::size_t>(column);
     }
 
     int rows_;
     int columns_;
-    std::vector<std::string> labels_; // column 0
-    std::vector<std::string> texts_;  // columns 1..columns_ of each row
-    std::vector<std::uint32_t> ends_; // columns_ per row
+    std::vector<std::string> cells_; // row by row, columns 0..columns_
 };
 
 // Moves the values of rows a..N-1 one row down and empties row a (columns 1 and up); the values of

@@ -418,7 +418,7 @@ ParGenRecord TFParGen::record_from_controls() const {
 }
 
 bool TFParGen::Controllo_Dati() {
-    const ParGenCheckResult result = qx::Controllo_Dati(record_from_controls(), ctx_.state.strings);
+    const CheckResult result = qx::Controllo_Dati(record_from_controls(), ctx_.state.strings);
     if (!result)
         ctx_.messages.error(this, qs(result.message));
     return result.ok;
