@@ -135,11 +135,11 @@ void TFDiagnosisModbusTCPMaster::select_entry(int row) {
 bool TFDiagnosisModbusTCPMaster::Controllo_dati() {
     if (!list_)
         return false;
-    const TableCheckResult result = qx::Controllo_dati(*list_, ctx_.state.strings);
+    const CheckResult result = qx::Controllo_dati(*list_, ctx_.state.strings);
     if (result)
         return true;
     if (result.row > 0) {
-        ACG->select_cell(result.row, result.column);
+        ACG->select_cell(result.row, result.field);
         ACG->setFocus();
     }
     ctx_.messages.error(this, qs(result.message));

@@ -201,13 +201,13 @@ void TFSetAccessTCP::select_request(AccessList list, int row) {
 bool TFSetAccessTCP::Controllo_dati() {
     if (!table_)
         return false;
-    const TableCheckResult result = qx::Controllo_dati(*table_, ctx_.state.strings);
+    const CheckResult result = qx::Controllo_dati(*table_, ctx_.state.strings);
     if (result)
         return true;
     if (result.row > 0) {
         const AccessList list = result.list == 0 ? AccessList::Read : AccessList::Write;
         PageControl1->setCurrentWidget(list == AccessList::Read ? TS_Modbus_Read : TS_Modbus_Write);
-        grid(list)->select_cell(result.row, result.column);
+        grid(list)->select_cell(result.row, result.field);
         grid(list)->setFocus();
     }
     ctx_.messages.error(this, qs(result.message));
