@@ -112,8 +112,9 @@ std::set<int> slots_with_text() {
     s.insert(1230);
     range(1232, 1246);
     range(1248, 1250);
-    range(1400, 1473);
-    range(1500, 1510);
+    range(1400, 1478);
+    range(1480, 1486);
+    range(1500, 1522);
     return s;
 }
 

@@ -17,6 +17,11 @@
 #include "shell/USoftOptions.h"
 #include "shell/startup.h"
 #include "shell/version.h"
+#include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/USetAccessTCP.h"
+#include "tables/access_table.h"
+#include "tables/diagnosis_list.h"
+#include "tables/grid_view.h"
 #include "update/UBoot.h"
 #include "widgets/look.h"
 #include "widgets/qt_text.h"
@@ -214,6 +219,73 @@ private slots:
         options->Btn_NextClick(options->Btn_Next);
         qx::test::save_screenshot_if_asked(options, QStringLiteral("software_options_language_page_2"));
         options->hide();
+    }
+
+    void table_windows_filled_with_sample_rows() {
+        Program p;
+        p.shell.folder.make_configuration("Plant A");
+        p.start();
+        p.shell.open_configuration("Plant A");
+        qx::AccessTable table;
+        const char* types[] = {"Coil Status", "Input Status", "Holding Register", "Input Register"};
+        for (int r = 1; r <= 12; ++r) {
+            for (qx::AccessList list : {qx::AccessList::Read, qx::AccessList::Write}) {
+                qx::RowTable& rows = table.list(list);
+                const auto put = [&](qx::AccessField field, const std::string& value) {
+                    if (const int c = qx::access_column(list, field); c > 0)
+                        rows.set_cell(r, c, value);
+                };
+                using F = qx::AccessField;
+                const bool bits = r % 4 < 2 && (list == qx::AccessList::Read || r % 4 == 0);
+                put(F::IP_Address, "192.168.1." + std::to_string(10 + r));
+                put(F::Port, "502");
+                put(F::Slave_ID, std::to_string(r));
+                put(F::Type, list == qx::AccessList::Read ? types[r % 4]
+                                                          : (bits ? "Coil Status" : "Holding Register"));
+                put(F::Address, std::to_string(100 * r));
+                put(F::NPoint, bits ? "16" : "4");
+                put(F::PollTime, "100");
+                put(F::OnChange, r % 2 ? "Y" : "N");
+                put(F::MaxError, "3");
+                put(F::Position, std::to_string(8 * (r - 1)));
+                put(F::Bit, bits ? "0" : "");
+                put(F::Float_Conv, r % 3 == 0 ? "Y" : "N");
+                put(F::Endian, r % 3 == 0 ? "Big" : "Little");
+                put(F::Operation, r % 3 == 0 ? ": 100" : "None");
+                put(F::Signed, r % 2 ? "Y" : "N");
+                put(F::Swap_W, "N");
+                put(F::Swap, r == 5 ? "" : "N");
+                put(F::Mnemonic, "Tank " + std::to_string(r) + " level");
+            }
+        }
+        // One row after a gap shows the greyed rows after the list end.
+        table.read.set_cell(14, 1, "192.168.1.99");
+        QVERIFY(qx::Write_Access_Table(p.shell.state.ModbusTCPM_SetAccess_File, table));
+        qx::DiagnosisList list;
+        for (int r = 1; r <= 10; ++r) {
+            list.rows.set_cell(r, 1, "192.168.1." + std::to_string(10 + r));
+            list.rows.set_cell(r, 2, "Slave " + std::to_string(r));
+        }
+        QVERIFY(qx::Write_Diagnosis_List(p.shell.state.Diagnosis_File, list));
+
+        auto* access = p.shell.windows.find_as<TFSetAccessTCP>(WindowId::SetAccess);
+        auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
+        QVERIFY(access && diagnosis);
+        QVERIFY(access->FormShow());
+        access->show();
+        QVERIFY(QTest::qWaitForWindowExposed(access));
+        QVERIFY(centred(access));
+        access->ACG_Modbus_Read->select_cell(3, 4);
+        qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_read"));
+        access->select_request(qx::AccessList::Write, 2);
+        qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_write"));
+        access->hide();
+        QVERIFY(diagnosis->FormShow());
+        diagnosis->show();
+        QVERIFY(QTest::qWaitForWindowExposed(diagnosis));
+        QVERIFY(centred(diagnosis));
+        qx::test::save_screenshot_if_asked(diagnosis, QStringLiteral("diagnosis"));
+        diagnosis->hide();
     }
 };
 

@@ -188,6 +188,15 @@ inline constexpr int kWriteErrorEndian = 1468;
 inline constexpr int kWriteErrorOperation = 1469;
 inline constexpr int kConfirmDeleteRow = 1470; // "Are you sure to delete the Row number "
 inline constexpr int kTooManyRequests = 1473;
+// Texts of the grids: an unreadable or oversized file, rows after a list's end, the context menu.
+inline constexpr int kOpenRowsRead = 1474;
+inline constexpr int kRowsBeyondGrid = 1475;
+inline constexpr int kListEndsBeforeRow = 1476;
+inline constexpr int kRowsAfterEndHoldData = 1477;
+inline constexpr int kSaveAnyway = 1478;
+inline constexpr int kMenuCopy = 1480; // then paste, delete, undo, redo
+inline constexpr int kPasteCutOff = 1485;
+inline constexpr int kEditStep = 1486;
 } // namespace set_access
 
 namespace diagnosis {
@@ -202,6 +211,15 @@ inline constexpr int kByte = 1507; // words of the index text
 inline constexpr int kBit = 1508;
 inline constexpr int kErrorRow = 1509; // "Error row "
 inline constexpr int kErrorAddress = 1510;
+// Texts of the grid, as for Set Access.
+inline constexpr int kOpenRowsRead = 1511;
+inline constexpr int kRowsBeyondGrid = 1512;
+inline constexpr int kListEndsBeforeRow = 1513;
+inline constexpr int kRowsAfterEndHoldData = 1514;
+inline constexpr int kSaveAnyway = 1515;
+inline constexpr int kMenuCopy = 1516; // then paste, delete, undo, redo
+inline constexpr int kPasteCutOff = 1521;
+inline constexpr int kEditStep = 1522;
 } // namespace diagnosis
 
 } // namespace qx::slot

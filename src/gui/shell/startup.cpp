@@ -5,6 +5,8 @@
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
 #include "shell/USoftOptions.h"
+#include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/USetAccessTCP.h"
 #include "update/UBoot.h"
 
 namespace qx::gui {
@@ -30,7 +32,8 @@ std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
     create<TFSoftOptions>(context, owner, WindowId::SoftOptions);
     create<TFParGen>(context, owner, WindowId::SetCommunication);
     create<TFBoot>(context, owner, WindowId::UpdateDevice);
-    // Start-up order of the rest: SetAccess, then Diagnosis.
+    create<TFSetAccessTCP>(context, owner, WindowId::SetAccess);
+    create<TFDiagnosisModbusTCPMaster>(context, owner, WindowId::Diagnosis);
     return main;
 }
 
