@@ -55,9 +55,11 @@ std::string usage_text() {
     std::vector<UsageLine> lines{{"qxcfg --help", "this text"}, {"qxcfg --version", "the version"}};
     for (const Verb& v : verbs)
         split_usage(v.usage, lines);
+    // Descriptions start one column after the longest synopsis that has one beside it.
     std::size_t column = 0;
     for (const UsageLine& l : lines)
-        column = std::max(column, l.synopsis.size());
+        if (!l.description.empty())
+            column = std::max(column, l.synopsis.size());
     std::string text = "usage: qxcfg VERB [ARGS]\n\n";
     for (const UsageLine& l : lines) {
         std::string line = "  " + l.synopsis;

@@ -17,10 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* usage =
-    "qxcfg job DIR --ip A.B.C.D [--option 0|1|2] [--no-read-back] [--exe-folder F]\n"
-    "                   write Ethernet_Update.xml for DIR's configuration into the executable's\n"
-    "                   folder or F (firmware from its MASTER); options: 0 firmware + configuration\n"
-    "                   (default), 1 firmware, 2 configuration";
+    "qxcfg job DIR --ip A.B.C.D [OPTIONS]  write Ethernet_Update.xml for DIR's configuration into the\n"
+    "                   executable's folder or F (firmware from its MASTER); OPTIONS: --option 0|1|2\n"
+    "                   (0 firmware + configuration, the default; 1 firmware; 2 configuration),\n"
+    "                   --no-read-back, --exe-folder F";
 
 // Four decimal numbers 0..255 joined by dots, nothing else: the address goes to the updater as it is.
 bool is_dotted_quad(std::string_view text) {

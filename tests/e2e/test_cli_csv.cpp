@@ -172,6 +172,7 @@ TEST(CliCsv, UnreadableConfigurationFileIsNeitherExportedNorReplaced) {
 
 TEST(CliCsv, MissingFilesAndEmptyLists) {
     TempDir dir;
+    fs::create_directories(dir.path() / "bin"); // a configuration as the New step makes it
     RunResult r = run_qxcfg({"export", dir.path().string(), "write"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,"

@@ -25,7 +25,7 @@ TEST(CliJob, WritesTheJobOfEachOptionWhole) {
     const fs::path exe = scratch.path() / "exe";
     const fs::path conf = scratch.path() / "PROJECTS" / "Plant 1";
     fs::create_directories(exe);
-    fs::create_directories(conf);
+    fs::create_directories(conf / "bin"); // as the New step makes a configuration
     const std::string firmware = qx::path_text(exe / "MASTER" / "QXGW01K.sim");
     const std::string bank = qx::path_text(conf / "bin" / "bank.bin");
     struct Case {
@@ -55,7 +55,7 @@ TEST(CliJob, RefusesBadArgumentsAndWritesNothing) {
     const fs::path exe = scratch.path() / "exe";
     const fs::path conf = scratch.path() / "conf";
     fs::create_directories(exe);
-    fs::create_directories(conf);
+    fs::create_directories(conf / "bin"); // as the New step makes a configuration
     struct Case {
         std::vector<std::string> args;
         int status;

@@ -142,15 +142,13 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             QWidget* dialog = dialogs[i];
             QVERIFY2(dialog != nullptr, names[i]);
-            if (auto* settings = dynamic_cast<TFParGen*>(dialog))
-                QVERIFY(settings->FormShow()); // loads the defaults: no configuration is open
-            if (auto* update = dynamic_cast<TFBoot*>(dialog)) {
-                update->FormShow(); // the remembered address, as the update step shows it
-                update->result_line->setText(
-                    qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
-            }
+            // Showing loads each window (Set Communication its defaults, as no configuration is open;
+            // Update Device the remembered address, as the update step shows it).
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            if (auto* update = dynamic_cast<TFBoot*>(dialog))
+                update->result_line->setText(
+                    qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
             QVERIFY2(centred(dialog), names[i]);
             QCOMPARE(dialog->palette().color(QPalette::Window), QColor(248, 247, 237));
             if (i == 0)
@@ -271,18 +269,16 @@ private slots:
         auto* access = p.shell.windows.find_as<TFSetAccessTCP>(WindowId::SetAccess);
         auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
         QVERIFY(access && diagnosis);
-        QVERIFY(access->FormShow());
         access->show();
-        QVERIFY(QTest::qWaitForWindowExposed(access));
+        QVERIFY(access->isVisible() && QTest::qWaitForWindowExposed(access));
         QVERIFY(centred(access));
         access->ACG_Modbus_Read->select_cell(3, 4);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_read"));
         access->select_request(qx::AccessList::Write, 2);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_write"));
         access->hide();
-        QVERIFY(diagnosis->FormShow());
         diagnosis->show();
-        QVERIFY(QTest::qWaitForWindowExposed(diagnosis));
+        QVERIFY(diagnosis->isVisible() && QTest::qWaitForWindowExposed(diagnosis));
         QVERIFY(centred(diagnosis));
         qx::test::save_screenshot_if_asked(diagnosis, QStringLiteral("diagnosis"));
         diagnosis->hide();

@@ -34,11 +34,10 @@ struct Fixture {
     TFDiagnosisModbusTCPMaster& d() { return *dialog; }
     QString text(int slot) const { return qs(shell.state.strings[slot]); }
     std::string file() const { return shell.folder.read(Conf_File); }
+    // Showing runs FormShow first; a window that refuses to load stays hidden.
     bool show() {
-        if (!dialog->FormShow())
-            return false;
         dialog->show();
-        return QTest::qWaitForWindowExposed(dialog.get());
+        return dialog->isVisible() && QTest::qWaitForWindowExposed(dialog.get());
     }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     void type(int row, int column, const QString& value) {

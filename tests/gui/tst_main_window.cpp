@@ -91,9 +91,9 @@ private slots:
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
         QCOMPARE(p.shell.windows.ids(),
-                 (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf, WindowId::About,
-                                        WindowId::SoftOptions, WindowId::SetCommunication, WindowId::UpdateDevice,
-                                        WindowId::SetAccess, WindowId::Diagnosis}));
+                 (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf,
+                                        WindowId::About, WindowId::SoftOptions, WindowId::SetCommunication,
+                                        WindowId::UpdateDevice, WindowId::SetAccess, WindowId::Diagnosis}));
     }
 
     void controls_have_their_places_and_texts() {

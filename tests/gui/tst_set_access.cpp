@@ -62,11 +62,10 @@ struct Fixture {
     QString text(int slot) const { return qs(shell.state.strings[slot]); }
     void write_table(const AccessTable& t) { shell.folder.write(Conf_File, access_table_xml(t)); }
     std::string file() const { return shell.folder.read(Conf_File); }
+    // Showing runs FormShow first; a window that refuses to load stays hidden.
     bool show() {
-        if (!dialog->FormShow())
-            return false;
         dialog->show();
-        return QTest::qWaitForWindowExposed(dialog.get());
+        return dialog->isVisible() && QTest::qWaitForWindowExposed(dialog.get());
     }
     GridView* grid(AccessList list) { return dialog->grid(list); }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }

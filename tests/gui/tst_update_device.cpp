@@ -54,8 +54,7 @@ struct Program {
     // The dialog as the update step shows it, without the modal loop.
     void show_dialog() {
         boot->set_Form_Type(1);
-        boot->FormShow();
-        boot->show();
+        boot->show(); // runs FormShow first
     }
     void type_address(const QString& a, const QString& b, const QString& c, const QString& d) {
         boot->E_IP1->setText(a);
