@@ -175,10 +175,7 @@ void TFSoftOptions::lay_out_settings_page() {
 void TFSoftOptions::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[so::kCaption]));
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[so::kDescription]));
-    title_panel()->L_SW_Desc->adjustSize();
+    set_title_texts(qs(ctx_.state.SW_Code), qs(t[so::kDescription]));
     PC_Options->setTabText(0, qs(t[so::kLanguageTab]));
     PC_Options->setTabText(1, qs(t[so::kConnectionTab]));
     Btn_Prev->setText(qs(t[so::kPrevious]));

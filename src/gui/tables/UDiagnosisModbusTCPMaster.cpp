@@ -73,10 +73,7 @@ void TFDiagnosisModbusTCPMaster::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     namespace s = slot::diagnosis;
     setWindowTitle(text_of(t, s::kCaption));
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Desc->setText(text_of(t, s::kDescription));
-    title_panel()->L_SW_Desc->adjustSize();
-    title_panel()->L_SW_Code->adjustSize();
+    set_title_texts(qs(ctx_.state.SW_Code), text_of(t, s::kDescription));
     Btn_OK->setText(text_of(t, s::kOk));
     Btn_Cancel->setText(text_of(t, s::kCancel));
     const GridLayout& layout = ACG->grid_layout();

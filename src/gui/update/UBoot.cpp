@@ -125,8 +125,7 @@ void TFBoot::lay_out() {
 void TFBoot::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[slot::kCaption]));
-    title_panel()->L_SW_Desc->setText(qs(t[slot::kDescription]));
-    title_panel()->L_SW_Desc->adjustSize();
+    set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::kDescription]));
     L_IP_Address->setText(qs(t[slot::kIpAddress]));
     L_IP_Address->adjustSize();
     L_Update_Option->setText(qs(t[slot::kUpdateOptions]));
@@ -148,8 +147,6 @@ void TFBoot::Set_Lang() {
 
 bool TFBoot::FormShow() {
     Set_Lang();
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Code->adjustSize();
     P_IP_Address->hide();
     P_Options->hide();
     result_line->clear(); // an earlier run's outcome belongs to an earlier image
