@@ -11,15 +11,15 @@
 #include "platform/platform.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
-#include "shell/version.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // No display name: Qt would append it to every window title, and the titles are the string
+    // table's captions exactly.
     QApplication::setApplicationName(QStringLiteral("qx-configurator"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(qx::kSoftwareCode));
     qx::gui::look::install(app);
 
     QCommandLineParser parser;

@@ -18,6 +18,7 @@
 #include <shellapi.h>
 #endif
 
+#include "shell/version.h"
 #include "verbs.h"
 
 namespace qx::cli {
@@ -27,20 +28,58 @@ std::vector<Verb>& registry() {
     return verbs;
 }
 
+namespace {
+
+struct UsageLine {
+    std::string synopsis;    // "qxcfg check DIR"; empty for a continued description
+    std::string description; // may be empty
+};
+
+// Splits a verb's usage into lines of synopsis and description (see usage_text).
+void split_usage(const std::string& usage, std::vector<UsageLine>& lines) {
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        std::size_t end = usage.find('\n', start);
+        if (end == std::string::npos)
+            end = usage.size();
+        const std::string line = usage.substr(start, end - start);
+        start = end + 1;
+        if (line.empty())
+            continue;
+        if (line.front() == ' ') {
+            const std::size_t text = line.find_first_not_of(' ');
+            lines.push_back({"", text == std::string::npos ? "" : line.substr(text)});
+            continue;
+        }
+        const std::size_t gap = line.find("  ");
+        if (gap == std::string::npos) {
+            lines.push_back({line, ""});
+            continue;
+        }
+        const std::size_t text = line.find_first_not_of(' ', gap);
+        lines.push_back({line.substr(0, gap), text == std::string::npos ? "" : line.substr(text)});
+    }
+}
+
+} // namespace
+
 std::string usage_text() {
     std::vector<Verb> verbs = registry();
     std::sort(verbs.begin(), verbs.end(), [](const Verb& a, const Verb& b) { return a.name < b.name; });
-    std::string text = "usage: qxcfg VERB [ARGS]\n\n  qxcfg --help\n";
-    for (const Verb& v : verbs) {
-        std::string usage = v.usage;
-        if (!usage.empty() && usage.back() != '\n')
-            usage += '\n';
-        std::size_t start = 0;
-        while (start < usage.size()) {
-            const std::size_t end = usage.find('\n', start);
-            text += "  " + usage.substr(start, end - start) + "\n";
-            start = end + 1;
-        }
+    std::vector<UsageLine> lines{{"qxcfg --help", "this text"}, {"qxcfg --version", "the version"}};
+    for (const Verb& v : verbs)
+        split_usage(v.usage, lines);
+    // Descriptions start one column after the longest synopsis that has one beside it.
+    std::size_t column = 0;
+    for (const UsageLine& l : lines)
+        if (!l.description.empty())
+            column = std::max(column, l.synopsis.size());
+    std::string text = "usage: qxcfg VERB [ARGS]\n\n";
+    for (const UsageLine& l : lines) {
+        std::string line = "  " + l.synopsis;
+        if (!l.description.empty())
+            line += std::string(column - l.synopsis.size() + 2, ' ') + l.description;
+        text += line + "\n";
     }
     return text;
 }
@@ -80,6 +119,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = utf8_arguments(argc, argv);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::cout << usage_text();
+        return kExitOk;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "qxcfg " << qx::kSoftwareCode << " " << qx::kRunningVersion << "\n";
         return kExitOk;
     }
     if (!args.empty()) {

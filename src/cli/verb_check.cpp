@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kUsage =
     "qxcfg check DIR  run the save checks on DIR's ParGen.xml, ModbusTCPM_SetAccess.xml and Diagnosis.xml;\n"
-    "                 one line \"FILE: MESSAGE\" per failing file, exit 1 when any fails";
+    "  one line per file, \"FILE: passes\" or \"FILE: MESSAGE\", then \"all checks pass\";\n"
+    "  exit 1 when any fails";
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
@@ -29,6 +30,11 @@ int run(const std::vector<std::string>& args) {
         std::cout << file << ": " << message << "\n";
         ++failures;
     };
+    auto passes = [&](const char* file) {
+        std::error_code ec;
+        const bool present = std::filesystem::exists(folder / file, ec);
+        std::cout << file << (present ? ": passes" : ": missing, its defaults pass") << "\n";
+    };
 
     {
         constexpr const char* name = "ParGen.xml";
@@ -37,6 +43,8 @@ int run(const std::vector<std::string>& args) {
             report(name, s.error);
         else if (const qx::CheckResult r = qx::Controllo_Dati(record, strings); !r)
             report(name, r.message);
+        else
+            passes(name);
     }
     {
         constexpr const char* name = "ModbusTCPM_SetAccess.xml";
@@ -45,6 +53,8 @@ int run(const std::vector<std::string>& args) {
             report(name, s.error);
         else if (const qx::CheckResult r = qx::Controllo_dati(*table, strings); !r)
             report(name, r.message);
+        else
+            passes(name);
     }
     {
         constexpr const char* name = "Diagnosis.xml";
@@ -53,8 +63,13 @@ int run(const std::vector<std::string>& args) {
             report(name, s.error);
         else if (const qx::CheckResult r = qx::Controllo_dati(list, strings); !r)
             report(name, r.message);
+        else
+            passes(name);
     }
-    return failures == 0 ? kExitOk : kExitFailure;
+    if (failures != 0)
+        return kExitFailure;
+    std::cout << "all checks pass\n";
+    return kExitOk;
 }
 
 const qx::cli::VerbRegistration kRegistration{{"check", kUsage, &run}};

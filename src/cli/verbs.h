@@ -24,15 +24,18 @@ struct VerbRegistration {
     explicit VerbRegistration(Verb verb) { registry().push_back(std::move(verb)); }
 };
 
-// The full usage text, every verb sorted by name.
+// The full usage text, every verb sorted by name, descriptions in one column.
+// A verb's usage lines read "qxcfg NAME ARGS  description" (two blanks before the description); a line
+// starting with a blank continues the description above it.
 std::string usage_text();
 
 // Prints "usage: " and the verb's usage to stderr; returns kExitUsage.
 int usage_error(const char* usage);
 
 // The DIR argument of a verb that works on a configuration folder. Anything but exactly one argument,
-// not starting with '-', is a usage error; a DIR that is not a folder is a failure. On either the
-// message is already printed and the verb returns `exit_code`.
+// not starting with '-', is a usage error; a DIR that is not a folder, or a folder that holds none of
+// the three configuration files and no bin folder, is a failure. On either the message is already
+// printed and the verb returns `exit_code`.
 struct FolderArgument {
     std::filesystem::path folder;
     int exit_code = kExitOk;

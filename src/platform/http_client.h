@@ -1,16 +1,17 @@
 #pragma once
-// One HTTP/1.0 GET over a plain TCP connection, blocking the calling thread (the version check is
-// meant to block the window that asked).
+// One HTTP GET through Qt Network. The caller is blocked in a local event loop until the reply is in,
+// fails or the request's bound runs out; meanwhile windows repaint and timers run, while user input is
+// held back and delivered afterwards, so nothing the user does can start a second request.
 #include "platform/platform.h"
 
 namespace qx::platform {
 
-class SocketHttpClient final : public HttpClient {
+// Redirects followed before the request counts as failed.
+inline constexpr int kMaxRedirects = 3;
+
+class NetworkHttpClient final : public HttpClient {
 public:
     HttpResponse get(const HttpRequest& request) override;
 };
-
-// Splits a raw HTTP reply into status and body; false when it does not start with a status line.
-bool parse_http_reply(const std::string& reply, int& status, std::string& body);
 
 } // namespace qx::platform

@@ -1,13 +1,15 @@
 // ICMP echo on Windows through the system's ICMP helper API.
 #define WIN32_LEAN_AND_MEAN
-// In this order: each needs the ones before it.
-// clang-format off
+// The order of these headers matters: each needs the ones before it.
 #include <winsock2.h>
+
 #include <ws2tcpip.h>
+
 #include <windows.h>
+
 #include <iphlpapi.h>
+
 #include <icmpapi.h>
-// clang-format on
 
 #include <array>
 #include <string>
@@ -28,6 +30,7 @@ public:
         }
         const HANDLE icmp = IcmpCreateFile();
         if (icmp == INVALID_HANDLE_VALUE) {
+            result.outcome = PingOutcome::Unavailable;
             result.error = "Cannot open the ICMP service (error " + std::to_string(GetLastError()) + ")";
             return result;
         }
@@ -38,6 +41,7 @@ public:
                          static_cast<DWORD>(reply.size()), static_cast<DWORD>(timeout.count()));
         const DWORD error = GetLastError();
         IcmpCloseHandle(icmp);
+        result.method = "ICMP helper API";
         if (got > 0 && reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data())->Status == IP_SUCCESS) {
             result.outcome = PingOutcome::Reply;
         } else if (got > 0 || error == IP_REQ_TIMED_OUT) {

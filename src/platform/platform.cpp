@@ -21,7 +21,7 @@ Platform& system_platform() {
     static const auto process = detail::make_process_runner();
     static const auto pinger = detail::make_pinger();
     static DesktopUrlOpener url;
-    static SocketHttpClient http;
+    static NetworkHttpClient http;
     static Platform services{*process, url, *pinger, http};
     return services;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The few services the windows need from the operating system, each behind a small interface with one
-// implementation per system and a fake for tests (fake_platform.h).
+// implementation per system; the fakes for tests live with the tests (tests/support/platform).
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -39,15 +39,17 @@ public:
 // ---- ICMP echo -----------------------------------------------------------------------------------
 
 enum class PingOutcome {
-    Reply,      // the address answered
-    NoReply,    // nothing came back within the time-out
-    BadAddress, // the text is not a dotted IPv4 address
-    Failed,     // the echo could not be sent (no socket, no permission, no route)
+    Reply,       // the address answered
+    NoReply,     // nothing came back within the time-out
+    BadAddress,  // the text is not a dotted IPv4 address
+    Failed,      // this echo could not be sent (no route, a send error)
+    Unavailable, // the system lets this user send no ICMP echo at all, by any means
 };
 
 struct PingResult {
     PingOutcome outcome = PingOutcome::Failed;
-    std::string error; // the system's reason when Failed
+    std::string error;  // the system's reason when Failed or Unavailable
+    std::string method; // how the echo went out, e.g. "ICMP datagram socket"; empty when it did not
 };
 
 class Pinger {
@@ -63,7 +65,7 @@ struct HttpRequest {
     std::string url;                          // "http://host[:port]/path?query"
     std::string accept;                       // Accept header, empty: none
     std::string user_agent;                   // User-Agent header, empty: none
-    std::chrono::milliseconds timeout{30000}; // for connecting and for each read
+    std::chrono::milliseconds timeout{10000}; // bounds the whole request: connecting, redirects, body
 };
 
 struct HttpResponse {
@@ -76,7 +78,8 @@ struct HttpResponse {
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    // HTTP/1.0, no cookies, no proxy, no authentication; blocks until the reply ends or fails.
+    // No cookies, no proxy, no authentication, a few redirects followed; blocks until the reply ends,
+    // fails or the request's time-out runs out.
     virtual HttpResponse get(const HttpRequest& request) = 0;
 };
 

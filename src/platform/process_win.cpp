@@ -2,7 +2,9 @@
 // working folder, so the program inherits ours), then the process's exit code read every 10 ms until
 // it is no longer STILL_ACTIVE or the time-out passes. No window messages are processed meanwhile.
 #define WIN32_LEAN_AND_MEAN
+// shellapi.h needs windows.h first.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <thread>
@@ -15,8 +17,9 @@ namespace {
 
 std::string system_message(DWORD code) {
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string result;
     if (text) {
         const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -43,7 +46,7 @@ std::wstring wide(const std::string& utf8) {
 class ShellProcessRunner final : public ProcessRunner {
 public:
     RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool hidden,
-                            std::chrono::milliseconds timeout) override {
+                           std::chrono::milliseconds timeout) override {
         RunResult result;
         const std::wstring file = program.wstring();
         const std::wstring args = wide(parameters);
@@ -78,6 +81,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<ProcessRunner> detail::make_process_runner() { return std::make_unique<ShellProcessRunner>(); }
+std::unique_ptr<ProcessRunner> detail::make_process_runner() {
+    return std::make_unique<ShellProcessRunner>();
+}
 
 } // namespace qx::platform

@@ -83,10 +83,32 @@ TEST(ParGen, ReadingRules) {
     EXPECT_EQ(r[ParGenField::TCP_SM_4], " ");
     EXPECT_FALSE(qx::pargen_flag_set(r[ParGenField::DNet_En_Mod_Error]));
     EXPECT_EQ(qx::pargen_baud_index(r), 2);
+}
 
-    // The first node is the root as it stands: a leading comment leaves nothing to read.
-    r = read_text("<!--x--><Par_Gen><TCP_IP_1>10</TCP_IP_1></Par_Gen>");
-    EXPECT_EQ(r, ParGenRecord());
+TEST(ParGen, FileNotBeginningWithItsRootIsRefused) {
+    // Read as the defaults, such a file would be overwritten with them by the next OK.
+    struct Case {
+        const char* text;
+        const char* kind;
+    };
+    const std::vector<Case> cases{
+        {"<?xml version=\"1.0\"?><Par_Gen><TCP_IP_1>10</TCP_IP_1></Par_Gen>", "an XML declaration"},
+        {"<!--x--><Par_Gen><TCP_IP_1>10</TCP_IP_1></Par_Gen>", "a comment"},
+        {"<?editor x?><Par_Gen><TCP_IP_1>10</TCP_IP_1></Par_Gen>", "a processing instruction"},
+    };
+    for (const Case& c : cases) {
+        qx::test::TempDir dir;
+        const fs::path file = dir.path() / "ParGen.xml";
+        qx::test::write_all(file, c.text);
+        ParGenRecord r;
+        r[ParGenField::TCP_IP_1] = "77";
+        const qx::Status s = qx::read_pargen(file, r);
+        EXPECT_FALSE(s.ok) << c.text;
+        EXPECT_EQ(s.error, "The file \"" + qx::path_text(file) +
+                               "\" is damaged and was left as it is. It begins with " + c.kind +
+                               " instead of its root element.");
+        EXPECT_EQ(r, ParGenRecord());
+    }
 }
 
 TEST(ParGen, UnreadableFileNamesFileAndFault) {
@@ -97,7 +119,9 @@ TEST(ParGen, UnreadableFileNamesFileAndFault) {
     r[ParGenField::TCP_IP_1] = "77";
     const qx::Status s = qx::read_pargen(file, r);
     EXPECT_FALSE(s.ok);
-    EXPECT_NE(s.error.find(qx::path_text(file)), std::string::npos) << s.error;
+    // The parser's own words follow a sentence that names the file and says it was left alone.
+    const std::string opening = "The file \"" + qx::path_text(file) + "\" is damaged and was left as it is. ";
+    EXPECT_EQ(s.error.substr(0, opening.size()), opening) << s.error;
     EXPECT_NE(s.error.find("line 2"), std::string::npos) << s.error;
     EXPECT_EQ(r, ParGenRecord());
 

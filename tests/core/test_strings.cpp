@@ -106,13 +106,15 @@ std::set<int> slots_with_text() {
         s.insert(i);
     range(1014, 1024);
     range(1032, 1037);
+    range(1040, 1044); // the outcome of the updater and the ICMP refusal
     range(1200, 1204);
     range(1208, 1228);
     s.insert(1230);
     range(1232, 1246);
     range(1248, 1250);
-    range(1400, 1473);
-    range(1500, 1510);
+    range(1400, 1478);
+    range(1480, 1486);
+    range(1500, 1522);
     return s;
 }
 

@@ -79,7 +79,7 @@ TEST(Ipv4TextCheck, TableDialogRule) {
         {"192.168.1", false},       // part 3 empty
         {"192.168.1.125.1", false}, // part 4 is 125.1
         {"192.168.1.300", false},
-        {"192.168.1.125 ", false},  // blank after the last digit
+        {"192.168.1.125 ", false}, // blank after the last digit
         {"192 .168.1.125", false},
         {"", false},
         {"...", false},

@@ -35,18 +35,33 @@ const std::string kAccessLine =
 const std::string kDiagnosisLine =
     "Diagnosis.xml: Error row 2!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)\n";
 
-TEST(CliCheck, PassingAndMissingFilesPrintNothing) {
-    TempDir empty;
-    RunResult r = run_qxcfg({"check", empty.path().string()});
+TEST(CliCheck, OneLinePerFileAndAllChecksPass) {
+    RunResult r = run_qxcfg({"check", kCheckOk.string()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "ParGen.xml: passes\nModbusTCPM_SetAccess.xml: passes\nDiagnosis.xml: passes\n"
+                     "all checks pass\n");
 
-    r = run_qxcfg({"check", kCheckOk.string()});
+    // A configuration as the New step makes it: its files are read as their defaults.
+    TempDir fresh;
+    fs::create_directory(fresh.path() / "bin");
+    r = run_qxcfg({"check", fresh.path().string()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "ParGen.xml: missing, its defaults pass\n"
+                     "ModbusTCPM_SetAccess.xml: missing, its defaults pass\n"
+                     "Diagnosis.xml: missing, its defaults pass\nall checks pass\n");
 }
 
-TEST(CliCheck, OneLinePerFailingFileInOrder) {
+TEST(CliCheck, RefusesAFolderThatIsNotAConfiguration) {
+    TempDir projects;
+    fs::create_directories(projects.path() / "Plant A" / "bin");
+    const RunResult r = run_qxcfg({"check", projects.path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("is not a configuration folder"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(projects.path() / "bin"));
+}
+
+TEST(CliCheck, OneLinePerFileInOrder) {
     struct Case {
         bool pargen, access, diagnosis;
     };
@@ -59,14 +74,20 @@ TEST(CliCheck, OneLinePerFailingFileInOrder) {
         if (c.pargen) {
             write_all(dir.path() / "ParGen.xml", kBadPargen);
             expected += kPargenLine;
+        } else {
+            expected += "ParGen.xml: passes\n";
         }
         if (c.access) {
             write_all(dir.path() / "ModbusTCPM_SetAccess.xml", kBadAccess);
             expected += kAccessLine;
+        } else {
+            expected += "ModbusTCPM_SetAccess.xml: passes\n";
         }
         if (c.diagnosis) {
             write_all(dir.path() / "Diagnosis.xml", kBadDiagnosis);
             expected += kDiagnosisLine;
+        } else {
+            expected += "Diagnosis.xml: passes\n";
         }
         const RunResult r = run_qxcfg({"check", dir.path().string()});
         EXPECT_EQ(r.status, 1);
@@ -86,8 +107,10 @@ TEST(CliCheck, CapacityOfTheImage) {
     const RunResult r = run_qxcfg({"check", dir.path().string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
+              "ParGen.xml: missing, its defaults pass\n"
               "ModbusTCPM_SetAccess.xml: Error! The Modbus Read and Modbus Write lists together may hold at "
-              "most 1024 requests; they hold 1040\n");
+              "most 1024 requests; they hold 1040\n"
+              "Diagnosis.xml: missing, its defaults pass\n");
 }
 
 TEST(CliCheck, UnreadableFilesPrintTheirError) {
@@ -98,9 +121,10 @@ TEST(CliCheck, UnreadableFilesPrintTheirError) {
     const std::string folder = dir.path().string();
     const RunResult r = run_qxcfg({"check", folder});
     EXPECT_EQ(r.status, 1);
-    // The parser's own description and place follow the first line's fixed start.
+    // The parser's own description and place follow a sentence that names the file and says it was left
+    // alone.
     const std::string first = "ParGen.xml: The file \"" + qx::path_text(dir.path() / "ParGen.xml") +
-                              "\" is not a valid XML document: ";
+                              "\" is damaged and was left as it is. It is not a valid XML document: ";
     const std::size_t end_of_first = r.out.find('\n');
     ASSERT_NE(end_of_first, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(0, first.size()), first) << r.out;

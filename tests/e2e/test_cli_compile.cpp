@@ -56,8 +56,9 @@ TEST(CliCompile, FolderNamesWithBlanksQuotesAndAccents) {
 
 TEST(CliCompile, AnEmptyConfigurationGivesTheResetImage) {
     TempDir scratch;
+    // As the New step makes it: the folder and its bin folder, no files yet.
     const fs::path conf = scratch.path() / "empty";
-    fs::create_directory(conf);
+    fs::create_directories(conf / "bin");
     ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string bank = read_all(conf / "bin" / "bank.bin");
     ASSERT_EQ(bank.size(), 35072u);
@@ -90,6 +91,18 @@ TEST(CliCompile, UsageAndMissingFolder) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(scratch.path() / "nowhere"));
+}
+
+TEST(CliCompile, RefusesAFolderThatIsNotAConfiguration) {
+    // PROJECTS itself, by mistake: no bin folder may appear there, or it would list as a configuration.
+    TempDir scratch;
+    const fs::path projects = scratch.path() / "PROJECTS";
+    fs::create_directories(projects / "Plant A" / "bin");
+    const RunResult r = run_qxcfg({"compile", projects.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("is not a configuration folder"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(projects / "bin"));
 }
 
 TEST(CliDump, TextAndJsonOfACompiledImage) {
@@ -131,7 +144,7 @@ TEST(CliDump, TextAndJsonOfACompiledImage) {
 TEST(CliDump, WrongSizeAndWrongChecksumAreReported) {
     TempDir scratch;
     const fs::path conf = scratch.path() / "c";
-    fs::create_directory(conf);
+    fs::create_directories(conf / "bin"); // a configuration as the New step makes it
     ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string good = read_all(conf / "bin" / "bank.bin");
 

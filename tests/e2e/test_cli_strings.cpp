@@ -135,4 +135,41 @@ TEST(CliStrings, HelpListsTheVerb) {
     EXPECT_NE(r.out.find("qxcfg strings --template"), std::string::npos) << r.out;
 }
 
+TEST(CliHelp, DescriptionsStartInOneColumn) {
+    const RunResult r = run_qxcfg({"--help"});
+    ASSERT_EQ(r.status, 0);
+    // Every line after the heading: two blanks, then either "qxcfg ..." with its description after a
+    // gap of at least two blanks, or a continued description; all descriptions start in one column.
+    std::vector<std::string> lines;
+    for (std::size_t start = r.out.find("\n\n") + 2; start < r.out.size();) {
+        const std::size_t end = r.out.find('\n', start);
+        lines.push_back(r.out.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_GE(lines.size(), 6u) << r.out;
+    std::size_t column = std::string::npos;
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.substr(0, 2), "  ") << line;
+        std::size_t text = 0;
+        if (line.compare(2, 6, "qxcfg ") == 0) {
+            const std::size_t gap = line.find("  ", 2);
+            ASSERT_NE(gap, std::string::npos) << line;
+            text = line.find_first_not_of(' ', gap);
+        } else {
+            text = line.find_first_not_of(' ');
+        }
+        if (column == std::string::npos)
+            column = text;
+        EXPECT_EQ(text, column) << r.out;
+    }
+    for (const char* verb : {"--version", "check DIR", "compile DIR", "dump FILE"})
+        EXPECT_NE(r.out.find(verb), std::string::npos) << verb;
+}
+
+TEST(CliHelp, Version) {
+    const RunResult r = run_qxcfg({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "qxcfg QX-CFG1 2.001\n");
+}
+
 } // namespace

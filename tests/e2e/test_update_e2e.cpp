@@ -149,7 +149,7 @@ TEST_F(UpdateE2e, LossesDamageAndDelaysAreOvercome) {
 
 TEST_F(UpdateE2e, ADeviceStoppingHalfwayIsNoAnswerAndTheNextRunResumes) {
     {
-        DeviceSim sim(flash, {"--stop-after", "20"});
+        DeviceSim sim(flash, {"--stop-after", "20"}); // partway through the data
         ASSERT_TRUE(sim.running());
         write_job(sim.address(), qx::UpdateOption::Configuration, true);
         const RunResult r = update({"--timeout-ms", "30", "--attempts", "3"});
@@ -157,7 +157,7 @@ TEST_F(UpdateE2e, ADeviceStoppingHalfwayIsNoAnswerAndTheNextRunResumes) {
         EXPECT_EQ(r.status, 3) << r.out << r.err;
         EXPECT_NE(r.err.find("failed (no answer)"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(flash.parent_path() / "bank.bin"));
-        EXPECT_NE(flash_range(0x60000, bank.size()), bank);
+        EXPECT_FALSE(flash_range(0x60000, bank.size()) == bank);
     }
     DeviceSim again(flash, {});
     ASSERT_TRUE(again.running());

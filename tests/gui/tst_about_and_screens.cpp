@@ -4,7 +4,9 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 
 #include "gui_test_support.h"
@@ -12,9 +14,17 @@
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
+#include "shell/USoftOptions.h"
 #include "shell/startup.h"
 #include "shell/version.h"
+#include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/USetAccessTCP.h"
+#include "tables/access_table.h"
+#include "tables/diagnosis_list.h"
+#include "tables/grid_view.h"
+#include "update/UBoot.h"
 #include "widgets/look.h"
+#include "widgets/qt_text.h"
 #include "widgets/shapes.h"
 #include "widgets/styled_button.h"
 
@@ -22,14 +32,7 @@ using namespace qx::gui;
 
 namespace {
 
-struct Program {
-    qx::test::TestShell shell;
-    std::unique_ptr<TFVururivadueFirmWare> main;
-    void start() {
-        main = create_windows(shell.context, shell.folder.path());
-        main->show();
-    }
-};
+using qx::test::Program;
 
 // The window's centre lies on the screen's centre (within a few pixels of frame rounding).
 bool centred(QWidget* window) {
@@ -91,6 +94,14 @@ private slots:
         QTest::mouseClick(about->LbButton1, Qt::LeftButton);
         QVERIFY(!about->isVisible());
         QCOMPARE(about->result(), int(QDialog::Accepted));
+
+        // Enter is OK too, wherever the focus is.
+        about->setResult(QDialog::Rejected);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTest::keyClick(about, Qt::Key_Return);
+        QVERIFY(!about->isVisible());
+        QCOMPARE(about->result(), int(QDialog::Accepted));
     }
 
     void every_window_shown_centred_with_the_shared_look() {
@@ -124,15 +135,20 @@ private slots:
 
         QWidget* const dialogs[] = {
             p.shell.windows.find(WindowId::NewProject), p.shell.windows.find(WindowId::OpenConf),
-            p.shell.windows.find(WindowId::About), p.shell.windows.find(WindowId::SetCommunication)};
-        const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication"};
-        for (int i = 0; i < 4; ++i) {
+            p.shell.windows.find(WindowId::About), p.shell.windows.find(WindowId::SetCommunication),
+            p.shell.windows.find(WindowId::UpdateDevice)};
+        const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication",
+                                     "update_device"};
+        for (int i = 0; i < 5; ++i) {
             QWidget* dialog = dialogs[i];
             QVERIFY2(dialog != nullptr, names[i]);
-            if (auto* settings = dynamic_cast<TFParGen*>(dialog))
-                QVERIFY(settings->FormShow()); // loads the defaults: no configuration is open
+            // Showing loads each window (Set Communication its defaults, as no configuration is open;
+            // Update Device the remembered address, as the update step shows it).
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            if (auto* update = dynamic_cast<TFBoot*>(dialog))
+                update->result_line->setText(
+                    qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
             QVERIFY2(centred(dialog), names[i]);
             QCOMPARE(dialog->palette().color(QPalette::Window), QColor(248, 247, 237));
             if (i == 0)
@@ -145,6 +161,127 @@ private slots:
             qx::test::save_screenshot_if_asked(dialog, QString::fromLatin1(names[i]));
             dialog->hide();
         }
+    }
+
+    // The Software options dialog's three pages, with language files and flags made here (one
+    // language without a flag of its own shows the default flag).
+    void software_options_pages() {
+        Program p;
+        const std::pair<const char*, std::vector<QColor>> flags[] = {
+            {"Deutsch", {Qt::black, Qt::red, QColor(255, 204, 0)}},
+            {"English", {}},
+            {"Francais", {Qt::blue, Qt::white, Qt::red}},
+            {"Italiano", {QColor(0, 146, 70), Qt::white, QColor(206, 43, 55)}},
+            {"Nederlands", {QColor(174, 28, 40), Qt::white, QColor(33, 70, 139)}},
+            {"Polski", {Qt::white, QColor(220, 20, 60)}},
+            {"Svenska", {QColor(0, 106, 167), QColor(254, 204, 0)}},
+        };
+        const auto save_flag = [&](const std::string& file, const std::vector<QColor>& stripes) {
+            QImage image(32, 22, QImage::Format_RGB32);
+            image.fill(QColor(200, 200, 200));
+            QPainter painter(&image);
+            for (std::size_t i = 0; i < stripes.size(); ++i)
+                painter.fillRect(
+                    QRect(0, int(i) * 22 / int(stripes.size()), 32, 22 / int(stripes.size()) + 1),
+                    stripes[i]);
+            painter.setPen(Qt::darkGray);
+            painter.drawRect(0, 0, 31, 21);
+            painter.end();
+            QVERIFY(image.save(QString::fromStdString((p.shell.folder.path() / "LANGUAGE" / file).string()),
+                               "BMP"));
+        };
+        for (const auto& [name, stripes] : flags) {
+            p.shell.folder.write(std::string("LANGUAGE/") + name + ".lng", "STR0000 = x\r\n");
+            if (!stripes.empty())
+                save_flag(std::string(name) + ".bmp", stripes);
+        }
+        save_flag("DefaultFlag.bmp", {QColor(230, 230, 230)});
+        p.start();
+        auto* options = p.shell.windows.find_as<TFSoftOptions>(WindowId::SoftOptions);
+        QVERIFY(options != nullptr);
+        options->show();
+        QVERIFY(QTest::qWaitForWindowExposed(options));
+        QVERIFY(centred(options));
+        const char* const pages[] = {"software_options_language", "software_options_connection",
+                                     "software_options_settings"};
+        for (int i = 0; i < 3; ++i) {
+            options->PC_Options->setCurrentIndex(i);
+            for (QWidget* child :
+                 options->PC_Options->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisibleTo(options))
+                    QVERIFY2(options->PC_Options->currentWidget()->rect().contains(child->geometry()),
+                             qPrintable(QString::fromLatin1(pages[i]) + ": " + child->objectName()));
+            qx::test::save_screenshot_if_asked(options, QString::fromLatin1(pages[i]));
+        }
+        options->PC_Options->setCurrentIndex(0);
+        options->Btn_NextClick(options->Btn_Next);
+        qx::test::save_screenshot_if_asked(options, QStringLiteral("software_options_language_page_2"));
+        options->hide();
+    }
+
+    void table_windows_filled_with_sample_rows() {
+        Program p;
+        p.shell.folder.make_configuration("Plant A");
+        p.start();
+        p.shell.open_configuration("Plant A");
+        qx::AccessTable table;
+        const char* types[] = {"Coil Status", "Input Status", "Holding Register", "Input Register"};
+        for (int r = 1; r <= 12; ++r) {
+            for (qx::AccessList list : {qx::AccessList::Read, qx::AccessList::Write}) {
+                qx::RowTable& rows = table.list(list);
+                const auto put = [&](qx::AccessField field, const std::string& value) {
+                    if (const int c = qx::access_column(list, field); c > 0)
+                        rows.set_cell(r, c, value);
+                };
+                using F = qx::AccessField;
+                const bool bits = r % 4 < 2 && (list == qx::AccessList::Read || r % 4 == 0);
+                put(F::IP_Address, "192.168.1." + std::to_string(10 + r));
+                put(F::Port, "502");
+                put(F::Slave_ID, std::to_string(r));
+                put(F::Type, list == qx::AccessList::Read ? types[r % 4]
+                                                          : (bits ? "Coil Status" : "Holding Register"));
+                put(F::Address, std::to_string(100 * r));
+                put(F::NPoint, bits ? "16" : "4");
+                put(F::PollTime, "100");
+                put(F::OnChange, r % 2 ? "Y" : "N");
+                put(F::MaxError, "3");
+                put(F::Position, std::to_string(8 * (r - 1)));
+                put(F::Bit, bits ? "0" : "");
+                put(F::Float_Conv, r % 3 == 0 ? "Y" : "N");
+                put(F::Endian, r % 3 == 0 ? "Big" : "Little");
+                put(F::Operation, r % 3 == 0 ? ": 100" : "None");
+                put(F::Signed, r % 2 ? "Y" : "N");
+                put(F::Swap_W, "N");
+                put(F::Swap, r == 5 ? "" : "N");
+                put(F::Mnemonic, "Tank " + std::to_string(r) + " level");
+            }
+        }
+        // One row after a gap shows the greyed rows after the list end.
+        table.read.set_cell(14, 1, "192.168.1.99");
+        QVERIFY(qx::Write_Access_Table(p.shell.state.ModbusTCPM_SetAccess_File, table));
+        qx::DiagnosisList list;
+        for (int r = 1; r <= 10; ++r) {
+            list.rows.set_cell(r, 1, "192.168.1." + std::to_string(10 + r));
+            list.rows.set_cell(r, 2, "Slave " + std::to_string(r));
+        }
+        QVERIFY(qx::Write_Diagnosis_List(p.shell.state.Diagnosis_File, list));
+
+        auto* access = p.shell.windows.find_as<TFSetAccessTCP>(WindowId::SetAccess);
+        auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
+        QVERIFY(access && diagnosis);
+        access->show();
+        QVERIFY(access->isVisible() && QTest::qWaitForWindowExposed(access));
+        QVERIFY(centred(access));
+        access->ACG_Modbus_Read->select_cell(3, 4);
+        qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_read"));
+        access->select_request(qx::AccessList::Write, 2);
+        qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_write"));
+        access->hide();
+        diagnosis->show();
+        QVERIFY(diagnosis->isVisible() && QTest::qWaitForWindowExposed(diagnosis));
+        QVERIFY(centred(diagnosis));
+        qx::test::save_screenshot_if_asked(diagnosis, QStringLiteral("diagnosis"));
+        diagnosis->hide();
     }
 };
 

@@ -16,14 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Program {
-    qx::test::TestShell shell;
-    std::unique_ptr<TFVururivadueFirmWare> main;
+struct Program : qx::test::Program {
     TFNew_Project* new_dialog = nullptr;
     TFOpenConf* open_dialog = nullptr;
     void start() {
-        main = create_windows(shell.context, shell.folder.path());
-        main->show();
+        qx::test::Program::start();
         new_dialog = shell.windows.find_as<TFNew_Project>(WindowId::NewProject);
         open_dialog = shell.windows.find_as<TFOpenConf>(WindowId::OpenConf);
     }
@@ -189,6 +186,24 @@ private slots:
         QCOMPARE(selected, QStringLiteral("Two"));
         QCOMPARE(p.open_dialog->Name_Conf, QStringLiteral("Two"));
         QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Two"));
+    }
+
+    void enter_in_the_list_opens_the_selected_configuration() {
+        Program p;
+        for (const char* name : {"One", "Two"})
+            p.shell.folder.make_configuration(name);
+        p.start();
+        QString chosen;
+        qx::test::on_next_modal([&](QWidget*) {
+            QCOMPARE(p.open_dialog->focusWidget(), static_cast<QWidget*>(p.open_dialog->ListBox1));
+            QTest::keyClick(p.open_dialog->ListBox1, Qt::Key_Down);
+            chosen = p.open_dialog->Name_Conf;
+            QTest::keyClick(p.open_dialog->ListBox1, Qt::Key_Return);
+        });
+        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(p.open_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(qs(p.shell.state.Active_Conf_Name), chosen);
     }
 
     void open_takes_first_item_and_the_chosen_one() {

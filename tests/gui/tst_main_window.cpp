@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 #include "gui_test_support.h"
@@ -57,15 +58,7 @@ private:
 };
 
 // The whole program's windows in a temporary executable folder.
-struct Program {
-    qx::test::TestShell shell;
-    std::unique_ptr<TFVururivadueFirmWare> main;
-    void start() {
-        main = create_windows(shell.context, shell.folder.path());
-        main->show();
-    }
-    ScriptedMessages& messages() { return shell.messages; }
-};
+using qx::test::Program;
 
 } // namespace
 
@@ -99,7 +92,8 @@ private slots:
         // The window registry holds every window once, in start-up order.
         QCOMPARE(p.shell.windows.ids(),
                  (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf,
-                                        WindowId::About, WindowId::SetCommunication}));
+                                        WindowId::About, WindowId::SoftOptions, WindowId::SetCommunication,
+                                        WindowId::UpdateDevice, WindowId::SetAccess, WindowId::Diagnosis}));
     }
 
     void controls_have_their_places_and_texts() {
@@ -267,6 +261,34 @@ private slots:
             QCOMPARE(std::filesystem::file_size(p.shell.folder.projects() / "Beta" / "bin" / "bank.bin"),
                      std::uintmax_t(qx::kImageSize));
         }
+    }
+
+    // Steps 3 and 4 open the real table dialogs created at start-up, filled from the configuration.
+    void table_steps_open_their_dialogs() {
+        Program p;
+        p.start();
+        p.shell.open_configuration("Delta");
+        p.shell.folder.write("PROJECTS/Delta/Diagnosis.xml",
+                             "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.7\" Mnemonic=\"x\"/>"
+                             "</IP_Address_List></Diagnosis>");
+        const std::pair<StyledButton*, const char*> steps[] = {
+            {p.main->Btn_Set_Access, "qx::gui::TFSetAccessTCP"},
+            {p.main->Btn_Diagnosis, "qx::gui::TFDiagnosisModbusTCPMaster"}};
+        for (const auto& [button, class_name] : steps) {
+            QString shown_class;
+            QString first_cell;
+            qx::test::on_next_modal([&](QWidget* w) {
+                shown_class = QString::fromLatin1(w->metaObject()->className());
+                if (auto* view = w->findChild<QTableView*>())
+                    first_cell = view->model()->index(0, 0).data().toString();
+                static_cast<QDialog*>(w)->reject();
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(shown_class, QString::fromLatin1(class_name));
+            if (button == p.main->Btn_Diagnosis)
+                QCOMPARE(first_cell, QStringLiteral("10.0.0.7"));
+        }
+        QVERIFY(p.messages().shown().empty());
     }
 
     // The real Set Communication dialog is created at start-up and opened by its step, showing the

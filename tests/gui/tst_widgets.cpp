@@ -1,10 +1,15 @@
 // The shared look: styled button faces, panels, dialog frame, and the scripted message service.
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "gui_test_support.h"
 #include "widgets/look.h"
+#include "widgets/message_service.h"
 #include "widgets/styled_button.h"
 #include "widgets/styled_dialog.h"
 
@@ -53,6 +58,117 @@ private slots:
         QCOMPARE(button.toolTip(), QStringLiteral("Confirm"));
     }
 
+    void hover_face_goes_when_the_button_goes_from_under_the_mouse() {
+        QDialog host;
+        host.resize(300, 100);
+        StyledButton button(Glyph::Ok, &host);
+        button.move(100, 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const auto hover = [&] {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(&button, &enter);
+            QCOMPARE(button.face(), StyledButton::Face::Hover);
+        };
+
+        // The window hides under the resting mouse, then shows again.
+        hover();
+        host.hide();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(button.face(), StyledButton::Face::Normal);
+
+        // The layout moves the button away.
+        hover();
+        button.move(100, 70);
+        QCOMPARE(button.face(), StyledButton::Face::Normal);
+
+        // A modal box opens over it.
+        hover();
+        QDialog box(&host);
+        box.setModal(true);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTRY_COMPARE(button.face(), StyledButton::Face::Normal);
+        box.hide();
+    }
+
+    void enter_presses_the_default_button_or_the_focused_one() {
+        StyledDialog dialog(StyledDialog::Sizing::Fixed, 331, 162);
+        auto* edit = new QLineEdit(&dialog);
+        edit->setGeometry(16, 94, 200, 21);
+        auto* ok = new StyledButton(Glyph::Ok);
+        auto* cancel = new StyledButton(Glyph::Cancel);
+        dialog.button_panel()->place(ok, 85, 6, 110, 28);
+        dialog.button_panel()->place(cancel, 203, 6, 110, 28);
+        QSignalSpy ok_clicks(ok, &QAbstractButton::clicked);
+        QSignalSpy cancel_clicks(cancel, &QAbstractButton::clicked);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        // Without a default button Enter does nothing.
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(ok_clicks.count(), 0);
+
+        dialog.set_default_button(ok);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(ok_clicks.count(), 2);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier); // not Enter alone
+        QCOMPARE(ok_clicks.count(), 2);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QCOMPARE(cancel_clicks.count(), 1);
+        QCOMPARE(ok_clicks.count(), 2);
+    }
+
+    void load_step_runs_before_every_showing_and_can_refuse_it() {
+        struct Loading final : StyledDialog {
+            Loading() : StyledDialog(Sizing::Fixed, 200, 150) {}
+            bool FormShow() override {
+                ++loads;
+                return loadable;
+            }
+            int loads = 0;
+            bool loadable = false;
+        } dialog;
+
+        dialog.setResult(QDialog::Accepted);
+        dialog.show();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        dialog.open();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected)); // returns at once, no loop left running
+        QCOMPARE(dialog.loads, 3);
+
+        dialog.loadable = true;
+        dialog.show();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.loads, 4); // once per showing
+        dialog.show();             // already shown: no new load
+        QCOMPARE(dialog.loads, 4);
+        dialog.hide();
+        qx::test::on_next_modal([&](QWidget*) { dialog.accept(); });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(dialog.loads, 5);
+    }
+
+    void body_fills_the_space_between_the_panels() {
+        StyledDialog dialog(StyledDialog::Sizing::Resizable, 1180, 337);
+        auto* content = new QLabel(QStringLiteral("body"));
+        dialog.body_layout()->addWidget(content);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.body()->geometry(), QRect(0, 69, 1180, 337 - 69 - 40));
+        dialog.resize(900, 500);
+        QTRY_COMPARE(dialog.body()->geometry(), QRect(0, 69, 900, 500 - 69 - 40));
+        QVERIFY(dialog.body()->isAncestorOf(content));
+        QVERIFY(content->isVisible());
+        dialog.set_title_texts(QStringLiteral("QX-CFG1"), QStringLiteral("Set Access"));
+        QCOMPARE(dialog.title_panel()->L_SW_Desc->text(), QStringLiteral("Set Access"));
+        QCOMPARE(dialog.title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
+    }
+
     void dialog_frame_places_panels_and_anchors_buttons() {
         StyledDialog dialog(StyledDialog::Sizing::Resizable, 377, 351);
         auto* ok = new StyledButton(Glyph::Ok);
@@ -77,6 +193,20 @@ private slots:
         QCOMPARE(dialog.minimumSize(), QSize(331, 162));
         QCOMPARE(dialog.maximumSize(), QSize(331, 162));
         QCOMPARE(dialog.palette().color(QPalette::Window), QColor(248, 247, 237));
+    }
+
+    void message_boxes_are_captioned_with_the_software_code() {
+        BoxMessageService boxes;
+        QString caption;
+        QString text;
+        qx::test::on_next_modal([&](QWidget* box) {
+            caption = box->windowTitle();
+            text = static_cast<QMessageBox*>(box)->text();
+            static_cast<QMessageBox*>(box)->done(QMessageBox::Ok);
+        });
+        boxes.error(nullptr, QStringLiteral("Error! Project not Valid"));
+        QCOMPARE(caption, QStringLiteral("QX-CFG1"));
+        QCOMPARE(text, QStringLiteral("Error! Project not Valid"));
     }
 
     void scripted_messages_record_and_answer() {

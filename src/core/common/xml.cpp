@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/damaged_file.h"
 #include "shell/version.h"
 
 namespace qx {
@@ -26,6 +27,10 @@ struct StringWriter final : pugi::xml_writer {
 
 } // namespace
 
+std::string damaged_file_sentence(const std::filesystem::path& path) {
+    return "The file \"" + path_text(path) + "\" is damaged and was left as it is.";
+}
+
 Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi::xml_document& doc) {
     const pugi::xml_parse_result result =
         doc.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
@@ -37,8 +42,8 @@ Status parse_xml(const std::filesystem::path& path, std::string_view bytes, pugi
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t last_newline = before.rfind('\n');
     const std::size_t column = last_newline == std::string_view::npos ? offset + 1 : offset - last_newline;
-    return Status::failure("The file \"" + path_text(path) +
-                           "\" is not a valid XML document: " + result.description() + " at line " +
+    return Status::failure(damaged_file_sentence(path) +
+                           " It is not a valid XML document: " + result.description() + " at line " +
                            std::to_string(line) + ", column " + std::to_string(column) + ".");
 }
 
@@ -92,6 +97,34 @@ Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_doc
     if (absent(path, doc, present))
         return Status::success();
     return load_in_place(path, doc);
+}
+
+const char* xml_node_kind(const pugi::xml_node& node) {
+    switch (node.type()) {
+    case pugi::node_element:
+        return "an element";
+    case pugi::node_declaration:
+        return "an XML declaration";
+    case pugi::node_comment:
+        return "a comment";
+    case pugi::node_pi:
+        return "a processing instruction";
+    case pugi::node_doctype:
+        return "a document type declaration";
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+        return "text";
+    default:
+        return "nothing";
+    }
+}
+
+Status require_root_first(const std::filesystem::path& path, const pugi::xml_document& doc) {
+    const pugi::xml_node first = doc.first_child();
+    if (first.type() == pugi::node_element)
+        return Status::success();
+    return Status::failure(damaged_file_sentence(path) + " It begins with " + xml_node_kind(first) +
+                           " instead of its root element.");
 }
 
 Status xml_content_fault(const std::filesystem::path& path, const std::string& fault) {

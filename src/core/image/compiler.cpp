@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/addresses.h"
+#include "common/damaged_file.h"
 #include "common/text.h"
 #include "common/xml.h"
 #include "tables/access_table.h"
@@ -29,26 +30,6 @@ std::string in_quotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-const char* node_kind(const pugi::xml_node& node) {
-    switch (node.type()) {
-    case pugi::node_element:
-        return "an element";
-    case pugi::node_declaration:
-        return "an XML declaration";
-    case pugi::node_comment:
-        return "a comment";
-    case pugi::node_pi:
-        return "a processing instruction";
-    case pugi::node_doctype:
-        return "a document type declaration";
-    case pugi::node_pcdata:
-    case pugi::node_cdata:
-        return "text";
-    default:
-        return "nothing";
-    }
-}
-
 // The root of a source file loaded into `doc`, or the null node for a file that does not exist (it is
 // skipped). A file that exists must load and begin with its root element.
 Result<pugi::xml_node> load_source(const fs::path& file, pugi::xml_document& doc) {
@@ -59,7 +40,7 @@ Result<pugi::xml_node> load_source(const fs::path& file, pugi::xml_document& doc
         return pugi::xml_node();
     const pugi::xml_node first = doc.first_child();
     if (first.type() != pugi::node_element)
-        return Status::failure(cannot_compile(file) + "it begins with " + node_kind(first) +
+        return Status::failure(cannot_compile(file) + "it begins with " + xml_node_kind(first) +
                                " instead of its root element.");
     return first;
 }
@@ -167,7 +148,7 @@ struct RowPlace {
                                in_quotes(value) + " is not an integer.");
     }
     Status not_element(const pugi::xml_node& node) const {
-        return Status::failure(text() + " is " + node_kind(node) + ", not a row element.");
+        return Status::failure(text() + " is " + xml_node_kind(node) + ", not a row element.");
     }
 };
 

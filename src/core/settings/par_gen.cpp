@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "common/damaged_file.h"
 #include "common/text.h"
 #include "common/xml.h"
 #include "strings/slots.h"
@@ -86,6 +87,8 @@ Status read_pargen(const std::filesystem::path& path, ParGenRecord& record) {
     pugi::xml_document doc;
     bool present = false;
     if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
+        return s;
+    if (Status s = require_root_first(path, doc); !s)
         return s;
     const pugi::xml_node root = doc.first_child();
     for (std::size_t i = 0; i < kParGenFieldCount; ++i) {

@@ -71,7 +71,8 @@ int pargen_baud_index(const ParGenRecord& record);
 // Reads ParGen.xml into `record`. A missing file gives the defaults and success. The document's first
 // node is the root whatever its name; each field is its first child element of that exact name, and
 // an element that is missing or holds anything but one text node gives the default. A file that
-// cannot be read or is not well-formed fails with the reader's error; `record` then holds the
+// cannot be read, is not well-formed or begins with anything but its root element (a declaration, a
+// comment) fails with the reader's error, as the compiler refuses it too; `record` then holds the
 // defaults.
 Status read_pargen(const std::filesystem::path& path, ParGenRecord& record);
 

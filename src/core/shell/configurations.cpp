@@ -81,4 +81,12 @@ int search_configuration(const std::vector<std::string>& names, const std::strin
     return -1;
 }
 
+bool is_configuration_folder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const char* file : {"ParGen.xml", "ModbusTCPM_SetAccess.xml", "Diagnosis.xml"})
+        if (std::filesystem::exists(folder / file, ec))
+            return true;
+    return std::filesystem::is_directory(folder / "bin", ec);
+}
+
 } // namespace qx

@@ -26,6 +26,11 @@ std::vector<std::string> list_configurations(const std::filesystem::path& projec
 // The Open step's result: `name` becomes the active configuration, or none when empty; then Set_Files.
 void open_configuration(AppState& state, const std::string& name);
 
+// True when `folder` holds ParGen.xml, ModbusTCPM_SetAccess.xml, Diagnosis.xml or a "bin" folder: what
+// a configuration folder holds, so that a tool pointed at PROJECTS (or anywhere else) by mistake can
+// refuse it rather than create "bin" there.
+bool is_configuration_folder(const std::filesystem::path& folder);
+
 // The active configuration's folder name (empty when none is active).
 std::string active_configuration_folder_name(const AppState& state);
 

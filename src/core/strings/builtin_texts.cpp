@@ -138,6 +138,12 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1035, "Start the update of Device"},
     {1036, "Device Not Found!"},
     {1037, "Error!!! Check the Ip Address"},
+    // The outcome line under the options and the message when no ICMP echo can be sent at all.
+    {1040, "Update finished"},
+    {1041, "Update failed, exit code "},
+    {1042, "The update program has not ended within 150 seconds"},
+    {1043, "Update running..."},
+    {1044, "No ICMP echo can be sent from this computer: "},
     // Set Communication, second block
     {1200, " DeviceNet Slave "},
     {1201, "ID Device"},
@@ -260,6 +266,19 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1472, "Swap"},
     {1473,
      "Error! The Modbus Read and Modbus Write lists together may hold at most 1024 requests; they hold "},
+    {1474, "Open the rows that could be read? OK will then replace the file with them."},
+    {1475, "The file holds more rows than the grid can show; they are not shown and OK will save the list "
+           "without them. Rows left out: "},
+    {1476, ": the list ends before row "},
+    {1477, ", whose Slave IP Address is empty. Rows after it that hold data are not saved: "},
+    {1478, "Save anyway?"},
+    {1480, "Copy"},
+    {1481, "Paste"},
+    {1482, "Delete"},
+    {1483, "Undo"},
+    {1484, "Redo"},
+    {1485, "The pasted text did not fit into the grid. Cells left out: "},
+    {1486, "Edit"},
     // Error / Diagnosis
     {1500, "Errors / Diagnosis"},
     {1501, "Errors / Diagnosis for each IP Address"},
@@ -272,6 +291,19 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1508, "Bit"},
     {1509, "Error row "},
     {1510, "!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+    {1511, "Open the entries that could be read? OK will then replace the file with them."},
+    {1512, "The file holds more entries than the grid can show; they are not shown and OK will save the list "
+           "without them. Entries left out: "},
+    {1513, "The list ends before row "},
+    {1514, ", whose Slave IP Address is empty. Rows after it that hold data are not saved: "},
+    {1515, "Save anyway?"},
+    {1516, "Copy"},
+    {1517, "Paste"},
+    {1518, "Delete"},
+    {1519, "Undo"},
+    {1520, "Redo"},
+    {1521, "The pasted text did not fit into the grid. Cells left out: "},
+    {1522, "Edit"},
 };
 
 constexpr bool entries_sorted() {

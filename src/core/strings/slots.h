@@ -137,6 +137,13 @@ inline constexpr int kCancelHint = 1034;
 inline constexpr int kUpdateHint = 1035;
 inline constexpr int kDeviceNotFound = 1036;
 inline constexpr int kCheckIpAddress = 1037;
+// The line under the options that tells how the updater ended, and the message for a computer that
+// lets the program send no ICMP echo at all (followed by the system's reason).
+inline constexpr int kUpdateFinished = 1040;
+inline constexpr int kUpdateFailed = 1041; // followed by the exit code
+inline constexpr int kUpdateTimedOut = 1042;
+inline constexpr int kUpdateRunning = 1043;
+inline constexpr int kIcmpUnavailable = 1044;
 } // namespace update_device
 
 namespace set_access {
@@ -181,6 +188,15 @@ inline constexpr int kWriteErrorEndian = 1468;
 inline constexpr int kWriteErrorOperation = 1469;
 inline constexpr int kConfirmDeleteRow = 1470; // "Are you sure to delete the Row number "
 inline constexpr int kTooManyRequests = 1473;
+// Texts of the grids: an unreadable or oversized file, rows after a list's end, the context menu.
+inline constexpr int kOpenRowsRead = 1474;
+inline constexpr int kRowsBeyondGrid = 1475;
+inline constexpr int kListEndsBeforeRow = 1476;
+inline constexpr int kRowsAfterEndHoldData = 1477;
+inline constexpr int kSaveAnyway = 1478;
+inline constexpr int kMenuCopy = 1480; // then paste, delete, undo, redo
+inline constexpr int kPasteCutOff = 1485;
+inline constexpr int kEditStep = 1486;
 } // namespace set_access
 
 namespace diagnosis {
@@ -195,6 +211,15 @@ inline constexpr int kByte = 1507; // words of the index text
 inline constexpr int kBit = 1508;
 inline constexpr int kErrorRow = 1509; // "Error row "
 inline constexpr int kErrorAddress = 1510;
+// Texts of the grid, as for Set Access.
+inline constexpr int kOpenRowsRead = 1511;
+inline constexpr int kRowsBeyondGrid = 1512;
+inline constexpr int kListEndsBeforeRow = 1513;
+inline constexpr int kRowsAfterEndHoldData = 1514;
+inline constexpr int kSaveAnyway = 1515;
+inline constexpr int kMenuCopy = 1516; // then paste, delete, undo, redo
+inline constexpr int kPasteCutOff = 1521;
+inline constexpr int kEditStep = 1522;
 } // namespace diagnosis
 
 } // namespace qx::slot

@@ -1,5 +1,6 @@
 #include "update/job_reader.h"
 
+#include <cctype>
 #include <charconv>
 #include <optional>
 
@@ -189,7 +190,22 @@ void read_operation(Checker& check, const pugi::xml_node& node, const std::strin
                                                      " to " + hex32(area.end() - 1));
         return;
     }
-    // The files are read now, so that nothing is sent for a job whose files are not all there.
+    // The files are read now, so that nothing is sent for a job whose files are not all there. A file
+    // far too large is refused by its size, before it is read.
+    const auto fits = [&](std::uintmax_t size) {
+        if (area.holds(op.start_address,
+                       static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, kFlashSize + 1))))
+            return true;
+        check.fail(where + "/Ope_FileName",
+                   "names \"" + path_text(op.file) + "\" of " + std::to_string(size) + " bytes; at " +
+                       hex32(op.start_address) + " the " + op.bank_name() + " area holds at most " +
+                       std::to_string(area.end() - op.start_address) + " bytes");
+        return false;
+    };
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(op.file, size_error);
+    if (!size_error && !fits(size))
+        return;
     std::string bytes;
     if (const Status s = read_file(op.file, bytes); !s) {
         check.fail(where + "/Ope_FileName", "names a file that cannot be read: " + s.error);
@@ -199,15 +215,8 @@ void read_operation(Checker& check, const pugi::xml_node& node, const std::strin
         check.fail(where + "/Ope_FileName", "names the empty file \"" + path_text(op.file) + "\"");
         return;
     }
-    if (!area.holds(op.start_address,
-                    static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), kFlashSize + 1)))) {
-        const std::uint32_t room = area.end() - op.start_address;
-        check.fail(where + "/Ope_FileName", "names \"" + path_text(op.file) + "\" of " +
-                                                std::to_string(bytes.size()) + " bytes; at " +
-                                                hex32(op.start_address) + " the " + op.bank_name() +
-                                                " area holds at most " + std::to_string(room) + " bytes");
+    if (!fits(bytes.size()))
         return;
-    }
     op.bytes.assign(bytes.begin(), bytes.end());
 }
 

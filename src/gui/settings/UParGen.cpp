@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <string>
 
-#include "settings/glyph_box_button.h"
 #include "shell/app_state.h"
 #include "strings/slots.h"
+#include "widgets/address_keys.h"
+#include "widgets/caption_group_box.h"
+#include "widgets/fitting_text.h"
+#include "widgets/glyph_box_button.h"
+#include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
@@ -36,6 +40,12 @@ constexpr int kDialogButtonWidth = 112;
 constexpr int kDialogButtonHeight = 28;
 constexpr int kToggleLeft = 280;
 constexpr int kToggleTop = 10;
+// Room of the labels, up to the control on their right: the edits at 82 and 148, the start address
+// edit at 214, the toggles at 280; 4 pixels kept free before each.
+constexpr int kShortLabelRoom = 82 - 16 - 4;
+constexpr int kMiddleLabelRoom = 148 - 16 - 4;
+constexpr int kStartAddressLabelRoom = 214 - 32 - 4;
+constexpr int kRowLabelRoom = 280 - 16 - 4;
 constexpr std::array<int, 4> kOctetLefts{16, 82, 148, 214};
 constexpr std::array<int, 3> kDotLefts{77, 143, 209};
 
@@ -79,7 +89,7 @@ void TFParGen::FormCreate() {
     button_panel()->hide();
 
     // The controls are created in reading order, which is also their Tab order.
-    GB_Modbus_TCP_Master = new QGroupBox(this);
+    GB_Modbus_TCP_Master = new CaptionGroupBox(this);
     QGroupBox* mb = GB_Modbus_TCP_Master;
     L_Modbus_TCP_Master_IP = label(mb, 16, 24);
     std::array<QLineEdit*, 4> ip{};
@@ -111,7 +121,7 @@ void TFParGen::FormCreate() {
     E_Modbus_TCP_Master_GAT3 = gat[2];
     E_Modbus_TCP_Master_GAT4 = gat[3];
 
-    GB_DNET_Slave = new QGroupBox(this);
+    GB_DNET_Slave = new CaptionGroupBox(this);
     QGroupBox* dn = GB_DNET_Slave;
     L_DNET_Slave_ID_Dev = label(dn, 16, 24);
     E_ID_DNET_Slave = edit(dn, 82, 21, 192);
@@ -140,6 +150,7 @@ void TFParGen::FormCreate() {
         connect(box, &QCheckBox::toggled, this, &TFParGen::On_Click);
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFParGen::Btn_OKClick);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &TFParGen::Btn_CancelClick);
+    set_default_button(Btn_OK);
     for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Collapse, Btn_DNET_Slave_Collapse})
         connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_GB_Collapse(b); });
     for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Expande, Btn_DNET_Slave_Expande})
@@ -182,7 +193,6 @@ void TFParGen::FormCreate() {
                                                       L_DNET_Slave_StartAddDNET, E_DNET_Slave_StartAddDNET})
         w->setVisible(true);
     name_controls();
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     Collapse_Expand_Creation();
     Move_GroupBoxs();
     Set_Lang();
@@ -262,6 +272,9 @@ void TFParGen::Move_GroupBoxs() {
     Btn_OK->setGeometry(74, dnet_bottom + kButtonsGap, kDialogButtonWidth, kDialogButtonHeight);
     Btn_Cancel->setGeometry(192, Btn_OK->y(), kDialogButtonWidth, kDialogButtonHeight);
     set_client_size(kClientWidth, dnet_bottom + kClientBottomMargin);
+    // Expanding near the bottom of the screen must not push OK and Cancel off it.
+    if (isVisible())
+        look::keep_bottom_on_screen(this);
 }
 
 void TFParGen::set_group_fields_focusable(QGroupBox* group, bool focusable) {
@@ -269,7 +282,9 @@ void TFParGen::set_group_fields_focusable(QGroupBox* group, bool focusable) {
         if (f.widget->parentWidget() == group)
             f.widget->setFocusPolicy(focusable ? f.policy : Qt::NoFocus);
     if (!focusable) {
-        if (QWidget* focus = focusWidget(); focus && group->isAncestorOf(focus))
+        // A field that just left the Tab order hands the focus on; the group's own buttons keep it.
+        if (QWidget* focus = focusWidget();
+            focus && group->isAncestorOf(focus) && focus->focusPolicy() == Qt::NoFocus)
             focusNextChild();
     }
 }
@@ -278,7 +293,8 @@ void TFParGen::Btn_GB_Collapse(QAbstractButton* sender) {
     const bool modbus = sender == Btn_Modbus_TCP_Master_Collapse;
     if (!modbus && sender != Btn_DNET_Slave_Collapse)
         return;
-    QGroupBox* group = modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave;
+    CaptionGroupBox* group = modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave;
+    group->set_caption_only(true);
     group->resize(group->width(), kCollapsedHeight);
     if (modbus) {
         L_Modbus_TCP_Master_IP->setVisible(false);
@@ -286,8 +302,12 @@ void TFParGen::Btn_GB_Collapse(QAbstractButton* sender) {
         L_DNET_Slave_ID_Dev->setVisible(false);
         E_ID_DNET_Slave->setVisible(false);
     }
+    QAbstractButton* expand = modbus ? Btn_Modbus_TCP_Master_Expande : Btn_DNET_Slave_Expande;
+    expand->setVisible(true);
+    // The keyboard stays on the spot, so Space expands again.
+    if (sender->hasFocus())
+        expand->setFocus(Qt::OtherFocusReason);
     sender->setVisible(false);
-    (modbus ? Btn_Modbus_TCP_Master_Expande : Btn_DNET_Slave_Expande)->setVisible(true);
     set_group_fields_focusable(group, false);
     (modbus ? GB_Modbus_TCP_Master_Visible : GB_DNET_Slave_Visible) = false;
     Move_GroupBoxs();
@@ -303,8 +323,12 @@ void TFParGen::Btn_GB_Expande(QAbstractButton* sender) {
         L_DNET_Slave_ID_Dev->setVisible(true);
         E_ID_DNET_Slave->setVisible(true);
     }
-    (modbus ? Btn_Modbus_TCP_Master_Collapse : Btn_DNET_Slave_Collapse)->setVisible(true);
+    QAbstractButton* collapse = modbus ? Btn_Modbus_TCP_Master_Collapse : Btn_DNET_Slave_Collapse;
+    collapse->setVisible(true);
+    if (sender->hasFocus())
+        collapse->setFocus(Qt::OtherFocusReason);
     sender->setVisible(false);
+    (modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave)->set_caption_only(false);
     set_group_fields_focusable(modbus ? GB_Modbus_TCP_Master : GB_DNET_Slave, true);
     (modbus ? GB_Modbus_TCP_Master_Visible : GB_DNET_Slave_Visible) = true;
     Move_GroupBoxs();
@@ -315,8 +339,7 @@ void TFParGen::Set_Lang() {
     const auto text = [&t](int slot) { return qs(t[slot]); };
     namespace sc = slot::set_communication;
     setWindowTitle(text(sc::kCaption));
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Desc->setText(text(sc::kDescription));
+    set_title_texts(qs(ctx_.state.SW_Code), text(sc::kDescription));
     Btn_OK->setText(text(sc::kOk));
     Btn_Cancel->setText(text(sc::kCancel));
     Btn_OK->set_hint(text(sc::kOkHint));
@@ -324,19 +347,35 @@ void TFParGen::Set_Lang() {
 
     GB_Modbus_TCP_Master->setTitle(text(sc::kModbusGroup));
     GB_DNET_Slave->setTitle(text(sc::kDeviceNetGroup));
-    L_DNET_Slave_ID_Dev->setText(text(sc::kIdDevice));
-    L_DNET_Slave_Baud->setText(text(sc::kBaudrate));
-    L_DNET_Slave_NByteIn->setText(text(sc::kNumberByteIn));
-    L_DNET_Slave_NByteOut->setText(text(sc::kNumberByteOut));
-    L_Modbus_TCP_Master_IP->setText(text(sc::kIpAddress));
-    L_Modbus_TCP_Master_SM->setText(text(sc::kSubnetMask));
-    CB_Modbus_TCP_Master_GAT_En->setText(text(sc::kGateway));
-    CB_Modbus_TCP_Master_GAT_En->setToolTip(text(sc::kGatewayHint));
-    L_Modbus_TCP_Master_TimeOut->setText(text(sc::kTimeOut));
-    L_Modbus_TCP_Master_Cyclic_Delay->setText(text(sc::kCyclicDelay));
-    L_DNET_Slave_ErrDiagn->setText(text(sc::kErrorDiagnosis));
-    CB_DNET_Slave_EnChkModErr->setText(text(sc::kEnableCheckError));
-    L_DNET_Slave_StartAddDNET->setText(text(sc::kStartAddress));
+    // The toggles sit in the caption line, which follows the caption's font.
+    GB_Modbus_TCP_Master->place_in_caption(Btn_Modbus_TCP_Master_Collapse, kToggleLeft);
+    GB_Modbus_TCP_Master->place_in_caption(Btn_Modbus_TCP_Master_Expande, kToggleLeft);
+    GB_DNET_Slave->place_in_caption(Btn_DNET_Slave_Collapse, kToggleLeft);
+    GB_DNET_Slave->place_in_caption(Btn_DNET_Slave_Expande, kToggleLeft);
+
+    // A label has the room up to the control beside it (or the group's edge); a longer translation is
+    // cut with an ellipsis and shown whole as the tool tip.
+    struct LabelText {
+        QLabel* label;
+        int slot;
+        int room;
+    };
+    const LabelText labels[] = {
+        {L_DNET_Slave_ID_Dev, sc::kIdDevice, kShortLabelRoom},
+        {L_DNET_Slave_Baud, sc::kBaudrate, kShortLabelRoom},
+        {L_DNET_Slave_NByteIn, sc::kNumberByteIn, kMiddleLabelRoom},
+        {L_DNET_Slave_NByteOut, sc::kNumberByteOut, kMiddleLabelRoom},
+        {L_Modbus_TCP_Master_IP, sc::kIpAddress, kRowLabelRoom},
+        {L_Modbus_TCP_Master_SM, sc::kSubnetMask, kRowLabelRoom},
+        {L_Modbus_TCP_Master_TimeOut, sc::kTimeOut, kMiddleLabelRoom},
+        {L_Modbus_TCP_Master_Cyclic_Delay, sc::kCyclicDelay, kMiddleLabelRoom},
+        {L_DNET_Slave_ErrDiagn, sc::kErrorDiagnosis, kRowLabelRoom},
+        {L_DNET_Slave_StartAddDNET, sc::kStartAddress, kStartAddressLabelRoom},
+    };
+    for (const LabelText& l : labels)
+        set_fitting_text(l.label, text(l.slot), l.room);
+    set_fitting_text(CB_Modbus_TCP_Master_GAT_En, text(sc::kGateway), text(sc::kGatewayHint));
+    set_fitting_text(CB_DNET_Slave_EnChkModErr, text(sc::kEnableCheckError));
 
     // Hints of the address edits, four in a row for the IP address, the mask and the gateway.
     constexpr std::array<int, 3> first_hint{sc::kIpAddressHint1, sc::kSubnetMaskHint1, sc::kGatewayHint1};
@@ -344,18 +383,12 @@ void TFParGen::Set_Lang() {
         address_chain_[i]->setToolTip(text(first_hint[i / 4] + static_cast<int>(i % 4)));
     Btn_DNET_Slave_Collapse->setToolTip(text(sc::kCollapseHint));
     Btn_DNET_Slave_Expande->setToolTip(text(sc::kExpandHint));
-
-    for (QLabel* l : {title_panel()->L_SW_Code, title_panel()->L_SW_Desc, L_DNET_Slave_ID_Dev,
-                      L_DNET_Slave_Baud, L_DNET_Slave_NByteIn, L_DNET_Slave_NByteOut, L_Modbus_TCP_Master_IP,
-                      L_Modbus_TCP_Master_SM, L_Modbus_TCP_Master_TimeOut, L_Modbus_TCP_Master_Cyclic_Delay,
-                      L_DNET_Slave_ErrDiagn, L_DNET_Slave_StartAddDNET})
-        l->adjustSize();
 }
 
 bool TFParGen::FormShow() {
     ParGenRecord record;
     if (const Status s = read_pargen(ctx_.state.ParGen_File, record); !s) {
-        ctx_.messages.error(isVisible() || !parentWidget() ? this : parentWidget(), qs(s.error));
+        ctx_.messages.error(message_parent(), qs(s.error));
         return false;
     }
     for (const EditField& f : edit_fields_)
@@ -364,25 +397,18 @@ bool TFParGen::FormShow() {
     CB_DNET_Slave_EnChkModErr->setChecked(pargen_flag_set(record[ParGenField::DNet_En_Mod_Error]));
     const int baud = pargen_baud_index(record);
     CB_Baud_DNET_Slave->setCurrentIndex(baud >= 0 && baud < CB_Baud_DNET_Slave->count() ? baud : -1);
+    // Each showing starts in the first field the keyboard can reach.
+    QWidget* first = Btn_OK;
+    for (const EditField& f : edit_fields_) {
+        if (f.edit->focusPolicy() != Qt::NoFocus && f.edit->isVisibleTo(this)) {
+            first = f.edit;
+            break;
+        }
+    }
+    first->setFocus(Qt::OtherFocusReason);
     // Last: filling the controls fired their change events.
     Is_Change = false;
     return true;
-}
-
-int TFParGen::exec() {
-    if (!FormShow()) {
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-    return StyledDialog::exec();
-}
-
-void TFParGen::open() {
-    if (!FormShow()) {
-        setResult(QDialog::Rejected);
-        return;
-    }
-    StyledDialog::open();
 }
 
 void TFParGen::FormActivate() {
@@ -452,21 +478,14 @@ void TFParGen::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFParGen::KeyPress(QLineEdit* sender) {
-    const auto it = std::find(address_chain_.begin(), address_chain_.end(), sender);
-    if (it == address_chain_.end() || std::next(it) == address_chain_.end())
-        return; // the last gateway octet and the start address swallow the "."
-    QLineEdit* next = *std::next(it);
-    if (next->isEnabled() && next->isVisibleTo(this) && next->focusPolicy() != Qt::NoFocus)
-        next->setFocus(Qt::TabFocusReason); // selects the octet, so typing replaces it
+    // The last gateway octet and the start address swallow the ".".
+    focus_next_octet(address_chain_, sender, this);
 }
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* sender = qobject_cast<QLineEdit*>(watched);
-        if (sender && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
-            KeyPress(sender);
-            return true;
-        }
+    if (QLineEdit* sender = dot_key_target(watched, event)) {
+        KeyPress(sender);
+        return true;
     }
     return StyledDialog::eventFilter(watched, event);
 }

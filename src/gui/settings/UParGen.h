@@ -19,6 +19,7 @@ class QLineEdit;
 
 namespace qx::gui {
 
+class CaptionGroupBox;
 class StyledButton;
 
 class TFParGen final : public StyledDialog, public LanguageWindow {
@@ -26,30 +27,17 @@ class TFParGen final : public StyledDialog, public LanguageWindow {
 public:
     explicit TFParGen(ShellContext& context, QWidget* parent = nullptr);
 
-    // Loads ParGen.xml (the defaults when it is missing) and, when that worked, runs the dialog
-    // modally. A file that cannot be read is reported and the dialog does not open, so nothing can
-    // overwrite it unasked; the result is then Rejected.
-    int exec() override;
-    // The same for a window-modal opening.
-    void open() override;
-
-    // Fills the controls from the active configuration's ParGen.xml and clears Is_Change. False, with
-    // the reader's error reported and the controls untouched, when the file cannot be read. exec()
-    // and open() call it; show() alone does not.
-    bool FormShow();
+    // Fills the controls from the active configuration's ParGen.xml (the defaults when it is missing)
+    // and clears Is_Change. False, with the reader's error reported and the controls untouched, when
+    // the file cannot be read: the dialog then does not show, so nothing can overwrite the file
+    // unasked.
+    bool FormShow() override;
 
     void Set_Lang() override;
-    void FormActivate();
     void Btn_OKClick();
     void Btn_CancelClick();
-    void Btn_GB_Collapse(QAbstractButton* sender);
-    void Btn_GB_Expande(QAbstractButton* sender);
-    void On_Change();
-    void On_Click();
     // Runs the save checks over the controls; the first failure is shown in an error box.
     bool Controllo_Dati();
-    void Collapse_Expand_Creation();
-    void Move_GroupBoxs();
 
     // The record as the controls hold it: edit texts unchanged, flags "1"/"0", the baud rate as the
     // selected index ("-1" when none is selected).
@@ -59,8 +47,22 @@ public:
     bool GB_Modbus_TCP_Master_Visible = true;
     bool GB_DNET_Slave_Visible = true;
 
-    // Controls, named as the program knows them.
-    QGroupBox* GB_Modbus_TCP_Master;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override; // KeyPress of the address edits
+    void changeEvent(QEvent* event) override;                   // FormActivate
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormActivate();
+    void Btn_GB_Collapse(QAbstractButton* sender);
+    void Btn_GB_Expande(QAbstractButton* sender);
+    void On_Change();
+    void On_Click();
+    void Collapse_Expand_Creation();
+    void Move_GroupBoxs();
+
+    // Controls, named as the program knows them; their object names carry the same names.
+    CaptionGroupBox* GB_Modbus_TCP_Master;
     QLabel* L_Modbus_TCP_Master_IP;
     QLineEdit* E_Modbus_TCP_Master_IP1;
     QLineEdit* E_Modbus_TCP_Master_IP2;
@@ -83,7 +85,7 @@ public:
     QAbstractButton* Btn_Modbus_TCP_Master_Collapse;
     QAbstractButton* Btn_Modbus_TCP_Master_Expande;
 
-    QGroupBox* GB_DNET_Slave;
+    CaptionGroupBox* GB_DNET_Slave;
     QLabel* L_DNET_Slave_ID_Dev;
     QLineEdit* E_ID_DNET_Slave;
     QLabel* L_DNET_Slave_Baud;
@@ -102,12 +104,6 @@ public:
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override; // KeyPress of the address edits
-    void changeEvent(QEvent* event) override;                   // FormActivate
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
     struct EditField {
         QLineEdit* edit;
         ParGenField field;

@@ -1,5 +1,6 @@
 #include "shell/UAbout.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -104,6 +105,16 @@ void TFAbout::showEvent(QShowEvent* event) {
     setFixedSize(kClientWidth, kClientHeight);
     QDialog::showEvent(event);
     look::center_on_screen(this);
+}
+
+void TFAbout::keyPressEvent(QKeyEvent* event) {
+    // OK is the box's only answer; Enter gives it wherever the focus is.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        LbButton1->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFAbout::Label4Click() {

@@ -33,6 +33,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override; // FormShow
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ShellContext& ctx_;

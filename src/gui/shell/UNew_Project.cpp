@@ -29,17 +29,13 @@ TFNew_Project::TFNew_Project(ShellContext& context, QWidget* parent)
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFNew_Project::Btn_OKClick);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
     Set_Lang();
 }
 
 void TFNew_Project::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[slot::new_project::kCaption]));
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[slot::new_project::kDescription]));
-    title_panel()->L_SW_Desc->adjustSize();
+    set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::new_project::kDescription]));
     Label1->setText(qs(t[slot::new_project::kNameLabel]));
     Label1->adjustSize();
     E_New_Proj->setToolTip(qs(t[slot::new_project::kNameHint]));
@@ -49,10 +45,10 @@ void TFNew_Project::Set_Lang() {
     Btn_Cancel->set_hint(qs(t[slot::new_project::kCancelHint]));
 }
 
-void TFNew_Project::showEvent(QShowEvent* event) {
+bool TFNew_Project::FormShow() {
     E_New_Proj->clear();
     E_New_Proj->setFocus();
-    StyledDialog::showEvent(event);
+    return true;
 }
 
 void TFNew_Project::Btn_OKClick() {

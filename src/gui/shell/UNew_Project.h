@@ -16,6 +16,8 @@ class TFNew_Project final : public StyledDialog, public LanguageWindow {
 public:
     explicit TFNew_Project(ShellContext& context, QWidget* parent = nullptr);
 
+    // An empty name box with the focus, each time.
+    bool FormShow() override;
     void Set_Lang() override;
     void Btn_OKClick();
 
@@ -23,9 +25,6 @@ public:
     QLineEdit* E_New_Proj;
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
-
-protected:
-    void showEvent(QShowEvent* event) override; // FormShow
 
 private:
     ShellContext& ctx_;

@@ -36,6 +36,7 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
     button_panel()->place(Btn_Cancel, 241, 6, 110, 28, true);
     connect(Btn_OK, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    set_default_button(Btn_OK);
 
     Set_Lang();
     ListBox1->setGeometry(kListLeft, kListTop, width() - kListLeft - kListRightGap,
@@ -45,10 +46,7 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
 void TFOpenConf::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[slot::open_conf::kCaption]));
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
-    title_panel()->L_SW_Code->adjustSize();
-    title_panel()->L_SW_Desc->setText(qs(t[slot::open_conf::kDescription]));
-    title_panel()->L_SW_Desc->adjustSize();
+    set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::open_conf::kDescription]));
     Label1->setText(qs(t[slot::open_conf::kListLabel]));
     Label1->adjustSize();
     ListBox1->setToolTip(qs(t[slot::open_conf::kListHint]));
@@ -75,7 +73,7 @@ void TFOpenConf::ListBox1Click() {
         Name_Conf = item->text();
 }
 
-void TFOpenConf::showEvent(QShowEvent* event) {
+bool TFOpenConf::FormShow() {
     Load_Existing_Configuration();
     const int i = Search_Open_Conf(qs(active_configuration_folder_name(ctx_.state)));
     const QSignalBlocker quiet(ListBox1);
@@ -89,7 +87,7 @@ void TFOpenConf::showEvent(QShowEvent* event) {
         Name_Conf.clear();
     }
     ListBox1->setFocus();
-    StyledDialog::showEvent(event);
+    return true;
 }
 
 void TFOpenConf::resizeEvent(QResizeEvent* event) {

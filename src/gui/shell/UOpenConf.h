@@ -19,6 +19,8 @@ class TFOpenConf final : public StyledDialog, public LanguageWindow {
 public:
     explicit TFOpenConf(ShellContext& context, QWidget* parent = nullptr);
 
+    // Lists the configurations and selects the active one (else the first).
+    bool FormShow() override;
     void Set_Lang() override;
     void Load_Existing_Configuration();
     int Search_Open_Conf(const QString& snc) const;
@@ -33,7 +35,6 @@ public:
     StyledButton* Btn_Cancel;
 
 protected:
-    void showEvent(QShowEvent* event) override; // FormShow
     void resizeEvent(QResizeEvent* event) override;
 
 private:

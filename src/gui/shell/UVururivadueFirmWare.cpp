@@ -1,5 +1,6 @@
 #include "shell/UVururivadueFirmWare.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
+#include "shell/USoftOptions.h"
 #include "shell/app_state.h"
 #include "shell/configurations.h"
 #include "shell/version.h"
@@ -22,6 +24,30 @@
 namespace qx::gui {
 
 namespace {
+
+// Drops every input event of the application while installed.
+class InputSwallower final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 const std::string kMainCaption =
     std::string("Quonix - Configurator ") + kSoftwareCode + " - DeviceNet Slave / Modbus TCP Master ";
 constexpr int kClientWidth = 694;
@@ -37,6 +63,7 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::f
     if (const Status s = start_up(ctx_.state, exe_folder); !s)
         start_up_problem_ = s.error;
 
+    check_version_ = [this] { return Check_Version(ctx_); };
     Timer_Update.setInterval(kFirstCheckIntervalMs);
     connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
     if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
@@ -193,13 +220,7 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
             return;
         if (const Status s = Save_Setting(ctx_.state); !s)
             ctx_.messages.error(this, qs(s.error));
-        // Re-enabling keeps a running timer's count; a stopped one starts its current interval afresh.
-        if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update) {
-            if (!Timer_Update.isActive())
-                Timer_Update.start();
-        } else {
-            Timer_Update.stop();
-        }
+        arm_update_timer();
         return;
     }
     if (!ctx_.state.has_active_configuration()) {
@@ -250,23 +271,45 @@ void TFVururivadueFirmWare::Update_Device(int Type_Update) {
         dialog->exec();
 }
 
-void TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter,
-                                          bool tipo) {
-    // Blocks this thread until the program ends or the wait runs out; the window does not react
-    // meanwhile, as intended. A time-out is not reported; a program that could not be started is,
-    // since no system dialog says so outside Windows.
+platform::RunResult TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW,
+                                                         const std::string& Parameter, bool tipo) {
+    // Blocks this thread until the program ends or the wait runs out; the windows do not react
+    // meanwhile, as intended. What is already waiting to be drawn (the wait cursor, a status line)
+    // is drawn first; clicks and keys that the window system queued during the wait are dropped
+    // afterwards, so that nothing the user pressed then (Execute again) acts once the wait is over.
+    // A time-out is not reported; a program that could not be started is, since no system dialog
+    // says so outside Windows.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    InputSwallower swallower;
+    qApp->installEventFilter(&swallower);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const platform::RunResult result =
         ctx_.platform.process.run_and_wait(NomeSW, Parameter, tipo, kProgramWait);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&swallower);
+    QApplication::restoreOverrideCursor();
     if (!result.started)
         ctx_.messages.error(this, qs(result.error));
+    return result;
+}
+
+void TFVururivadueFirmWare::arm_update_timer() {
+    if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update) {
+        if (!Timer_Update.isActive())
+            Timer_Update.start();
+    } else {
+        Timer_Update.stop();
+    }
 }
 
 void TFVururivadueFirmWare::Timer_UpdateTimer() {
+    // The options dialog's check is still waiting for its answer: this one runs at the next tick.
+    if (version_check_running())
+        return;
     Timer_Update.stop();
     const bool newer = check_version_ ? check_version_() : false;
     if (newer) {
-        LL_Update->setText(QStringLiteral("<a href=\"") + qs(Download_Page_URL()) + QStringLiteral("\">") +
-                           qs(ctx_.state.strings[slot::main_window::kNewVersion]) + QStringLiteral("</a>"));
+        LL_Update->setText(download_anchor(ctx_.state.strings[slot::main_window::kNewVersion]));
         LL_Update->show();
     } else {
         LL_Update->hide();

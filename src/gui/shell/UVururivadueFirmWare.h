@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/platform.h"
 #include "shell/shell_context.h"
 #include "shell/window_registry.h"
 #include "widgets/glyphs.h"
@@ -37,13 +38,20 @@ public:
     void Create_New_Project();
     void Open_Project();
     void Update_Device(int Type_Update);
-    void Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter, bool tipo);
+    // Starts the program and waits for its end (at most kProgramWait) with a wait cursor, taking no
+    // input meanwhile. A failed start is reported here; the outcome is returned for the caller to show.
+    platform::RunResult Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter,
+                                      bool tipo);
     void Timer_UpdateTimer();
     void LL_UpdateLinkClick(const QString& link);
     void L_QuonixClick();
 
-    // The version check the timer runs; true when a newer version exists. A later part of the
-    // program installs the real check; until then there is never a newer version.
+    // Enables Timer_Update when both internet options are on, else disables it. A timer already
+    // running keeps its count; a stopped one starts its current interval afresh.
+    void arm_update_timer();
+
+    // The version check the timer runs (Check_Version unless a test puts another in its place);
+    // true when a newer version exists.
     void set_version_check(std::function<bool()> check) { check_version_ = std::move(check); }
 
     // Reports, after the window is shown, what start-up could not do (an unreadable settings file).

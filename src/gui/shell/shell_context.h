@@ -1,6 +1,8 @@
 #pragma once
 // What every window is handed at creation: the program-wide state, the message service, the platform
 // services and the other windows. No window keeps a global of its own.
+#include "shell/version_check.h"
+
 namespace qx {
 struct AppState;
 }
@@ -18,6 +20,8 @@ struct ShellContext {
     MessageService& messages;
     platform::Platform& platform;
     WindowRegistry& windows;
+    // Where the version check asks and how long it may wait; tests point it at loopback.
+    VersionQuery version_query{};
 };
 
 } // namespace qx::gui

@@ -4,6 +4,10 @@
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
+#include "shell/USoftOptions.h"
+#include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/USetAccessTCP.h"
+#include "update/UBoot.h"
 
 namespace qx::gui {
 
@@ -25,9 +29,11 @@ std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
     create<TFNew_Project>(context, owner, WindowId::NewProject);
     create<TFOpenConf>(context, owner, WindowId::OpenConf);
     create<TFAbout>(context, owner, WindowId::About);
+    create<TFSoftOptions>(context, owner, WindowId::SoftOptions);
     create<TFParGen>(context, owner, WindowId::SetCommunication);
-    // Start-up order of the rest: SoftOptions before SetCommunication, then UpdateDevice, SetAccess,
-    // Diagnosis.
+    create<TFBoot>(context, owner, WindowId::UpdateDevice);
+    create<TFSetAccessTCP>(context, owner, WindowId::SetAccess);
+    create<TFDiagnosisModbusTCPMaster>(context, owner, WindowId::Diagnosis);
     return main;
 }
 

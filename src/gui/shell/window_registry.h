@@ -39,7 +39,7 @@ class WindowRegistry {
 public:
     // Adding an id that is already there replaces its window.
     void add(WindowId id, QWidget* window);
-    // Null when that window does not exist in this build.
+    // Null when no window was added under that id.
     QWidget* find(WindowId id) const;
     template <class T> T* find_as(WindowId id) const { return dynamic_cast<T*>(find(id)); }
     // Set_Lang of every window that takes its texts from the string table, in creation order.

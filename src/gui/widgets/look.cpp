@@ -75,6 +75,20 @@ void make_grey(QLabel* label, bool bold) {
         label->setFont(bold_font());
 }
 
+void keep_bottom_on_screen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const int overhang = frame.bottom() - area.bottom();
+    if (overhang <= 0)
+        return;
+    const int rise = qMin(overhang, frame.top() - area.top());
+    if (rise > 0)
+        window->move(window->x(), window->y() - rise);
+}
+
 void center_on_screen(QWidget* window) {
     QScreen* screen = window->screen();
     if (!screen)

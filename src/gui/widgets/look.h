@@ -37,6 +37,10 @@ void apply_to_window(QWidget* window);
 // Grey (optionally bold) label text, as the title and step labels use it.
 void make_grey(QLabel* label, bool bold);
 
+// Moves a top-level window up as far as needed for its bottom edge to lie within the screen's
+// available area (never above that area's top).
+void keep_bottom_on_screen(QWidget* window);
+
 // Moves a top-level window to the centre of the screen it is on.
 void center_on_screen(QWidget* window);
 

@@ -1,14 +1,15 @@
 #include "widgets/message_service.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
+
+#include "shell/version.h"
 
 namespace qx::gui {
 namespace {
 
 int show_box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, parent);
+    QMessageBox box(icon, QString::fromLatin1(kSoftwareCode), text, buttons, parent);
     box.setDefaultButton(default_button);
     return box.exec();
 }

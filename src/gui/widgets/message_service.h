@@ -18,7 +18,7 @@ public:
     virtual bool question(QWidget* parent, const QString& text) = 0;
 };
 
-// Modal message boxes; the caption is the application's display name.
+// Modal message boxes captioned with the software code.
 class BoxMessageService final : public MessageService {
 public:
     void error(QWidget* parent, const QString& text) override;

@@ -6,8 +6,12 @@
 
 namespace qx::gui {
 
-inline QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
-inline std::string utf8(const QString& text) { return text.toStdString(); }
+inline QString qs(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+inline std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
 inline QString path_qs(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();

@@ -1,6 +1,8 @@
 #include "widgets/styled_button.h"
 
+#include <QCursor>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -56,6 +58,41 @@ void StyledButton::enterEvent(QEnterEvent* event) {
     hovered_ = true;
     update();
     QAbstractButton::enterEvent(event);
+}
+
+bool StyledButton::event(QEvent* event) {
+    // Qt sends no leave event when the button goes away from under a resting mouse: its window hides
+    // or a modal box opens over it, or the layout moves it. The yellow face would stay until the mouse
+    // came back, and show again with the window.
+    switch (event->type()) {
+    case QEvent::Hide:
+    case QEvent::WindowBlocked:
+    case QEvent::WindowDeactivate:
+        if (hovered_) {
+            hovered_ = false;
+            update();
+        }
+        break;
+    case QEvent::Move:
+        if (hovered_ && !rect().contains(mapFromGlobal(QCursor::pos()))) {
+            hovered_ = false;
+            update();
+        }
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void StyledButton::keyPressEvent(QKeyEvent* event) {
+    // Enter on a focused button presses that button, not the dialog's default one.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void StyledButton::leaveEvent(QEvent* event) {

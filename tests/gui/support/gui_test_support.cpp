@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/UVururivadueFirmWare.h"
+#include "shell/startup.h"
 #include "widgets/look.h"
 #include "widgets/qt_text.h"
 
@@ -50,6 +52,14 @@ void TestShell::open_configuration(const std::string& name) {
     state.Active_Conf_Name = name;
     state.Active_Conf_Folder = state.Projects_Folder / gui::to_path(QString::fromStdString(name));
     Set_Files(state);
+}
+
+Program::Program() = default;
+Program::~Program() = default;
+
+void Program::start() {
+    main = gui::create_windows(shell.context, shell.folder.path());
+    main->show();
 }
 
 void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/fake_platform.h"
@@ -15,6 +16,10 @@
 #include "shell/window_registry.h"
 
 class QWidget;
+
+namespace qx::gui {
+class TFVururivadueFirmWare;
+}
 
 namespace qx::test {
 
@@ -52,6 +57,16 @@ struct TestShell {
     void start_up();
     // Creates PROJECTS/name and makes it the active configuration, as the Open step does.
     void open_configuration(const std::string& name);
+};
+
+// The whole program in a test shell: every window created as at start-up, the main window shown.
+struct Program {
+    TestShell shell;
+    std::unique_ptr<gui::TFVururivadueFirmWare> main;
+    Program();
+    ~Program();
+    void start();
+    ScriptedMessages& messages() { return shell.messages; }
 };
 
 // Runs `action` on the next modal window that appears (a dialog's exec() blocks the test until the

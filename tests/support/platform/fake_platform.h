@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the platform services for tests: they record every call and answer as told, and never
 // start a program, open a browser or touch the network.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
 
     RunResult result{true, true, 0, {}};
     std::vector<Call> calls;
+    // Runs inside run_and_wait, where the real program would run (e.g. to look at the windows then).
+    std::function<void()> while_running;
 };
 
 class FakeUrlOpener final : public UrlOpener {
@@ -35,7 +38,7 @@ class FakePinger final : public Pinger {
 public:
     PingResult ping(const std::string& ipv4, std::chrono::milliseconds timeout) override;
 
-    PingResult result{PingOutcome::Reply, {}};
+    PingResult result{PingOutcome::Reply, {}, {}};
     std::vector<std::string> addresses;
 };
 

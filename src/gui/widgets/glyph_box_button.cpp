@@ -1,4 +1,4 @@
-#include "settings/glyph_box_button.h"
+#include "widgets/glyph_box_button.h"
 
 #include <QPainter>
 
@@ -9,8 +9,8 @@ namespace qx::gui {
 GlyphBoxButton::GlyphBoxButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    // Mouse only: the keyboard walks the fields, not the layout controls.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it, like any other button.
+    setFocusPolicy(Qt::StrongFocus);
     resize(sizeHint());
 }
 
@@ -24,6 +24,12 @@ void GlyphBoxButton::paintEvent(QPaintEvent*) {
     paint_glyph(p, glyph_, QRectF(rect()), isEnabled());
     if (!isEnabled())
         return;
+    if (hasFocus()) {
+        QPen dotted(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+        p.setPen(dotted);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
     QColor tint;
     if (isDown())
         tint = look::pressed_fill();

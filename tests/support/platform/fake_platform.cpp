@@ -5,6 +5,8 @@ namespace qx::platform {
 RunResult FakeProcessRunner::run_and_wait(const std::filesystem::path& program, const std::string& parameters,
                                           bool hidden, std::chrono::milliseconds timeout) {
     calls.push_back({program, parameters, hidden, timeout});
+    if (while_running)
+        while_running();
     return result;
 }
 

@@ -1,0 +1,354 @@
+// The Set Access window with 2 x 2000 full rows, against the floor a bare QTableView reaches in the
+// same run: two views over a plain model of QStrings holding the same 2 x 2000 x 18 texts.
+//
+// BM_Floor_Plain_Views: build both plain models from the texts, show them, first painted frame.
+// BM_Show_From_Disk: FormShow (reads ModbusTCPM_SetAccess.xml) and show, to the first painted frame.
+//   Counters: time_ratio against the floor (target <= 1.5) and heap_ratio, heap in use with the
+//   window shown against the floor's views shown (target <= 1.3).
+// BM_Paste_2000_Rows, BM_Undo_Paste_2000_Rows: tab-separated text of 2000 full rows pasted at row 1,
+//   and the undo of that paste, each one step.
+// BM_Ok_2x2000: OK over both full lists: every row checked, then the capacity check stops it (the
+//   image holds 1024 requests); BM_Save_2x2000: the atomic save of both full lists.
+// BM_Paint_One_Screen / BM_Floor_Paint_One_Screen: scroll one page down and paint the grid's screen.
+// Every time counter is also printed as a ratio to the floor's show time (ratio_to_floor).
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "platform/platform.h"
+#include "shell/app_state.h"
+#include "shell/configurations.h"
+#include "shell/window_registry.h"
+#include "tables/USetAccessTCP.h"
+#include "tables/access_table.h"
+#include "tables/grid_view.h"
+#include "tables/row_table_model.h"
+#include "tables/tsv.h"
+#include "widgets/message_service.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+using namespace qx;
+using namespace qx::gui;
+
+std::size_t heap_in_use() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#else
+    return 0;
+#endif
+}
+
+class Silent_Messages final : public MessageService {
+public:
+    void error(QWidget*, const QString&) override {}
+    void warning(QWidget*, const QString&) override {}
+    bool question(QWidget*, const QString&) override { return true; }
+};
+
+// A full request: every field holds a value that passes the checks.
+std::vector<std::string> full_row(AccessList list, int row) {
+    std::vector<std::string> v{"192.168.10." + std::to_string(row % 250 + 1),
+                               "502",
+                               std::to_string(row % 247 + 1),
+                               "Holding Register",
+                               std::to_string(row * 3 % 60000),
+                               "2",
+                               "100"};
+    if (list == AccessList::Write)
+        v.push_back("Y");
+    for (const char* value : {"5", "", "", "Y", "Big", "x 10", "N", "Y", "N"})
+        v.emplace_back(value);
+    v[v.size() - 8] = std::to_string(row % 450); // Position
+    v.push_back("Request " + std::to_string(row) + " of the plant");
+    return v;
+}
+
+// The floor's model: a plain table of QStrings.
+class PlainModel final : public QAbstractTableModel {
+public:
+    std::vector<QString> texts;
+    int columns = 18;
+    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(texts.size()) / columns; }
+    int columnCount(const QModelIndex& = {}) const override { return columns; }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        return texts[static_cast<std::size_t>(i.row() * columns + i.column())];
+    }
+};
+
+// Waits until `widget` has painted once.
+class PaintWatch final : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+    void wait() {
+        while (!painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+};
+
+struct World {
+    QTemporaryDir dir;
+    AppState state;
+    Silent_Messages messages;
+    WindowRegistry windows;
+    ShellContext context{state, messages, platform::system_platform(), windows};
+    std::unique_ptr<TFSetAccessTCP> dialog;
+    std::vector<std::vector<std::string>> rows[2];
+    double floor_seconds = 0;
+    std::size_t floor_heap = 0;
+
+    World() {
+        start_up(state, dir.path().toStdString());
+        create_configuration(state, "Bench");
+        AccessTable table;
+        for (const AccessList list : {AccessList::Read, AccessList::Write})
+            for (int r = 1; r <= kAccessListRows; ++r) {
+                rows[static_cast<int>(list)].push_back(full_row(list, r));
+                const auto& v = rows[static_cast<int>(list)].back();
+                for (std::size_t c = 0; c < v.size(); ++c)
+                    table.list(list).set_cell(r, static_cast<int>(c) + 1, v[c]);
+            }
+        Write_Access_Table(state.ModbusTCPM_SetAccess_File, table);
+        dialog = std::make_unique<TFSetAccessTCP>(context);
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(benchmark::State& state, double total, std::int64_t runs) {
+    const World& w = world();
+    if (runs > 0 && w.floor_seconds > 0)
+        state.counters["ratio_to_floor"] = total / static_cast<double>(runs) / w.floor_seconds;
+}
+
+void BM_Floor_Plain_Views(benchmark::State& state) {
+    World& w = world();
+    double total = 0;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        const std::size_t before = heap_in_use();
+        const auto start = std::chrono::steady_clock::now();
+        auto tabs = std::make_unique<QTabWidget>();
+        PlainModel models[2];
+        QTableView* views[2];
+        for (int l = 0; l < 2; ++l) {
+            models[l].columns = l == 0 ? 17 : 18;
+            models[l].texts.reserve(static_cast<std::size_t>(kAccessListRows * models[l].columns));
+            for (const auto& row : w.rows[l])
+                for (const std::string& t : row)
+                    models[l].texts.push_back(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+            views[l] = new QTableView;
+            views[l]->setModel(&models[l]);
+            tabs->addTab(views[l], QString::number(l));
+        }
+        PaintWatch watch;
+        views[0]->viewport()->installEventFilter(&watch);
+        tabs->resize(1180, 228);
+        tabs->show();
+        watch.wait();
+        total += seconds_since(start);
+        heap = heap_in_use() - before;
+        tabs.reset();
+    }
+    w.floor_seconds = total / static_cast<double>(state.iterations());
+    w.floor_heap = heap;
+    state.counters["heap_kb"] = static_cast<double>(heap) / 1024.0;
+}
+
+void BM_Show_From_Disk(benchmark::State& state) {
+    World& w = world();
+    double total = 0;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        const std::size_t before = heap_in_use();
+        const auto start = std::chrono::steady_clock::now();
+        PaintWatch watch;
+        w.dialog->ACG_Modbus_Read->viewport()->installEventFilter(&watch);
+        w.dialog->FormShow();
+        w.dialog->show();
+        watch.wait();
+        total += seconds_since(start);
+        heap = heap_in_use() - before;
+        w.dialog->ACG_Modbus_Read->viewport()->removeEventFilter(&watch);
+        w.dialog->hide();
+        QCoreApplication::processEvents();
+    }
+    state.counters["time_ratio"] = total / static_cast<double>(state.iterations()) / w.floor_seconds;
+    state.counters["heap_kb"] = static_cast<double>(heap) / 1024.0;
+    if (w.floor_heap > 0)
+        state.counters["heap_ratio"] = static_cast<double>(heap) / static_cast<double>(w.floor_heap);
+}
+
+QString paste_text() {
+    QList<QStringList> rows;
+    for (const auto& row : world().rows[0]) {
+        QStringList cells;
+        for (const std::string& t : row)
+            cells.append(QString::fromStdString(t));
+        cells.last() += QStringLiteral(" (pasted)");
+        rows.append(cells);
+    }
+    return tsv_text(rows);
+}
+
+void BM_Paste_2000_Rows(benchmark::State& state) {
+    World& w = world();
+    const QString text = paste_text();
+    GridView* grid = w.dialog->ACG_Modbus_Read;
+    w.dialog->FormShow();
+    w.dialog->show();
+    double total = 0;
+    for (auto _ : state) {
+        grid->setCurrentIndex(grid->grid_model()->index(0, 0));
+        const auto start = std::chrono::steady_clock::now();
+        grid->paste_text(text);
+        QCoreApplication::processEvents();
+        total += seconds_since(start);
+        state.PauseTiming();
+        grid->undo_stack()->undo();
+        state.ResumeTiming();
+    }
+    report(state, total, state.iterations());
+    w.dialog->hide();
+}
+
+void BM_Undo_Paste_2000_Rows(benchmark::State& state) {
+    World& w = world();
+    const QString text = paste_text();
+    GridView* grid = w.dialog->ACG_Modbus_Read;
+    w.dialog->FormShow();
+    w.dialog->show();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid->setCurrentIndex(grid->grid_model()->index(0, 0));
+        grid->paste_text(text);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        grid->undo_stack()->undo();
+        QCoreApplication::processEvents();
+        total += seconds_since(start);
+    }
+    report(state, total, state.iterations());
+    w.dialog->hide();
+}
+
+void BM_Ok_2x2000(benchmark::State& state) {
+    World& w = world();
+    w.dialog->FormShow();
+    w.dialog->show();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        w.dialog->bitbtn1Click(); // stops at the capacity check: nothing saved, still open
+        total += seconds_since(start);
+    }
+    report(state, total, state.iterations());
+    w.dialog->hide();
+}
+
+void BM_Save_2x2000(benchmark::State& state) {
+    World& w = world();
+    w.dialog->FormShow();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const Status s = Write_Access_Table(w.state.ModbusTCPM_SetAccess_File, *w.dialog->table());
+        total += seconds_since(start);
+        if (!s)
+            state.SkipWithError(s.error.c_str());
+    }
+    report(state, total, state.iterations());
+}
+
+void scroll_and_paint(benchmark::State& state, QTableView* view) {
+    double total = 0;
+    for (auto _ : state) {
+        QScrollBar* bar = view->verticalScrollBar();
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        const auto start = std::chrono::steady_clock::now();
+        bar->setValue(bar->value() + bar->pageStep());
+        view->viewport()->repaint();
+        total += seconds_since(start);
+    }
+    report(state, total, state.iterations());
+    state.counters["ms_per_screen"] = total / static_cast<double>(state.iterations()) * 1000.0;
+}
+
+void BM_Paint_One_Screen(benchmark::State& state) {
+    World& w = world();
+    w.dialog->FormShow();
+    w.dialog->show();
+    QCoreApplication::processEvents();
+    scroll_and_paint(state, w.dialog->ACG_Modbus_Read);
+    w.dialog->hide();
+}
+
+void BM_Floor_Paint_One_Screen(benchmark::State& state) {
+    World& w = world();
+    PlainModel model;
+    model.columns = 17;
+    for (const auto& row : w.rows[0])
+        for (const std::string& t : row)
+            model.texts.push_back(QString::fromStdString(t));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1180, 228);
+    view.show();
+    QCoreApplication::processEvents();
+    scroll_and_paint(state, &view);
+}
+
+BENCHMARK(BM_Floor_Plain_Views)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Show_From_Disk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paste_2000_Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Undo_Paste_2000_Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ok_2x2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Save_2x2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Floor_Paint_One_Screen)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Paint_One_Screen)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qx::bench::keep_freed_memory();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

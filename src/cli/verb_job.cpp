@@ -1,0 +1,122 @@
+// qxcfg job DIR --ip A.B.C.D ...: the updater's job file that Execute writes for DIR's configuration.
+#include <charconv>
+#include <iostream>
+#include <system_error>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#endif
+
+#include "update/job_file.h"
+#include "verbs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* usage =
+    "qxcfg job DIR --ip A.B.C.D [OPTIONS]  write Ethernet_Update.xml for DIR's configuration into the\n"
+    "                   executable's folder or F (firmware from its MASTER); OPTIONS: --option 0|1|2\n"
+    "                   (0 firmware + configuration, the default; 1 firmware; 2 configuration),\n"
+    "                   --no-read-back, --exe-folder F";
+
+// Four decimal numbers 0..255 joined by dots, nothing else: the address goes to the updater as it is.
+bool is_dotted_quad(std::string_view text) {
+    for (int part = 0; part < 4; ++part) {
+        const std::size_t end = part < 3 ? text.find('.') : text.size();
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view digits = text.substr(0, end);
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        int value = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (value > 255)
+            return false;
+        text.remove_prefix(part < 3 ? end + 1 : end);
+    }
+    return true;
+}
+
+fs::path executable_folder() {
+#ifdef _WIN32
+    std::wstring buffer(32768, L'\0');
+    const DWORD size = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    buffer.resize(size);
+    return fs::path(buffer).parent_path();
+#else
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+#endif
+}
+
+// The folder as an absolute path without a trailing separator, as the program's own folders are.
+fs::path absolute_folder(const fs::path& folder) {
+    fs::path p = fs::absolute(folder).lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path())
+        p = p.parent_path();
+    return p;
+}
+
+int run(const std::vector<std::string>& args) {
+    using namespace qx::cli;
+    std::vector<std::string> positional;
+    std::string address;
+    bool have_address = false;
+    int option_index = 0;
+    bool read_back = true;
+    fs::path exe_folder;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "--ip" && has_value) {
+            address = args[++i];
+            have_address = true;
+        } else if (a == "--option" && has_value) {
+            const std::string& value = args[++i];
+            if (value != "0" && value != "1" && value != "2")
+                return usage_error(usage);
+            option_index = value[0] - '0';
+        } else if (a == "--no-read-back") {
+            read_back = false;
+        } else if (a == "--exe-folder" && has_value) {
+            exe_folder = args[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            return usage_error(usage);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (!have_address)
+        return usage_error(usage);
+    if (!is_dotted_quad(address)) {
+        std::cerr << "qxcfg job: \"" << address
+                  << "\" is not an IPv4 address (four numbers 0..255 joined by dots)\n";
+        return kExitUsage;
+    }
+    const FolderArgument argument = folder_argument(positional, "job", usage);
+    if (argument.exit_code != kExitOk)
+        return argument.exit_code;
+
+    const fs::path folder = absolute_folder(exe_folder.empty() ? executable_folder() : exe_folder);
+    qx::UpdateJob job;
+    job.device_address = address;
+    qx::update_option_from_index(option_index, job.option);
+    job.read_back = read_back;
+    job.Master_Folder = folder / "MASTER";
+    job.Active_Conf_Folder = absolute_folder(argument.folder);
+    if (const qx::Status s = qx::Compile_XML_Parameter(job, folder); !s) {
+        std::cerr << "qxcfg job: " << s.error << "\n";
+        return kExitFailure;
+    }
+    std::cout << qx::path_text(qx::job_file_path(folder)) << "\n";
+    return kExitOk;
+}
+
+const qx::cli::VerbRegistration registration{{"job", usage, &run}};
+
+} // namespace

@@ -1,0 +1,48 @@
+// qxcfg version-check: the configurator's version check from the command line, for anyone checking
+// the server side.
+#include <QCoreApplication>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/http_client.h"
+#include "platform/version_server.h"
+#include "verbs.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "qxcfg version-check [--url URL]  ask the version server as the configurator does (URL: the whole "
+    "version query);\n"
+    "                                 prints \"newer: VERSION\" or \"up to date\", exit 1 when the "
+    "request fails";
+
+int run(const std::vector<std::string>& args) {
+    qx::VersionQuery query;
+    if (args.size() == 2 && args[0] == "--url" && !args[1].empty())
+        query.url = args[1];
+    else if (!args.empty())
+        return qx::cli::usage_error(kUsage);
+
+    // The request runs in Qt's event loop, which needs the application object.
+    int argc = 1;
+    char name[] = "qxcfg";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+
+    qx::platform::NetworkHttpClient http;
+    const qx::platform::VersionAnswer answer = qx::platform::ask_version_server(http, query);
+    if (!answer.answered) {
+        std::cerr << "qxcfg version-check: " << query.url << ": " << answer.error << "\n";
+        return qx::cli::kExitFailure;
+    }
+    if (answer.newer)
+        std::cout << "newer: " << answer.version << "\n";
+    else
+        std::cout << "up to date\n";
+    return qx::cli::kExitOk;
+}
+
+const qx::cli::VerbRegistration reg{{"version-check", kUsage, &run}};
+
+} // namespace

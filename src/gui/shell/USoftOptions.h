@@ -1,0 +1,105 @@
+#pragma once
+// The Software options dialog: the user-interface language picked from the language files present,
+// the internet options with the version check on demand, and the two table-editing options. OK
+// stores the choices in the program-wide state; the main window then saves them.
+#include <QStringList>
+#include <array>
+
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+#include "widgets/styled_dialog.h"
+
+class QCheckBox;
+class QLabel;
+class QTabWidget;
+
+namespace qx::gui {
+
+class ClickLabel;
+class StyledButton;
+
+// Asks the version server whether a newer version than the running one exists; any failure counts
+// as no. The caller waits at most the query's bound while windows repaint under a wait cursor; user
+// input is held back until the answer is in. Never shows a message. A call made while another check
+// is waiting (a timer firing meanwhile) answers no at once without asking.
+bool Check_Version(ShellContext& context);
+
+// True while a Check_Version is waiting for its answer.
+bool version_check_running();
+
+// The link to the download page that a positive check shows, with `text` as its caption.
+QString download_anchor(const std::string& text);
+
+class TFSoftOptions final : public StyledDialog, public LanguageWindow {
+    Q_OBJECT
+public:
+    explicit TFSoftOptions(ShellContext& context, QWidget* parent = nullptr);
+
+    void Set_Lang() override;
+    void Create_Lang_List();
+    void Update_Lang_Page(int Num_Page);
+    void Btn_NextClick(StyledButton* sender);
+    // Place k (1 to 6) of the current page was clicked.
+    void LangClick(int place);
+    void Update_CheckBox();
+    void CB_En_ConClick();
+    void Btn_OKClick();
+    void Btn_Check_UpdateClick();
+    void LL_Check_UpdateLinkClick(const QString& link);
+
+    QStringList SL_Languages;
+    int Show_Page = 1;
+    QString Language_In_Use;
+
+    // Controls, named as the program knows them.
+    QTabWidget* PC_Options;
+    QWidget* TS_Language;
+    QWidget* TS_Con_Options;
+    QWidget* TS_Soft_Settings;
+    QLabel* L_Sel_Lang;
+    ClickLabel* I_L1;
+    ClickLabel* L_L1;
+    ClickLabel* I_L2;
+    ClickLabel* L_L2;
+    ClickLabel* I_L3;
+    ClickLabel* L_L3;
+    ClickLabel* I_L4;
+    ClickLabel* L_L4;
+    ClickLabel* I_L5;
+    ClickLabel* L_L5;
+    ClickLabel* I_L6;
+    ClickLabel* L_L6;
+    QLabel* L_Page_Lang;
+    StyledButton* Btn_Prev;
+    StyledButton* Btn_Next;
+    QCheckBox* CB_En_Con;
+    QCheckBox* CB_Update;
+    StyledButton* Btn_Check_Update;
+    QLabel* LL_Check_Update;
+    QCheckBox* CB_Soft_Set_Jump_Table;
+    QCheckBox* CB_DoubleClick_Auto_Size;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
+
+    // Shown instead of the places when the language folder holds no language file.
+    QLabel* no_languages_label() const { return no_languages_; }
+
+protected:
+    void showEvent(QShowEvent* event) override; // FormShow
+
+private:
+    struct Place {
+        ClickLabel* picture;
+        ClickLabel* label;
+    };
+    void lay_out_language_page();
+    void lay_out_connection_page();
+    void lay_out_settings_page();
+    void show_flag(ClickLabel* picture, const QString& name);
+
+    ShellContext& ctx_;
+    std::array<Place, 6> places_{};
+    QLabel* no_languages_ = nullptr;
+};
+
+} // namespace qx::gui

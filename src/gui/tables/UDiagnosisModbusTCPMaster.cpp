@@ -1,0 +1,149 @@
+#include "tables/UDiagnosisModbusTCPMaster.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include "shell/app_state.h"
+#include "strings/slots.h"
+#include "tables/grid_layout.h"
+#include "tables/grid_view.h"
+#include "tables/row_table_model.h"
+#include "tables/table_dialog_support.h"
+#include "widgets/look.h"
+#include "widgets/message_service.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+namespace qx::gui {
+
+namespace {
+
+constexpr int kClientWidth = 630;
+constexpr int kClientHeight = 337;
+
+} // namespace
+
+TFDiagnosisModbusTCPMaster::TFDiagnosisModbusTCPMaster(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, kClientWidth, kClientHeight, parent), ctx_(context) {
+    FormCreate();
+}
+
+TFDiagnosisModbusTCPMaster::~TFDiagnosisModbusTCPMaster() {
+    // The grid shows list_, which goes before the child widgets would.
+    delete ACG;
+}
+
+void TFDiagnosisModbusTCPMaster::FormCreate() {
+    setObjectName(QStringLiteral("FDiagnosisModbusTCPMaster"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
+
+    ACG = new GridView(diagnosis_grid_layout(), nullptr, this);
+    ACG->setObjectName(QStringLiteral("ACG"));
+    ACG->grid_model()->set_label_alignment(Qt::AlignLeft);
+    connect(ACG, &GridView::paste_cut_off, this, [this](int cells) {
+        ctx_.messages.warning(this, text_of(ctx_.state.strings, slot::diagnosis::kPasteCutOff) +
+                                        QString::number(cells));
+    });
+
+    Btn_OK = new StyledButton(Glyph::Ok, button_panel());
+    Btn_Cancel = new StyledButton(Glyph::Cancel, button_panel());
+    button_panel()->place(Btn_OK, 16, 6, look::kButtonWidth, look::kButtonHeight);
+    button_panel()->place(Btn_Cancel, 134, 6, look::kButtonWidth, look::kButtonHeight);
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    connect(Btn_OK, &QAbstractButton::clicked, this, &TFDiagnosisModbusTCPMaster::Btn_OKClick);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+
+    set_client_size(kClientWidth, kClientHeight);
+    ACG->setGeometry(0, look::kTitlePanelHeight, kClientWidth,
+                     kClientHeight - look::kTitlePanelHeight - look::kButtonPanelHeight);
+    Set_Lang();
+}
+
+void TFDiagnosisModbusTCPMaster::resizeEvent(QResizeEvent* event) {
+    StyledDialog::resizeEvent(event);
+    const QSize size = event->size();
+    ACG->setGeometry(0, look::kTitlePanelHeight, size.width(),
+                     size.height() - look::kTitlePanelHeight - look::kButtonPanelHeight);
+}
+
+void TFDiagnosisModbusTCPMaster::Set_Lang() {
+    const StringTable& t = ctx_.state.strings;
+    namespace s = slot::diagnosis;
+    setWindowTitle(text_of(t, s::kCaption));
+    set_title_texts(qs(ctx_.state.SW_Code), text_of(t, s::kDescription));
+    Btn_OK->setText(text_of(t, s::kOk));
+    Btn_Cancel->setText(text_of(t, s::kCancel));
+    const GridLayout& layout = ACG->grid_layout();
+    QStringList headers{text_of(t, layout.label_header_slot)};
+    for (const GridColumn& c : layout.columns)
+        headers.append(text_of(t, c.header_slot));
+    ACG->set_headers(headers);
+    ACG->set_texts(grid_texts(t, s::kMenuCopy, s::kEditStep));
+}
+
+QWidget* TFDiagnosisModbusTCPMaster::message_parent() {
+    return isVisible() || !parentWidget() ? this : parentWidget();
+}
+
+bool TFDiagnosisModbusTCPMaster::FormShow() {
+    const StringTable& t = ctx_.state.strings;
+    if (!list_)
+        list_ = std::make_unique<DiagnosisList>();
+    list_->set_labels(t);
+    int left_out = 0;
+    const Status read = Read_Diagnosis_List(ctx_.state.Diagnosis_File, *list_, &left_out);
+    ACG->undo_stack()->clear();
+    ACG->grid_model()->set_table(&list_->rows);
+    ACG->scrollToTop();
+    ACG->setCurrentIndex(ACG->grid_model()->index(0, 0));
+    if (!read &&
+        !ask_open_rows_read(ctx_.messages, message_parent(), read.error, t[slot::diagnosis::kOpenRowsRead]))
+        return false;
+    if (left_out > 0)
+        ctx_.messages.warning(message_parent(),
+                              text_of(t, slot::diagnosis::kRowsBeyondGrid) + QString::number(left_out));
+    return true;
+}
+
+void TFDiagnosisModbusTCPMaster::select_entry(int row) {
+    ACG->select_row(row);
+    ACG->setFocus();
+}
+
+bool TFDiagnosisModbusTCPMaster::Controllo_dati() {
+    if (!list_)
+        return false;
+    const CheckResult result = qx::Controllo_dati(*list_, ctx_.state.strings);
+    if (result)
+        return true;
+    if (result.row > 0) {
+        ACG->select_cell(result.row, result.field);
+        ACG->setFocus();
+    }
+    ctx_.messages.error(this, qs(result.message));
+    return false;
+}
+
+void TFDiagnosisModbusTCPMaster::Btn_OKClick() {
+    if (!list_ || !Controllo_dati())
+        return;
+    const StringTable& t = ctx_.state.strings;
+    namespace s = slot::diagnosis;
+    if (const int left_out = rows_after_end_with_data(list_->rows); left_out > 0) {
+        const QString text = text_of(t, s::kListEndsBeforeRow) + QString::number(list_->rows.list_end() + 1) +
+                             text_of(t, s::kRowsAfterEndHoldData) + QString::number(left_out) +
+                             QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway);
+        if (!ctx_.messages.question(this, text))
+            return;
+    }
+    if (const Status st = Write_Diagnosis_List(ctx_.state.Diagnosis_File, *list_); !st) {
+        ctx_.messages.error(this, qs(st.error));
+        return;
+    }
+    accept();
+}
+
+} // namespace qx::gui

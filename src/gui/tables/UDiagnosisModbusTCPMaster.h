@@ -1,0 +1,46 @@
+#pragma once
+// The Error / Diagnosis dialog: up to 64 slave addresses whose errors the converter reports, one bit
+// each. Each showing loads Diagnosis.xml afresh; OK checks the addresses and rewrites the file.
+#include <memory>
+
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+#include "tables/diagnosis_list.h"
+#include "widgets/styled_dialog.h"
+
+namespace qx::gui {
+
+class GridView;
+class StyledButton;
+
+class TFDiagnosisModbusTCPMaster final : public StyledDialog, public LanguageWindow {
+    Q_OBJECT
+public:
+    explicit TFDiagnosisModbusTCPMaster(ShellContext& context, QWidget* parent = nullptr);
+    ~TFDiagnosisModbusTCPMaster() override;
+
+    bool FormShow() override;
+    void Set_Lang() override;
+    void Btn_OKClick();
+    bool Controllo_dati();
+
+    // Points at one entry (1..64) from elsewhere.
+    void select_entry(int row);
+    const DiagnosisList* list() const { return list_.get(); }
+
+    GridView* ACG;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    QWidget* message_parent();
+
+    ShellContext& ctx_;
+    std::unique_ptr<DiagnosisList> list_;
+};
+
+} // namespace qx::gui

@@ -1,0 +1,246 @@
+#include "tables/USetAccessTCP.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "shell/app_state.h"
+#include "strings/slots.h"
+#include "tables/grid_layout.h"
+#include "tables/grid_view.h"
+#include "tables/row_table_model.h"
+#include "tables/table_dialog_support.h"
+#include "widgets/look.h"
+#include "widgets/message_service.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+namespace qx::gui {
+
+namespace {
+
+constexpr int kClientWidth = 1180;
+constexpr int kClientHeight = 337;
+
+QStringList position_choices(AccessList list, int area_size) {
+    QStringList items;
+    items.reserve(area_size);
+    for (const std::string& choice : access_choices(list, AccessField::Position, area_size))
+        items.append(QString::fromStdString(choice));
+    return items;
+}
+
+} // namespace
+
+TFSetAccessTCP::TFSetAccessTCP(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Resizable, kClientWidth, kClientHeight, parent), ctx_(context) {
+    FormCreate();
+}
+
+TFSetAccessTCP::~TFSetAccessTCP() {
+    // The grids show table_ and the Position choices, which go before the child widgets would.
+    delete PageControl1;
+}
+
+void TFSetAccessTCP::FormCreate() {
+    setObjectName(QStringLiteral("FSetAccessTCP"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TS_Modbus_Read = new QWidget;
+    TS_Modbus_Read->setObjectName(QStringLiteral("TS_Modbus_Read"));
+    TS_Modbus_Write = new QWidget;
+    TS_Modbus_Write->setObjectName(QStringLiteral("TS_Modbus_Write"));
+    ACG_Modbus_Read = new GridView(access_grid_layout(AccessList::Read), &position_in_, TS_Modbus_Read);
+    ACG_Modbus_Read->setObjectName(QStringLiteral("ACG_Modbus_Read"));
+    ACG_Modbus_Write = new GridView(access_grid_layout(AccessList::Write), &position_out_, TS_Modbus_Write);
+    ACG_Modbus_Write->setObjectName(QStringLiteral("ACG_Modbus_Write"));
+    for (auto [page, grid] :
+         {std::pair{TS_Modbus_Read, ACG_Modbus_Read}, std::pair{TS_Modbus_Write, ACG_Modbus_Write}}) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid);
+        PageControl1->addTab(page, QString());
+        connect(grid, &GridView::paste_cut_off, this, [this](int cells) {
+            ctx_.messages.warning(this, text_of(ctx_.state.strings, slot::set_access::kPasteCutOff) +
+                                            QString::number(cells));
+        });
+    }
+    PageControl1->setCurrentWidget(TS_Modbus_Read);
+
+    Btn_OK = new StyledButton(Glyph::Ok, button_panel());
+    Btn_Cancel = new StyledButton(Glyph::Cancel, button_panel());
+    Btn_DelRow = new StyledButton(Glyph::Delete_Row, button_panel());
+    Btn_InsRow = new StyledButton(Glyph::Insert_Row, button_panel());
+    int left = 16;
+    for (StyledButton* b : {Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow}) {
+        button_panel()->place(b, left, 6, look::kButtonWidth, look::kButtonHeight);
+        left += 118;
+    }
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_DelRow->setObjectName(QStringLiteral("Btn_DelRow"));
+    Btn_InsRow->setObjectName(QStringLiteral("Btn_InsRow"));
+    connect(Btn_OK, &QAbstractButton::clicked, this, &TFSetAccessTCP::bitbtn1Click);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(Btn_DelRow, &QAbstractButton::clicked, this, &TFSetAccessTCP::Btn_DelRow_Click);
+    connect(Btn_InsRow, &QAbstractButton::clicked, this, &TFSetAccessTCP::Btn_InsRowClick);
+
+    set_client_size(kClientWidth, kClientHeight);
+    Set_Lang();
+}
+
+void TFSetAccessTCP::resizeEvent(QResizeEvent* event) {
+    StyledDialog::resizeEvent(event);
+    // The tabs fill the space between the panels, so the grids grow with the window.
+    const QSize size = event->size();
+    PageControl1->setGeometry(0, look::kTitlePanelHeight, size.width(),
+                              size.height() - look::kTitlePanelHeight - look::kButtonPanelHeight);
+}
+
+void TFSetAccessTCP::Set_Lang() {
+    const StringTable& t = ctx_.state.strings;
+    namespace s = slot::set_access;
+    setWindowTitle(text_of(t, s::kCaption));
+    set_title_texts(qs(ctx_.state.SW_Code), text_of(t, s::kDescription));
+    Btn_OK->setText(text_of(t, s::kOk));
+    Btn_Cancel->setText(text_of(t, s::kCancel));
+    Btn_DelRow->setText(text_of(t, s::kDeleteRow));
+    Btn_InsRow->setText(text_of(t, s::kInsertRow));
+    PageControl1->setTabText(0, text_of(t, s::kReadTab));
+    PageControl1->setTabText(1, text_of(t, s::kWriteTab));
+    const GridTexts texts = grid_texts(t, s::kMenuCopy, s::kEditStep, s::kInsertRow, s::kDeleteRow);
+    for (GridView* grid : {ACG_Modbus_Read, ACG_Modbus_Write}) {
+        const GridLayout& layout = grid->grid_layout();
+        QStringList headers{text_of(t, layout.label_header_slot)};
+        for (const GridColumn& c : layout.columns)
+            headers.append(text_of(t, c.header_slot));
+        grid->set_headers(headers);
+        grid->set_texts(texts);
+    }
+}
+
+QWidget* TFSetAccessTCP::message_parent() {
+    return isVisible() || !parentWidget() ? this : parentWidget();
+}
+
+bool TFSetAccessTCP::FormShow() {
+    const StringTable& t = ctx_.state.strings;
+    // The rows are built on the first showing, not at start-up.
+    if (!table_)
+        table_ = std::make_unique<AccessTable>();
+    PageControl1->setCurrentWidget(TS_Modbus_Read);
+    NByte_IN = kAccessDataAreaSize;
+    NByte_OUT = kAccessDataAreaSize;
+    position_in_.setStringList(position_choices(AccessList::Read, NByte_IN));
+    position_out_.setStringList(position_choices(AccessList::Write, NByte_OUT));
+
+    AccessTableOverflow overflow;
+    const Status read = Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table_, &overflow);
+    for (GridView* grid : {ACG_Modbus_Read, ACG_Modbus_Write}) {
+        grid->undo_stack()->clear();
+        grid->grid_model()->set_table(grid == ACG_Modbus_Read ? &table_->read : &table_->write);
+        grid->scrollToTop();
+        grid->horizontalScrollBar()->setValue(0);
+        grid->setCurrentIndex(grid->grid_model()->index(0, 0));
+    }
+    if (!read &&
+        !ask_open_rows_read(ctx_.messages, message_parent(), read.error, t[slot::set_access::kOpenRowsRead]))
+        return false;
+    if (overflow.read_left_out > 0 || overflow.write_left_out > 0) {
+        QString text = text_of(t, slot::set_access::kRowsBeyondGrid);
+        if (overflow.read_left_out > 0)
+            text += QStringLiteral("\n") + text_of(t, slot::set_access::kReadTab) + QStringLiteral(": ") +
+                    QString::number(overflow.read_left_out);
+        if (overflow.write_left_out > 0)
+            text += QStringLiteral("\n") + text_of(t, slot::set_access::kWriteTab) + QStringLiteral(": ") +
+                    QString::number(overflow.write_left_out);
+        ctx_.messages.warning(message_parent(), text);
+    }
+    return true;
+}
+
+GridView* TFSetAccessTCP::grid(AccessList list) const {
+    return list == AccessList::Read ? ACG_Modbus_Read : ACG_Modbus_Write;
+}
+
+GridView* TFSetAccessTCP::active_grid() const {
+    return PageControl1->currentWidget() == TS_Modbus_Write ? ACG_Modbus_Write : ACG_Modbus_Read;
+}
+
+void TFSetAccessTCP::select_request(AccessList list, int row) {
+    PageControl1->setCurrentWidget(list == AccessList::Read ? TS_Modbus_Read : TS_Modbus_Write);
+    grid(list)->select_row(row);
+    grid(list)->setFocus();
+}
+
+bool TFSetAccessTCP::Controllo_dati() {
+    if (!table_)
+        return false;
+    const CheckResult result = qx::Controllo_dati(*table_, ctx_.state.strings);
+    if (result)
+        return true;
+    if (result.row > 0) {
+        const AccessList list = result.list == 0 ? AccessList::Read : AccessList::Write;
+        PageControl1->setCurrentWidget(list == AccessList::Read ? TS_Modbus_Read : TS_Modbus_Write);
+        grid(list)->select_cell(result.row, result.field);
+        grid(list)->setFocus();
+    }
+    ctx_.messages.error(this, qs(result.message));
+    return false;
+}
+
+bool TFSetAccessTCP::confirm_rows_after_end() {
+    const StringTable& t = ctx_.state.strings;
+    namespace s = slot::set_access;
+    QString text;
+    for (const AccessList list : {AccessList::Read, AccessList::Write}) {
+        const RowTable& rows = table_->list(list);
+        const int left_out = rows_after_end_with_data(rows);
+        if (left_out == 0)
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral("\n");
+        text += text_of(t, list == AccessList::Read ? s::kReadTab : s::kWriteTab) +
+                text_of(t, s::kListEndsBeforeRow) + QString::number(rows.list_end() + 1) +
+                text_of(t, s::kRowsAfterEndHoldData) + QString::number(left_out);
+    }
+    if (text.isEmpty())
+        return true;
+    return ctx_.messages.question(this, text + QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway));
+}
+
+void TFSetAccessTCP::bitbtn1Click() {
+    if (!table_ || !Controllo_dati() || !confirm_rows_after_end())
+        return;
+    if (const Status s = Write_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table_); !s) {
+        ctx_.messages.error(this, qs(s.error));
+        return;
+    }
+    accept();
+}
+
+void TFSetAccessTCP::Btn_DelRow_Click() {
+    GridView* g = active_grid();
+    const int n = g->current_row();
+    const QString question =
+        text_of(ctx_.state.strings, slot::set_access::kConfirmDeleteRow) + QString::number(n);
+    if (ctx_.messages.question(this, question))
+        Delete_Row(n, g);
+}
+
+void TFSetAccessTCP::Delete_Row(int Num_Row, GridView* SGA) {
+    SGA->delete_row(Num_Row);
+}
+
+void TFSetAccessTCP::Btn_InsRowClick() {
+    GridView* g = active_grid();
+    g->insert_row(g->current_row());
+}
+
+} // namespace qx::gui

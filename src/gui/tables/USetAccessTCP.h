@@ -1,0 +1,72 @@
+#pragma once
+// The Set Access dialog: the access table of the open configuration as two grids on two tabs, the
+// read list and the write list. Each showing loads ModbusTCPM_SetAccess.xml afresh; OK checks every
+// request and rewrites the file; Cancel and the close box discard.
+#include <QStringListModel>
+#include <memory>
+
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+#include "tables/access_table.h"
+#include "widgets/styled_dialog.h"
+
+class QTabWidget;
+
+namespace qx::gui {
+
+class GridView;
+class StyledButton;
+
+class TFSetAccessTCP final : public StyledDialog, public LanguageWindow {
+    Q_OBJECT
+public:
+    explicit TFSetAccessTCP(ShellContext& context, QWidget* parent = nullptr);
+    ~TFSetAccessTCP() override;
+
+    // Fills both grids from the file; false when the dialog must not open. exec() and open() call it.
+    bool FormShow() override;
+    void Set_Lang() override;
+    // OK: the checks, the question about rows after a list's end, then the save.
+    void bitbtn1Click();
+    void Btn_DelRow_Click();
+    void Btn_InsRowClick();
+    void Delete_Row(int Num_Row, GridView* SGA);
+    // The checks of both lists; the first failure is shown and its cell selected.
+    bool Controllo_dati();
+
+    // The grid of one list, and a way to point at one request from elsewhere (shows its tab).
+    GridView* grid(AccessList list) const;
+    void select_request(AccessList list, int row);
+    // The table the grids show; null before the first showing.
+    const AccessTable* table() const { return table_.get(); }
+
+    int NByte_IN = kAccessDataAreaSize;
+    int NByte_OUT = kAccessDataAreaSize;
+
+    QTabWidget* PageControl1;
+    QWidget* TS_Modbus_Read;
+    QWidget* TS_Modbus_Write;
+    GridView* ACG_Modbus_Read;
+    GridView* ACG_Modbus_Write;
+    StyledButton* Btn_OK;
+    StyledButton* Btn_Cancel;
+    StyledButton* Btn_DelRow;
+    StyledButton* Btn_InsRow;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    GridView* active_grid() const;
+    QWidget* message_parent();
+    // Asks before saving when rows after a list's end hold data; true to go on.
+    bool confirm_rows_after_end();
+
+    ShellContext& ctx_;
+    std::unique_ptr<AccessTable> table_;
+    QStringListModel position_in_;
+    QStringListModel position_out_;
+};
+
+} // namespace qx::gui

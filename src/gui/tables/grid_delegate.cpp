@@ -1,0 +1,126 @@
+#include "tables/grid_delegate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qx::gui {
+
+GridDelegate::GridDelegate(EditorKind kind, QAbstractItemModel* choices, QObject* parent)
+    : QStyledItemDelegate(parent), kind_(kind), choices_(choices) {}
+
+bool GridDelegate::ticked(const QString& text) {
+    return text.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+}
+
+QRect GridDelegate::check_box_rect(const QStyleOptionViewItem& option) {
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    QStyleOptionButton box;
+    box.rect = option.rect;
+    const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, option.widget);
+    QRect r(QPoint(), indicator.size());
+    r.moveCenter(option.rect.center());
+    return r;
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    switch (kind_) {
+    case EditorKind::CheckBox:
+        return nullptr;
+    case EditorKind::List: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(false); // nothing but the choices can be entered
+        if (choices_)
+            combo->setModel(choices_);
+        combo->setFrame(false);
+        return combo;
+    }
+    case EditorKind::Text:
+        break;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    Q_UNUSED(option);
+    Q_UNUSED(index);
+    return edit;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        edit->setText(text);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        // A value loaded from the file that is not among the choices stays until one is picked.
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        model->setData(index, edit->text(), Qt::EditRole);
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    if (kind_ != EditorKind::CheckBox) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    item.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+    QStyleOptionButton box;
+    box.rect = check_box_rect(option);
+    box.state = QStyle::State_Enabled |
+                (ticked(index.data(Qt::DisplayRole).toString()) ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+    if (kind_ != EditorKind::CheckBox)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    bool toggle = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick: {
+        // Each click of a double click toggles on its release; the double click itself does nothing.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        return mouse->button() == Qt::LeftButton &&
+               check_box_rect(option).contains(mouse->position().toPoint());
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton ||
+            !check_box_rect(option).contains(mouse->position().toPoint()))
+            return false;
+        toggle = true;
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!toggle)
+        return false;
+    const bool on = ticked(index.data(Qt::DisplayRole).toString());
+    return model->setData(index, on ? QStringLiteral("N") : QStringLiteral("Y"), Qt::EditRole);
+}
+
+} // namespace qx::gui

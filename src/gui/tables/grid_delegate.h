@@ -1,0 +1,44 @@
+#pragma once
+// The editor of one grid column, by its kind: a line edit for free text, a drop-down of fixed choices
+// (the combo box shows a choices model shared by every cell of the column), or a check box that is
+// only painted, centred, and toggled by a click on it or by Space: ticking stores "Y", unticking
+// "N"; an empty cell shows unticked. Only the cell being edited ever has an editor widget.
+#include <QStyledItemDelegate>
+
+#include "tables/grid_layout.h"
+
+class QAbstractItemModel;
+
+namespace qx::gui {
+
+class GridDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // `choices` (not owned) is the list of a List column; ignored for the other kinds.
+    GridDelegate(EditorKind kind, QAbstractItemModel* choices, QObject* parent = nullptr);
+
+    EditorKind kind() const { return kind_; }
+    QAbstractItemModel* choices() const { return choices_; }
+
+    // Where the check box of a cell is painted.
+    static QRect check_box_rect(const QStyleOptionViewItem& option);
+    // "Y" (either case) is ticked; any other text, the empty one included, is not.
+    static bool ticked(const QString& text);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    EditorKind kind_;
+    QAbstractItemModel* choices_;
+};
+
+} // namespace qx::gui

@@ -1,0 +1,32 @@
+#pragma once
+// What the two table dialogs share beyond the grid: the texts of the grid's menu and undo steps, the
+// question after a file that could be read only in part, and the count of rows after a list's end
+// that still hold data (neither checked nor saved, so the user is asked before they are left out).
+#include <QString>
+
+#include "strings/string_table.h"
+#include "tables/grid_view.h"
+#include "tables/row_table.h"
+
+namespace qx::gui {
+
+class MessageService;
+
+// Menu and undo texts from consecutive slots: copy, paste, clear, undo, redo; plus the edit step's
+// slot and the Insert/Delete Row captions.
+GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_slot, int insert_slot = -1,
+                     int delete_slot = -1);
+
+// Reports a file that could not be read (the reader's text names the file and the fault) and asks
+// whether to go on with the rows read before the fault. True for Yes.
+bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::string& error,
+                        const std::string& question);
+
+// Rows after the list end (key cell empty after trimming) with at least one cell holding more than
+// blanks.
+int rows_after_end_with_data(const RowTable& rows);
+
+// The texts of a string table as shown: UTF-8 to QString.
+QString text_of(const StringTable& strings, int slot);
+
+} // namespace qx::gui

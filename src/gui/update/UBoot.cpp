@@ -1,0 +1,295 @@
+#include "update/UBoot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <future>
+#include <thread>
+
+#include "common/addresses.h"
+#include "shell/UVururivadueFirmWare.h"
+#include "shell/app_state.h"
+#include "update/job_file.h"
+#include "widgets/address_keys.h"
+#include "widgets/look.h"
+#include "widgets/message_service.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+namespace qx::gui {
+
+namespace slot = qx::slot::update_device;
+
+namespace {
+
+constexpr int kEditWidth = 40;
+constexpr int kEditHeight = 21;
+constexpr std::array<int, 4> kOctetLefts{16, 72, 128, 184};
+constexpr auto kPause = std::chrono::milliseconds(10);
+
+// Enables the widget again however the handler ends.
+class ReEnable {
+public:
+    explicit ReEnable(QWidget* widget) : widget_(widget) { widget_->setEnabled(false); }
+    ~ReEnable() { widget_->setEnabled(true); }
+    ReEnable(const ReEnable&) = delete;
+    ReEnable& operator=(const ReEnable&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
+void pause_and_process_events() {
+    std::this_thread::sleep_for(kPause);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TFBoot::TFBoot(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, kClientWidth,
+                   look::kTitlePanelHeight + kAddressPanelHeight + kOptionsPanelHeight +
+                       look::kButtonPanelHeight,
+                   parent),
+      ctx_(context) {
+    lay_out();
+    Set_Lang();
+}
+
+void TFBoot::lay_out() {
+    setObjectName(QStringLiteral("FBoot"));
+    // A fixed single border with the system menu only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    P_IP_Address = new QWidget(this);
+    P_IP_Address->setObjectName(QStringLiteral("P_IP_Address"));
+    P_IP_Address->setGeometry(0, look::kTitlePanelHeight, kClientWidth, kAddressPanelHeight);
+    L_IP_Address = new QLabel(P_IP_Address);
+    L_IP_Address->move(16, 5);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        auto* edit = new QLineEdit(QStringLiteral("0"), P_IP_Address);
+        edit->setObjectName(QStringLiteral("E_IP%1").arg(i + 1));
+        edit->setGeometry(kOctetLefts[i], 22, kEditWidth, kEditHeight);
+        edit->installEventFilter(this);
+        fields_[i] = edit;
+        if (i + 1 < fields_.size()) {
+            auto* dot = new QLabel(QStringLiteral("."), P_IP_Address);
+            dot->move(kOctetLefts[i] + kEditWidth + 6, 25);
+        }
+    }
+    E_IP1 = fields_[0];
+    E_IP2 = fields_[1];
+    E_IP3 = fields_[2];
+    E_IP4 = fields_[3];
+
+    P_Options = new QWidget(this);
+    P_Options->setObjectName(QStringLiteral("P_Options"));
+    P_Options->setGeometry(0, look::kTitlePanelHeight + kAddressPanelHeight, kClientWidth,
+                           kOptionsPanelHeight);
+    L_Update_Option = new QLabel(P_Options);
+    L_Update_Option->move(16, 3);
+    CB_Update_Options = new QComboBox(P_Options); // a fixed list: the user cannot type
+    CB_Update_Options->setObjectName(QStringLiteral("CB_Update_Options"));
+    CB_Update_Options->setGeometry(16, 20, 240, 22);
+    CB_Update_Option_Read_Back = new QCheckBox(P_Options);
+    CB_Update_Option_Read_Back->setObjectName(QStringLiteral("CB_Update_Option_Read_Back"));
+    CB_Update_Option_Read_Back->setGeometry(272, 22, 160, 17);
+    CB_Update_Option_Read_Back->setChecked(true);
+    result_line = new QLabel(P_Options);
+    result_line->setObjectName(QStringLiteral("result_line"));
+    result_line->setGeometry(16, 49, kClientWidth - 32, 17);
+    result_line->setFont(look::bold_font());
+
+    Btn_Cancel = new StyledButton(Glyph::Cancel);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_Update = new StyledButton(Glyph::Execute);
+    Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
+    const int execute_width = 190;
+    const int execute_left = kClientWidth - 8 - execute_width;
+    button_panel()->place(Btn_Cancel, execute_left - 8 - look::kButtonWidth, 6, look::kButtonWidth,
+                          look::kButtonHeight);
+    button_panel()->place(Btn_Update, execute_left, 6, execute_width, look::kButtonHeight);
+    connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(Btn_Update, &QAbstractButton::clicked, this, &TFBoot::Btn_UpdateClick);
+
+    // Title, address, options, buttons.
+    QWidget* const order[] = {
+        E_IP1, E_IP2, E_IP3, E_IP4, CB_Update_Options, CB_Update_Option_Read_Back, Btn_Cancel, Btn_Update};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void TFBoot::Set_Lang() {
+    const StringTable& t = ctx_.state.strings;
+    setWindowTitle(qs(t[slot::kCaption]));
+    set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::kDescription]));
+    L_IP_Address->setText(qs(t[slot::kIpAddress]));
+    L_IP_Address->adjustSize();
+    L_Update_Option->setText(qs(t[slot::kUpdateOptions]));
+    L_Update_Option->adjustSize();
+    CB_Update_Options->clear();
+    for (int i = 0; i < 3; ++i)
+        CB_Update_Options->addItem(qs(t[slot::kFirmwareAndConfiguration + i]));
+    CB_Update_Options->setCurrentIndex(0);
+    CB_Update_Option_Read_Back->setText(qs(t[slot::kReadBack]));
+    Btn_Cancel->setText(qs(t[slot::kCancel]));
+    Btn_Update->setText(qs(t[slot::kUpdate]));
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        fields_[i]->setToolTip(qs(t[slot::kIpAddressHint1 + static_cast<int>(i)]));
+    CB_Update_Options->setToolTip(qs(t[slot::kUpdateOptionsHint]));
+    CB_Update_Option_Read_Back->setToolTip(qs(t[slot::kReadBackHint]));
+    Btn_Cancel->set_hint(qs(t[slot::kCancelHint]));
+    Btn_Update->set_hint(qs(t[slot::kUpdateHint]));
+}
+
+bool TFBoot::FormShow() {
+    Set_Lang();
+    P_IP_Address->hide();
+    P_Options->hide();
+    result_line->clear(); // an earlier run's outcome belongs to an earlier image
+    if (Form_Type != 1) {
+        set_client_size(kClientWidth, look::kTitlePanelHeight + look::kButtonPanelHeight);
+        return true;
+    }
+    P_IP_Address->move(0, look::kTitlePanelHeight);
+    P_Options->move(0, look::kTitlePanelHeight + kAddressPanelHeight);
+    P_IP_Address->show();
+    P_Options->show();
+    set_client_size(kClientWidth, look::kTitlePanelHeight + kAddressPanelHeight + kOptionsPanelHeight +
+                                      look::kButtonPanelHeight);
+    if (!ctx_.state.Last_IP_Address.empty()) {
+        if (const auto parts = split_address_check(ctx_.state.Last_IP_Address)) {
+            for (std::size_t i = 0; i < fields_.size(); ++i)
+                fields_[i]->setText(qs((*parts)[i]));
+        }
+    }
+    if (ctx_.state.Update_Option_Index >= 0 && ctx_.state.Update_Option_Index < CB_Update_Options->count())
+        CB_Update_Options->setCurrentIndex(ctx_.state.Update_Option_Index);
+    CB_Update_Option_Read_Back->setChecked(ctx_.state.Update_Read_Back);
+    E_IP1->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+std::string TFBoot::typed_address() const {
+    std::string address = utf8(fields_[0]->text());
+    for (std::size_t i = 1; i < fields_.size(); ++i)
+        address += "." + utf8(fields_[i]->text());
+    return address;
+}
+
+void TFBoot::KeyPress(QLineEdit* sender) {
+    focus_next_octet(fields_, sender, this); // E_IP4 swallows the "."
+}
+
+bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
+    if (QLineEdit* sender = dot_key_target(watched, event)) {
+        KeyPress(sender);
+        return true;
+    }
+    return StyledDialog::eventFilter(watched, event);
+}
+
+void TFBoot::PingReply(const platform::PingResult& reply) {
+    ping_res = reply.outcome == platform::PingOutcome::Reply ? 1 : 2;
+}
+
+bool TFBoot::Send_Ping() {
+    using Clock = std::chrono::steady_clock;
+    using platform::PingOutcome;
+    ping_res = 0;
+    icmp_refusal_.clear();
+    const Clock::time_point start = Clock::now();
+    const std::string target = typed_address();
+    platform::Pinger& pinger = ctx_.platform.pinger;
+    int replies = 0;
+    for (;;) {
+        const Clock::time_point sent = Clock::now();
+        // The echo waits for its reply in a worker thread, so the dialog keeps repainting meanwhile.
+        auto pending =
+            std::async(std::launch::async, [&pinger, &target] { return pinger.ping(target, kPingTimeout); });
+        while (pending.wait_for(kPause) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        const platform::PingResult reply = pending.get();
+        if (reply.outcome == PingOutcome::BadAddress || reply.outcome == PingOutcome::Failed ||
+            reply.outcome == PingOutcome::Unavailable) {
+            if (reply.outcome == PingOutcome::Unavailable)
+                icmp_refusal_ = reply.error;
+            return false;
+        }
+        PingReply(reply);
+        do {
+            pause_and_process_events();
+        } while (ping_res == 0 && Clock::now() - sent <= kPingTimeout);
+        if (ping_res == 1) {
+            if (++replies == 2)
+                break;
+        } else if (Clock::now() - start > kPingGiveUp) {
+            break;
+        }
+    }
+    return ping_res == 1;
+}
+
+bool TFBoot::Compile_XML_Parameter() {
+    UpdateJob job;
+    job.device_address = typed_address();
+    if (!update_option_from_index(CB_Update_Options->currentIndex(), job.option))
+        job.option = UpdateOption::FirmwareAndConfiguration;
+    job.read_back = CB_Update_Option_Read_Back->isChecked();
+    job.Master_Folder = ctx_.state.Master_Folder;
+    job.Active_Conf_Folder = ctx_.state.Active_Conf_Folder;
+    if (const Status s = qx::Compile_XML_Parameter(job, ctx_.state.Exe_Folder); !s) {
+        ctx_.messages.error(this, qs(s.error));
+        return false;
+    }
+    return true;
+}
+
+void TFBoot::run_updater() {
+    auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(WindowId::Main);
+    if (!main)
+        return; // only while the windows are being put together
+    const StringTable& t = ctx_.state.strings;
+    result_line->setText(qs(t[slot::kUpdateRunning]));
+    const platform::RunResult r = main->Start_Program(updater_program_path(ctx_.state.Exe_Folder), "", false);
+    if (!r.started)
+        result_line->setText(qs(r.error));
+    else if (!r.finished)
+        result_line->setText(qs(t[slot::kUpdateTimedOut]));
+    else if (r.exit_code == 0)
+        result_line->setText(qs(t[slot::kUpdateFinished]));
+    else
+        result_line->setText(qs(t[slot::kUpdateFailed]) + QString::number(r.exit_code));
+}
+
+void TFBoot::Btn_UpdateClick() {
+    if (!Btn_Update->isEnabled())
+        return; // a ping or the updater is running
+    const ReEnable re_enable(Btn_Update);
+    result_line->clear();
+    const bool was_visible = isVisible();
+    const bool answered = Send_Ping();
+    if (was_visible && !isVisible())
+        return; // closed while the ping ran: the user gave up on this update
+    if (!answered) {
+        const StringTable& t = ctx_.state.strings;
+        if (!icmp_refusal_.empty())
+            ctx_.messages.error(this, qs(t[slot::kIcmpUnavailable]) + qs(icmp_refusal_));
+        else if (ping_res == 2)
+            ctx_.messages.warning(this, qs(t[slot::kDeviceNotFound]));
+        else
+            ctx_.messages.error(this, qs(t[slot::kCheckIpAddress]));
+        return;
+    }
+    ctx_.state.Last_IP_Address = typed_address();
+    ctx_.state.Update_Option_Index = CB_Update_Options->currentIndex();
+    ctx_.state.Update_Read_Back = CB_Update_Option_Read_Back->isChecked();
+    if (!Compile_XML_Parameter())
+        return;
+    run_updater();
+}
+
+} // namespace qx::gui

@@ -1,0 +1,79 @@
+#pragma once
+// The Update Device dialog: the device's address, what to transfer and whether to read it back; Execute
+// pings the device, writes the updater's job file and runs the updater, showing how it ended.
+#include <array>
+#include <chrono>
+
+#include "platform/platform.h"
+#include "shell/shell_context.h"
+#include "shell/window_registry.h"
+#include "strings/slots.h"
+#include "widgets/styled_dialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace qx::gui {
+
+class StyledButton;
+
+class TFBoot final : public StyledDialog, public LanguageWindow, public UpdateWindow {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 449;
+    static constexpr int kAddressPanelHeight = 49;
+    static constexpr int kOptionsPanelHeight = 72;
+    static constexpr std::chrono::milliseconds kPingTimeout{400};
+    static constexpr std::chrono::milliseconds kPingGiveUp{5000};
+
+    explicit TFBoot(ShellContext& context, QWidget* parent = nullptr);
+
+    void set_Form_Type(int Type_Update) override { Form_Type = Type_Update; }
+    // Fills the fields and options for this showing; every way of showing the dialog runs it first.
+    bool FormShow() override;
+    void Set_Lang() override;
+    void Btn_UpdateClick();
+    // Pings the four fields' address; true when the device answered.
+    bool Send_Ping();
+    void PingReply(const platform::PingResult& reply);
+    // Writes the job file from the fields; a failure is shown and false returned.
+    bool Compile_XML_Parameter();
+
+    // The four field texts joined with ".".
+    std::string typed_address() const;
+
+    int Form_Type = 1;
+    int ping_res = 0;
+
+    QWidget* P_IP_Address;
+    QLabel* L_IP_Address;
+    QLineEdit* E_IP1;
+    QLineEdit* E_IP2;
+    QLineEdit* E_IP3;
+    QLineEdit* E_IP4;
+    QWidget* P_Options;
+    QLabel* L_Update_Option;
+    QComboBox* CB_Update_Options;
+    QCheckBox* CB_Update_Option_Read_Back;
+    StyledButton* Btn_Cancel;
+    StyledButton* Btn_Update;
+    // How the last run of the updater ended; empty until one ran.
+    QLabel* result_line;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override; // KeyPress of the address fields
+
+private:
+    void lay_out();
+    void KeyPress(QLineEdit* sender);
+    void run_updater();
+
+    ShellContext& ctx_;
+    std::array<QLineEdit*, 4> fields_{};
+    // The system's reason when the last ping found no way to send ICMP at all.
+    std::string icmp_refusal_;
+};
+
+} // namespace qx::gui

@@ -1,0 +1,220 @@
+// qxcfg export and import as processes on temporary configuration folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/table_samples.h"
+#include "e2e_support.h"
+#include "tables/access_table.h"
+#include "tables/diagnosis_list.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qx::test::read_all;
+using qx::test::run_qxcfg;
+using qx::test::RunResult;
+using qx::test::TempDir;
+using qx::test::write_all;
+
+const fs::path kSample = fs::path(QX_TEST_DATA) / "compile" / "sample";
+constexpr const char* kAccessName = "ModbusTCPM_SetAccess.xml";
+constexpr const char* kDiagnosisName = "Diagnosis.xml";
+
+// A configuration whose cells hold what spreadsheets find awkward, saved as OK saves it.
+void write_awkward_configuration(const fs::path& dir) {
+    const auto table = qx::test::awkward_access_table();
+    ASSERT_TRUE(qx::Write_Access_Table(dir / kAccessName, *table));
+    qx::DiagnosisList diagnosis;
+    diagnosis.rows.set_cell(1, 1, "192.168.2.50");
+    diagnosis.rows.set_cell(1, 2, " \"first\",\tslave ");
+    diagnosis.rows.set_cell(2, 1, "192.168.2.51");
+    diagnosis.rows.set_cell(2, 2, "");
+    ASSERT_TRUE(qx::Write_Diagnosis_List(dir / kDiagnosisName, diagnosis));
+}
+
+// What OK in the window would write for the configuration's files as they stand.
+std::string access_as_ok_writes(const fs::path& file) {
+    auto table = std::make_unique<qx::AccessTable>();
+    EXPECT_TRUE(qx::Read_Access_Table(file, *table));
+    return qx::access_table_xml(*table);
+}
+
+std::string diagnosis_as_ok_writes(const fs::path& file) {
+    qx::DiagnosisList list;
+    EXPECT_TRUE(qx::Read_Diagnosis_List(file, list));
+    return qx::diagnosis_list_xml(list);
+}
+
+TEST(CliCsv, ExportedAndImportedAgainGivesTheFileOkWrites) {
+    for (const bool awkward : {false, true}) {
+        for (const char* list : {"read", "write", "diagnosis"}) {
+            TempDir dir;
+            if (awkward)
+                write_awkward_configuration(dir.path());
+            else
+                fs::copy(kSample, dir.path());
+            const fs::path file =
+                dir.path() / (std::string(list) == "diagnosis" ? kDiagnosisName : kAccessName);
+            const std::string expected =
+                std::string(list) == "diagnosis" ? diagnosis_as_ok_writes(file) : access_as_ok_writes(file);
+            const std::string original = read_all(file);
+            const fs::path csv = dir.path() / "list.csv";
+            RunResult r = run_qxcfg({"export", dir.path().string(), list, csv.string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            // Without FILE the same bytes go to standard output.
+            const RunResult out = run_qxcfg({"export", dir.path().string(), list});
+            ASSERT_EQ(out.status, 0) << out.err;
+            EXPECT_EQ(out.out, read_all(csv));
+            EXPECT_NE(read_all(csv).find("\r\n"), std::string::npos);
+
+            r = run_qxcfg({"import", dir.path().string(), list, csv.string()});
+            ASSERT_EQ(r.status, 0) << list << ": " << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(read_all(file), expected) << list << (awkward ? " awkward" : " sample");
+            // The awkward configuration was saved by the same writer OK uses: nothing may differ.
+            if (awkward) {
+                EXPECT_EQ(read_all(file), original) << list;
+            }
+        }
+    }
+}
+
+TEST(CliCsv, ImportReplacesOneListAndKeepsTheOther) {
+    TempDir dir;
+    fs::copy(kSample, dir.path());
+    const fs::path file = dir.path() / kAccessName;
+    const fs::path csv = dir.path() / "read.csv";
+    // Columns in another order; the optional ones left out take the file's defaults.
+    write_all(
+        csv, "\xEF\xBB\xBFMnemonic,NPoint,IP_Address,Slave_ID,Type,Address,PollTime,MaxError,Position,Bit\r\n"
+             "\"Level, tank \"\"B\"\"\",4,10.1.1.1,7,Input Register,100,250,2,30,\r\n");
+    const RunResult r = run_qxcfg({"import", dir.path().string(), "read", csv.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    auto before = std::make_unique<qx::AccessTable>();
+    ASSERT_TRUE(qx::Read_Access_Table(kSample / kAccessName, *before));
+    auto expected = std::make_unique<qx::AccessTable>();
+    expected->write = before->write;
+    const char* row[] = {
+        "10.1.1.1", "502", "7", "Input Register",   "100", "4", "250", "2", "30", "", "N", "Little", "None",
+        "N",        "N",   "N", "Level, tank \"B\""};
+    qx::test::set_row(expected->read, 1, row);
+    EXPECT_EQ(read_all(file), qx::access_table_xml(*expected));
+}
+
+TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
+    struct Case {
+        const char* list;
+        std::string csv;
+        int status;
+        std::string message; // a part of what stderr says
+    };
+    const std::string read_header =
+        "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\r\n";
+    const std::vector<Case> cases{
+        {"read", read_header + "10.0.0.1,502,1,Input Register,0,126,1,0,0,,x\r\n", 1,
+         "Error row 1!! [Modbus Read] NPoint must be between 1 and 125"},
+        {"write",
+         "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,Mnemonic\r\n"
+         "10.0.0.1,502,1,Holding Register,0,124,0,N,0,0,,x\r\n",
+         1, "Error row 1!! [Modbus Write] NPoint must be between 1 and 123"},
+        {"diagnosis", "IP_Address,Mnemonic\n10.0.0.1,a\n192.168.1.256,b\n", 1,
+         "Error row 2!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {"diagnosis", "IP_Address,Mnemonic,Note\n", 1, "list.csv: line 1: unknown column \"Note\""},
+        {"diagnosis", "IP_Address,Mnemonic\n10.0.0.1,a\n10.0.0.2,b,c\n", 1,
+         "list.csv: line 3: 3 fields, but the header names 2 columns"},
+        {"read", "IP_Address,Mnemonic\n", 1, "line 1: the required column \"Slave_ID\" is missing"},
+        {"diagnosis", "IP_Address,Mnemonic\n10.0.0.1,a\n,b\n10.0.0.3,c\n", 1,
+         "the list ends at row 2, whose IP_Address is empty: 2 row(s) from there on hold data"},
+        {"diagnosis", "IP_Address,Mnemonic\n\"10.0.0.1,a\n", 1, "line 2: a quoted field is not closed"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::copy(kSample, dir.path());
+        const fs::path csv = dir.path() / "list.csv";
+        write_all(csv, c.csv);
+        const std::string access_before = read_all(dir.path() / kAccessName);
+        const std::string diagnosis_before = read_all(dir.path() / kDiagnosisName);
+        const RunResult r = run_qxcfg({"import", dir.path().string(), c.list, csv.string()});
+        EXPECT_EQ(r.status, c.status) << c.csv;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.csv << " said: " << r.err;
+        EXPECT_EQ(read_all(dir.path() / kAccessName), access_before) << c.csv;
+        EXPECT_EQ(read_all(dir.path() / kDiagnosisName), diagnosis_before) << c.csv;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names.size(), 4u) << "a temporary file was left behind";
+    }
+}
+
+TEST(CliCsv, UnreadableConfigurationFileIsNeitherExportedNorReplaced) {
+    TempDir dir;
+    const std::string damaged = "<BACnet_to_Modbus><Modbus_Read><row";
+    write_all(dir.path() / kAccessName, damaged);
+    const fs::path csv = dir.path() / "list.csv";
+    write_all(csv,
+              "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\r\n");
+    for (const char* verb : {"export", "import"}) {
+        const RunResult r = verb == std::string("export")
+                                ? run_qxcfg({verb, dir.path().string(), "read"})
+                                : run_qxcfg({verb, dir.path().string(), "read", csv.string()});
+        EXPECT_EQ(r.status, 1) << verb;
+        EXPECT_NE(r.err.find(kAccessName), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_all(dir.path() / kAccessName), damaged);
+    }
+}
+
+TEST(CliCsv, MissingFilesAndEmptyLists) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "bin"); // a configuration as the New step makes it
+    RunResult r = run_qxcfg({"export", dir.path().string(), "write"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,"
+                     "Float_Conv,Endian,Operation,Signed,Swap_W,Swap,Mnemonic\r\n");
+    // A header alone empties the list; a configuration without the file gets one.
+    const fs::path csv = dir.path() / "d.csv";
+    write_all(csv, "IP_Address,Mnemonic\n");
+    r = run_qxcfg({"import", dir.path().string(), "diagnosis", csv.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_all(dir.path() / kDiagnosisName),
+              "<Diagnosis><IP_Address_List/></Diagnosis><!--SW_VERSION = 2.001-->");
+    // A missing CSV file is named.
+    r = run_qxcfg({"import", dir.path().string(), "diagnosis", (dir.path() / "none.csv").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("none.csv"), std::string::npos) << r.err;
+}
+
+TEST(CliCsv, UsageErrors) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    const std::vector<std::vector<std::string>> cases{
+        {"export"},
+        {"export", d},
+        {"export", d, "reads"},
+        {"export", d, "read", "a", "b"},
+        {"export", "-x", "read"},
+        {"import"},
+        {"import", d, "read"},
+        {"import", d, "Diagnosis", "f.csv"},
+        {"import", d, "read", "a", "b"},
+    };
+    for (const auto& args : cases) {
+        const RunResult r = run_qxcfg(args);
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_NE(r.err.find("usage: qxcfg " + args[0]), std::string::npos) << r.err;
+    }
+    const RunResult r = run_qxcfg({"export", (dir.path() / "none").string(), "read"});
+    EXPECT_EQ(r.status, 1);
+
+    const RunResult help = run_qxcfg({"--help"});
+    EXPECT_NE(help.out.find("qxcfg export DIR read|write|diagnosis [FILE]"), std::string::npos);
+    EXPECT_NE(help.out.find("qxcfg import DIR read|write|diagnosis FILE"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// The Error / Diagnosis dialog driven as a user would: the index texts, typing addresses, OK through
+// the real check, the rows after the list's end, unreadable, oversized and unwritable files.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+
+#include "gui_test_support.h"
+#include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/diagnosis_list.h"
+#include "tables/grid_view.h"
+#include "tables/row_table_model.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+using namespace qx;
+using namespace qx::gui;
+using Kind = qx::test::ScriptedMessages::Kind;
+
+namespace {
+
+constexpr const char* Conf_File = "PROJECTS/Conf/Diagnosis.xml";
+
+struct Fixture {
+    test::TestShell shell;
+    std::unique_ptr<TFDiagnosisModbusTCPMaster> dialog;
+
+    Fixture() {
+        shell.start_up();
+        shell.open_configuration("Conf");
+        dialog = std::make_unique<TFDiagnosisModbusTCPMaster>(shell.context);
+    }
+    TFDiagnosisModbusTCPMaster& d() { return *dialog; }
+    QString text(int slot) const { return qs(shell.state.strings[slot]); }
+    std::string file() const { return shell.folder.read(Conf_File); }
+    // Showing runs FormShow first; a window that refuses to load stays hidden.
+    bool show() {
+        dialog->show();
+        return dialog->isVisible() && QTest::qWaitForWindowExposed(dialog.get());
+    }
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void type(int row, int column, const QString& value) {
+        GridView* g = dialog->ACG;
+        const QModelIndex i = g->grid_model()->index(row - 1, column - 1);
+        g->scrollTo(i);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+        QTest::keyClick(g, Qt::Key_F2);
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(edit);
+        edit->selectAll();
+        // Keys for plain ASCII; other characters arrive as an input method would put them.
+        bool ascii = true;
+        for (QChar c : value)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(edit, value);
+        else
+            edit->insert(value);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor commits after the key
+    }
+};
+
+} // namespace
+
+class TstDiagnosis : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qx::test::install_look(); }
+
+    void layout_and_index_texts() {
+        Fixture f;
+        QVERIFY(f.show());
+        QCOMPARE(f.d().windowTitle(), QStringLiteral("Errors / Diagnosis"));
+        QCOMPARE(f.d().size(), QSize(630, 337));
+        QCOMPARE(f.d().title_panel()->L_SW_Desc->text(),
+                 QStringLiteral("Errors / Diagnosis for each IP Address"));
+        QCOMPARE(f.d().Btn_OK->geometry(), QRect(16, 6, 110, 28));
+        QCOMPARE(f.d().Btn_Cancel->geometry(), QRect(134, 6, 110, 28));
+        RowTableModel* m = f.d().ACG->grid_model();
+        QCOMPARE(m->rowCount(), 64);
+        QCOMPARE(m->headerData(0, Qt::Vertical).toString(), QStringLiteral("1 / Byte : 0, Bit : 0"));
+        QCOMPARE(m->headerData(8, Qt::Vertical).toString(), QStringLiteral("9 / Byte : 1, Bit : 0"));
+        QCOMPARE(m->headerData(63, Qt::Vertical).toString(), QStringLiteral("64 / Byte : 7, Bit : 7"));
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Slave IP Address"));
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Mnemonic"));
+        QCOMPARE(f.d().ACG->verticalHeader()->width(), 150);
+        QCOMPARE(f.d().ACG->columnWidth(0), 150);
+        QCOMPARE(f.d().ACG->columnWidth(1), 300);
+        QCOMPARE(f.d().ACG->rowHeight(5), 22);
+        QCOMPARE(m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(224, 250, 254));
+        QCOMPARE(f.d().ACG->geometry(), QRect(0, 69, 630, 337 - 69 - 40));
+    }
+
+    void check_failure_selects_the_cell_and_a_good_list_is_written_whole() {
+        Fixture f;
+        QVERIFY(f.show());
+        f.type(1, 1, QStringLiteral(" 192.168.001.010"));
+        f.type(1, 2, QStringLiteral("Pump & \"1\""));
+        f.type(2, 1, QStringLiteral("10.0.0.2"));
+        f.type(3, 1, QStringLiteral("10.0.0.3 "));
+        f.click(f.d().Btn_OK);
+        QCOMPARE(
+            f.shell.messages.texts(Kind::Error),
+            QStringList{"Error row 3!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"});
+        QVERIFY(f.d().isVisible());
+        QCOMPARE(f.d().ACG->currentIndex().row(), 2);
+        QCOMPARE(f.d().ACG->currentIndex().column(), 0);
+        QVERIFY(!f.shell.folder.exists(Conf_File));
+        f.type(3, 1, QStringLiteral("10.0.0.3"));
+        f.click(f.d().Btn_OK);
+        QVERIFY(!f.d().isVisible());
+        QCOMPARE(f.file(),
+                 std::string("<Diagnosis><IP_Address_List>"
+                             "<row IP_Address=\" 192.168.001.010\" Mnemonic=\"Pump &amp; &quot;1&quot;\"/>"
+                             "<row IP_Address=\"10.0.0.2\" Mnemonic=\"\"/>"
+                             "<row IP_Address=\"10.0.0.3\" Mnemonic=\"\"/>"
+                             "</IP_Address_List></Diagnosis><!--SW_VERSION = 2.001-->"));
+    }
+
+    void blank_address_ends_the_list_and_rows_after_it_are_asked_about() {
+        Fixture f;
+        f.shell.folder.write(Conf_File,
+                             "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"a\"/>"
+                             "<row IP_Address=\"  \" Mnemonic=\"b\"/><row IP_Address=\"bad\" Mnemonic=\"\"/>"
+                             "</IP_Address_List></Diagnosis>");
+        QVERIFY(f.show());
+        QCOMPARE(f.d().ACG->grid_model()->list_end(), 1);
+        f.shell.messages.answer({false, true});
+        f.click(f.d().Btn_OK);
+        const QString q =
+            QStringLiteral("The list ends before row 2, whose Slave IP Address is empty. Rows after it "
+                           "that hold data are not saved: 2\n\nSave anyway?");
+        QCOMPARE(f.shell.messages.texts(), QStringList{q});
+        QVERIFY(f.d().isVisible());
+        f.click(f.d().Btn_OK);
+        QVERIFY(!f.d().isVisible());
+        QCOMPARE(f.file(),
+                 std::string("<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"a\"/>"
+                             "</IP_Address_List></Diagnosis><!--SW_VERSION = 2.001-->"));
+    }
+
+    void unreadable_oversized_and_unwritable_files() {
+        {
+            Fixture f;
+            const std::string bad =
+                "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\"/></IP_Address_List></Diagnosis>";
+            f.shell.folder.write(Conf_File, bad);
+            f.shell.messages.answer({false});
+            QCOMPARE(f.d().exec(), int(QDialog::Rejected));
+            const QString q = f.shell.messages.texts(Kind::Question).value(0);
+            QVERIFY2(q.contains(QStringLiteral("Diagnosis.xml")) && q.endsWith(f.text(1511)), qPrintable(q));
+            QCOMPARE(f.file(), bad);
+        }
+        {
+            Fixture f;
+            std::string xml = "<Diagnosis><IP_Address_List>";
+            for (int i = 0; i < 66; ++i)
+                xml += "<row IP_Address=\"10.0.0.1\" Mnemonic=\"\"/>";
+            f.shell.folder.write(Conf_File, xml + "</IP_Address_List></Diagnosis>");
+            QVERIFY(f.show());
+            QCOMPARE(f.shell.messages.texts(Kind::Warning), QStringList{f.text(1512) + "2"});
+        }
+        {
+            Fixture f;
+            QVERIFY(f.show());
+            f.type(1, 1, QStringLiteral("10.0.0.1"));
+            std::filesystem::remove_all(f.shell.folder.path() / "PROJECTS" / "Conf");
+            f.click(f.d().Btn_OK);
+            QCOMPARE(f.shell.messages.texts(Kind::Error).size(), 1);
+            QVERIFY(f.shell.messages.texts(Kind::Error)[0].contains(QStringLiteral("Diagnosis.xml")));
+            QVERIFY(f.d().isVisible());
+            QCOMPARE(f.d().list()->rows.cell(1, 1), std::string_view("10.0.0.1"));
+        }
+    }
+};
+
+QTEST_MAIN(TstDiagnosis)
+#include "tst_diagnosis.moc"

@@ -1,0 +1,477 @@
+// The Set Access dialog driven as a user would: the file loaded on showing, cells typed and clicked,
+// OK through the real checks (message, failing cell selected), Insert and Delete Row, the rows after a
+// list's end, unreadable and unwritable files; then what the message service showed and the file.
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "gui_test_support.h"
+#include "tables/USetAccessTCP.h"
+#include "tables/access_table.h"
+#include "tables/grid_view.h"
+#include "tables/row_table_model.h"
+#include "widgets/look.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+using namespace qx;
+using namespace qx::gui;
+using Kind = qx::test::ScriptedMessages::Kind;
+
+namespace {
+
+constexpr const char* Conf_File = "PROJECTS/Conf/ModbusTCPM_SetAccess.xml";
+using F = AccessField;
+
+// A request that passes every check; tests change one field at a time.
+void put_request(AccessTable& t, AccessList list, int row, const std::string& ip = "192.168.1.10") {
+    const std::pair<F, const char*> values[] = {
+        {F::Port, "502"},       {F::Slave_ID, "1"},   {F::Type, "Holding Register"},
+        {F::Address, "0"},      {F::NPoint, "10"},    {F::PollTime, "100"},
+        {F::OnChange, "N"},     {F::MaxError, "3"},   {F::Position, "0"},
+        {F::Bit, ""},           {F::Float_Conv, "N"}, {F::Endian, "Little"},
+        {F::Operation, "None"}, {F::Signed, "N"},     {F::Swap_W, "N"},
+        {F::Swap, "N"},         {F::Mnemonic, "m"},
+    };
+    RowTable& rows = t.list(list);
+    rows.set_cell(row, 1, ip);
+    for (const auto& [field, value] : values)
+        if (const int c = access_column(list, field); c > 0)
+            rows.set_cell(row, c, value);
+}
+
+void set(AccessTable& t, AccessList list, int row, F field, const std::string& value) {
+    t.list(list).set_cell(row, access_column(list, field), value);
+}
+
+struct Fixture {
+    test::TestShell shell;
+    std::unique_ptr<TFSetAccessTCP> dialog;
+
+    Fixture() {
+        shell.start_up();
+        shell.open_configuration("Conf");
+        dialog = std::make_unique<TFSetAccessTCP>(shell.context);
+    }
+    TFSetAccessTCP& d() { return *dialog; }
+    QString text(int slot) const { return qs(shell.state.strings[slot]); }
+    void write_table(const AccessTable& t) { shell.folder.write(Conf_File, access_table_xml(t)); }
+    std::string file() const { return shell.folder.read(Conf_File); }
+    // Showing runs FormShow first; a window that refuses to load stays hidden.
+    bool show() {
+        dialog->show();
+        return dialog->isVisible() && QTest::qWaitForWindowExposed(dialog.get());
+    }
+    GridView* grid(AccessList list) { return dialog->grid(list); }
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void click_cell(AccessList list, int row, int column) {
+        GridView* g = grid(list);
+        const QModelIndex i = g->grid_model()->index(row - 1, column - 1);
+        g->scrollTo(i);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+    }
+    void type(AccessList list, int row, int column, const QString& value) {
+        click_cell(list, row, column);
+        QTest::keyClick(grid(list), Qt::Key_F2);
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(edit);
+        edit->selectAll();
+        // Keys for plain ASCII; other characters arrive as an input method would put them.
+        bool ascii = true;
+        for (QChar c : value)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(edit, value);
+        else
+            edit->insert(value);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor commits after the key
+    }
+    QString cell(AccessList list, int row, int column) const {
+        return qs(std::string(dialog->table()->list(list).cell(row, column)));
+    }
+};
+
+} // namespace
+
+class TstSetAccess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qx::test::install_look(); }
+
+    void layout_texts_and_language_change() {
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Write, 1);
+        f.write_table(t);
+        QVERIFY(f.show());
+        QCOMPARE(f.d().windowTitle(), QStringLiteral("Set Access"));
+        QCOMPARE(f.d().size(), QSize(1180, 337));
+        QCOMPARE(f.d().title_panel()->L_SW_Desc->text(), QStringLiteral("Set Access Modbus TCP Master"));
+        QCOMPARE(f.d().PageControl1->tabText(0), QStringLiteral("Modbus Read"));
+        QCOMPARE(f.d().PageControl1->tabText(1), QStringLiteral("Modbus Write"));
+        QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Read);
+        const std::pair<StyledButton*, QRect> buttons[] = {
+            {f.d().Btn_OK, {16, 6, 110, 28}},
+            {f.d().Btn_Cancel, {134, 6, 110, 28}},
+            {f.d().Btn_DelRow, {252, 6, 110, 28}},
+            {f.d().Btn_InsRow, {370, 6, 110, 28}},
+        };
+        for (const auto& [b, r] : buttons)
+            QCOMPARE(b->geometry(), r);
+        QCOMPARE(f.d().Btn_DelRow->text(), QStringLiteral("Delete Row"));
+        GridView* w = f.grid(AccessList::Write);
+        QCOMPARE(w->grid_model()->columnCount(), 18);
+        QCOMPARE(w->grid_model()->rowCount(), 2000);
+        QCOMPARE(w->grid_model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("On Change"));
+        QCOMPARE(w->grid_model()->headerData(16, Qt::Horizontal).toString(), QStringLiteral("Swap"));
+        QCOMPARE(w->columnWidth(17), 68);
+        QCOMPARE(w->grid_model()->index(0, 7).data(Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(168, 255, 168));
+        QCOMPARE(f.d().PageControl1->geometry(), QRect(0, 69, 1180, 337 - 69 - 40));
+        // Resizable: the grids grow with the window.
+        f.d().resize(1300, 500);
+        QTest::qWait(20);
+        QCOMPARE(f.d().PageControl1->geometry(), QRect(0, 69, 1300, 500 - 69 - 40));
+        f.shell.state.strings.set(1406, "Lesen");
+        f.shell.state.strings.set(1409, "Adresse");
+        f.d().Set_Lang();
+        QCOMPARE(f.d().PageControl1->tabText(0), QStringLiteral("Lesen"));
+        QCOMPARE(f.grid(AccessList::Read)->grid_model()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("Adresse"));
+    }
+
+    void check_failures_through_the_window() {
+        using L = AccessList;
+        struct Case {
+            const char* name;
+            std::function<void(AccessTable&)> change;
+            QString message;
+            L list;
+            int row;
+            int column;
+        };
+        const QString r = QStringLiteral("!! [Modbus Read] ");
+        const QString w = QStringLiteral("!! [Modbus Write] ");
+        const Case cases[] = {
+            {"read ip", [](AccessTable& t) { set(t, L::Read, 2, F::IP_Address, "192.168.1"); },
+             "Error row 2" + r + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)",
+             L::Read, 2, 1},
+            {"read npoint register", [](AccessTable& t) { set(t, L::Read, 1, F::NPoint, "126"); },
+             "Error row 1" + r + "NPoint must be between 1 and 125", L::Read, 1, 6},
+            {"read poll 0", [](AccessTable& t) { set(t, L::Read, 2, F::PollTime, "0"); },
+             "Error row 2" + r + "Poll Time must be between 1 and 100000000", L::Read, 2, 7},
+            {"read bit type without bit", [](AccessTable& t) { set(t, L::Read, 1, F::Type, "Coil Status"); },
+             "Error row 1" + r + "Bit must be between 0 and 7", L::Read, 1, 10},
+            {"read float without endian",
+             [](AccessTable& t) {
+                 set(t, L::Read, 2, F::Float_Conv, "y");
+                 set(t, L::Read, 2, F::Endian, " ");
+             },
+             "Error row 2" + r + "Endian must be Little or Big", L::Read, 2, 12},
+            {"write coil npoint",
+             [](AccessTable& t) {
+                 set(t, L::Write, 2, F::Type, "Coil Status");
+                 set(t, L::Write, 2, F::Bit, "0");
+                 set(t, L::Write, 2, F::NPoint, "1969");
+             },
+             "Error row 2" + w + "NPoint must be between 1 and 1968", L::Write, 2, 6},
+            {"write register npoint", [](AccessTable& t) { set(t, L::Write, 1, F::NPoint, "124"); },
+             "Error row 1" + w + "NPoint must be between 1 and 123", L::Write, 1, 6},
+            {"write position", [](AccessTable& t) { set(t, L::Write, 1, F::Position, "455"); },
+             "Error row 1" + w + "Position must be between 0 and 454", L::Write, 1, 10},
+            {"write slave id", [](AccessTable& t) { set(t, L::Write, 2, F::Slave_ID, "256"); },
+             "Error row 2" + w + "Slave ID must be between 0 and 255", L::Write, 2, 3},
+            {"read before write",
+             [](AccessTable& t) {
+                 set(t, L::Write, 1, F::Port, "70000");
+                 set(t, L::Read, 2, F::MaxError, "-1");
+             },
+             "Error row 2" + r + "Max Error must be between 0 and 100000000", L::Read, 2, 8},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            AccessTable t;
+            for (int row : {1, 2}) {
+                put_request(t, L::Read, row);
+                put_request(t, L::Write, row);
+            }
+            c.change(t);
+            f.write_table(t);
+            const std::string before = f.file();
+            QVERIFY(f.show());
+            f.click(f.d().Btn_OK);
+            QCOMPARE(f.shell.messages.texts(Kind::Error), QStringList{c.message});
+            QVERIFY2(f.d().isVisible(), c.name);
+            QCOMPARE(f.file(), before);
+            const QWidget* tab = c.list == L::Read ? f.d().TS_Modbus_Read : f.d().TS_Modbus_Write;
+            QVERIFY2(f.d().PageControl1->currentWidget() == tab, c.name);
+            const QModelIndex current = f.grid(c.list)->currentIndex();
+            QCOMPARE(current.row() + 1, c.row);
+            QCOMPARE(current.column() + 1, c.column);
+        }
+    }
+
+    void edge_values_pass_and_the_file_is_written_whole() {
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Read, 1);
+        set(t, AccessList::Read, 1, F::Type, "Coil Status");
+        set(t, AccessList::Read, 1, F::Bit, "0");
+        set(t, AccessList::Read, 1, F::NPoint, "2000");
+        put_request(t, AccessList::Write, 1);
+        set(t, AccessList::Write, 1, F::PollTime, "0");
+        f.write_table(t);
+        QVERIFY(f.show());
+        // Typed by the user: a second read request with an awkward mnemonic; Float Conv ticked.
+        f.type(AccessList::Read, 2, 1, QStringLiteral("10.0.0.2"));
+        for (auto [column, value] : {std::pair{2, "502"},
+                                     {3, "7"},
+                                     {5, "1"},
+                                     {6, "2"},
+                                     {7, "50"},
+                                     {8, "0"},
+                                     {17, "Pump <1> & \"ä\""}})
+            f.type(AccessList::Read, 2, column, QString::fromUtf8(value));
+        f.click_cell(AccessList::Read, 2, 4);
+        QTest::keyClick(f.grid(AccessList::Read), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.cell(AccessList::Read, 2, 4), QStringLiteral("Holding Register"));
+        f.click_cell(AccessList::Read, 2, 9);
+        QTest::keyClick(f.grid(AccessList::Read), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.cell(AccessList::Read, 2, 9), QStringLiteral("0"));
+        f.click(f.d().Btn_OK);
+        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        QVERIFY(!f.d().isVisible());
+        QCOMPARE(f.d().result(), int(QDialog::Accepted));
+        const std::string expected =
+            "<BACnet_to_Modbus><Modbus_Read>"
+            "<row IP_Address=\"192.168.1.10\" Port=\"502\" Slave_ID=\"1\" Type=\"Coil Status\" Address=\"0\" "
+            "NPoint=\"2000\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" Float_Conv=\"N\" "
+            "Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" Mnemonic=\"m\"/>"
+            "<row IP_Address=\"10.0.0.2\" Port=\"502\" Slave_ID=\"7\" Type=\"Holding Register\" "
+            "Address=\"1\" "
+            "NPoint=\"2\" PollTime=\"50\" MaxError=\"0\" Position=\"0\" Bit=\"\" Float_Conv=\"\" Endian=\"\" "
+            "Operation=\"\" Signed=\"\" Swap_W=\"\" Swap=\"\" Mnemonic=\"Pump &lt;1> &amp; "
+            "&quot;\xC3\xA4&quot;\"/>"
+            "</Modbus_Read><Modbus_Write>"
+            "<row IP_Address=\"192.168.1.10\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" "
+            "Address=\"0\" "
+            "NPoint=\"10\" PollTime=\"0\" OnChange=\"N\" MaxError=\"3\" Position=\"0\" Bit=\"\" "
+            "Float_Conv=\"N\" "
+            "Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" Mnemonic=\"m\"/>"
+            "</Modbus_Write></BACnet_to_Modbus><!--SW_VERSION = 2.001-->";
+        if (f.file() != expected)
+            qWarning("%s", f.file().c_str());
+        QCOMPARE(QString::fromStdString(f.file()), QString::fromStdString(expected));
+    }
+
+    void capacity_is_checked_after_the_rows() {
+        Fixture f;
+        AccessTable t;
+        for (int row = 1; row <= 1000; ++row)
+            put_request(t, AccessList::Read, row);
+        for (int row = 1; row <= 25; ++row)
+            put_request(t, AccessList::Write, row);
+        f.write_table(t);
+        QVERIFY(f.show());
+        f.click(f.d().Btn_OK);
+        QCOMPARE(f.shell.messages.texts(Kind::Error), QStringList{f.text(1473) + "1025"});
+        QVERIFY(f.d().isVisible());
+    }
+
+    void insert_and_delete_rows_at_the_edges() {
+        Fixture f;
+        AccessTable t;
+        for (int row = 1; row <= 3; ++row)
+            put_request(t, AccessList::Write, row, "10.0.0." + std::to_string(row));
+        put_request(t, AccessList::Read, 1, "10.1.0.1");
+        f.write_table(t);
+        QVERIFY(f.show());
+        f.type(AccessList::Write, 2000, 1, "10.0.9.9");
+        QTest::mouseClick(f.d().PageControl1->tabBar(), Qt::LeftButton, {},
+                          f.d().PageControl1->tabBar()->tabRect(1).center());
+        QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Write);
+        // Delete of row 1 answered No, then Yes; the read grid stays as it was.
+        f.click_cell(AccessList::Write, 1, 3);
+        f.shell.messages.answer({false, true});
+        f.click(f.d().Btn_DelRow);
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.1"));
+        f.click(f.d().Btn_DelRow);
+        QCOMPARE(f.shell.messages.texts(Kind::Question),
+                 (QStringList{"Are you sure to delete the Row number 1",
+                              "Are you sure to delete the Row number 1"}));
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.2"));
+        QCOMPARE(f.cell(AccessList::Write, 1999, 1), QStringLiteral("10.0.9.9"));
+        QCOMPARE(f.cell(AccessList::Write, 2000, 1), QString());
+        QCOMPARE(f.cell(AccessList::Read, 1, 1), QStringLiteral("10.1.0.1"));
+        // Delete of row 2000 empties it.
+        f.click_cell(AccessList::Write, 1999, 1);
+        f.shell.messages.answer({true});
+        f.click(f.d().Btn_DelRow);
+        QCOMPARE(f.cell(AccessList::Write, 1999, 1), QString());
+        // Insert at row 1: an empty row that ends the list; the last row's values are lost.
+        f.type(AccessList::Write, 2000, 1, "10.0.8.8");
+        f.click_cell(AccessList::Write, 1, 1);
+        f.click(f.d().Btn_InsRow);
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QString());
+        QCOMPARE(f.cell(AccessList::Write, 2, 1), QStringLiteral("10.0.0.2"));
+        QCOMPARE(f.cell(AccessList::Write, 2000, 1), QString());
+        QCOMPARE(f.grid(AccessList::Write)->grid_model()->list_end(), 0);
+        // Undo gives the lost row back; insert at row 2000 empties only it.
+        QTest::keyClick(f.grid(AccessList::Write), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.cell(AccessList::Write, 2000, 1), QStringLiteral("10.0.8.8"));
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.2"));
+        f.click_cell(AccessList::Write, 2000, 2);
+        f.click(f.d().Btn_InsRow);
+        QCOMPARE(f.cell(AccessList::Write, 2000, 1), QString());
+        QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.2"));
+    }
+
+    void rows_after_the_end_are_greyed_and_asked_about_before_saving() {
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Read, 1, "10.0.0.1");
+        f.write_table(t);
+        QVERIFY(f.show());
+        // A file never holds rows after the end; the user types them below an empty row.
+        f.type(AccessList::Read, 3, 1, "10.0.0.3");
+        f.type(AccessList::Read, 4, 17, "tank");
+        RowTableModel* m = f.grid(AccessList::Read)->grid_model();
+        QCOMPARE(m->list_end(), 1);
+        const QColor live = m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+        QVERIFY(m->index(2, 0).data(Qt::BackgroundRole).value<QBrush>().color() != live);
+        // Answered No: nothing written, still open.
+        f.shell.messages.answer({false});
+        f.click(f.d().Btn_OK);
+        const QString question =
+            QStringLiteral("Modbus Read: the list ends before row 2, whose Slave IP Address is "
+                           "empty. Rows after it that hold data are not saved: 2\n\nSave anyway?");
+        QCOMPARE(f.shell.messages.texts(), QStringList{question});
+        QVERIFY(f.d().isVisible());
+        QVERIFY(!f.shell.folder.exists(Conf_File + std::string(".tmp")));
+        // Filling the gap joins the rows to the list and ungreys them.
+        f.type(AccessList::Read, 2, 1, "10.0.0.2");
+        QCOMPARE(m->list_end(), 3);
+        QCOMPARE(m->index(2, 0).data(Qt::BackgroundRole).value<QBrush>().color(), live);
+        QTest::keyClick(f.grid(AccessList::Read), Qt::Key_Z, Qt::ControlModifier);
+        f.shell.messages.clear();
+        f.shell.messages.answer({true});
+        f.click(f.d().Btn_OK);
+        QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 1);
+        QVERIFY(!f.d().isVisible());
+        AccessTable saved;
+        QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
+        QCOMPARE(saved.read.list_end(), 1);
+    }
+
+    void unreadable_file_asks_and_No_leaves_it_closed_and_untouched() {
+        const char* bad_files[] = {
+            "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\"",
+            "<BACnet_to_Modbus><Modbus_Read/></BACnet_to_Modbus>",
+            "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\" Slave_ID=\"1\" Type=\"Coil Status\" "
+            "Address=\"0\" NPoint=\"1\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"0\" "
+            "Mnemonic=\"\"/>"
+            "<row Port=\"502\"/></Modbus_Read><Modbus_Write/></BACnet_to_Modbus>",
+        };
+        for (const char* bad : bad_files) {
+            Fixture f;
+            f.shell.folder.write(Conf_File, bad);
+            f.shell.messages.answer({false});
+            QCOMPARE(f.d().exec(), int(QDialog::Rejected));
+            QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 1);
+            const QString q = f.shell.messages.texts(Kind::Question).first();
+            QVERIFY2(q.contains(QStringLiteral("ModbusTCPM_SetAccess.xml")), qPrintable(q));
+            QVERIFY(q.endsWith(f.text(1474)));
+            QCOMPARE(f.file(), std::string(bad));
+        }
+        // Yes: the rows read before the fault are shown, and OK replaces the file with them.
+        Fixture f;
+        f.shell.folder.write(Conf_File, bad_files[2]);
+        f.shell.messages.answer({true});
+        QVERIFY(f.show());
+        QCOMPARE(f.cell(AccessList::Read, 1, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(f.cell(AccessList::Read, 1, 2), QStringLiteral("502"));
+        f.click(f.d().Btn_OK);
+        QVERIFY(!f.d().isVisible());
+        AccessTable saved;
+        QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
+        QCOMPARE(saved.read.list_end(), 1);
+    }
+
+    void too_many_rows_are_announced_on_showing() {
+        Fixture f;
+        std::string xml = "<BACnet_to_Modbus><Modbus_Read>";
+        for (int i = 0; i < 2003; ++i)
+            xml +=
+                "<row IP_Address=\"10.0.0.1\" Slave_ID=\"1\" Type=\"Coil Status\" Address=\"0\" NPoint=\"1\" "
+                "PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"0\" Mnemonic=\"\"/>";
+        xml += "</Modbus_Read><Modbus_Write/></BACnet_to_Modbus>";
+        f.shell.folder.write(Conf_File, xml);
+        QVERIFY(f.show());
+        QCOMPARE(f.shell.messages.texts(Kind::Warning), QStringList{f.text(1475) + "\nModbus Read: 3"});
+        QCOMPARE(f.cell(AccessList::Read, 2000, 1), QStringLiteral("10.0.0.1"));
+    }
+
+    void unwritable_file_is_reported_and_every_cell_kept() {
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Read, 1, "10.0.0.1");
+        f.write_table(t);
+        QVERIFY(f.show());
+        f.type(AccessList::Read, 1, 17, "kept");
+        // The configuration folder is gone: the save has nowhere to write.
+        const std::filesystem::path folder = f.shell.folder.path() / "PROJECTS" / "Conf";
+        std::filesystem::remove_all(folder);
+        f.click(f.d().Btn_OK);
+        const QStringList errors = f.shell.messages.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("ModbusTCPM_SetAccess.xml")), qPrintable(errors[0]));
+        QVERIFY(f.d().isVisible());
+        QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("kept"));
+        std::filesystem::create_directories(folder);
+        f.click(f.d().Btn_OK);
+        QVERIFY(!f.d().isVisible());
+        AccessTable saved;
+        QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
+        QCOMPARE(saved.read.cell(1, 17), std::string_view("kept"));
+    }
+
+    void showing_again_reloads_and_starts_a_new_history() {
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Read, 1, "10.0.0.1");
+        f.write_table(t);
+        QVERIFY(f.show());
+        f.type(AccessList::Read, 1, 17, "changed");
+        QVERIFY(f.grid(AccessList::Read)->undo_stack()->canUndo());
+        QTest::mouseClick(f.d().PageControl1->tabBar(), Qt::LeftButton, {},
+                          f.d().PageControl1->tabBar()->tabRect(1).center());
+        f.click(f.d().Btn_Cancel);
+        QVERIFY(!f.d().isVisible());
+        QVERIFY(f.show());
+        QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("m"));
+        QVERIFY(!f.grid(AccessList::Read)->undo_stack()->canUndo());
+        QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Read);
+        // A row can be pointed at from elsewhere.
+        f.d().select_request(AccessList::Write, 7);
+        QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Write);
+        QCOMPARE(f.grid(AccessList::Write)->currentIndex().row(), 6);
+        QVERIFY(f.grid(AccessList::Write)->selectionModel()->isRowSelected(6, {}));
+    }
+};
+
+QTEST_MAIN(TstSetAccess)
+#include "tst_set_access.moc"

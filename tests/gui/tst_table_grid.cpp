@@ -1,0 +1,291 @@
+// The grid of the table dialogs without a window: the model over the core's rows (also under
+// QAbstractItemModelTester), the three editor kinds, and the spreadsheet keys (copy, paste, Delete,
+// undo, redo) driven by keys and mouse.
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTest>
+
+#include "gui_test_support.h"
+#include "tables/access_table.h"
+#include "tables/grid_delegate.h"
+#include "tables/grid_view.h"
+#include "tables/row_table_model.h"
+
+using namespace qx;
+using namespace qx::gui;
+
+namespace {
+
+// The read grid of the access table over its own rows, shown.
+struct Grid {
+    AccessTable table;
+    QStringListModel positions{[] {
+        QStringList items;
+        for (int i = 0; i < kAccessDataAreaSize; ++i)
+            items.append(QString::number(i));
+        return items;
+    }()};
+    GridView view{access_grid_layout(AccessList::Read), &positions};
+
+    Grid() {
+        view.grid_model()->set_table(&table.read);
+        view.resize(1100, 400);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            qWarning("grid not exposed");
+    }
+    // Table numbering: row 1.., column 1..
+    QString cell(int row, int column) const {
+        return QString::fromStdString(std::string(table.read.cell(row, column)));
+    }
+    QModelIndex index(int row, int column) const { return view.grid_model()->index(row - 1, column - 1); }
+    QPoint centre(int row, int column) {
+        view.scrollTo(index(row, column));
+        return view.visualRect(index(row, column)).center();
+    }
+    void click(int row, int column, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, centre(row, column));
+    }
+    // Types into a text cell as a user does: F2, the text, Enter.
+    void type(int row, int column, const QString& text) {
+        click(row, column);
+        QTest::keyClick(&view, Qt::Key_F2);
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor commits after the key
+    }
+    void key(int key, Qt::KeyboardModifiers mods = Qt::ControlModifier) { QTest::keyClick(&view, key, mods); }
+};
+
+} // namespace
+
+class TstTableGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qx::test::install_look(); }
+
+    void model_passes_the_tester_and_shows_the_rows_in_place() {
+        AccessTable table;
+        table.read.set_cell(1, 1, "10.0.0.1");
+        table.read.set_cell(3, 17, "pump \"A\"\tß");
+        RowTableModel model;
+        model.set_layout(access_grid_layout(AccessList::Read));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.set_table(&table.read);
+        QCOMPARE(model.rowCount(), 2000);
+        QCOMPARE(model.columnCount(), 17);
+        QCOMPARE(model.index(2, 16).data().toString(), QStringLiteral("pump \"A\"\tß"));
+        QCOMPARE(model.headerData(1999, Qt::Vertical).toString(), QStringLiteral("2000"));
+        // No copy: a change in the table shows through the model, and an edit lands in the table.
+        table.read.set_cell(2, 2, "502");
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("502"));
+        QVERIFY(model.setData(model.index(0, 2), QStringLiteral(" 7 ")));
+        QCOMPARE(table.read.cell(1, 3), std::string_view(" 7 "));
+        // Rows after the list end are greyed; the list row keeps its column's tint.
+        QCOMPARE(model.index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(224, 250, 254));
+        // Rows after the list end are greyed, except the row where the list goes on.
+        QCOMPARE(model.index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(224, 250, 254));
+        QVERIFY(model.index(2, 0).data(Qt::BackgroundRole).value<QBrush>().color() != QColor(224, 250, 254));
+        QVERIFY(model.index(2, 0).data(Qt::ForegroundRole).isValid());
+        QVERIFY(!model.index(1, 0).data(Qt::ForegroundRole).isValid());
+        QVERIFY(!(model.flags(model.index(0, 10)) & Qt::ItemIsEditable)); // check box: no editor
+        QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+        model.set_table(nullptr);
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void label_column_is_a_fixed_header_and_rows_are_22_high() {
+        Grid g;
+        g.view.set_headers({"N", "Slave IP Address"});
+        QCOMPARE(g.view.verticalHeader()->width(), 40);
+        QCOMPARE(g.view.rowHeight(0), 22);
+        QCOMPARE(g.view.columnWidth(0), 105);
+        QCOMPARE(g.view.columnWidth(16), 113);
+        // Scrolled fully sideways, the row numbers are still in view.
+        g.view.horizontalScrollBar()->setValue(g.view.horizontalScrollBar()->maximum());
+        QVERIFY(g.view.verticalHeader()->isVisible());
+        QCOMPARE(g.view.verticalHeader()->geometry().left(), g.view.frameWidth());
+    }
+
+    void check_box_ticks_Y_unticks_N_and_empty_shows_unticked() {
+        Grid g;
+        const int float_conv = 11;
+        QCOMPARE(g.cell(1, float_conv), QString());
+        // A click beside the box selects without toggling.
+        const QRect r = g.view.visualRect(g.index(1, float_conv));
+        QTest::mouseClick(g.view.viewport(), Qt::LeftButton, {}, QPoint(r.left() + 2, r.center().y()));
+        QCOMPARE(g.cell(1, float_conv), QString());
+        g.click(1, float_conv);
+        QCOMPARE(g.cell(1, float_conv), QStringLiteral("Y"));
+        g.click(1, float_conv);
+        QCOMPARE(g.cell(1, float_conv), QStringLiteral("N"));
+        QTest::keyClick(&g.view, Qt::Key_Space);
+        QCOMPARE(g.cell(1, float_conv), QStringLiteral("Y"));
+        // Clicking the box of another row makes that cell current as well.
+        g.click(2, float_conv);
+        QCOMPARE(g.cell(2, float_conv), QStringLiteral("Y"));
+        QCOMPARE(g.view.currentIndex(), g.index(2, float_conv));
+        QVERIFY(GridDelegate::ticked("y"));
+        QVERIFY(!GridDelegate::ticked(""));
+        QVERIFY(!GridDelegate::ticked("YES"));
+        QVERIFY(qobject_cast<GridDelegate*>(g.view.itemDelegateForColumn(float_conv - 1))
+                    ->createEditor(&g.view, {}, g.index(1, float_conv)) == nullptr);
+    }
+
+    void list_offers_its_choices_and_nothing_else() {
+        Grid g;
+        struct Case {
+            int column;
+            QStringList first;
+            int count;
+        };
+        const Case cases[] = {
+            {4, {"Coil Status", "Input Status", "Holding Register", "Input Register"}, 4},
+            {9, {"0", "1", "2"}, 455},
+            {10, {"0", "1"}, 8},
+            {12, {"Little", "Big"}, 2},
+            {13, {"None", ": 10", ": 100"}, 9},
+        };
+        for (const Case& c : cases) {
+            g.click(1, c.column);
+            QTest::keyClick(&g.view, Qt::Key_F2);
+            auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            QVERIFY2(combo, qPrintable(QString::number(c.column)));
+            QVERIFY(!combo->isEditable());
+            QCOMPARE(combo->count(), c.count);
+            for (int i = 0; i < c.first.size(); ++i)
+                QCOMPARE(combo->itemText(i), c.first[i]);
+            QTest::keyClicks(combo, "zz"); // not a choice: nothing typed
+            QTest::keyClick(combo, Qt::Key_Down);
+            QTest::keyClick(combo, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCOMPARE(g.cell(1, c.column), c.first[0]);
+        }
+        // Every Position editor shows the one shared model.
+        g.click(2, 9);
+        QTest::keyClick(&g.view, Qt::Key_F2);
+        auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY(combo);
+        QCOMPARE(combo->model(), static_cast<QAbstractItemModel*>(&g.positions));
+        QTest::keyClick(combo, Qt::Key_Escape);
+    }
+
+    void typed_text_is_stored_as_typed_and_column_0_takes_nothing() {
+        Grid g;
+        g.type(1, 1, QStringLiteral(" 192.168.1.1 "));
+        QCOMPARE(g.cell(1, 1), QStringLiteral(" 192.168.1.1 "));
+        QCOMPARE(g.table.read.cell(1, 0), std::string_view("1"));
+        QCOMPARE(g.view.grid_model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+    }
+
+    void copy_paste_round_trip_of_awkward_cells_through_the_clipboard() {
+        Grid g;
+        const QString awkward[][3] = {
+            {"a\tb", "line1\nline2", "say \"hi\""},
+            {"ünï €", "", "\"quoted\"\r\nx"},
+        };
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                g.table.read.set_cell(r + 1, c + 1, awkward[r][c].toStdString());
+        g.view.grid_model()->set_table(&g.table.read);
+        g.click(1, 1);
+        g.click(2, 3, Qt::ShiftModifier);
+        g.key(Qt::Key_C);
+        const QString copied = QApplication::clipboard()->text();
+        QVERIFY(copied.contains(QStringLiteral("\"say \"\"hi\"\"\"")));
+        g.click(5, 5);
+        g.key(Qt::Key_V);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(g.cell(r + 5, c + 5), awkward[r][c]);
+        // One paste is one undo step.
+        g.key(Qt::Key_Z);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(g.cell(r + 5, c + 5), QString());
+        g.key(Qt::Key_Y);
+        QCOMPARE(g.cell(6, 7), awkward[1][2]);
+    }
+
+    void paste_from_a_spreadsheet_is_cut_at_the_edges_and_reports_it() {
+        Grid g;
+        QSignalSpy cut(&g.view, &GridView::paste_cut_off);
+        QApplication::clipboard()->setText(QStringLiteral("x\ty\tz\r\n1\t2\t3\r\n"));
+        g.view.select_cell(1999, 16);
+        g.key(Qt::Key_V);
+        QCOMPARE(g.cell(1999, 16), QStringLiteral("x"));
+        QCOMPARE(g.cell(1999, 17), QStringLiteral("y"));
+        QCOMPARE(g.cell(2000, 17), QStringLiteral("2"));
+        QCOMPARE(cut.count(), 1);
+        QCOMPARE(cut.at(0).at(0).toInt(), 2);
+    }
+
+    void delete_empties_the_selection_and_each_change_is_one_undo_step() {
+        Grid g;
+        g.type(1, 1, "10.0.0.1");
+        g.type(1, 2, "502");
+        g.type(2, 1, "10.0.0.2");
+        // Delete of a block: one step.
+        g.click(1, 1);
+        g.click(2, 2, Qt::ShiftModifier);
+        QTest::keyClick(&g.view, Qt::Key_Delete);
+        QCOMPARE(g.cell(1, 1), QString());
+        QCOMPARE(g.cell(2, 1), QString());
+        g.key(Qt::Key_Z);
+        QCOMPARE(g.cell(1, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(g.cell(2, 1), QStringLiteral("10.0.0.2"));
+        // Insert and delete of rows, with the lost last row given back.
+        g.table.read.set_cell(2000, 1, "10.9.9.9");
+        g.view.insert_row(1);
+        QCOMPARE(g.cell(1, 1), QString());
+        QCOMPARE(g.cell(2, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(g.cell(2000, 1), QString());
+        g.key(Qt::Key_Z);
+        QCOMPARE(g.cell(1, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(g.cell(2000, 1), QStringLiteral("10.9.9.9"));
+        g.view.delete_row(1);
+        QCOMPARE(g.cell(1, 1), QStringLiteral("10.0.0.2"));
+        g.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(g.cell(1, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(g.cell(2, 1), QStringLiteral("10.0.0.2"));
+        g.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(g.cell(1, 1), QStringLiteral("10.0.0.2"));
+        // The edits themselves, step by step back to empty.
+        while (g.view.undo_stack()->canUndo())
+            g.key(Qt::Key_Z);
+        QCOMPARE(g.cell(1, 1), QString());
+        QCOMPARE(g.cell(1, 2), QString());
+        // Three edits and the last row deletion: each new step dropped the steps undone before it.
+        QCOMPARE(g.view.undo_stack()->count(), 4);
+    }
+
+    void context_menu_offers_the_keys_and_can_be_extended() {
+        Grid g;
+        QObject::connect(&g.view, &GridView::context_menu_building,
+                         [](QMenu* menu) { menu->addAction(QStringLiteral("Export CSV")); });
+        g.click(1, 1);
+        std::unique_ptr<QMenu> menu = g.view.build_context_menu();
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                texts.append(a->text());
+        QCOMPARE(texts, (QStringList{"Copy", "Paste", "Delete", "Undo", "Redo", "Export CSV"}));
+        QApplication::clipboard()->setText(QStringLiteral("10.1.1.1"));
+        menu->actions().at(1)->trigger();
+        QCOMPARE(g.cell(1, 1), QStringLiteral("10.1.1.1"));
+    }
+};
+
+QTEST_MAIN(TstTableGrid)
+#include "tst_table_grid.moc"

@@ -1,0 +1,488 @@
+// The update step: the main window's compile and hand-over, the Update Device dialog (layout, pre-fill,
+// typing, ping, remembered choices), the job file it writes and the updater it runs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "../core/expected_job.h"
+#include "gui_test_support.h"
+#include "platform/ping_linux.h"
+#include "shell/UVururivadueFirmWare.h"
+#include "shell/startup.h"
+#include "update/UBoot.h"
+#include "update/job_file.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+using namespace qx::gui;
+using qx::platform::PingOutcome;
+using qx::test::ScriptedMessages;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The whole program in a temporary executable folder; the process runner and the pinger may be the
+// system's own instead of the fakes.
+struct Program {
+    qx::test::TestShell shell;
+    qx::platform::Platform services;
+    ShellContext context;
+    std::unique_ptr<TFVururivadueFirmWare> main;
+    TFBoot* boot = nullptr;
+
+    explicit Program(qx::platform::ProcessRunner* process = nullptr, qx::platform::Pinger* pinger = nullptr)
+        : services{process ? *process : shell.platform.process, shell.platform.url,
+                   pinger ? *pinger : shell.platform.pinger, shell.platform.http},
+          context{shell.state, shell.messages, services, shell.windows} {
+        main = create_windows(context, shell.folder.path());
+        boot = shell.windows.find_as<TFBoot>(WindowId::UpdateDevice);
+    }
+    ScriptedMessages& messages() { return shell.messages; }
+    QString text(int n) const { return qs(shell.state.strings[n]); }
+    // The dialog as the update step shows it, without the modal loop.
+    void show_dialog() {
+        boot->set_Form_Type(1);
+        boot->show(); // runs FormShow first
+    }
+    void type_address(const QString& a, const QString& b, const QString& c, const QString& d) {
+        boot->E_IP1->setText(a);
+        boot->E_IP2->setText(b);
+        boot->E_IP3->setText(c);
+        boot->E_IP4->setText(d);
+    }
+    QStringList fields() const {
+        return {boot->E_IP1->text(), boot->E_IP2->text(), boot->E_IP3->text(), boot->E_IP4->text()};
+    }
+    fs::path updater() const { return shell.state.Exe_Folder / qx::kUpdaterProgramName; }
+};
+
+void write_script(const fs::path& file, const std::string& body) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n" << body;
+    ::chmod(file.c_str(), 0755);
+}
+
+} // namespace
+
+class Tst_Update_Device : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qx::test::install_look(); }
+
+    void update_step_compiles_then_shows_the_dialog() {
+        Program p;
+        p.main->show();
+        p.shell.open_configuration("Plant 1");
+        int form_type = 0;
+        QWidget* shown = nullptr;
+        bool bank_written_before = false;
+        p.boot->Form_Type = 0;
+        qx::test::on_next_modal([&](QWidget* modal) {
+            shown = modal;
+            form_type = p.boot->Form_Type;
+            bank_written_before = p.shell.folder.exists("PROJECTS/Plant 1/bin/bank.bin");
+            static_cast<QDialog*>(modal)->reject();
+        });
+        QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+        QCOMPARE(shown, static_cast<QWidget*>(p.boot));
+        QCOMPARE(form_type, 1);
+        QVERIFY(bank_written_before);
+        QCOMPARE(p.shell.folder.read("PROJECTS/Plant 1/bin/bank.bin").size(), std::size_t(35072));
+        QVERIFY(p.messages().shown().empty());
+    }
+
+    void update_step_that_cannot_compile_keeps_the_old_image() {
+        Program p;
+        p.main->show();
+        p.shell.open_configuration("Broken");
+        p.shell.folder.write("PROJECTS/Broken/bin/bank.bin", "old image");
+        p.shell.folder.write(
+            "PROJECTS/Broken/ModbusTCPM_SetAccess.xml",
+            "<ModbusTCPM_SetAccess><Modbus_Read><row IP_Address=\"192.168.1\"/></Modbus_Read>"
+            "<Modbus_Write/></ModbusTCPM_SetAccess>");
+        QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+        QVERIFY(!p.boot->isVisible());
+        QVERIFY(!qx::test::modal_open());
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error).size(), 1);
+        QVERIFY(p.messages().texts().front().contains("IP_Address"));
+        QCOMPARE(p.shell.folder.read("PROJECTS/Broken/bin/bank.bin"), std::string("old image"));
+    }
+
+    void layout_and_texts() {
+        Program p;
+        p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR1015 = Alles\r\nSTR1020 = Ausfuehren\r\n");
+        p.show_dialog();
+        QCOMPARE(p.boot->size(), QSize(449, 230));
+        QCOMPARE(p.boot->title_panel()->geometry(), QRect(0, 0, 449, 69));
+        QCOMPARE(p.boot->P_IP_Address->geometry(), QRect(0, 69, 449, 49));
+        QCOMPARE(p.boot->P_Options->geometry(), QRect(0, 118, 449, 72));
+        QCOMPARE(p.boot->button_panel()->geometry(), QRect(0, 190, 449, 40));
+        QVERIFY(p.boot->P_IP_Address->isVisible() && p.boot->P_Options->isVisible());
+        QCOMPARE(p.boot->windowTitle(), QStringLiteral("Update Device by Ethernet (UDP)"));
+        QCOMPARE(p.boot->title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
+        QCOMPARE(p.boot->title_panel()->L_SW_Desc->text(),
+                 QStringLiteral("Update Device Using the Ethernet Port"));
+        QCOMPARE(p.boot->L_IP_Address->text(), QStringLiteral("Insert the IP Address of Device"));
+        QCOMPARE(p.boot->L_Update_Option->text(), QStringLiteral("Select Update Options"));
+        QCOMPARE(p.boot->CB_Update_Option_Read_Back->text(), QStringLiteral("Read Back"));
+        QVERIFY(p.boot->CB_Update_Option_Read_Back->isChecked());
+        QCOMPARE(p.boot->Btn_Cancel->text(), QStringLiteral("Cancel"));
+        QCOMPARE(p.boot->Btn_Update->text(), QStringLiteral("Execute Update Firmware"));
+        QCOMPARE(p.boot->E_IP3->toolTip(), QStringLiteral("Insert third byte of IP Address"));
+        QCOMPARE(p.boot->Btn_Update->toolTip(), QStringLiteral("Start the update of Device"));
+        QVERIFY(!p.boot->CB_Update_Options->isEditable());
+        QCOMPARE(p.boot->CB_Update_Options->count(), 3);
+        QCOMPARE(p.boot->CB_Update_Options->itemText(2), QStringLiteral("Configuration"));
+        QCOMPARE(p.boot->focusWidget(), static_cast<QWidget*>(p.boot->E_IP1));
+        // Every child stays inside its panel, and the panels inside the window.
+        for (QWidget* panel : {p.boot->P_IP_Address, p.boot->P_Options})
+            for (QWidget* child : panel->findChildren<QWidget*>())
+                QVERIFY2(QRect(QPoint(), panel->size()).contains(child->geometry()),
+                         qPrintable(child->objectName()));
+        p.boot->hide();
+
+        // The list is rebuilt from the string table on every show, with the remembered choice selected.
+        p.shell.state.Language_Name = "Deutsch";
+        qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
+                            p.shell.state.Language_Name);
+        p.shell.state.Update_Option_Index = 1;
+        p.shell.state.Update_Read_Back = false;
+        p.show_dialog();
+        QCOMPARE(p.boot->CB_Update_Options->itemText(0), QStringLiteral("Alles"));
+        QCOMPARE(p.boot->CB_Update_Options->count(), 3);
+        QCOMPARE(p.boot->CB_Update_Options->currentIndex(), 1);
+        QVERIFY(!p.boot->CB_Update_Option_Read_Back->isChecked());
+        QCOMPARE(p.boot->Btn_Update->text(), QStringLiteral("Ausfuehren"));
+    }
+
+    void prefill_from_the_remembered_address_data() {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QStringList>("fields");
+        const QStringList kept{"7", "7", "7", "7"};
+        QTest::newRow("four parts") << "10.1.2.3" << QStringList{"10", "1", "2", "3"};
+        QTest::newRow("blanks around parts") << "  10 . 1 .2 . 3 " << QStringList{"10", "1", "2", "3"};
+        QTest::newRow("limits") << "0.0.255.255" << QStringList{"0", "0", "255", "255"};
+        QTest::newRow("three parts") << "10.1.2" << kept;
+        QTest::newRow("part above 255") << "10.1.2.300" << kept;
+        QTest::newRow("letters") << "10.1.2.x" << kept;
+        QTest::newRow("five parts") << "10.1.2.3.4" << kept;
+        QTest::newRow("empty") << "" << kept;
+        QTest::newRow("blanks only") << "   " << kept;
+    }
+    void prefill_from_the_remembered_address() {
+        QFETCH(QString, remembered);
+        QFETCH(QStringList, fields);
+        Program p;
+        p.type_address("7", "7", "7", "7");
+        p.shell.state.Last_IP_Address = utf8(remembered);
+        p.show_dialog();
+        QCOMPARE(p.fields(), fields);
+    }
+
+    void typing_dots_moves_along_the_fields() {
+        Program p;
+        p.show_dialog();
+        QVERIFY(QTest::qWaitForWindowActive(p.boot));
+        p.type_address("", "", "", "");
+        p.boot->E_IP1->setFocus();
+        for (const QChar c : QStringLiteral("192.168.1.5..")) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QTest::keyClick(focused, c.toLatin1());
+        }
+        QCOMPARE(p.fields(), (QStringList{"192", "168", "1", "5"}));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.boot->E_IP4));
+        QCOMPARE(p.boot->typed_address(), std::string("192.168.1.5"));
+    }
+
+    void ping_of_loopback_through_the_system() {
+        qx::platform::Pinger& pinger = qx::platform::system_platform().pinger;
+        const qx::platform::PingResult probe = pinger.ping("127.0.0.1", 2000ms);
+        if (probe.outcome == PingOutcome::Unavailable)
+            QSKIP(("this system allows no ICMP echo: " + probe.error).c_str());
+        qInfo("ICMP echo by %s as uid %u", probe.method.c_str(), static_cast<unsigned>(::getuid()));
+        Program p(nullptr, &pinger);
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        const auto start = std::chrono::steady_clock::now();
+        QVERIFY(p.boot->Send_Ping());
+        QCOMPARE(p.boot->ping_res, 1);
+        QVERIFY(std::chrono::steady_clock::now() - start < 3s);
+    }
+
+    void ping_ways_of_the_linux_layer() {
+        // The system's ping program is the last way; it only ever gets the checked address, as one
+        // argument after "--". A stand-in records its arguments and answers like the real one.
+        qx::test::TempExeFolder folder;
+        const fs::path log = folder.path() / "args";
+        const fs::path program = folder.path() / "ping";
+        write_script(program, "printf '%s\\n' \"$@\" > '" + log.string() +
+                                  "'\ncase \"$8\" in 127.0.0.1) exit 0;; 127.0.0.2) exit 1;; "
+                                  "127.0.0.3) echo 'ping: socket: Operation not permitted'; exit 2;; esac\n"
+                                  "echo 'connect: Network is unreachable'; exit 2\n");
+        qx::platform::IcmpMethods only_program{false, false, {folder.path() / "absent", program}};
+        const auto pinger = qx::platform::make_linux_pinger(only_program);
+        QCOMPARE(static_cast<int>(pinger->ping("127.0.0.1", 400ms).outcome),
+                 static_cast<int>(PingOutcome::Reply));
+        QCOMPARE(QString::fromStdString(folder.read("args")),
+                 QStringLiteral("-n\n-q\n-c\n1\n-W\n0.400\n--\n127.0.0.1\n"));
+        QCOMPARE(static_cast<int>(pinger->ping("127.0.0.2", 1500ms).outcome),
+                 static_cast<int>(PingOutcome::NoReply));
+        QVERIFY(folder.read("args").find("-W\n1.500\n") != std::string::npos);
+        const qx::platform::PingResult refused = pinger->ping("127.0.0.3", 400ms);
+        QCOMPARE(static_cast<int>(refused.outcome), static_cast<int>(PingOutcome::Unavailable));
+        QVERIFY2(refused.error.find("Operation not permitted") != std::string::npos, refused.error.c_str());
+        const qx::platform::PingResult unreachable = pinger->ping("127.0.0.4", 400ms);
+        QCOMPARE(static_cast<int>(unreachable.outcome), static_cast<int>(PingOutcome::Failed));
+        QVERIFY(unreachable.error.find("Network is unreachable") != std::string::npos);
+        // Text that is not a dotted address never reaches the program.
+        std::filesystem::remove(log);
+        for (const char* bad : {"-c 1000 127.0.0.1", "127.0.0.1; reboot", "localhost", "1.2.3"})
+            QCOMPARE(static_cast<int>(pinger->ping(bad, 400ms).outcome),
+                     static_cast<int>(PingOutcome::BadAddress));
+        QVERIFY(!fs::exists(log));
+
+        // No way at all: the reason names every refusal.
+        const auto none = qx::platform::make_linux_pinger({false, false, {folder.path() / "absent"}});
+        const qx::platform::PingResult r = none->ping("127.0.0.1", 400ms);
+        QCOMPARE(static_cast<int>(r.outcome), static_cast<int>(PingOutcome::Unavailable));
+        QCOMPARE(r.error, std::string("no ping program"));
+    }
+
+    void a_device_that_never_answers() {
+        Program p;
+        p.shell.open_configuration("Plant 1");
+        p.shell.state.Last_IP_Address = "10.9.9.9";
+        p.show_dialog();
+        p.type_address("127", "0", "0", "9");
+        p.shell.platform.pinger.result = {PingOutcome::NoReply, {}, {}};
+        // Execute is off, and the dialog is served, while the ping runs.
+        int served = 0;
+        bool execute_enabled = true;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            ++served;
+            execute_enabled = execute_enabled && p.boot->Btn_Update->isEnabled();
+        });
+        probe.start(100);
+        const auto start = std::chrono::steady_clock::now();
+        QTest::mouseClick(p.boot->Btn_Update, Qt::LeftButton);
+        const auto took = std::chrono::steady_clock::now() - start;
+        probe.stop();
+        QVERIFY(took >= 5s && took < 7s);
+        QVERIFY(served >= 20);
+        QVERIFY(!execute_enabled);
+        QVERIFY(p.boot->Btn_Update->isEnabled());
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Warning), QStringList{"Device Not Found!"});
+        QCOMPARE(p.messages().shown().size(), std::size_t(1));
+        QCOMPARE(p.shell.platform.pinger.addresses.front(), std::string("127.0.0.9"));
+        QCOMPARE(p.shell.state.Last_IP_Address, std::string("10.9.9.9"));
+        QVERIFY(!p.shell.folder.exists("Ethernet_Update.xml"));
+        QVERIFY(p.shell.platform.process.calls.empty());
+        QVERIFY(p.boot->isVisible());
+    }
+
+    void a_target_that_cannot_be_pinged_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not an address") << int(PingOutcome::BadAddress) << ""
+                                        << "Error!!! Check the Ip Address";
+        QTest::newRow("send error") << int(PingOutcome::Failed)
+                                    << "Cannot send the echo request: Network is unreachable"
+                                    << "Error!!! Check the Ip Address";
+        QTest::newRow("no ICMP at all")
+            << int(PingOutcome::Unavailable) << "raw ICMP socket: Operation not permitted; no ping program"
+            << "No ICMP echo can be sent from this computer: raw ICMP socket: Operation not permitted; no "
+               "ping program";
+    }
+    void a_target_that_cannot_be_pinged() {
+        QFETCH(int, outcome);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        Program p;
+        p.shell.open_configuration("Plant 1");
+        p.shell.state.Update_Option_Index = 0;
+        p.show_dialog();
+        p.type_address("10", "x", "2", "3");
+        p.boot->CB_Update_Options->setCurrentIndex(2);
+        p.shell.platform.pinger.result = {static_cast<PingOutcome>(outcome), utf8(reason), {}};
+        p.boot->Btn_UpdateClick();
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), QStringList{message});
+        QCOMPARE(p.shell.platform.pinger.addresses, std::vector<std::string>{"10.x.2.3"});
+        QCOMPARE(p.shell.state.Last_IP_Address, std::string("192.168.2.205"));
+        QCOMPARE(p.shell.state.Update_Option_Index, 0);
+        QVERIFY(p.shell.state.Update_Read_Back);
+        QVERIFY(!p.shell.folder.exists("Ethernet_Update.xml"));
+        QVERIFY(p.shell.platform.process.calls.empty());
+    }
+
+    void success_remembers_writes_the_job_and_runs_the_updater_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<bool>("read_back");
+        QTest::newRow("firmware + configuration") << 0 << true;
+        QTest::newRow("firmware, no read back") << 1 << false;
+        QTest::newRow("configuration") << 2 << true;
+    }
+    void success_remembers_writes_the_job_and_runs_the_updater() {
+        QFETCH(int, option);
+        QFETCH(bool, read_back);
+        Program p;
+        p.shell.open_configuration("Plant 1");
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        p.boot->CB_Update_Options->setCurrentIndex(option);
+        p.boot->CB_Update_Option_Read_Back->setChecked(read_back);
+        auto& runner = p.shell.platform.process;
+        std::string job_at_start;
+        bool execute_enabled = true;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        QString line_while_running;
+        runner.while_running = [&] {
+            job_at_start = p.shell.folder.read("Ethernet_Update.xml");
+            execute_enabled = p.boot->Btn_Update->isEnabled();
+            cursor =
+                QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+            line_while_running = p.boot->result_line->text();
+            // A click on Cancel that the window system holds back during the wait must not act
+            // afterwards (Execute itself is disabled then anyway).
+            QWidget* cancel = p.boot->Btn_Cancel;
+            const QPoint centre = cancel->rect().center();
+            QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                                cancel->mapToGlobal(centre), Qt::LeftButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                                cancel->mapToGlobal(centre), Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
+        };
+        p.boot->Btn_UpdateClick();
+        QCoreApplication::processEvents();
+
+        QVERIFY(p.messages().shown().empty());
+        QCOMPARE(p.shell.platform.pinger.addresses.size(), std::size_t(2)); // stops after the second reply
+        QCOMPARE(p.shell.state.Last_IP_Address, std::string("127.0.0.1"));
+        QCOMPARE(p.shell.state.Update_Option_Index, option);
+        QCOMPARE(p.shell.state.Update_Read_Back, read_back);
+
+        using qx::test::configuration_operation;
+        using qx::test::firmware_operation;
+        const std::string firmware = qx::path_text(p.shell.state.Master_Folder / "QXGW01K.sim");
+        const std::string bank = qx::path_text(p.shell.state.Active_Conf_Folder / "bin" / "bank.bin");
+        const char* rb = read_back ? "1" : "0";
+        const std::string operations[] = {
+            firmware_operation(firmware, rb, "0") + configuration_operation(bank, rb),
+            firmware_operation(firmware, rb, "1"),
+            configuration_operation(bank, rb),
+        };
+        QCOMPARE(job_at_start, qx::test::job("127.0.0.1", operations[option]));
+
+        QCOMPARE(runner.calls.size(), std::size_t(1));
+        QCOMPARE(runner.calls[0].program, p.updater());
+        QCOMPARE(runner.calls[0].parameters, std::string());
+        QVERIFY(!runner.calls[0].hidden);
+        QCOMPARE(runner.calls[0].timeout, std::chrono::milliseconds(150000));
+        QVERIFY(!execute_enabled);
+        QCOMPARE(cursor, Qt::WaitCursor);
+        QCOMPARE(line_while_running, QStringLiteral("Update running..."));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(p.boot->Btn_Update->isEnabled());
+        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update finished"));
+        QVERIFY(p.boot->isVisible()); // the dialog stays open
+    }
+
+    void updater_outcomes_in_the_result_line() {
+        Program p;
+        p.shell.open_configuration("Plant 1");
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        auto& runner = p.shell.platform.process;
+        struct Case {
+            qx::platform::RunResult result;
+            QString line;
+            QStringList errors;
+        };
+        const Case cases[] = {
+            {{true, true, 0, {}}, "Update finished", {}},
+            {{true, true, 4, {}}, "Update failed, exit code 4", {}},
+            {{true, false, -1, {}}, "The update program has not ended within 150 seconds", {}},
+            {{false, false, -1, "Cannot start \"/x/Ethernet_Update\": Permission denied"},
+             "Cannot start \"/x/Ethernet_Update\": Permission denied",
+             {"Cannot start \"/x/Ethernet_Update\": Permission denied"}},
+        };
+        for (const Case& c : cases) {
+            p.messages().clear();
+            runner.result = c.result;
+            p.boot->Btn_UpdateClick();
+            QCOMPARE(p.boot->result_line->text(), c.line);
+            QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), c.errors);
+        }
+        // A new showing starts without an earlier outcome.
+        p.boot->hide();
+        p.show_dialog();
+        QVERIFY(p.boot->result_line->text().isEmpty());
+    }
+
+    void a_job_file_that_cannot_be_saved_stops_before_the_updater() {
+        Program p;
+        p.shell.open_configuration("Plant 1");
+        fs::create_directories(p.shell.state.Exe_Folder / "Ethernet_Update.xml" / "in the way");
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        p.boot->Btn_UpdateClick();
+        const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("Ethernet_Update.xml"), qPrintable(errors[0]));
+        QVERIFY(p.shell.platform.process.calls.empty());
+        QCOMPARE(p.shell.state.Last_IP_Address, std::string("127.0.0.1")); // the ping had succeeded
+    }
+
+    void stand_in_updater_is_run_and_awaited() {
+        qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
+        Program p(&system_runner);
+        p.shell.open_configuration("Plant 1");
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        // Ends with 3 when it finds its job file beside itself, with 9 when not.
+        write_script(p.updater(),
+                     "sleep 0.2\ncd \"$(dirname \"$0\")\" && grep -q '<IP_Address_Dev>127.0.0.1<' "
+                     "Ethernet_Update.xml && exit 3\nexit 9\n");
+        const auto start = std::chrono::steady_clock::now();
+        p.boot->Btn_UpdateClick();
+        QVERIFY(std::chrono::steady_clock::now() - start >= 200ms);
+        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update failed, exit code 3"));
+        QVERIFY(p.messages().shown().empty());
+
+        write_script(p.updater(), "exit 0\n");
+        p.boot->Btn_UpdateClick();
+        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update finished"));
+    }
+
+    void missing_updater_is_reported_with_path_and_reason() {
+        qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
+        Program p(&system_runner);
+        p.shell.open_configuration("Plant 1");
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        p.boot->Btn_UpdateClick();
+        const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(path_qs(p.updater())), qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains("No such file or directory"), qPrintable(errors[0]));
+        QCOMPARE(p.boot->result_line->text(), errors[0]);
+        QVERIFY(p.shell.folder.exists("Ethernet_Update.xml"));
+    }
+};
+
+QTEST_MAIN(Tst_Update_Device)
+#include "tst_update_device.moc"
