@@ -67,9 +67,9 @@ TEST(ProcessWin, AProgramThatCannotStartSaysWhy) {
 TEST(PingWin, LoopbackAndBadAddresses) {
     const auto pinger = detail::make_pinger();
     for (const char* bad : {"", "abc", "999.1.1.1", "1.2.3", "127.0.0.1 "})
-        EXPECT_EQ(pinger->ping(bad, 200ms).outcome, PingOutcome::Bad_Address) << bad;
+        EXPECT_EQ(pinger->ping(bad, 200ms).outcome, PingOutcome::BadAddress) << bad;
     const PingResult r = pinger->ping("127.0.0.1", 2000ms);
-    if (r.outcome == PingOutcome::Failed)
+    if (r.outcome == PingOutcome::Failed || r.outcome == PingOutcome::Unavailable)
         GTEST_SKIP() << "no ICMP here: " << r.error;
     EXPECT_EQ(r.outcome, PingOutcome::Reply);
 }
