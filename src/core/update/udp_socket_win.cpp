@@ -1,12 +1,6 @@
 #ifdef _WIN32
 #include "update/udp_socket.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 // clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -68,23 +62,6 @@ SOCKET socket_of(long long handle) {
 }
 
 } // namespace
-
-UdpSocket::~UdpSocket() {
-    close();
-}
-
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
 
 void UdpSocket::close() {
     if (handle_ >= 0)
