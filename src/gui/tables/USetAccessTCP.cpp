@@ -8,6 +8,7 @@
 
 #include "shell/app_state.h"
 #include "strings/slots.h"
+#include "tables/grid_csv.h"
 #include "tables/grid_layout.h"
 #include "tables/grid_view.h"
 #include "tables/row_table_model.h"
@@ -71,6 +72,8 @@ void TFSetAccessTCP::FormCreate() {
                                             QString::number(cells));
         });
     }
+    new GridCsv(ACG_Modbus_Read, TableList::Read, ctx_.messages);
+    new GridCsv(ACG_Modbus_Write, TableList::Write, ctx_.messages);
     PageControl1->setCurrentWidget(TS_Modbus_Read);
 
     Btn_OK = new StyledButton(Glyph::Ok, button_panel());
@@ -201,7 +204,7 @@ bool TFSetAccessTCP::confirm_rows_after_end() {
     QString text;
     for (const AccessList list : {AccessList::Read, AccessList::Write}) {
         const RowTable& rows = table_->list(list);
-        const int left_out = rows_after_end_with_data(rows);
+        const int left_out = rows.rows_after_end_with_data();
         if (left_out == 0)
             continue;
         if (!text.isEmpty())

@@ -1,7 +1,6 @@
 #pragma once
-// What the two table dialogs share beyond the grid: the texts of the grid's menu and undo steps, the
-// question after a file that could be read only in part, and the count of rows after a list's end
-// that still hold data (neither checked nor saved, so the user is asked before they are left out).
+// What the two table dialogs share beyond the grid: the texts of the grid's menu and undo steps and
+// the question after a file that could be read only in part.
 #include <QString>
 
 #include "strings/string_table.h"
@@ -12,8 +11,9 @@ namespace qx::gui {
 
 class MessageService;
 
-// Menu and undo texts from consecutive slots: copy, paste, clear, undo, redo; plus the edit step's
-// slot and the Insert/Delete Row captions.
+// Menu and undo texts from consecutive slots: copy, paste, clear, undo, redo; the edit step's slot,
+// followed by the CSV export and import entries and the import's step; and the Insert/Delete Row
+// captions.
 GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_slot, int insert_slot = -1,
                      int delete_slot = -1);
 
@@ -21,10 +21,6 @@ GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_s
 // whether to go on with the rows read before the fault. True for Yes.
 bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::string& error,
                         const std::string& question);
-
-// Rows after the list end (key cell empty after trimming) with at least one cell holding more than
-// blanks.
-int rows_after_end_with_data(const RowTable& rows);
 
 // The texts of a string table as shown: UTF-8 to QString.
 QString text_of(const StringTable& strings, int slot);

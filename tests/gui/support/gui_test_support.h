@@ -14,12 +14,14 @@
 #include "shell/app_state.h"
 #include "shell/shell_context.h"
 #include "shell/window_registry.h"
+#include "tables/grid_csv.h"
 
 class QWidget;
 
 namespace qx::gui {
+class GridView;
 class TFVururivadueFirmWare;
-}
+} // namespace qx::gui
 
 namespace qx::test {
 
@@ -67,6 +69,36 @@ struct Program {
     ~Program();
     void start();
     ScriptedMessages& messages() { return shell.messages; }
+};
+
+// Answers the file dialogs of a grid's CSV entries with a scripted file name ("" is Cancel) and
+// keeps the caption they were asked with.
+struct ScriptedCsvFiles final : gui::CsvFileChooser {
+    QString file;
+    QString caption;
+    QString save_file_name(QWidget* parent, const QString& caption) override;
+    QString open_file_name(QWidget* parent, const QString& caption) override;
+};
+
+// Types `value` into a grid's cell as a user does: a click on the cell (rows from 1, columns as the
+// table numbers them), F2, the text, Return. Keys for plain ASCII; other characters arrive as an input
+// method would put them.
+void type_into_cell(gui::GridView* grid, int row, int column, const QString& value);
+
+// Triggers the grid's context menu entry with object name `name`, as a click on it would. False
+// when the menu has no such entry or it is disabled.
+bool trigger_menu_entry(gui::GridView* grid, const char* name);
+
+// The whole program with every window created as at start-up (none shown yet), in a test shell
+// whose process runner and pinger are the given ones, the system's own for instance, or the fakes
+// when null.
+struct ProgramOn {
+    TestShell shell;
+    platform::Platform services;
+    gui::ShellContext context;
+    std::unique_ptr<gui::TFVururivadueFirmWare> main;
+    explicit ProgramOn(platform::ProcessRunner* process = nullptr, platform::Pinger* pinger = nullptr);
+    ~ProgramOn();
 };
 
 // Runs `action` on the next modal window that appears (a dialog's exec() blocks the test until the
