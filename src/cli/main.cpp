@@ -1,7 +1,12 @@
 // qxcfg: the configurator's core from the command line.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "shell/version.h"
@@ -72,9 +77,10 @@ std::string usage_text() {
 
 } // namespace qx::cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_verb(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::cout << usage_text();
         return kExitOk;
@@ -92,4 +98,39 @@ int main(int argc, char** argv) {
     }
     std::cerr << usage_text();
     return kExitUsage;
+}
+
+// A report that did not reach standard output (a full disk, a closed pipe) is a failure, whatever
+// the verb found.
+bool output_written() {
+    errno = 0;
+    std::cout.flush();
+    const bool ok = std::cout.good() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (!ok)
+        std::cerr << "qxcfg: cannot write to standard output"
+                  << (errno != 0 ? ": " + std::generic_category().message(errno) : std::string()) << "\n";
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace qx::cli;
+    int code = kExitFailure;
+    // Exhausted memory or any other exception ends the run with a message, never with terminate().
+    try {
+        code = run_verb(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::cerr << "qxcfg: out of memory\n";
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        std::cerr << "qxcfg: unexpected error: " << e.what() << "\n";
+        return kExitFailure;
+    } catch (...) {
+        std::cerr << "qxcfg: unexpected error\n";
+        return kExitFailure;
+    }
+    if (!output_written())
+        return kExitFailure;
+    return code;
 }
