@@ -149,6 +149,9 @@ TEST(AtomicSave, NeverWidensPermissions) {
 #endif
 
 TEST(SaveBin, BinFolderMustStayInsideTheConfiguration) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need rights a Windows test run lacks";
+#endif
     qx::test::TempDir dir;
     qx::ConfigImage image;
     image.serialise();
@@ -180,7 +183,7 @@ TEST(SaveBin, BinFolderMustStayInsideTheConfiguration) {
         if (c.saved) {
             EXPECT_EQ(fs::file_size(qx::bank_bin_path(conf)), qx::kImageSize);
         } else {
-            EXPECT_NE(s.error.find(qx::path_text(conf / "bin")), std::string::npos) << s.error;
+            EXPECT_NE(s.error.find(qx::path_text(qx::bank_bin_path(conf))), std::string::npos) << s.error;
             EXPECT_NE(s.error.find(c.reason), std::string::npos) << s.error;
         }
     }
@@ -199,7 +202,8 @@ TEST(SaveBin, AFolderThatCannotBeCreatedGivesTheReason) {
     const qx::Status s = qx::Save_Bin(image, conf);
     fs::permissions(conf, fs::perms::owner_all);
     EXPECT_FALSE(s.ok);
-    EXPECT_NE(s.error.find("the folder cannot be created: Permission denied"), std::string::npos) << s.error;
+    EXPECT_NE(s.error.find("the folder bin cannot be created: Permission denied"), std::string::npos)
+        << s.error;
 }
 
 TEST(XmlFiles, ForbiddenCharacterReferencesMakeTheFileUnreadable) {
@@ -209,17 +213,19 @@ TEST(XmlFiles, ForbiddenCharacterReferencesMakeTheFileUnreadable) {
         const char* place;
     };
     const Case cases[] = {
-        {"<r><v>1&#0;2</v></r>", false, "&#0; names a character XML does not allow at line 1, column 8"},
-        {"<r>\n<v a=\"&#x1F;\"/></r>", false,
-         "&#x1F; names a character XML does not allow at line 2, column 7"},
-        {"<r><v>&#xFFFE;</v></r>", false, "&#xFFFE;"},
+        {"<r><v>1&#0;2</v></r>", false, "&#0; names no character a value can hold at line 1, column 8"},
+        {"<r>\n<v a=\"&#x0000;\"/></r>", false,
+         "&#x0000; names no character a value can hold at line 2, column 7"},
         {"<r><v>&#xD800;</v></r>", false, "&#xD800;"},
-        {"<r><v>&#9;&#10;&#13;&#x20;&#xE9;</v></r>", true, ""},
-        {"<r><!-- &#0; --><v><![CDATA[&#1;]]></v><?pi &#2;?></r>", true, ""},
+        {"<r><v>&#1114112;</v></r>", false, "&#1114112;"},
+        {"<r><v>&#99999999999999999999;</v></r>", false, "&#99999999999999..."},
+        // What the writer stores for typed control characters reads back.
+        {"<r><v>&#9;&#10;&#13;&#x1;&#31;&#xE9;&#xFFFF;</v></r>", true, ""},
+        {"<r><!-- &#0; --><v><![CDATA[&#0;]]></v><?pi &#0;?></r>", true, ""},
         {"<r><v>&amp;#0;</v></r>", true, ""},
         // The same in UTF-16: the place counts characters, not bytes.
         {std::string("\xFF\xFE<\0r\0>\0&\0#\0\x30\0;\0<\0/\0r\0>\0", 24), false,
-         "&#0; names a character XML does not allow at line 1, column 4"},
+         "&#0; names no character a value can hold at line 1, column 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -39,7 +39,8 @@ const SpecialCase kSpecials[] = {
     {Special::DevZero, "a link to /dev/zero", "it is a device, not a regular file"},
     {Special::Fifo, "a FIFO", "it is a named pipe, not a regular file"},
     {Special::Folder, "a folder", "it is a folder, not a file"},
-    {Special::SparseHuge, "a sparse file past the limit", "more than the 67108864 bytes"},
+    {Special::SparseHuge, "a sparse file past the limit",
+     "it holds 1610612736 bytes, more than the 67108864 bytes this program reads from one file"},
 };
 
 void make_special(Special kind, const fs::path& at) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/damaged_file.h"
+#include "common/text.h"
 #include "shell/version.h"
 
 namespace qx {
@@ -83,16 +84,17 @@ std::string_view ascii_units(std::string_view bytes, std::string& storage) {
     return storage;
 }
 
-// Characters a document may hold: tab, line feed, carriage return and the ranges above them that
-// are neither surrogates nor the two non-characters U+FFFE and U+FFFF.
+// Characters a reference may name. A NUL would end the value early (pugixml keeps values as
+// zero-terminated strings, so "1&#0;2" would read as "1"), a surrogate or a number past U+10FFFF is
+// no character at all. The other control characters stay readable although XML 1.0 forbids them:
+// the writer itself stores a control character typed into a field that way, and such a field must
+// read back unchanged.
 bool xml_char_allowed(std::uint32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
+    return c != 0 && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
 }
 
-// The offset of the first character reference to a character a document may not hold (pugixml would
-// decode "&#0;" into a terminator and cut the value short), or npos. Comments, character data,
-// processing instructions and the doctype hold no references and are passed over.
+// The offset of the first character reference to a character a value cannot hold, or npos. Comments,
+// character data, processing instructions and the doctype hold no references and are passed over.
 std::size_t forbidden_reference(std::string_view text) {
     auto skip_to = [text](std::size_t from, std::string_view end) {
         const std::size_t at = text.find(end, from);
@@ -162,8 +164,8 @@ Status check_references(const std::filesystem::path& path, std::string_view byte
         return Status::success();
     const std::size_t end = units.find(';', at);
     return not_valid(path, units, at,
-                     "the character reference " + std::string(units.substr(at, end - at + 1)) +
-                         " names a character XML does not allow");
+                     "the character reference " + shown_text(units.substr(at, end - at + 1), 16) +
+                         " names no character a value can hold");
 }
 
 } // namespace

@@ -194,8 +194,9 @@ std::filesystem::path bank_bin_path(const std::filesystem::path& conf_folder) {
 
 namespace {
 
-std::string cannot_save(const std::filesystem::path& bin, const std::string& reason) {
-    return "Cannot save the configuration image in \"" + shown_path(bin) + "\": " + reason;
+std::string cannot_save(const std::filesystem::path& conf_folder, const std::string& reason) {
+    return "Cannot save the configuration image \"" + shown_path(bank_bin_path(conf_folder)) +
+           "\": " + reason;
 }
 
 // A configuration created by hand may lack its bin folder; the configuration folder itself is never
@@ -208,23 +209,24 @@ Status prepare_bin_folder(const std::filesystem::path& conf_folder) {
     const fs::file_status link = fs::symlink_status(bin, ec);
     if (link.type() == fs::file_type::not_found) {
         if (!fs::create_directory(bin, ec) && ec)
-            return Status::failure(cannot_save(bin, "the folder cannot be created: " + ec.message()));
+            return Status::failure(
+                cannot_save(conf_folder, "the folder bin cannot be created: " + ec.message()));
         return Status::success();
     }
     if (ec)
-        return Status::failure(cannot_save(bin, ec.message()));
+        return Status::failure(cannot_save(conf_folder, ec.message()));
     if (fs::is_symlink(link)) {
         const fs::path target = fs::canonical(bin, ec);
         if (ec)
-            return Status::failure(cannot_save(bin, "it is a symbolic link that leads nowhere"));
+            return Status::failure(cannot_save(conf_folder, "bin is a symbolic link that leads nowhere"));
         const fs::path inside = fs::canonical(conf_folder, ec);
         const fs::path relative = ec ? fs::path() : target.lexically_relative(inside);
         if (ec || relative.empty() || *relative.begin() == "..")
             return Status::failure(
-                cannot_save(bin, "it is a symbolic link leading out of the configuration folder"));
+                cannot_save(conf_folder, "bin is a symbolic link leading out of the configuration folder"));
     }
     if (!fs::is_directory(bin, ec))
-        return Status::failure(cannot_save(bin, "it is not a folder"));
+        return Status::failure(cannot_save(conf_folder, "bin is not a folder"));
     return Status::success();
 }
 
