@@ -24,8 +24,12 @@ using qx::test::write_all;
 
 #ifndef _WIN32
 // Ten seconds and 512 MiB of address space: a run that blocks or grows is ended and shows up as a
-// status other than 1.
+// status other than 1. (Under the sanitizers, time only: they reserve terabytes of address space.)
+#ifdef QX_SANITIZED
+const std::string kLimits = "exec timeout -s KILL 30 ";
+#else
 const std::string kLimits = "ulimit -v 524288; exec timeout -s KILL 10 ";
+#endif
 
 enum class Special { DevZero, Fifo, Folder, SparseHuge };
 
