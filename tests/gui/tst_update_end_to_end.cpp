@@ -37,18 +37,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program with the system's own process runner and pinger, and the real updater beside it.
-struct Program {
-    qx::test::TestShell shell;
-    qx::platform::Platform services;
-    ShellContext context;
-    std::unique_ptr<TFVururivadueFirmWare> main;
-
-    Program()
-        : services{qx::platform::system_platform().process, shell.platform.url,
-                   qx::platform::system_platform().pinger, shell.platform.http},
-          context{shell.state, shell.messages, services, shell.windows} {
+struct Program : qx::test::ProgramOn {
+    Program() : ProgramOn(&qx::platform::system_platform().process, &qx::platform::system_platform().pinger) {
         fs::copy_file(QX_UPDATER_PATH, shell.folder.path() / qx::kUpdaterProgramName);
-        main = create_windows(context, shell.folder.path());
         main->show();
     }
     template <class Window> Window* window(WindowId id) { return shell.windows.find_as<Window>(id); }
