@@ -41,6 +41,19 @@ int RowTable::list_end() const {
     return r - 1;
 }
 
+int RowTable::rows_after_end_with_data() const {
+    int count = 0;
+    for (int r = list_end() + 1; r <= rows_; ++r) {
+        for (int c = 1; c <= columns_; ++c) {
+            if (!trim(cell(r, c)).empty()) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 void Insert_Row(int a, RowTable& grid) {
     const int n = grid.row_count();
     if (a < 1 || a > n)

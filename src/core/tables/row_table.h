@@ -37,6 +37,9 @@ public:
     // The list end rule: the number of rows of the list, that is rows 1.. up to, not including, the
     // first row whose key cell (column 1), trimmed, is empty.
     int list_end() const;
+    // Rows after the list end with at least one cell holding more than blanks: neither checked nor
+    // saved, so they are never dropped without asking.
+    int rows_after_end_with_data() const;
 
     bool operator==(const RowTable&) const = default;
 

@@ -1,6 +1,5 @@
 #include "tables/table_dialog_support.h"
 
-#include "common/text.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 
@@ -32,19 +31,6 @@ GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_s
 bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::string& error,
                         const std::string& question) {
     return messages.question(parent, qs(error) + QStringLiteral("\n\n") + qs(question));
-}
-
-int rows_after_end_with_data(const RowTable& rows) {
-    int count = 0;
-    for (int r = rows.list_end() + 1; r <= rows.row_count(); ++r) {
-        for (int c = 1; c <= rows.column_count(); ++c) {
-            if (!trim(rows.cell(r, c)).empty()) {
-                ++count;
-                break;
-            }
-        }
-    }
-    return count;
 }
 
 } // namespace qx::gui
