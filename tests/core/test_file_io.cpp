@@ -191,8 +191,8 @@ TEST(SaveBin, BinFolderMustStayInsideTheConfiguration) {
 }
 
 TEST(SaveBin, AFolderThatCannotBeCreatedGivesTheReason) {
-    if (qx::test::running_as_root())
-        GTEST_SKIP() << "root ignores folder permissions";
+    if (const char* why = qx::test::permission_bits_ignored())
+        GTEST_SKIP() << why;
     qx::test::TempDir dir;
     qx::ConfigImage image;
     image.serialise();
