@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/json.h"
 #include "image/config_image.h"
 #include "tables/access_fields.h"
 
@@ -177,62 +178,6 @@ std::string request_line(std::size_t index, const RequestRecord& r) {
 }
 
 // ---- JSON -----------------------------------------------------------------------------------------
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04X",
-                              static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += esc;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string json_array(const std::vector<std::string>& items, bool as_strings) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + (as_strings ? json_string(items[i]) : items[i]);
-    return out + "]";
-}
-
-// Builds one object from key/value pairs whose values are already JSON.
-class JsonObject {
-public:
-    JsonObject& raw(const char* key, const std::string& value) {
-        body_ += (body_.empty() ? "" : ",") + json_string(key) + ":" + value;
-        return *this;
-    }
-    JsonObject& num(const char* key, std::uint64_t value) { return raw(key, std::to_string(value)); }
-    JsonObject& str(const char* key, std::string_view value) { return raw(key, json_string(value)); }
-    JsonObject& boolean(const char* key, bool value) { return raw(key, value ? "true" : "false"); }
-    std::string text() const { return "{" + body_ + "}"; }
-
-private:
-    std::string body_;
-};
 
 std::string request_json(std::size_t index, const RequestRecord& r) {
     return JsonObject{}

@@ -41,6 +41,19 @@ int RowTable::list_end() const {
     return r - 1;
 }
 
+std::vector<int> RowTable::rows_after_end_with_data() const {
+    std::vector<int> rows;
+    for (int r = list_end() + 1; r <= rows_; ++r) {
+        for (int c = 1; c <= columns_; ++c) {
+            if (!trim(cell(r, c)).empty()) {
+                rows.push_back(r);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
 void Insert_Row(int a, RowTable& grid) {
     const int n = grid.row_count();
     if (a < 1 || a > n)

@@ -37,6 +37,9 @@ public:
     // The list end rule: the number of rows of the list, that is rows 1.. up to, not including, the
     // first row whose key cell (column 1), trimmed, is empty.
     int list_end() const;
+    // The rows after the list end that hold more than blanks in some value cell: neither checked nor
+    // saved, though the user may believe them part of the list.
+    std::vector<int> rows_after_end_with_data() const;
 
     bool operator==(const RowTable&) const = default;
 

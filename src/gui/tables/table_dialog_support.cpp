@@ -32,16 +32,7 @@ bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::st
 }
 
 int rows_after_end_with_data(const RowTable& rows) {
-    int count = 0;
-    for (int r = rows.list_end() + 1; r <= rows.row_count(); ++r) {
-        for (int c = 1; c <= rows.column_count(); ++c) {
-            if (!trim(rows.cell(r, c)).empty()) {
-                ++count;
-                break;
-            }
-        }
-    }
-    return count;
+    return static_cast<int>(rows.rows_after_end_with_data().size());
 }
 
 } // namespace qx::gui
