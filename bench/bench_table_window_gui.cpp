@@ -3,8 +3,11 @@
 //
 // BM_Floor_Plain_Views: build both plain models from the texts, show them, first painted frame.
 // BM_Show_From_Disk: FormShow (reads ModbusTCPM_SetAccess.xml) and show, to the first painted frame.
-//   Counters: time_ratio against the floor (target <= 1.5) and heap_ratio, heap in use with the
-//   window shown against the floor's views shown (target <= 1.3).
+//   Counter: time_ratio against the floor (target <= 1.5).
+// BM_Peak_Memory: this program run again as a child three times, each to its first painted frame
+//   and out: the floor's views, the window from disk, and an empty window (what Qt itself takes).
+//   Counters: peak_ratio, peak resident set of the window's child against the floor's (target <= 1.3),
+//   and above_qt_ratio, the same with the empty window's peak taken off both.
 // BM_Paste_2000_Rows, BM_Undo_Paste_2000_Rows: tab-separated text of 2000 full rows pasted at row 1,
 //   and the undo of that paste, each one step.
 // BM_Ok_2x2000: OK over both full lists: every row checked, then the capacity check stops it (the
@@ -22,12 +25,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "child_process.h"
 #include "platform/platform.h"
 #include "shell/app_state.h"
 #include "shell/configurations.h"
@@ -39,23 +46,10 @@
 #include "tables/tsv.h"
 #include "widgets/message_service.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
 using namespace qx;
 using namespace qx::gui;
-
-std::size_t heap_in_use() {
-#if defined(__GLIBC__)
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#else
-    return 0;
-#endif
-}
 
 class Silent_Messages final : public MessageService {
 public:
@@ -120,7 +114,6 @@ struct World {
     std::unique_ptr<TFSetAccessTCP> dialog;
     std::vector<std::vector<std::string>> rows[2];
     double floor_seconds = 0;
-    std::size_t floor_heap = 0;
 
     World() {
         start_up(state, dir.path().toStdString());
@@ -153,62 +146,123 @@ void report(benchmark::State& state, double total, std::int64_t runs) {
         state.counters["ratio_to_floor"] = total / static_cast<double>(runs) / w.floor_seconds;
 }
 
+// The floor: both lists' texts in plain models under two QTableViews in tabs, shown to the first
+// painted frame. `row_text` gives the texts of a row of a list.
+template <class RowText> void show_plain_views(RowText row_text) {
+    auto tabs = std::make_unique<QTabWidget>();
+    PlainModel models[2];
+    QTableView* views[2];
+    for (int l = 0; l < 2; ++l) {
+        models[l].columns = l == 0 ? 17 : 18;
+        models[l].texts.reserve(static_cast<std::size_t>(kAccessListRows * models[l].columns));
+        for (int r = 1; r <= kAccessListRows; ++r)
+            for (const std::string& t : row_text(static_cast<AccessList>(l), r))
+                models[l].texts.push_back(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+        views[l] = new QTableView;
+        views[l]->setModel(&models[l]);
+        tabs->addTab(views[l], QString::number(l));
+    }
+    PaintWatch watch;
+    views[0]->viewport()->installEventFilter(&watch);
+    tabs->resize(1180, 228);
+    tabs->show();
+    watch.wait();
+}
+
 void BM_Floor_Plain_Views(benchmark::State& state) {
     World& w = world();
     double total = 0;
-    std::size_t heap = 0;
     for (auto _ : state) {
-        const std::size_t before = heap_in_use();
         const auto start = std::chrono::steady_clock::now();
-        auto tabs = std::make_unique<QTabWidget>();
-        PlainModel models[2];
-        QTableView* views[2];
-        for (int l = 0; l < 2; ++l) {
-            models[l].columns = l == 0 ? 17 : 18;
-            models[l].texts.reserve(static_cast<std::size_t>(kAccessListRows * models[l].columns));
-            for (const auto& row : w.rows[l])
-                for (const std::string& t : row)
-                    models[l].texts.push_back(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
-            views[l] = new QTableView;
-            views[l]->setModel(&models[l]);
-            tabs->addTab(views[l], QString::number(l));
-        }
-        PaintWatch watch;
-        views[0]->viewport()->installEventFilter(&watch);
-        tabs->resize(1180, 228);
-        tabs->show();
-        watch.wait();
+        show_plain_views([&w](AccessList list, int row) -> const std::vector<std::string>& {
+            return w.rows[static_cast<int>(list)][static_cast<std::size_t>(row - 1)];
+        });
         total += seconds_since(start);
-        heap = heap_in_use() - before;
-        tabs.reset();
     }
     w.floor_seconds = total / static_cast<double>(state.iterations());
-    w.floor_heap = heap;
-    state.counters["heap_kb"] = static_cast<double>(heap) / 1024.0;
 }
 
 void BM_Show_From_Disk(benchmark::State& state) {
     World& w = world();
     double total = 0;
-    std::size_t heap = 0;
     for (auto _ : state) {
-        const std::size_t before = heap_in_use();
         const auto start = std::chrono::steady_clock::now();
         PaintWatch watch;
         w.dialog->ACG_Modbus_Read->viewport()->installEventFilter(&watch);
-        w.dialog->FormShow();
-        w.dialog->show();
+        w.dialog->show(); // loads the file first, as every showing does
         watch.wait();
         total += seconds_since(start);
-        heap = heap_in_use() - before;
         w.dialog->ACG_Modbus_Read->viewport()->removeEventFilter(&watch);
         w.dialog->hide();
         QCoreApplication::processEvents();
     }
     state.counters["time_ratio"] = total / static_cast<double>(state.iterations()) / w.floor_seconds;
-    state.counters["heap_kb"] = static_cast<double>(heap) / 1024.0;
-    if (w.floor_heap > 0)
-        state.counters["heap_ratio"] = static_cast<double>(heap) / static_cast<double>(w.floor_heap);
+}
+
+// What a child run of this program shows before it ends (see main).
+constexpr const char* kChildFloor = "--child-floor";
+constexpr const char* kChildWindow = "--child-window";
+constexpr const char* kChildEmpty = "--child-empty";
+
+void BM_Peak_Memory(benchmark::State& state) {
+    World& w = world();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string folder = w.dir.path().toStdString();
+    long peak[3] = {0, 0, 0}; // floor, window, empty
+    for (auto _ : state) {
+        const char* modes[] = {kChildFloor, kChildWindow, kChildEmpty};
+        for (int m = 0; m < 3; ++m) {
+            const std::string answer = folder + "/peak.txt";
+            const qx::bench::ChildRun run = qx::bench::run_child({self, modes[m], folder, answer});
+            long kb = 0;
+            if (run.ok)
+                std::ifstream(answer) >> kb;
+            if (kb <= 0) {
+                state.SkipWithError("a child run failed");
+                return;
+            }
+            peak[m] = std::max(peak[m], kb);
+        }
+    }
+    state.counters["floor_peak_kb"] = static_cast<double>(peak[0]);
+    state.counters["window_peak_kb"] = static_cast<double>(peak[1]);
+    state.counters["empty_peak_kb"] = static_cast<double>(peak[2]);
+    state.counters["peak_ratio"] = static_cast<double>(peak[1]) / static_cast<double>(peak[0]);
+    if (peak[0] > peak[2])
+        state.counters["above_qt_ratio"] =
+            static_cast<double>(peak[1] - peak[2]) / static_cast<double>(peak[0] - peak[2]);
+}
+
+// A child run: shows one thing to its first painted frame, then ends. The window reads the
+// configuration the parent wrote into `folder`.
+int show_in_child(const std::string& mode, const std::string& folder) {
+    if (mode == kChildFloor) {
+        show_plain_views([](AccessList list, int row) { return full_row(list, row); });
+        return 0;
+    }
+    if (mode == kChildEmpty) {
+        QWidget empty;
+        PaintWatch watch;
+        empty.installEventFilter(&watch);
+        empty.resize(1180, 337);
+        empty.show();
+        watch.wait();
+        return 0;
+    }
+    AppState state;
+    Silent_Messages messages;
+    WindowRegistry windows;
+    ShellContext context{state, messages, platform::system_platform(), windows};
+    start_up(state, folder);
+    open_configuration(state, "Bench");
+    TFSetAccessTCP dialog(context);
+    PaintWatch watch;
+    dialog.ACG_Modbus_Read->viewport()->installEventFilter(&watch);
+    dialog.show(); // loads the file first, as every showing does
+    if (!dialog.isVisible())
+        return 1;
+    watch.wait();
+    return 0;
 }
 
 QString paste_text() {
@@ -227,7 +281,6 @@ void BM_Paste_2000_Rows(benchmark::State& state) {
     World& w = world();
     const QString text = paste_text();
     GridView* grid = w.dialog->ACG_Modbus_Read;
-    w.dialog->FormShow();
     w.dialog->show();
     double total = 0;
     for (auto _ : state) {
@@ -248,7 +301,6 @@ void BM_Undo_Paste_2000_Rows(benchmark::State& state) {
     World& w = world();
     const QString text = paste_text();
     GridView* grid = w.dialog->ACG_Modbus_Read;
-    w.dialog->FormShow();
     w.dialog->show();
     double total = 0;
     for (auto _ : state) {
@@ -267,7 +319,6 @@ void BM_Undo_Paste_2000_Rows(benchmark::State& state) {
 
 void BM_Ok_2x2000(benchmark::State& state) {
     World& w = world();
-    w.dialog->FormShow();
     w.dialog->show();
     double total = 0;
     for (auto _ : state) {
@@ -310,7 +361,6 @@ void scroll_and_paint(benchmark::State& state, QTableView* view) {
 
 void BM_Paint_One_Screen(benchmark::State& state) {
     World& w = world();
-    w.dialog->FormShow();
     w.dialog->show();
     QCoreApplication::processEvents();
     scroll_and_paint(state, w.dialog->ACG_Modbus_Read);
@@ -334,6 +384,7 @@ void BM_Floor_Paint_One_Screen(benchmark::State& state) {
 
 BENCHMARK(BM_Floor_Plain_Views)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Show_From_Disk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Peak_Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Paste_2000_Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Undo_Paste_2000_Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Ok_2x2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -347,6 +398,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qx::bench::keep_freed_memory();
     QApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]).starts_with("--child-")) {
+        // Answers with its own peak resident set in the file named last.
+        const int status = show_in_child(argv[1], argv[2]);
+        std::ofstream(argv[3]) << qx::bench::own_peak_resident_kb() << '\n';
+        return status;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

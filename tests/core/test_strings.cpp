@@ -113,8 +113,8 @@ std::set<int> slots_with_text() {
     range(1232, 1246);
     range(1248, 1250);
     range(1400, 1478);
-    range(1480, 1486);
-    range(1500, 1522);
+    range(1480, 1489);
+    range(1500, 1525);
     return s;
 }
 

@@ -174,6 +174,41 @@ private slots:
             QCOMPARE(f.d().list()->rows.cell(1, 1), std::string_view("10.0.0.1"));
         }
     }
+
+    void csv_export_and_import_through_the_context_menu() {
+        Fixture f;
+        DiagnosisList list;
+        list.rows.set_cell(1, kDiagnosisIPColumn, "10.0.0.1");
+        list.rows.set_cell(1, kDiagnosisMnemonicColumn, "Pump, \"north\"");
+        list.rows.set_cell(2, kDiagnosisIPColumn, "10.0.0.2");
+        f.shell.folder.write(Conf_File, diagnosis_list_xml(list));
+        QVERIFY(f.show());
+        const std::string before = f.file();
+        test::ScriptedCsvFiles chooser;
+        f.d().ACG->findChild<GridCsv*>(QStringLiteral("grid_csv"))->set_file_chooser(&chooser);
+        chooser.file = path_qs(f.shell.folder.path() / "diagnosis.csv");
+        QVERIFY(test::trigger_menu_entry(f.d().ACG, "export_csv"));
+        QCOMPARE(QString::fromStdString(f.shell.folder.read("diagnosis.csv")),
+                 QStringLiteral("IP_Address,Mnemonic\r\n10.0.0.1,\"Pump, \"\"north\"\"\"\r\n10.0.0.2,\r\n"));
+        f.type(2, 1, QStringLiteral("10.0.0.3"));
+        QVERIFY(test::trigger_menu_entry(f.d().ACG, "import_csv"));
+        QCOMPARE(f.d().ACG->grid_model()->text(1, 0), std::string_view("10.0.0.2"));
+        // Wider than 64 entries: refused with the line, the grid as it was.
+        std::string long_csv = "IP_Address,Mnemonic\r\n";
+        for (int i = 0; i < 65; ++i)
+            long_csv += "10.0.1." + std::to_string(i) + ",m\r\n";
+        f.shell.folder.write("long.csv", long_csv);
+        chooser.file = path_qs(f.shell.folder.path() / "long.csv");
+        QVERIFY(test::trigger_menu_entry(f.d().ACG, "import_csv"));
+        QCOMPARE(f.shell.messages.texts(Kind::Error).size(), 1);
+        QVERIFY2(f.shell.messages.texts(Kind::Error)[0].contains(QStringLiteral("long.csv: line 66: ")),
+                 qPrintable(f.shell.messages.texts(Kind::Error)[0]));
+        QCOMPARE(f.d().ACG->grid_model()->text(1, 0), std::string_view("10.0.0.2"));
+        f.shell.messages.clear();
+        f.click(f.d().Btn_OK);
+        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        QCOMPARE(QString::fromStdString(f.file()), QString::fromStdString(before));
+    }
 };
 
 QTEST_MAIN(TstDiagnosis)

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "gui_test_support.h"
@@ -470,6 +471,81 @@ private slots:
         QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Write);
         QCOMPARE(f.grid(AccessList::Write)->currentIndex().row(), 6);
         QVERIFY(f.grid(AccessList::Write)->selectionModel()->isRowSelected(6, {}));
+    }
+
+    void csv_export_and_import_through_the_context_menu() {
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Read, 1, "10.0.0.1");
+        put_request(t, AccessList::Read, 2, "10.0.0.2");
+        set(t, AccessList::Read, 2, F::Mnemonic, "a,\"b\"\tc\nd \xC3\xA4");
+        put_request(t, AccessList::Write, 1, "10.0.0.3");
+        f.write_table(t);
+        QVERIFY(f.show());
+        GridView* read = f.grid(AccessList::Read);
+        test::ScriptedCsvFiles chooser;
+        read->findChild<GridCsv*>(QStringLiteral("grid_csv"))->set_file_chooser(&chooser);
+
+        // Export: the header names the file's attributes, awkward cells are quoted, UTF-8 as typed.
+        const std::filesystem::path csv = f.shell.folder.path() / "read list.csv";
+        chooser.file = path_qs(csv);
+        QVERIFY(test::trigger_menu_entry(read, "export_csv"));
+        QCOMPARE(chooser.caption, QStringLiteral("Export CSV..."));
+        const std::string exported = f.shell.folder.read("read list.csv");
+        QVERIFY(exported.starts_with("IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,"));
+        QVERIFY(exported.find("\"a,\"\"b\"\"\tc\nd \xC3\xA4\"") != std::string::npos);
+        QCOMPARE(std::count(exported.begin(), exported.end(), '\n'), 4); // header, 2 rows, 1 in a cell
+
+        // Edits, then the import puts the exported rows back as one undo step.
+        f.type(AccessList::Read, 1, 17, "changed");
+        f.type(AccessList::Read, 3, 1, "10.0.0.9");
+        QVERIFY(test::trigger_menu_entry(read, "import_csv"));
+        QCOMPARE(chooser.caption, QStringLiteral("Import CSV..."));
+        QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("m"));
+        QCOMPARE(f.cell(AccessList::Read, 3, 1), QString());
+        QCOMPARE(read->undo_stack()->undoText(), QStringLiteral("Import CSV"));
+        read->undo_stack()->undo();
+        QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("changed"));
+        QCOMPARE(f.cell(AccessList::Read, 3, 1), QStringLiteral("10.0.0.9"));
+        read->undo_stack()->redo();
+
+        // Refused files: the message names the file and the line; the grid keeps its rows.
+        const std::string header = exported.substr(0, exported.find("\r\n"));
+        const std::string one_row = exported.substr(0, exported.find("\r\n", header.size() + 2) + 2);
+        const struct {
+            std::string text;
+            const char* fault;
+        } refused[] = {
+            {header + ",Colour\r\n", "line 1: unknown column \"Colour\""},
+            {"IP_Address,Mnemonic\r\n1.2.3.4,x\r\n", "line 1: the required column"},
+            {one_row + "1.2.3.4,502\r\n", "line 3: "},
+            {one_row.substr(0, one_row.size() - 2) + ",extra\r\n", "line 2: "},
+        };
+        for (const auto& r : refused) {
+            f.shell.folder.write("bad.csv", r.text);
+            chooser.file = path_qs(f.shell.folder.path() / "bad.csv");
+            f.shell.messages.clear();
+            const int steps = read->undo_stack()->count();
+            QVERIFY(test::trigger_menu_entry(read, "import_csv"));
+            const QStringList errors = f.shell.messages.texts(Kind::Error);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].contains(QStringLiteral("bad.csv: ") + QString::fromUtf8(r.fault)),
+                     qPrintable(errors[0]));
+            QCOMPARE(read->undo_stack()->count(), steps);
+            QCOMPARE(f.cell(AccessList::Read, 2, 1), QStringLiteral("10.0.0.2"));
+        }
+        // Cancelled dialogs do nothing.
+        chooser.file.clear();
+        f.shell.messages.clear();
+        QVERIFY(test::trigger_menu_entry(read, "import_csv"));
+        QVERIFY(test::trigger_menu_entry(read, "export_csv"));
+        QCOMPARE(f.shell.messages.texts(), QStringList{});
+
+        // A list exported and imported again is saved by OK as it was read.
+        const std::string before = f.file();
+        f.click(f.d().Btn_OK);
+        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        QCOMPARE(QString::fromStdString(f.file()), QString::fromStdString(before));
     }
 };
 

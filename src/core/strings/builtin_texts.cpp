@@ -279,6 +279,9 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1484, "Redo"},
     {1485, "The pasted text did not fit into the grid. Cells left out: "},
     {1486, "Edit"},
+    {1487, "Export CSV..."},
+    {1488, "Import CSV..."},
+    {1489, "Import CSV"},
     // Error / Diagnosis
     {1500, "Errors / Diagnosis"},
     {1501, "Errors / Diagnosis for each IP Address"},
@@ -304,6 +307,9 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1520, "Redo"},
     {1521, "The pasted text did not fit into the grid. Cells left out: "},
     {1522, "Edit"},
+    {1523, "Export CSV..."},
+    {1524, "Import CSV..."},
+    {1525, "Import CSV"},
 };
 
 constexpr bool entries_sorted() {

@@ -196,7 +196,7 @@ inline constexpr int kRowsAfterEndHoldData = 1477;
 inline constexpr int kSaveAnyway = 1478;
 inline constexpr int kMenuCopy = 1480; // then paste, delete, undo, redo
 inline constexpr int kPasteCutOff = 1485;
-inline constexpr int kEditStep = 1486;
+inline constexpr int kEditStep = 1486; // then export CSV, import CSV, the import's undo step
 } // namespace set_access
 
 namespace diagnosis {
@@ -219,7 +219,7 @@ inline constexpr int kRowsAfterEndHoldData = 1514;
 inline constexpr int kSaveAnyway = 1515;
 inline constexpr int kMenuCopy = 1516; // then paste, delete, undo, redo
 inline constexpr int kPasteCutOff = 1521;
-inline constexpr int kEditStep = 1522;
+inline constexpr int kEditStep = 1522; // then export CSV, import CSV, the import's undo step
 } // namespace diagnosis
 
 } // namespace qx::slot

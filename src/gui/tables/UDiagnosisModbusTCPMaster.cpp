@@ -5,6 +5,7 @@
 
 #include "shell/app_state.h"
 #include "strings/slots.h"
+#include "tables/grid_csv.h"
 #include "tables/grid_layout.h"
 #include "tables/grid_view.h"
 #include "tables/row_table_model.h"
@@ -41,6 +42,7 @@ void TFDiagnosisModbusTCPMaster::FormCreate() {
 
     ACG = new GridView(diagnosis_grid_layout(), nullptr, this);
     ACG->setObjectName(QStringLiteral("ACG"));
+    new GridCsv(ACG, TableList::Diagnosis, ctx_.messages);
     ACG->grid_model()->set_label_alignment(Qt::AlignLeft);
     connect(ACG, &GridView::paste_cut_off, this, [this](int cells) {
         ctx_.messages.warning(this, text_of(ctx_.state.strings, slot::diagnosis::kPasteCutOff) +

@@ -8,6 +8,7 @@
 
 #include "shell/app_state.h"
 #include "strings/slots.h"
+#include "tables/grid_csv.h"
 #include "tables/grid_layout.h"
 #include "tables/grid_view.h"
 #include "tables/row_table_model.h"
@@ -71,6 +72,8 @@ void TFSetAccessTCP::FormCreate() {
                                             QString::number(cells));
         });
     }
+    new GridCsv(ACG_Modbus_Read, TableList::Read, ctx_.messages);
+    new GridCsv(ACG_Modbus_Write, TableList::Write, ctx_.messages);
     PageControl1->setCurrentWidget(TS_Modbus_Read);
 
     Btn_OK = new StyledButton(Glyph::Ok, button_panel());

@@ -31,6 +31,9 @@ struct GridTexts {
     QString edit = QStringLiteral("Edit");
     QString insert_row = QStringLiteral("Insert Row");
     QString delete_row = QStringLiteral("Delete Row");
+    QString export_csv = QStringLiteral("Export CSV...");
+    QString import_csv = QStringLiteral("Import CSV...");
+    QString import_step = QStringLiteral("Import CSV");
 };
 
 class GridView final : public QTableView {
@@ -47,6 +50,7 @@ public:
     // Header texts: column 0 first, then the value columns.
     void set_headers(const QStringList& headers);
     void set_texts(const GridTexts& texts);
+    const GridTexts& texts() const { return texts_; }
 
     // The current row in the table's numbering (1..N); 1 when no cell is current.
     int current_row() const;

@@ -19,6 +19,9 @@ GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_s
     t.undo = text_of(strings, first_menu_slot + 3);
     t.redo = text_of(strings, first_menu_slot + 4);
     t.edit = text_of(strings, edit_slot);
+    t.export_csv = text_of(strings, edit_slot + 1);
+    t.import_csv = text_of(strings, edit_slot + 2);
+    t.import_step = text_of(strings, edit_slot + 3);
     if (insert_slot >= 0)
         t.insert_row = text_of(strings, insert_slot);
     if (delete_slot >= 0)

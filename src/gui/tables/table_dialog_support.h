@@ -12,8 +12,9 @@ namespace qx::gui {
 
 class MessageService;
 
-// Menu and undo texts from consecutive slots: copy, paste, clear, undo, redo; plus the edit step's
-// slot and the Insert/Delete Row captions.
+// Menu and undo texts from consecutive slots: copy, paste, clear, undo, redo; the edit step's slot,
+// followed by the CSV export and import entries and the import's step; and the Insert/Delete Row
+// captions.
 GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_slot, int insert_slot = -1,
                      int delete_slot = -1);
 

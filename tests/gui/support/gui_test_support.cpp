@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 
 #include "shell/UVururivadueFirmWare.h"
 #include "shell/startup.h"
+#include "tables/grid_view.h"
 #include "widgets/look.h"
 #include "widgets/qt_text.h"
 
@@ -98,6 +100,25 @@ bool save_screenshot_if_asked(QWidget* window, const QString& name) {
 void install_look() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         gui::look::install(*app);
+}
+
+QString ScriptedCsvFiles::save_file_name(QWidget*, const QString& asked) {
+    caption = asked;
+    return file;
+}
+
+QString ScriptedCsvFiles::open_file_name(QWidget*, const QString& asked) {
+    caption = asked;
+    return file;
+}
+
+bool trigger_menu_entry(gui::GridView* grid, const char* name) {
+    std::unique_ptr<QMenu> menu = grid->build_context_menu();
+    auto* action = menu->findChild<QAction*>(QString::fromLatin1(name));
+    if (action == nullptr || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
 }
 
 } // namespace qx::test

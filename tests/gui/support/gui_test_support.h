@@ -14,12 +14,14 @@
 #include "shell/app_state.h"
 #include "shell/shell_context.h"
 #include "shell/window_registry.h"
+#include "tables/grid_csv.h"
 
 class QWidget;
 
 namespace qx::gui {
+class GridView;
 class TFVururivadueFirmWare;
-}
+} // namespace qx::gui
 
 namespace qx::test {
 
@@ -68,6 +70,19 @@ struct Program {
     void start();
     ScriptedMessages& messages() { return shell.messages; }
 };
+
+// Answers the file dialogs of a grid's CSV entries with a scripted file name ("" is Cancel) and
+// keeps the caption they were asked with.
+struct ScriptedCsvFiles final : gui::CsvFileChooser {
+    QString file;
+    QString caption;
+    QString save_file_name(QWidget* parent, const QString& caption) override;
+    QString open_file_name(QWidget* parent, const QString& caption) override;
+};
+
+// Triggers the grid's context menu entry with object name `name`, as a click on it would. False
+// when the menu has no such entry or it is disabled.
+bool trigger_menu_entry(gui::GridView* grid, const char* name);
 
 // Runs `action` on the next modal window that appears (a dialog's exec() blocks the test until the
 // action closes it). Gives up after `timeout_ms`, failing the test if nothing showed.

@@ -1,0 +1,90 @@
+#include "tables/grid_csv.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <string>
+#include <vector>
+
+#include "common/file_io.h"
+#include "tables/grid_view.h"
+#include "tables/row_table_model.h"
+#include "widgets/message_service.h"
+#include "widgets/qt_text.h"
+
+namespace qx::gui {
+
+namespace {
+
+const QString kCsvFilter = QStringLiteral("CSV (*.csv);;* (*)");
+
+} // namespace
+
+QString DialogCsvFileChooser::save_file_name(QWidget* parent, const QString& caption) {
+    return QFileDialog::getSaveFileName(parent, caption, QString(), kCsvFilter);
+}
+
+QString DialogCsvFileChooser::open_file_name(QWidget* parent, const QString& caption) {
+    return QFileDialog::getOpenFileName(parent, caption, QString(), kCsvFilter);
+}
+
+GridCsv::GridCsv(GridView* grid, TableList list, MessageService& messages)
+    : QObject(grid), grid_(grid), list_(list), messages_(messages) {
+    setObjectName(QStringLiteral("grid_csv"));
+    connect(grid, &GridView::context_menu_building, this, &GridCsv::add_entries);
+}
+
+void GridCsv::add_entries(QMenu* menu) {
+    menu->addSeparator();
+    QAction* export_action = menu->addAction(grid_->texts().export_csv, this, &GridCsv::export_csv);
+    export_action->setObjectName(QStringLiteral("export_csv"));
+    export_action->setEnabled(grid_->grid_model()->table() != nullptr);
+    QAction* import_action = menu->addAction(grid_->texts().import_csv, this, &GridCsv::import_csv);
+    import_action->setObjectName(QStringLiteral("import_csv"));
+    import_action->setEnabled(grid_->grid_model()->table() != nullptr);
+}
+
+void GridCsv::export_csv() {
+    const RowTable* table = grid_->grid_model()->table();
+    if (table == nullptr)
+        return;
+    const QString file = chooser_->save_file_name(grid_->window(), grid_->texts().export_csv);
+    if (file.isEmpty())
+        return;
+    if (const Status s = save_file_atomic(to_path(file), export_list_csv(*table, list_)); !s)
+        messages_.error(grid_->window(), qs(s.error));
+}
+
+void GridCsv::import_csv() {
+    RowTableModel* model = grid_->grid_model();
+    const RowTable* table = model->table();
+    if (table == nullptr)
+        return;
+    const QString file = chooser_->open_file_name(grid_->window(), grid_->texts().import_csv);
+    if (file.isEmpty())
+        return;
+    const std::filesystem::path path = to_path(file);
+    std::string text;
+    if (const Status s = read_file(path, text); !s) {
+        messages_.error(grid_->window(), qs(s.error));
+        return;
+    }
+    RowTable imported = *table;
+    if (const Status s = import_list_csv(text, list_, imported); !s) {
+        messages_.error(grid_->window(), qs(path_text(path) + ": " + s.error));
+        return;
+    }
+    // Every cell that differs, in model coordinates: one step for the undo stack.
+    std::vector<CellChange> changes;
+    for (int r = 1; r <= table->row_count(); ++r) {
+        for (int c = 1; c <= table->column_count(); ++c) {
+            const std::string_view before = table->cell(r, c);
+            const std::string_view after = imported.cell(r, c);
+            if (before != after)
+                changes.push_back({r - 1, c - 1, std::string(before), std::string(after)});
+        }
+    }
+    if (!changes.empty())
+        model->change_cells(std::move(changes), grid_->texts().import_step);
+}
+
+} // namespace qx::gui

@@ -1,0 +1,60 @@
+#pragma once
+// Export and import of a grid's list as CSV, offered in the grid's context menu: a header row of the
+// file's attribute names, then the rows of the list. An import replaces the grid's rows as one
+// undoable step and, like any edit, is checked only on OK.
+#include <QObject>
+#include <QString>
+
+#include "tables/list_csv.h"
+
+class QMenu;
+class QWidget;
+
+namespace qx::gui {
+
+class GridView;
+class MessageService;
+
+// Where a CSV file goes to or comes from. The program asks with the file dialogs; tests answer
+// without a dialog.
+class CsvFileChooser {
+public:
+    virtual ~CsvFileChooser() = default;
+    // The chosen file; an empty text when the user cancelled.
+    virtual QString save_file_name(QWidget* parent, const QString& caption) = 0;
+    virtual QString open_file_name(QWidget* parent, const QString& caption) = 0;
+};
+
+class DialogCsvFileChooser final : public CsvFileChooser {
+public:
+    QString save_file_name(QWidget* parent, const QString& caption) override;
+    QString open_file_name(QWidget* parent, const QString& caption) override;
+};
+
+// Lives as a child of its grid (object name "grid_csv") and adds its two entries, in the grid's
+// texts, to the grid's context menu.
+class GridCsv final : public QObject {
+    Q_OBJECT
+public:
+    GridCsv(GridView* grid, TableList list, MessageService& messages);
+
+    // Not owned; null goes back to the file dialogs.
+    void set_file_chooser(CsvFileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
+
+    // Asks for a file and writes the list to it; a failed save is reported.
+    void export_csv();
+    // Asks for a file and puts its rows into the grid as one undoable step; a refused file is
+    // reported and the grid keeps its rows.
+    void import_csv();
+
+private:
+    void add_entries(QMenu* menu);
+
+    GridView* grid_;
+    TableList list_;
+    MessageService& messages_;
+    DialogCsvFileChooser dialogs_;
+    CsvFileChooser* chooser_ = &dialogs_;
+};
+
+} // namespace qx::gui
