@@ -28,18 +28,24 @@ struct Configuration {
     qx::DiagnosisList diagnosis;
 };
 
-// Reads the three files as the editing windows would; a file that cannot be read is reported.
-bool read_configuration(const std::filesystem::path& folder, const char* verb, Configuration& c) {
-    const qx::CompileSources files = qx::CompileSources::in_folder(folder);
+// The DIR argument left in `args`, and its three files read as the editing windows read them; a
+// file that cannot be read is reported. Gives the verb's exit status on failure, else kExitOk.
+int load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
+                       Configuration& c) {
+    using namespace qx::cli;
+    const FolderArgument argument = folder_argument(args, verb, usage);
+    if (argument.exit_code != kExitOk)
+        return argument.exit_code;
+    const qx::CompileSources files = qx::CompileSources::in_folder(argument.folder);
     for (const qx::Status& s : {qx::read_pargen(files.ParGen_File, c.settings),
                                 qx::Read_Access_Table(files.ModbusTCPM_SetAccess_File, *c.table),
                                 qx::Read_Diagnosis_List(files.Diagnosis_File, c.diagnosis)}) {
         if (!s) {
             std::cerr << "qxcfg " << verb << ": " << s.error << "\n";
-            return false;
+            return kExitFailure;
         }
     }
-    return true;
+    return kExitOk;
 }
 
 int run_lint(const std::vector<std::string>& args) {
@@ -52,12 +58,9 @@ int run_lint(const std::vector<std::string>& args) {
         else
             rest.push_back(a);
     }
-    const FolderArgument argument = folder_argument(rest, "lint", kLintUsage);
-    if (argument.exit_code != kExitOk)
-        return argument.exit_code;
     Configuration c;
-    if (!read_configuration(argument.folder, "lint", c))
-        return kExitFailure;
+    if (const int status = load_configuration(rest, "lint", kLintUsage, c); status != kExitOk)
+        return status;
     const qx::LintReport report = qx::lint_configuration(*c.table, c.settings, c.diagnosis);
     std::cout << (json ? qx::lint_json(report) : qx::lint_text(report));
     return report.has_errors() ? kExitFailure : kExitOk;
@@ -78,12 +81,9 @@ int run_map(const std::vector<std::string>& args) {
     }
     if (svg.empty())
         return usage_error(kMapUsage);
-    const FolderArgument argument = folder_argument(rest, "map", kMapUsage);
-    if (argument.exit_code != kExitOk)
-        return argument.exit_code;
     Configuration c;
-    if (!read_configuration(argument.folder, "map", c))
-        return kExitFailure;
+    if (const int status = load_configuration(rest, "map", kMapUsage, c); status != kExitOk)
+        return status;
     const qx::ConfigurationLayout layout = qx::layout_configuration(*c.table, c.settings);
     if (const qx::Status s = qx::save_file_atomic(svg, qx::byte_map_svg(layout)); !s) {
         std::cerr << "qxcfg map: " << s.error << "\n";

@@ -424,4 +424,32 @@ TEST(ByteMap, LayoutTakesRowsUpToTheListEndAndTheSettings) {
     EXPECT_FALSE(with_report.output.error_report);
 }
 
+TEST(RowTable, RowsAfterTheEndFollowEveryChange) {
+    qx::RowTable rows(10, 3);
+    auto after_end = [&rows] { return rows.rows_after_end_with_data(); };
+    rows.set_cell(1, 1, "a");
+    rows.set_cell(2, 1, "b");
+    rows.set_cell(5, 3, "data");
+    EXPECT_EQ(after_end(), std::vector<int>{5});
+    qx::Insert_Row(1, rows); // the list now ends before row 1
+    EXPECT_EQ(after_end(), (std::vector<int>{2, 3, 6}));
+    qx::Delete_Row(1, rows);
+    EXPECT_EQ(after_end(), std::vector<int>{5});
+    rows.set_cell(5, 3, "");
+    rows.set_cell(9, 2, "  ");
+    EXPECT_EQ(after_end(), std::vector<int>{});
+    rows.set_cell(9, 2, "x");
+    EXPECT_EQ(after_end(), std::vector<int>{9});
+    qx::Insert_Row(9, rows);
+    EXPECT_EQ(after_end(), std::vector<int>{10});
+    qx::Insert_Row(5, rows); // row 10's values fall off the end
+    EXPECT_EQ(after_end(), std::vector<int>{});
+    rows.set_cell(7, 1, "y");
+    rows.swap_row_values(7, 10);
+    EXPECT_EQ(after_end(), std::vector<int>{10});
+    rows.clear_values();
+    rows.set_cell(3, 0, "label");
+    EXPECT_EQ(after_end(), std::vector<int>{});
+}
+
 } // namespace

@@ -25,15 +25,31 @@ RequestSpan request_span(bool bit_type, std::int64_t position, std::int64_t npoi
     return span;
 }
 
-std::optional<RequestSpan> row_span(const AccessTable& table, AccessList list, int row) {
-    const std::optional<std::int32_t> position = parse_int(table.value(list, row, AccessField::Position));
-    const std::optional<std::int32_t> npoint = parse_int(table.value(list, row, AccessField::NPoint));
+namespace {
+
+// The grid columns of the fields a span reads.
+struct SpanColumns {
+    int type, position, npoint, bit;
+    explicit SpanColumns(AccessList list)
+        : type(access_column(list, AccessField::Type)), position(access_column(list, AccessField::Position)),
+          npoint(access_column(list, AccessField::NPoint)), bit(access_column(list, AccessField::Bit)) {}
+};
+
+std::optional<RequestSpan> span_of(const RowTable& rows, AccessList list, const SpanColumns& c, int row) {
+    const std::optional<std::int32_t> position = parse_int(rows.cell(row, c.position));
+    const std::optional<std::int32_t> npoint = parse_int(rows.cell(row, c.npoint));
     if (!position || !npoint || *position < 0 || *npoint < 1)
         return std::nullopt;
-    RequestSpan span = request_span(access_is_bit_type(list, table.value(list, row, AccessField::Type)),
-                                    *position, *npoint, table.value(list, row, AccessField::Bit));
+    RequestSpan span = request_span(access_is_bit_type(list, rows.cell(row, c.type)), *position, *npoint,
+                                    rows.cell(row, c.bit));
     span.row = row;
     return span;
+}
+
+} // namespace
+
+std::optional<RequestSpan> row_span(const AccessTable& table, AccessList list, int row) {
+    return span_of(table.list(list), list, SpanColumns(list), row);
 }
 
 int area_limit(const ParGenRecord& settings, AccessList list) {
@@ -44,10 +60,12 @@ int area_limit(const ParGenRecord& settings, AccessList list) {
 namespace {
 
 void lay_out_list(const AccessTable& table, AreaLayout& area) {
-    const int end = table.list(area.list).list_end();
+    const RowTable& rows = table.list(area.list);
+    const SpanColumns columns(area.list);
+    const int end = rows.list_end();
     area.spans.reserve(static_cast<std::size_t>(end));
     for (int r = 1; r <= end; ++r)
-        if (const std::optional<RequestSpan> span = row_span(table, area.list, r))
+        if (const std::optional<RequestSpan> span = span_of(rows, area.list, columns, r))
             area.spans.push_back(*span);
 }
 

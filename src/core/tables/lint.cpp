@@ -84,6 +84,8 @@ public:
             past_limit(area);
         }
         error_report();
+        for (const AccessList list : {AccessList::Read, AccessList::Write})
+            requests_[static_cast<std::size_t>(list)] = request_keys(list);
         for (const AccessList list : {AccessList::Read, AccessList::Write}) {
             duplicates(list);
             dropped_rows(list);
@@ -180,47 +182,62 @@ private:
         }
     }
 
-    // Requests compare by value, as the device sees them: address, port, unit and numbers converted,
-    // the type by the function it selects.
+    // Requests compare by value, as the device sees them: the numbers converted and cut to the bits
+    // the image keeps (16 for port, address and NPoint, 8 for the unit), the type by the function it
+    // selects. Packed into two words, so that sorting a list's keys stays cheap.
     struct RequestKey {
-        std::uint32_t ip;
-        std::int32_t port, slave, function, address, npoint;
+        std::uint64_t slave;   // address << 32 | port << 16 | unit << 8 | function
+        std::uint64_t objects; // first object << 16 | NPoint
         int row;
-        auto tie() const { return std::tie(ip, port, slave, function, address, npoint); }
+        std::uint32_t ip() const { return static_cast<std::uint32_t>(slave >> 32); }
+        bool same_request(const RequestKey& o) const { return slave == o.slave && objects == o.objects; }
     };
 
-    static std::int32_t function_of(AccessList list, std::string_view type) {
+    static std::uint8_t function_of(AccessList list, std::string_view type) {
         const std::string_view t = trim(type);
         const std::array<const char*, 4> types{kCoilStatus, kInputStatus, kHoldingRegister, kInputRegister};
         for (std::size_t k = 0; k < types.size(); ++k)
             if (equals_upper(t, types[k]) && (list == AccessList::Read || k == 0 || k == 2))
-                return static_cast<std::int32_t>(k) + 1;
+                return static_cast<std::uint8_t>(k + 1);
         return 0; // not a type this list knows: such rows still compare equal among themselves
     }
 
-    void duplicates(AccessList list) {
+    // The requests of a list up to its end whose slave and object numbers all convert, in row order.
+    std::vector<RequestKey> request_keys(AccessList list) const {
         const RowTable& rows = table_.list(list);
         const int end = rows.list_end();
         std::vector<RequestKey> keys;
         keys.reserve(static_cast<std::size_t>(end));
         using F = AccessField;
+        const int ip_c = access_column(list, F::IP_Address), port_c = access_column(list, F::Port),
+                  slave_c = access_column(list, F::Slave_ID), type_c = access_column(list, F::Type),
+                  address_c = access_column(list, F::Address), npoint_c = access_column(list, F::NPoint);
         for (int r = 1; r <= end; ++r) {
-            const auto ip = ipv4_text_value(table_.value(list, r, F::IP_Address));
-            const auto port = parse_int(table_.value(list, r, F::Port));
-            const auto slave = parse_int(table_.value(list, r, F::Slave_ID));
-            const auto address = parse_int(table_.value(list, r, F::Address));
-            const auto npoint = parse_int(table_.value(list, r, F::NPoint));
+            const auto ip = ipv4_text_value(rows.cell(r, ip_c));
+            const auto port = parse_int(rows.cell(r, port_c));
+            const auto slave = parse_int(rows.cell(r, slave_c));
+            const auto address = parse_int(rows.cell(r, address_c));
+            const auto npoint = parse_int(rows.cell(r, npoint_c));
             if (!ip || !port || !slave || !address || !npoint)
                 continue; // the save check reports such a row
-            keys.push_back({*ip, *port, *slave, function_of(list, table_.value(list, r, F::Type)), *address,
-                            *npoint, r});
+            const auto low = [](std::int32_t v, std::uint32_t mask) {
+                return static_cast<std::uint64_t>(v) & mask;
+            };
+            keys.push_back({std::uint64_t{*ip} << 32 | low(*port, 0xFFFF) << 16 | low(*slave, 0xFF) << 8 |
+                                static_cast<std::uint64_t>(function_of(list, rows.cell(r, type_c))),
+                            low(*address, 0xFFFF) << 16 | low(*npoint, 0xFFFF), r});
         }
+        return keys;
+    }
+
+    void duplicates(AccessList list) {
+        std::vector<RequestKey> keys = requests_[static_cast<std::size_t>(list)];
         std::sort(keys.begin(), keys.end(), [](const RequestKey& a, const RequestKey& b) {
-            return std::tuple_cat(a.tie(), std::tie(a.row)) < std::tuple_cat(b.tie(), std::tie(b.row));
+            return std::tie(a.slave, a.objects, a.row) < std::tie(b.slave, b.objects, b.row);
         });
         std::vector<std::pair<int, int>> pairs; // (first row, repeating row)
         for (std::size_t i = 1, first = 0; i < keys.size(); ++i) {
-            if (keys[i].tie() != keys[first].tie()) {
+            if (!keys[i].same_request(keys[first])) {
                 first = i;
                 continue;
             }
@@ -257,15 +274,11 @@ private:
         std::unordered_map<std::uint32_t, std::size_t> polled_index;
         std::vector<std::pair<std::uint32_t, std::vector<LintRow>>> polled;
         for (const AccessList list : {AccessList::Read, AccessList::Write}) {
-            const int end = table_.list(list).list_end();
-            for (int r = 1; r <= end; ++r) {
-                const auto ip = ipv4_text_value(table_.value(list, r, AccessField::IP_Address));
-                if (!ip)
-                    continue;
-                auto [it, added] = polled_index.try_emplace(*ip, polled.size());
+            for (const RequestKey& k : requests_[static_cast<std::size_t>(list)]) {
+                auto [it, added] = polled_index.try_emplace(k.ip(), polled.size());
                 if (added)
-                    polled.push_back({*ip, {}});
-                polled[it->second].second.push_back({lint_list(list), r});
+                    polled.push_back({k.ip(), {}});
+                polled[it->second].second.push_back({lint_list(list), k.row});
             }
         }
         std::unordered_map<std::uint32_t, int> listed; // address -> diagnosis row
@@ -298,6 +311,7 @@ private:
     }
 
     const AccessTable& table_;
+    std::array<std::vector<RequestKey>, 2> requests_; // by list
     const ParGenRecord& settings_;
     const DiagnosisList& diagnosis_;
     LintReport report_;
