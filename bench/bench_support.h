@@ -64,14 +64,15 @@ inline std::size_t load_and_visit(const std::filesystem::path& file) {
     return seen;
 }
 
-// Prints the run as usual, then for each pair the ratio of the benchmark's CPU time to its floor's
-// (the medians when repeated) with the target.
+// Prints the run as usual, then for each pair the ratio of the benchmark's CPU time (or real time,
+// for work that waits on something else) to its floor's (the medians when repeated) with the target.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     struct Pair {
         std::string work;
         std::string floor;
         double target;
+        bool real_time = false;
     };
     explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
 
@@ -84,26 +85,35 @@ public:
             if (!median && run.run_type != Run::RT_Iteration)
                 continue;
             Time& t = times_[run.run_name.function_name];
-            if (median || !t.from_median)
+            if (median || !t.from_median) {
                 t.cpu = run.GetAdjustedCPUTime();
+                t.real = run.GetAdjustedRealTime();
+            }
             t.from_median = t.from_median || median;
         }
     }
 
+    // A benchmark's time per iteration in its unit; 0 when it did not run.
+    double time(const std::string& name, bool real_time) const {
+        const auto it = times_.find(name);
+        return it == times_.end() ? 0 : real_time ? it->second.real : it->second.cpu;
+    }
+
     void print_ratios() const {
         for (const Pair& p : pairs_) {
-            const auto work = times_.find(p.work);
-            const auto floor = times_.find(p.floor);
-            if (work == times_.end() || floor == times_.end() || floor->second.cpu <= 0)
+            const double work = time(p.work, p.real_time);
+            const double floor = time(p.floor, p.real_time);
+            if (work <= 0 || floor <= 0)
                 continue;
-            std::printf("%s / %s (CPU time) = %.2f (target <= %.2f)\n", p.work.c_str(), p.floor.c_str(),
-                        work->second.cpu / floor->second.cpu, p.target);
+            std::printf("%s / %s (%s time) = %.2f (target <= %.2f)\n", p.work.c_str(), p.floor.c_str(),
+                        p.real_time ? "real" : "CPU", work / floor, p.target);
         }
     }
 
 private:
     struct Time {
         double cpu = 0;
+        double real = 0;
         bool from_median = false;
     };
     std::vector<Pair> pairs_;

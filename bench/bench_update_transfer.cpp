@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -216,51 +215,20 @@ BENCHMARK(BM_Firmware_256KiB_Read_Back_10pct_Loss)
     ->UseRealTime()
     ->Iterations(3);
 
-// Prints as usual and keeps the real time per iteration (median with repetitions) for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!median && run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            if (median || !from_median_[name])
-                times_[name] = run.GetAdjustedRealTime();
-            if (median)
-                from_median_[name] = true;
-        }
-    }
-    double time(const std::string& name) const {
-        const auto it = times_.find(name);
-        return it == times_.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::map<std::string, bool> from_median_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
+    // In declaration order: the floor replays what the transfer recorded.
     qx::bench::keep_freed_memory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    qx::bench::RatioReporter reporter(
+        {{"BM_Configuration_Transfer_Read_Back", "BM_Floor_Bare_UDP_Exchanges", 2.0, true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double transfer = reporter.time("BM_Configuration_Transfer_Read_Back");
-    const double floor = reporter.time("BM_Floor_Bare_UDP_Exchanges");
-    if (transfer > 0 && floor > 0)
-        std::printf("configuration transfer with read back / bare UDP exchanges (real time) = %.2f (target "
-                    "<= 2.00)\n",
-                    transfer / floor);
-    const double firmware = reporter.time("BM_Firmware_256KiB_Read_Back");
-    const double lossy = reporter.time("BM_Firmware_256KiB_Read_Back_10pct_Loss");
+    reporter.print_ratios();
+    const double firmware = reporter.time("BM_Firmware_256KiB_Read_Back", true);
+    const double lossy = reporter.time("BM_Firmware_256KiB_Read_Back_10pct_Loss", true);
     if (firmware > 0)
         std::printf(
             "256 KiB firmware with read back: %.1f ms; with 10%% loss and %lld ms time-outs: %.1f ms\n",

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ constexpr const char* kUsage =
     "  --timeout-ms N    wait for each answer N ms (default 500)\n"
     "  --attempts N      send each request at most N times (default 5)\n"
     "  --boot-wait-ms N  after the application restarts into the boot loader, wait N ms (default 1000)\n"
+    "environment: QX_UPDATE_CLOSE_AFTER_MS=N closes the window N ms after any outcome, for unattended\n"
+    "  stations (the exit code still tells the outcome); without it a failure stays shown until closed\n"
     "exit codes: 0 done, 1 failure, 2 bad job, 3 no answer, 4 refused by the device, 5 verify mismatch, "
     "6 cancelled\n";
 
@@ -142,14 +145,27 @@ int run_headless(const Options& options) {
     return static_cast<int>(outcome.result);
 }
 
+// QX_UPDATE_CLOSE_AFTER_MS: how long an unattended station shows any outcome; none when unset or not
+// a number of 0..600000.
+std::optional<int> unattended_close_ms() {
+    const char* text = std::getenv("QX_UPDATE_CLOSE_AFTER_MS");
+    if (text == nullptr)
+        return std::nullopt;
+    const auto n = small_number(text, 0, 600000);
+    return n;
+}
+
 int run_window(int argc, char** argv, const Options& options) {
     QApplication app(argc, argv);
     UpdaterJob job;
     const qx::Status read = read_updater_job(options.job, job);
     qx::updater::ProgressWindow window(QString::fromStdString(job.title));
     window.show();
+    const std::optional<int> close_ms = unattended_close_ms();
     if (!read) {
         window.show_bad_job(QString::fromStdString(read.error));
+        if (close_ms)
+            QTimer::singleShot(*close_ms, &window, &QWidget::close);
         app.exec();
         return static_cast<int>(UpdateResult::BadJob);
     }
@@ -173,6 +189,8 @@ int run_window(int argc, char** argv, const Options& options) {
         // Success and cancel need no reading: the window goes by itself.
         if (outcome.result == UpdateResult::Ok || outcome.result == UpdateResult::Cancelled)
             QTimer::singleShot(outcome.result == UpdateResult::Ok ? 800 : 0, &window, &QWidget::close);
+        else if (close_ms)
+            QTimer::singleShot(*close_ms, &window, &QWidget::close);
     });
     worker->start();
     app.exec();

@@ -2,6 +2,7 @@
 // Whole-program runs of Ethernet_Update against qx-device-sim on a loopback address of their own.
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <spawn.h>
@@ -44,6 +45,12 @@ public:
                        std::to_string(1 + seed() % 254);
             start(flash, extra);
         }
+    }
+    // On `address` only: a run that has to use a given address (another program listening there
+    // makes running() false).
+    DeviceSim(const std::filesystem::path& flash, const std::vector<std::string>& extra, std::string address)
+        : address_(std::move(address)) {
+        start(flash, extra);
     }
     ~DeviceSim() { stop(); }
     DeviceSim(const DeviceSim&) = delete;

@@ -41,24 +41,7 @@ struct Fixture {
     }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     void type(int row, int column, const QString& value) {
-        GridView* g = dialog->ACG;
-        const QModelIndex i = g->grid_model()->index(row - 1, column - 1);
-        g->scrollTo(i);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
-        QTest::keyClick(g, Qt::Key_F2);
-        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY(edit);
-        edit->selectAll();
-        // Keys for plain ASCII; other characters arrive as an input method would put them.
-        bool ascii = true;
-        for (QChar c : value)
-            ascii = ascii && c.unicode() < 128;
-        if (ascii)
-            QTest::keyClicks(edit, value);
-        else
-            edit->insert(value);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the editor commits after the key
+        test::type_into_cell(dialog->ACG, row, column, value);
     }
 };
 

@@ -77,21 +77,7 @@ struct Fixture {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
     }
     void type(AccessList list, int row, int column, const QString& value) {
-        click_cell(list, row, column);
-        QTest::keyClick(grid(list), Qt::Key_F2);
-        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY(edit);
-        edit->selectAll();
-        // Keys for plain ASCII; other characters arrive as an input method would put them.
-        bool ascii = true;
-        for (QChar c : value)
-            ascii = ascii && c.unicode() < 128;
-        if (ascii)
-            QTest::keyClicks(edit, value);
-        else
-            edit->insert(value);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the editor commits after the key
+        test::type_into_cell(grid(list), row, column, value);
     }
     QString cell(AccessList list, int row, int column) const {
         return qs(std::string(dialog->table()->list(list).cell(row, column)));

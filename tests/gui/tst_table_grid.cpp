@@ -54,17 +54,7 @@ struct Grid {
     void click(int row, int column, Qt::KeyboardModifiers mods = {}) {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, centre(row, column));
     }
-    // Types into a text cell as a user does: F2, the text, Enter.
-    void type(int row, int column, const QString& text) {
-        click(row, column);
-        QTest::keyClick(&view, Qt::Key_F2);
-        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY(edit);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the editor commits after the key
-    }
+    void type(int row, int column, const QString& text) { test::type_into_cell(&view, row, column, text); }
     void key(int key, Qt::KeyboardModifiers mods = Qt::ControlModifier) { QTest::keyClick(&view, key, mods); }
 };
 

@@ -33,20 +33,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The whole program in a temporary executable folder; the process runner and the pinger may be the
-// system's own instead of the fakes.
-struct Program {
-    qx::test::TestShell shell;
-    qx::platform::Platform services;
-    ShellContext context;
-    std::unique_ptr<TFVururivadueFirmWare> main;
+// The whole program in a temporary executable folder, with the Update Device dialog at hand.
+struct Program : qx::test::ProgramOn {
     TFBoot* boot = nullptr;
 
     explicit Program(qx::platform::ProcessRunner* process = nullptr, qx::platform::Pinger* pinger = nullptr)
-        : services{process ? *process : shell.platform.process, shell.platform.url,
-                   pinger ? *pinger : shell.platform.pinger, shell.platform.http},
-          context{shell.state, shell.messages, services, shell.windows} {
-        main = create_windows(context, shell.folder.path());
+        : ProgramOn(process, pinger) {
         boot = shell.windows.find_as<TFBoot>(WindowId::UpdateDevice);
     }
     ScriptedMessages& messages() { return shell.messages; }

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "shell/UVururivadueFirmWare.h"
 #include "shell/startup.h"
 #include "tables/grid_view.h"
+#include "tables/row_table_model.h"
 #include "widgets/look.h"
 #include "widgets/qt_text.h"
 
@@ -64,6 +67,15 @@ void Program::start() {
     main->show();
 }
 
+ProgramOn::ProgramOn(platform::ProcessRunner* process, platform::Pinger* pinger)
+    : services{process ? *process : shell.platform.process, shell.platform.url,
+               pinger ? *pinger : shell.platform.pinger, shell.platform.http},
+      context{shell.state, shell.messages, services, shell.windows} {
+    main = gui::create_windows(context, shell.folder.path());
+}
+
+ProgramOn::~ProgramOn() = default;
+
 void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {
     auto* timer = new QTimer(qApp);
     auto waited = std::make_shared<int>(0);
@@ -110,6 +122,25 @@ QString ScriptedCsvFiles::save_file_name(QWidget*, const QString& asked) {
 QString ScriptedCsvFiles::open_file_name(QWidget*, const QString& asked) {
     caption = asked;
     return file;
+}
+
+void type_into_cell(gui::GridView* grid, int row, int column, const QString& value) {
+    const QModelIndex i = grid->grid_model()->index(row - 1, column - 1);
+    grid->scrollTo(i);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(i).center());
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(edit);
+    edit->selectAll();
+    bool ascii = true;
+    for (QChar c : value)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(edit, value);
+    else
+        edit->insert(value);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor commits after the key
 }
 
 bool trigger_menu_entry(gui::GridView* grid, const char* name) {

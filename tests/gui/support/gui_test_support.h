@@ -80,9 +80,26 @@ struct ScriptedCsvFiles final : gui::CsvFileChooser {
     QString open_file_name(QWidget* parent, const QString& caption) override;
 };
 
+// Types `value` into a grid's cell as a user does: a click on the cell (rows from 1, columns as the
+// table numbers them), F2, the text, Return. Keys for plain ASCII; other characters arrive as an input
+// method would put them.
+void type_into_cell(gui::GridView* grid, int row, int column, const QString& value);
+
 // Triggers the grid's context menu entry with object name `name`, as a click on it would. False
 // when the menu has no such entry or it is disabled.
 bool trigger_menu_entry(gui::GridView* grid, const char* name);
+
+// The whole program with every window created as at start-up (none shown yet), in a test shell
+// whose process runner and pinger are the given ones, the system's own for instance, or the fakes
+// when null.
+struct ProgramOn {
+    TestShell shell;
+    platform::Platform services;
+    gui::ShellContext context;
+    std::unique_ptr<gui::TFVururivadueFirmWare> main;
+    explicit ProgramOn(platform::ProcessRunner* process = nullptr, platform::Pinger* pinger = nullptr);
+    ~ProgramOn();
+};
 
 // Runs `action` on the next modal window that appears (a dialog's exec() blocks the test until the
 // action closes it). Gives up after `timeout_ms`, failing the test if nothing showed.

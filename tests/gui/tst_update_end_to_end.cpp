@@ -1,0 +1,192 @@
+// The whole road as a user takes it, with the real updater beside the program and the device
+// simulator on 127.0.0.1: a new configuration, its three steps filled through their windows, then
+// "Update Device UDP", the address typed and Execute. The simulator must end up holding the very
+// bank.bin the step compiled, and the dialog must say how the update went: also with lost packets,
+// with a device that stops answering halfway and with a device that refuses the protection code.
+// With QX_SCREENSHOT_DIR set (the screenshot run under Xvfb) the dialog's result lines are saved.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "../e2e/update_e2e_support.h"
+#include "gui_test_support.h"
+#include "settings/UParGen.h"
+#include "shell/UNew_Project.h"
+#include "shell/UVururivadueFirmWare.h"
+#include "shell/startup.h"
+#include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/USetAccessTCP.h"
+#include "tables/grid_view.h"
+#include "tables/row_table_model.h"
+#include "update/UBoot.h"
+#include "update/device_map.h"
+#include "update/job_file.h"
+#include "widgets/qt_text.h"
+#include "widgets/styled_button.h"
+
+using namespace qx::gui;
+using qx::test::ScriptedMessages;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program with the system's own process runner and pinger, and the real updater beside it.
+struct Program : qx::test::ProgramOn {
+    Program() : ProgramOn(&qx::platform::system_platform().process, &qx::platform::system_platform().pinger) {
+        fs::copy_file(QX_UPDATER_PATH, shell.folder.path() / qx::kUpdaterProgramName);
+        main->show();
+    }
+    template <class Window> Window* window(WindowId id) { return shell.windows.find_as<Window>(id); }
+    fs::path bank() const { return shell.state.Active_Conf_Folder / "bin" / "bank.bin"; }
+
+    // A step button of the main window whose modal window `fill` works in and closes.
+    template <class Window> void step(StyledButton* button, WindowId id, std::function<void(Window*)> fill) {
+        bool seen = false;
+        qx::test::on_next_modal([&](QWidget*) {
+            seen = true;
+            fill(window<Window>(id));
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY2(seen, "the step's window did not open");
+        QVERIFY(!window<Window>(id)->isVisible());
+    }
+};
+
+// One full read request and one write request, as a spreadsheet would hold them.
+const QString kReadRow = QStringLiteral(
+    "127.0.0.20\t502\t1\tHolding Register\t0\t10\t100\t3\t0\t0\tN\tLittle\tNone\tN\tN\tN\tTank level");
+const QString kWriteRow = QStringLiteral(
+    "127.0.0.20\t502\t1\tHolding Register\t100\t4\t100\tN\t3\t0\t0\tN\tLittle\tNone\tN\tN\tN\tSet points");
+
+// New, Set Communication, Set Access and Error / Diagnosis through their windows.
+void fill_configuration(Program& p) {
+    p.step<TFNew_Project>(p.main->Btn_New, WindowId::NewProject, [](TFNew_Project* d) {
+        QTest::keyClicks(d->E_New_Proj, QStringLiteral("Plant E2E"));
+        QTest::keyClick(d->E_New_Proj, Qt::Key_Return);
+    });
+    QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant E2E"));
+    p.step<TFParGen>(p.main->Btn_Prm_Gen, WindowId::SetCommunication, [](TFParGen* d) {
+        QTest::mouseClick(d->findChild<QAbstractButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
+    });
+    p.step<TFSetAccessTCP>(p.main->Btn_Set_Access, WindowId::SetAccess, [](TFSetAccessTCP* d) {
+        for (auto [list, row] :
+             {std::pair{qx::AccessList::Read, kReadRow}, {qx::AccessList::Write, kWriteRow}}) {
+            d->select_request(list, 1);
+            GridView* grid = d->grid(list);
+            grid->setCurrentIndex(grid->grid_model()->index(0, 0));
+            QApplication::clipboard()->setText(row);
+            QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        }
+        QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+    });
+    p.step<TFDiagnosisModbusTCPMaster>(
+        p.main->Btn_Diagnosis, WindowId::Diagnosis, [](TFDiagnosisModbusTCPMaster* d) {
+            d->ACG->setCurrentIndex(d->ACG->grid_model()->index(0, 0));
+            QApplication::clipboard()->setText(QStringLiteral("127.0.0.20\tPump station"));
+            QTest::keyClick(d->ACG, Qt::Key_V, Qt::ControlModifier);
+            QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+        });
+    QVERIFY2(p.shell.messages.shown().empty(), qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));
+    for (const char* file : {"ParGen.xml", "ModbusTCPM_SetAccess.xml", "Diagnosis.xml"})
+        QVERIFY2(fs::exists(p.shell.state.Active_Conf_Folder / file), file);
+}
+
+// "Update Device UDP": the image is compiled, then in the dialog the address is typed, the
+// configuration chosen with read back, and Execute pressed. Gives the dialog's result line.
+QString update_device(Program& p, const QString& screenshot) {
+    QString line;
+    qx::test::on_next_modal([&](QWidget*) {
+        TFBoot* boot = p.window<TFBoot>(WindowId::UpdateDevice);
+        boot->E_IP1->clear();
+        boot->E_IP2->clear();
+        boot->E_IP3->clear();
+        boot->E_IP4->clear();
+        QVERIFY(QTest::qWaitForWindowActive(boot));
+        QTest::mouseClick(boot->E_IP1, Qt::LeftButton);
+        for (const QChar c : QStringLiteral("127.0.0.1")) // each dot moves on to the next field
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        boot->CB_Update_Options->setCurrentIndex(2); // Configuration
+        boot->CB_Update_Option_Read_Back->setChecked(true);
+        QTest::mouseClick(boot->Btn_Update, Qt::LeftButton); // returns once the updater has ended
+        line = boot->result_line->text();
+        qx::test::save_screenshot_if_asked(boot, screenshot);
+        QTest::mouseClick(boot->Btn_Cancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+    return line;
+}
+
+} // namespace
+
+class TstUpdateEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        qx::test::install_look();
+        // A failed run's window would wait for someone to close it.
+        ::setenv("QX_UPDATE_CLOSE_AFTER_MS", "300", 1);
+    }
+
+    void configuration_arrives_and_the_dialog_reports_each_outcome_data() {
+        QTest::addColumn<QStringList>("device");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("arrives");
+        QTest::addColumn<bool>("flash_untouched");
+        QTest::newRow("clean") << QStringList{} << "Update finished" << true << false;
+        QTest::newRow("every 5th packet lost")
+            << QStringList{"--drop-every", "5"} << "Update finished" << true << false;
+        QTest::newRow("stops answering halfway")
+            << QStringList{"--stop-after", "20"} << "Update failed, exit code 3" << false << false;
+        QTest::newRow("refuses the protection code")
+            << QStringList{"--refuse-protection"} << "Update failed, exit code 4" << false << true;
+    }
+
+    void configuration_arrives_and_the_dialog_reports_each_outcome() {
+        QFETCH(QStringList, device);
+        QFETCH(QString, line);
+        QFETCH(bool, arrives);
+        QFETCH(bool, flash_untouched);
+        Program p;
+        fill_configuration(p);
+        if (QTest::currentTestFailed())
+            return;
+
+        const fs::path flash = p.shell.folder.path() / "device" / "flash.bin";
+        fs::create_directories(flash.parent_path());
+        std::vector<std::string> options;
+        for (const QString& o : device)
+            options.push_back(o.toStdString());
+        qx::test::DeviceSim sim(flash, options, "127.0.0.1");
+        QVERIFY2(sim.running(), "the simulator cannot listen on 127.0.0.1");
+
+        const QString shown = update_device(
+            p, QStringLiteral("update_result_") +
+                   QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const std::string said = sim.stop();
+        QVERIFY2(p.shell.messages.shown().empty(),
+                 qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(shown, line);
+        const fs::path received = flash.parent_path() / "bank.bin";
+        if (arrives) {
+            QVERIFY(fs::exists(p.bank()));
+            QVERIFY2(fs::exists(received), said.c_str());
+            QVERIFY(qx::test::read_all(received) == qx::test::read_all(p.bank()));
+        } else {
+            QVERIFY2(!fs::exists(received), said.c_str());
+        }
+        if (flash_untouched) {
+            const auto area = qx::update::kConfigurationArea;
+            QVERIFY(qx::test::read_all(flash).substr(area.start, area.size) ==
+                    std::string(area.size, '\xFF'));
+        }
+    }
+};
+
+QTEST_MAIN(TstUpdateEndToEnd)
+#include "tst_update_end_to_end.moc"
