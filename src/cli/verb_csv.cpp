@@ -54,19 +54,10 @@ int fail(const char* verb, const std::string& message) {
 // Rows after the list end are neither checked nor saved: an import that would leave some with data
 // behind is refused rather than losing them without a word.
 std::optional<std::string> rows_left_out(const qx::RowTable& rows) {
-    const int end = rows.list_end();
-    int with_data = 0;
-    for (int r = end + 1; r <= rows.row_count(); ++r) {
-        for (int c = 1; c <= rows.column_count(); ++c) {
-            if (!rows.cell(r, c).empty()) {
-                ++with_data;
-                break;
-            }
-        }
-    }
+    const int with_data = rows.rows_after_end_with_data();
     if (with_data == 0)
         return std::nullopt;
-    return "the list ends at row " + std::to_string(end + 1) +
+    return "the list ends at row " + std::to_string(rows.list_end() + 1) +
            ", whose IP_Address is empty: " + std::to_string(with_data) +
            " row(s) from there on hold data that would not be saved";
 }

@@ -426,7 +426,7 @@ TEST(ByteMap, LayoutTakesRowsUpToTheListEndAndTheSettings) {
 
 TEST(RowTable, RowsAfterTheEndFollowEveryChange) {
     qx::RowTable rows(10, 3);
-    auto after_end = [&rows] { return rows.rows_after_end_with_data(); };
+    auto after_end = [&rows] { return rows.rows_after_end_holding_data(); };
     rows.set_cell(1, 1, "a");
     rows.set_cell(2, 1, "b");
     rows.set_cell(5, 3, "data");

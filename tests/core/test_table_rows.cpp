@@ -54,6 +54,18 @@ TEST(TableRows, ListEndRule) {
     EXPECT_EQ(t.list_end(), 0);
 }
 
+TEST(TableRows, RowsAfterTheEndWithData) {
+    // Rows after the end count once each when any cell holds more than blanks; labels never count.
+    EXPECT_EQ(make({"a", "b"}).rows_after_end_with_data(), 0);
+    EXPECT_EQ(make({"a", "", "c", "", "e"}).rows_after_end_with_data(), 2);
+    EXPECT_EQ(make({"", "b"}).rows_after_end_with_data(), 1);
+    qx::RowTable t = make({"a"});
+    t.set_cell(3, 2, " \t ");
+    EXPECT_EQ(t.rows_after_end_with_data(), 0);
+    t.set_cell(4, 2, "x"); // a value without a key
+    EXPECT_EQ(t.rows_after_end_with_data(), 1);
+}
+
 TEST(TableRows, InsertRow) {
     struct Case {
         std::vector<std::string> before;

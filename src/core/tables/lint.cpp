@@ -254,7 +254,7 @@ private:
 
     void dropped_rows(AccessList list) {
         const RowTable& rows = table_.list(list);
-        const std::vector<int> dropped = rows.rows_after_end_with_data();
+        const std::vector<int> dropped = rows.rows_after_end_holding_data();
         if (dropped.empty())
             return;
         std::vector<LintRow> refs;

@@ -47,7 +47,11 @@ int RowTable::list_end() const {
     return r - 1;
 }
 
-std::vector<int> RowTable::rows_after_end_with_data() const {
+int RowTable::rows_after_end_with_data() const {
+    return static_cast<int>(rows_after_end_holding_data().size());
+}
+
+std::vector<int> RowTable::rows_after_end_holding_data() const {
     std::vector<int> rows;
     for (int r = list_end() + 1; r <= last_row_used_; ++r) {
         for (int c = 1; c <= columns_; ++c) {

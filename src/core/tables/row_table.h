@@ -37,9 +37,11 @@ public:
     // The list end rule: the number of rows of the list, that is rows 1.. up to, not including, the
     // first row whose key cell (column 1), trimmed, is empty.
     int list_end() const;
-    // The rows after the list end that hold more than blanks in some value cell: neither checked nor
-    // saved, though the user may believe them part of the list.
-    std::vector<int> rows_after_end_with_data() const;
+    // Rows after the list end with at least one cell holding more than blanks: neither checked nor
+    // saved, so they are never dropped without asking.
+    int rows_after_end_with_data() const;
+    // The same rows, in order.
+    std::vector<int> rows_after_end_holding_data() const;
 
     // Equal cells; how the rows came to be filled does not count.
     bool operator==(const RowTable& other) const {

@@ -134,7 +134,7 @@ void TFDiagnosisModbusTCPMaster::Btn_OKClick() {
         return;
     const StringTable& t = ctx_.state.strings;
     namespace s = slot::diagnosis;
-    if (const int left_out = rows_after_end_with_data(list_->rows); left_out > 0) {
+    if (const int left_out = list_->rows.rows_after_end_with_data(); left_out > 0) {
         const QString text = text_of(t, s::kListEndsBeforeRow) + QString::number(list_->rows.list_end() + 1) +
                              text_of(t, s::kRowsAfterEndHoldData) + QString::number(left_out) +
                              QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway);

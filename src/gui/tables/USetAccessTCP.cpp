@@ -204,7 +204,7 @@ bool TFSetAccessTCP::confirm_rows_after_end() {
     QString text;
     for (const AccessList list : {AccessList::Read, AccessList::Write}) {
         const RowTable& rows = table_->list(list);
-        const int left_out = rows_after_end_with_data(rows);
+        const int left_out = rows.rows_after_end_with_data();
         if (left_out == 0)
             continue;
         if (!text.isEmpty())

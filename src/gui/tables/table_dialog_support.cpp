@@ -1,6 +1,5 @@
 #include "tables/table_dialog_support.h"
 
-#include "common/text.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 
@@ -32,10 +31,6 @@ GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_s
 bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::string& error,
                         const std::string& question) {
     return messages.question(parent, qs(error) + QStringLiteral("\n\n") + qs(question));
-}
-
-int rows_after_end_with_data(const RowTable& rows) {
-    return static_cast<int>(rows.rows_after_end_with_data().size());
 }
 
 } // namespace qx::gui

@@ -1,7 +1,6 @@
 #pragma once
-// What the two table dialogs share beyond the grid: the texts of the grid's menu and undo steps, the
-// question after a file that could be read only in part, and the count of rows after a list's end
-// that still hold data (neither checked nor saved, so the user is asked before they are left out).
+// What the two table dialogs share beyond the grid: the texts of the grid's menu and undo steps and
+// the question after a file that could be read only in part.
 #include <QString>
 
 #include "strings/string_table.h"
@@ -22,10 +21,6 @@ GridTexts grid_texts(const StringTable& strings, int first_menu_slot, int edit_s
 // whether to go on with the rows read before the fault. True for Yes.
 bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::string& error,
                         const std::string& question);
-
-// Rows after the list end (key cell empty after trimming) with at least one cell holding more than
-// blanks.
-int rows_after_end_with_data(const RowTable& rows);
 
 // The texts of a string table as shown: UTF-8 to QString.
 QString text_of(const StringTable& strings, int slot);
