@@ -7,16 +7,23 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTimer>
+#include <cstdio>
+#include <exception>
+#include <new>
 
 #include "platform/platform.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
+#include "widgets/guarded_application.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+namespace {
+
+int run(int argc, char** argv) {
+    qx::gui::BoxMessageService messages; // outlives the application, which reports through it
+    qx::gui::GuardedApplication app(argc, argv);
     // No display name: Qt would append it to every window title, and the titles are the string
     // table's captions exactly.
     QApplication::setApplicationName(QStringLiteral("qx-configurator"));
@@ -42,7 +49,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(exe_folder); // a folder given for tests may not exist yet
 
     qx::AppState state;
-    qx::gui::BoxMessageService messages;
+    app.set_error_report([&messages](const QString& text) { messages.error(nullptr, text); });
     qx::gui::WindowRegistry windows;
     qx::gui::ShellContext context{state, messages, qx::platform::system_platform(), windows};
 
@@ -54,4 +61,21 @@ int main(int argc, char** argv) {
     }
     main_window->report_start_up();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Exhausted memory or any other exception outside an action (start-up, shut-down) ends the
+    // program with a message and exit code 1, never through terminate().
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("qx-configurator: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qx-configurator: unexpected error: %s\n", e.what());
+    } catch (...) {
+        std::fputs("qx-configurator: unexpected error\n", stderr);
+    }
+    return 1;
 }

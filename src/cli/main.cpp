@@ -1,9 +1,16 @@
 // qxcfg: the configurator's core from the command line.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "common/text.h"
 #include "shell/version.h"
 #include "verbs.h"
 
@@ -72,9 +79,10 @@ std::string usage_text() {
 
 } // namespace qx::cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_verb(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::cout << usage_text();
         return kExitOk;
@@ -88,8 +96,87 @@ int main(int argc, char** argv) {
             if (v.name == args[0])
                 return v.run(std::vector<std::string>(args.begin() + 1, args.end()));
         }
-        std::cerr << "qxcfg: unknown verb \"" << args[0] << "\"\n";
+        std::cerr << "qxcfg: unknown verb \"" << qx::shown_text(args[0]) << "\"\n";
     }
     std::cerr << usage_text();
     return kExitUsage;
+}
+
+// Standard output through stdio, keeping the reason of the first write that failed: the buffer is
+// gone after a failed write, and errno with it, long before the end of the run.
+class RecordingOutput final : public std::streambuf {
+public:
+    bool failed = false;
+    int error = 0;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const std::size_t written = std::fwrite(s, 1, static_cast<std::size_t>(n), stdout);
+        if (written != static_cast<std::size_t>(n))
+            note();
+        return static_cast<std::streamsize>(written);
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (std::fputc(traits_type::to_char_type(c), stdout) == EOF) {
+            note();
+            return traits_type::eof();
+        }
+        return c;
+    }
+    int sync() override {
+        if (std::fflush(stdout) == 0)
+            return 0;
+        note();
+        return -1;
+    }
+
+private:
+    void note() {
+        if (!failed) {
+            failed = true;
+            error = errno;
+        }
+    }
+};
+
+// A report that did not reach standard output (a full disk, a closed pipe) is a failure, whatever
+// the verb found.
+bool output_written(const RecordingOutput& output) {
+    std::cout.flush();
+    if (!output.failed && std::cout.good() && std::ferror(stdout) == 0)
+        return true;
+    std::cerr << "qxcfg: cannot write to standard output"
+              << (output.error != 0 ? ": " + std::generic_category().message(output.error) : std::string())
+              << "\n";
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace qx::cli;
+    RecordingOutput output;
+    struct Restore {
+        std::streambuf* old;
+        ~Restore() { std::cout.rdbuf(old); }
+    } restore{std::cout.rdbuf(&output)};
+    int code = kExitFailure;
+    // Exhausted memory or any other exception ends the run with a message, never with terminate().
+    try {
+        code = run_verb(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::cerr << "qxcfg: out of memory\n";
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        std::cerr << "qxcfg: unexpected error: " << e.what() << "\n";
+        return kExitFailure;
+    } catch (...) {
+        std::cerr << "qxcfg: unexpected error\n";
+        return kExitFailure;
+    }
+    if (!output_written(output))
+        return kExitFailure;
+    return code;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/file_io.h"
+#include "image/compiler.h"
 #include "settings/par_gen.h"
 #include "strings/string_table.h"
 #include "tables/access_table.h"
@@ -25,6 +26,9 @@ int run(const std::vector<std::string>& args) {
         return argument.exit_code;
     const std::filesystem::path& folder = argument.folder;
     const qx::StringTable strings;
+    // The compiler's reading of each file runs first: whatever `compile` refuses fails here in the
+    // same words, before the windows' checks look at the values.
+    auto image = std::make_unique<qx::ConfigImage>();
     int failures = 0;
     auto report = [&](const char* file, const std::string& message) {
         std::cout << file << ": " << message << "\n";
@@ -39,7 +43,9 @@ int run(const std::vector<std::string>& args) {
     {
         constexpr const char* name = "ParGen.xml";
         qx::ParGenRecord record;
-        if (const qx::Status s = qx::read_pargen(folder / name, record); !s)
+        if (const qx::Status s = qx::compile_settings(*image, folder / name); !s)
+            report(name, s.error);
+        else if (const qx::Status s = qx::read_pargen(folder / name, record); !s)
             report(name, s.error);
         else if (const qx::CheckResult r = qx::Controllo_Dati(record, strings); !r)
             report(name, r.message);
@@ -49,7 +55,9 @@ int run(const std::vector<std::string>& args) {
     {
         constexpr const char* name = "ModbusTCPM_SetAccess.xml";
         auto table = std::make_unique<qx::AccessTable>();
-        if (const qx::Status s = qx::Read_Access_Table(folder / name, *table); !s)
+        if (const qx::Status s = qx::compile_access_table(*image, folder / name); !s)
+            report(name, s.error);
+        else if (const qx::Status s = qx::Read_Access_Table(folder / name, *table); !s)
             report(name, s.error);
         else if (const qx::CheckResult r = qx::Controllo_dati(*table, strings); !r)
             report(name, r.message);
@@ -59,7 +67,9 @@ int run(const std::vector<std::string>& args) {
     {
         constexpr const char* name = "Diagnosis.xml";
         qx::DiagnosisList list;
-        if (const qx::Status s = qx::Read_Diagnosis_List(folder / name, list); !s)
+        if (const qx::Status s = qx::compile_diagnosis_list(*image, folder / name); !s)
+            report(name, s.error);
+        else if (const qx::Status s = qx::Read_Diagnosis_List(folder / name, list); !s)
             report(name, s.error);
         else if (const qx::CheckResult r = qx::Controllo_dati(list, strings); !r)
             report(name, r.message);

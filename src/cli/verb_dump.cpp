@@ -1,4 +1,5 @@
 // qxcfg dump FILE [--json]: a bank.bin decoded for a person or a script.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -27,17 +28,22 @@ int run(const std::vector<std::string>& args) {
     }
     if (file.empty())
         return usage_error(kUsage);
-    // A file of the wrong size is reported by its size alone, so any file, however large, is safe.
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    // At most one byte more than an image is read: a file of the wrong size is reported by its size
+    // alone, so any file, however large, is safe.
     std::string bytes;
-    if (ec || size == qx::kImageSize) {
-        if (const qx::Status s = qx::read_file(file, bytes); !s) {
-            std::cerr << "qxcfg dump: " << s.error << "\n";
-            return kExitFailure;
-        }
+    std::uintmax_t size = 0;
+    if (const qx::Status s = qx::read_file_head(qx::path_from_utf8(file), bytes, qx::kImageSize + 1, size);
+        !s) {
+        std::cerr << "qxcfg dump: " << s.error << "\n";
+        if (json)
+            std::cout << qx::image_report_json_error(file, s.error);
+        return kExitFailure;
     }
-    const std::uint64_t file_size = (ec || size == qx::kImageSize) ? bytes.size() : size;
+    // Up to an image's size the bytes read are the whole file; past it the system's size says more.
+    const std::uint64_t file_size =
+        bytes.size() <= qx::kImageSize ? bytes.size() : std::max<std::uintmax_t>(size, bytes.size());
+    if (bytes.size() != qx::kImageSize)
+        bytes.clear();
     const qx::ImageReport report =
         json ? qx::image_report_json(file, bytes, file_size) : qx::image_report_text(file, bytes, file_size);
     std::cout << report.text;

@@ -11,6 +11,7 @@
 #endif
 
 #include "common/file_io.h"
+#include "common/text.h"
 #include "strings/string_table.h"
 #include "verbs.h"
 
@@ -48,7 +49,7 @@ int run(const std::vector<std::string>& args) {
             language_given = true;
             language_file = args[++i];
         } else {
-            return usage_error("unexpected argument \"" + args[i] + "\"");
+            return usage_error("unexpected argument \"" + qx::shown_text(args[i]) + "\"");
         }
     }
 

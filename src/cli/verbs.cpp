@@ -22,10 +22,10 @@ FolderArgument folder_argument(const std::vector<std::string>& args, const char*
     result.folder = args[0];
     std::error_code ec;
     if (!std::filesystem::is_directory(result.folder, ec)) {
-        std::cerr << "qxcfg " << verb << ": \"" << path_text(result.folder) << "\" is not a folder\n";
+        std::cerr << "qxcfg " << verb << ": \"" << shown_path(result.folder) << "\" is not a folder\n";
         result.exit_code = kExitFailure;
     } else if (!is_configuration_folder(result.folder)) {
-        std::cerr << "qxcfg " << verb << ": \"" << path_text(result.folder)
+        std::cerr << "qxcfg " << verb << ": \"" << shown_path(result.folder)
                   << "\" is not a configuration folder (it holds none of ParGen.xml, "
                      "ModbusTCPM_SetAccess.xml, Diagnosis.xml and no bin folder)\n";
         result.exit_code = kExitFailure;

@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -201,7 +203,9 @@ int run_window(int argc, char** argv, const Options& options) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_updater(int argc, char** argv) {
     Options options;
     std::string error;
     if (!parse_options(argc, argv, options, error)) {
@@ -223,4 +227,21 @@ int main(int argc, char** argv) {
         options.job = default_job_path();
     }
     return run_window(argc, argv, options);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Exhausted memory or any other exception ends the run as a failed update with a message, never
+    // through terminate().
+    try {
+        return run_updater(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Ethernet_Update: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "Ethernet_Update: unexpected error: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "Ethernet_Update: unexpected error\n";
+    }
+    return static_cast<int>(UpdateResult::Failure);
 }

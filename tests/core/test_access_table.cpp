@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/access_table.h"
@@ -193,19 +194,29 @@ TEST(AccessTable, UnreadableFilesNameFileAndFault) {
         EXPECT_EQ(t.read.list_end(), c.read_rows_kept) << c.file;
     }
 
-    // Texts that hide the lists: no Modbus_Read under the root, or a first node that is not the root.
+    // Texts that hide the lists: no Modbus_Read under the root, or a first node that is not the root;
+    // and rows that are no elements, refused as the compiler refuses them.
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "a.xml";
-    for (const char* text :
-         {"<BACnet_to_Modbus><Modbus_Write/></BACnet_to_Modbus>",
-          "<?xml version=\"1.0\"?><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
-          "<!--x--><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
-          "<BACnet_to_Modbus><x><Modbus_Read/></x><Modbus_Write/></BACnet_to_Modbus>"}) {
+    const std::pair<const char*, const char*> texts[] = {
+        {"<BACnet_to_Modbus><Modbus_Write/></BACnet_to_Modbus>", "the element Modbus_Read is missing"},
+        {"<?xml version=\"1.0\"?><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
+         "It begins with an XML declaration instead of its root element."},
+        {"<!--x--><BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>",
+         "It begins with a comment instead of its root element."},
+        {"<BACnet_to_Modbus><x><Modbus_Read/></x><Modbus_Write/></BACnet_to_Modbus>",
+         "the element Modbus_Read is missing"},
+        {"<BACnet_to_Modbus><Modbus_Read><?pi?></Modbus_Read><Modbus_Write/></BACnet_to_Modbus>",
+         "row 1 of Modbus_Read is a processing instruction, not a row element"},
+        {"<BACnet_to_Modbus><Modbus_Read/><Modbus_Write> x </Modbus_Write></BACnet_to_Modbus>",
+         "row 1 of Modbus_Write is text, not a row element"},
+    };
+    for (const auto& [text, fault] : texts) {
         qx::test::write_all(file, text);
         AccessTable t;
         const qx::Status s = qx::Read_Access_Table(file, t);
         EXPECT_FALSE(s.ok) << text;
-        EXPECT_NE(s.error.find("the element Modbus_Read is missing"), std::string::npos) << s.error;
+        EXPECT_NE(s.error.find(fault), std::string::npos) << s.error;
     }
 }
 
@@ -230,7 +241,14 @@ TEST(AccessTable, RowsBeyond2000AreCountedNotLoaded) {
     EXPECT_EQ(overflow.read_left_out, 3);
     EXPECT_EQ(t.read.cell(2000, 3), "2000");
 
+    // A comment is a row too, refused as such.
     text.replace(text.find("<row/>"), 6, "");
+    qx::test::write_all(file, text);
+    s = qx::Read_Access_Table(file, t, &overflow);
+    EXPECT_NE(s.error.find("row 1 of Modbus_Write is a comment, not a row element"), std::string::npos)
+        << s.error;
+
+    text.replace(text.find("<!--c-->"), 8, "");
     qx::test::write_all(file, text);
     s = qx::Read_Access_Table(file, t, &overflow);
     ASSERT_TRUE(s.ok) << s.error;

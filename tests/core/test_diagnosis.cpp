@@ -89,6 +89,10 @@ TEST(Diagnosis, UnreadableFilesNameFileAndFault) {
         malformed, "<Diagnosis><IP_Address_List>\n<row IP_Address=\"1.1.1.1\" Mnemonic=\"a\">\n</Diagnosis>");
     const fs::path declared = dir.path() / "declared.xml";
     qx::test::write_all(declared, "<?xml version=\"1.0\"?><Diagnosis><IP_Address_List/></Diagnosis>");
+    const fs::path commented = dir.path() / "commented.xml";
+    qx::test::write_all(commented,
+                        "<Diagnosis><IP_Address_List><row IP_Address=\"1.1.1.1\" Mnemonic=\"a\"/>"
+                        "<!--x--><row IP_Address=\"2.2.2.2\" Mnemonic=\"b\"/></IP_Address_List></Diagnosis>");
     struct Case {
         fs::path file;
         std::string fault;
@@ -97,7 +101,8 @@ TEST(Diagnosis, UnreadableFilesNameFileAndFault) {
     const std::vector<Case> cases{
         {malformed, "is not a valid XML document: Start-end tags mismatch at line 3", 0},
         {kDataDir / "diagnosis_without_list.xml", "the element IP_Address_List is missing", 0},
-        {declared, "the element IP_Address_List is missing", 0},
+        {declared, "It begins with an XML declaration instead of its root element.", 0},
+        {commented, "row 2 of IP_Address_List is a comment, not a row element", 1},
         {kDataDir / "diagnosis_row_without_mnemonic.xml",
          "row 2 of IP_Address_List has no attribute Mnemonic", 1},
         {dir.path(), "", 0},

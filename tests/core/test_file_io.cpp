@@ -5,7 +5,12 @@
 
 #include "common/file_io.h"
 #include "common/xml.h"
+#include "image/config_image.h"
 #include "test_support.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -99,3 +104,144 @@ TEST(XmlFiles, ElementTextSurvivesByteForByte) {
 }
 
 } // namespace
+
+#ifndef _WIN32
+TEST(AtomicSave, NeverWidensPermissions) {
+    qx::test::TempDir dir;
+    struct Case {
+        const char* name;
+        bool through_link;
+        mode_t old_mode;
+    };
+    const Case cases[] = {
+        {"set-user-ID file", false, 04755},
+        {"set-group-ID and sticky file", false, 03640},
+        {"private file", false, 0600},
+        {"link to a set-user-ID file", true, 04755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir.path() / (std::string(c.name) + ".target");
+        const fs::path file = dir.path() / (std::string(c.name) + ".bin");
+        qx::test::write_all(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), c.old_mode), 0);
+        if (c.through_link)
+            fs::create_symlink(target, file);
+        else
+            fs::rename(target, file);
+        ASSERT_TRUE(qx::save_file_atomic(file, "new"));
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_mode & 07000, 0u) << std::oct << after.st_mode;
+        // No permission the old file did not give (a link gives what a new file gets).
+        const mode_t allowed = c.through_link ? 0666 : (c.old_mode & 0777);
+        EXPECT_EQ(after.st_mode & 0777 & ~allowed, 0u) << std::oct << after.st_mode;
+        EXPECT_EQ(qx::test::read_all(file), "new");
+        if (c.through_link) { // the file the link led to is left alone
+            struct stat linked {};
+            ASSERT_EQ(::stat(target.c_str(), &linked), 0);
+            EXPECT_EQ(linked.st_mode & 07777, c.old_mode);
+            EXPECT_EQ(qx::test::read_all(target), "old");
+        }
+    }
+}
+#endif
+
+TEST(SaveBin, BinFolderMustStayInsideTheConfiguration) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need rights a Windows test run lacks";
+#endif
+    qx::test::TempDir dir;
+    qx::ConfigImage image;
+    image.serialise();
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directory(outside);
+
+    struct Case {
+        const char* name;
+        const char* link_to; // relative to the configuration folder; null: a real folder
+        bool saved;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing bin is created", nullptr, true, ""},
+        {"link leading out", "../outside", false, "symbolic link leading out of the configuration folder"},
+        {"dangling link", "nowhere", false, "symbolic link that leads nowhere"},
+        {"link to a folder inside", "real_bin", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path conf = dir.path() / c.name;
+        fs::create_directory(conf);
+        if (c.link_to != nullptr) {
+            fs::create_directory(conf / "real_bin");
+            fs::create_directory_symlink(c.link_to, conf / "bin");
+        }
+        const qx::Status s = qx::Save_Bin(image, conf);
+        EXPECT_EQ(s.ok, c.saved) << s.error;
+        if (c.saved) {
+            EXPECT_EQ(fs::file_size(qx::bank_bin_path(conf)), qx::kImageSize);
+        } else {
+            EXPECT_NE(s.error.find(qx::path_text(qx::bank_bin_path(conf))), std::string::npos) << s.error;
+            EXPECT_NE(s.error.find(c.reason), std::string::npos) << s.error;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST(SaveBin, AFolderThatCannotBeCreatedGivesTheReason) {
+    if (qx::test::running_as_root())
+        GTEST_SKIP() << "root ignores folder permissions";
+    qx::test::TempDir dir;
+    qx::ConfigImage image;
+    image.serialise();
+    const fs::path conf = dir.path() / "conf";
+    fs::create_directory(conf);
+    fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_exec);
+    const qx::Status s = qx::Save_Bin(image, conf);
+    fs::permissions(conf, fs::perms::owner_all);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.error.find("the folder bin cannot be created: Permission denied"), std::string::npos)
+        << s.error;
+}
+
+TEST(XmlFiles, ForbiddenCharacterReferencesMakeTheFileUnreadable) {
+    struct Case {
+        std::string text;
+        bool readable;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"<r><v>1&#0;2</v></r>", false, "&#0; names no character a value can hold at line 1, column 8"},
+        {"<r>\n<v a=\"&#x0000;\"/></r>", false,
+         "&#x0000; names no character a value can hold at line 2, column 7"},
+        {"<r><v>&#xD800;</v></r>", false, "&#xD800;"},
+        {"<r><v>&#1114112;</v></r>", false, "&#1114112;"},
+        {"<r><v>&#99999999999999999999;</v></r>", false, "&#99999999999999..."},
+        // What the writer stores for typed control characters reads back.
+        {"<r><v>&#9;&#10;&#13;&#x1;&#31;&#xE9;&#xFFFF;</v></r>", true, ""},
+        {"<r><!-- &#0; --><v><![CDATA[&#0;]]></v><?pi &#0;?></r>", true, ""},
+        {"<r><v>&amp;#0;</v></r>", true, ""},
+        // The same in UTF-16: the place counts characters, not bytes.
+        {std::string("\xFF\xFE<\0r\0>\0&\0#\0\x30\0;\0<\0/\0r\0>\0", 24), false,
+         "&#0; names no character a value can hold at line 1, column 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        pugi::xml_document doc;
+        const qx::Status parsed = qx::parse_xml("x.xml", c.text, doc);
+        qx::test::TempDir dir;
+        const fs::path file = dir.path() / "x.xml";
+        qx::test::write_all(file, c.text);
+        pugi::xml_document loaded;
+        const qx::Status read = qx::load_xml_file(file, loaded);
+        EXPECT_EQ(parsed.ok, c.readable) << parsed.error;
+        EXPECT_EQ(read.ok, c.readable) << read.error;
+        if (!c.readable) {
+            EXPECT_NE(parsed.error.find(c.place), std::string::npos) << parsed.error;
+            EXPECT_NE(read.error.find(c.place), std::string::npos) << read.error;
+            EXPECT_NE(read.error.find(qx::path_text(file)), std::string::npos) << read.error;
+        }
+    }
+}

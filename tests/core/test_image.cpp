@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <cctype>
+#include <string_view>
+
+#include "common/text.h"
 #include "image/config_image.h"
 #include "image/image_report.h"
 #include "image_test_support.h"
@@ -258,6 +262,7 @@ TEST(ImageReport, DescribesEveryRecordInUse) {
     image->requests[0] = holding_register_sample();
     qx::RequestRecord& w = image->requests[1];
     w.function_code = qx::FunctionWriteSingleCoil;
+    w.NPoint = 1;
     w.slave_ip = (10u << 24) | 1u;
     w.operation_code = 6;
     w.conversion_flags = qx::kConversionFloat | qx::kConversionLittleEndian | qx::kConversionSigned;
@@ -334,6 +339,250 @@ TEST(ImageReport, HostileFilesAreReportedNotTrusted) {
     const qx::ImageReport text = qx::image_report_text("f", huge_counts, huge_counts.size());
     EXPECT_NE(text.text.find("Requests (1024 in use)"), std::string::npos);
     EXPECT_NE(text.text.find("IP list (64 in use)"), std::string::npos);
+}
+
+// The checksum covers the parameter block only; a damaged request table or out-of-range values must
+// still make the verdict "not valid", each with its own problem.
+TEST(ImageReport, ValuesOutsideTheirRangesAreProblemsEvenWithAMatchingChecksum) {
+    struct Case {
+        const char* name;
+        void (*damage)(qx::ConfigImage&);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"unknown function", [](qx::ConfigImage& i) { i.requests[0].function_code = 7; },
+         "request #0: function code 7 is not a function the converter serves"},
+        {"too many registers",
+         [](qx::ConfigImage& i) {
+             i.requests[0].NPoint = 126;
+             i.requests[0].byte_count = 252;
+         },
+         "request #0: count 126 is outside 1..125 for function 3"},
+        {"no registers",
+         [](qx::ConfigImage& i) {
+             i.requests[0].NPoint = 0;
+             i.requests[0].byte_count = 0;
+         },
+         "request #0: count 0 is outside 1..125"},
+        {"byte count", [](qx::ConfigImage& i) { i.requests[0].byte_count = 21; },
+         "request #0: byte count 21 is not 20"},
+        {"position", [](qx::ConfigImage& i) { i.requests[0].Position = 455; },
+         "request #0: position 455 is outside 0..454"},
+        {"span", [](qx::ConfigImage& i) { i.requests[0].Position = 440; },
+         "request #0: its data end at byte 459, past the area's last byte 454"},
+        {"operation", [](qx::ConfigImage& i) { i.requests[0].operation_code = 9; },
+         "request #0: operation code 9 is outside 0..8"},
+        {"conversion bits", [](qx::ConfigImage& i) { i.requests[0].conversion_flags = 0x10; },
+         "request #0: conversion flags 0x10 hold unknown bits"},
+        {"flag bits", [](qx::ConfigImage& i) { i.requests[0].write_flags = 0x02; },
+         "request #0: flags 0x02 hold unknown bits"},
+        {"reserved", [](qx::ConfigImage& i) { i.requests[0].reserved = 5; },
+         "request #0: reserved field holds 0x5"},
+        {"baud rate", [](qx::ConfigImage& i) { i.param.baud_rate = 9600; },
+         "baud rate 9600 is not 125000, 250000 or 500000"},
+        {"node address", [](qx::ConfigImage& i) { i.param.node_address = 64; },
+         "node address 64 is outside 0..63"},
+        {"input size", [](qx::ConfigImage& i) { i.param.input_size = i.param.input_size_copy = 456; },
+         "input size 456 is outside 0..455"},
+        {"size copy", [](qx::ConfigImage& i) { i.param.output_size_copy = 3; },
+         "output size copy 3 differs from 0"},
+        {"error check", [](qx::ConfigImage& i) { i.param.error_check = 2; },
+         "Modbus error check 2 is neither 0 nor 1"},
+        {"start address",
+         [](qx::ConfigImage& i) {
+             i.param.error_check = 1;
+             i.param.start_address = 446;
+         },
+         "start address 446 is outside 1..445"},
+    };
+    {
+        auto image = reset_image();
+        image->param.request_count = 1;
+        image->requests[0] = holding_register_sample();
+        image->serialise();
+        const qx::ImageReport sound = qx::image_report_text("f", image->bytes(), image->length());
+        ASSERT_TRUE(sound.valid) << sound.text;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = reset_image();
+        image->param.request_count = 1;
+        image->requests[0] = holding_register_sample();
+        c.damage(*image);
+        image->serialise(); // the checksum matches the block as it is
+        const qx::ImageReport text = qx::image_report_text("f", image->bytes(), image->length());
+        EXPECT_FALSE(text.valid);
+        EXPECT_NE(text.text.find("(computed " + std::to_string(image->param.checksum) + ", matches)"),
+                  std::string::npos)
+            << text.text;
+        EXPECT_NE(text.text.find(std::string("Problem: ") + c.problem), std::string::npos) << text.text;
+        const qx::ImageReport json = qx::image_report_json("f", image->bytes(), image->length());
+        EXPECT_FALSE(json.valid);
+        EXPECT_NE(json.text.find(c.problem), std::string::npos) << json.text;
+    }
+}
+
+// A small JSON checker: true when `text` is one JSON value (RFC 8259) in valid UTF-8, nothing after it
+// but blanks.
+class JsonChecker {
+public:
+    explicit JsonChecker(std::string_view text) : t_(text) {}
+    bool valid() {
+        if (!utf8())
+            return false;
+        blanks();
+        if (!value())
+            return false;
+        blanks();
+        return i_ == t_.size();
+    }
+
+private:
+    bool utf8() const {
+        for (std::size_t i = 0; i < t_.size();) {
+            const auto c = qx::utf8_char_at(t_, i);
+            if (!c)
+                return false;
+            i += c->length;
+        }
+        return true;
+    }
+    void blanks() {
+        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t'))
+            ++i_;
+    }
+    bool literal(std::string_view word) {
+        if (t_.substr(i_, word.size()) != word)
+            return false;
+        i_ += word.size();
+        return true;
+    }
+    bool string() {
+        if (!literal("\""))
+            return false;
+        while (i_ < t_.size()) {
+            const auto c = static_cast<unsigned char>(t_[i_++]);
+            if (c == '"')
+                return true;
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (i_ >= t_.size())
+                    return false;
+                const char e = t_[i_++];
+                if (e == 'u') {
+                    for (int k = 0; k < 4; ++k)
+                        if (i_ >= t_.size() || !std::isxdigit(static_cast<unsigned char>(t_[i_++])))
+                            return false;
+                } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                    return false;
+                }
+            }
+        }
+        return false;
+    }
+    bool number() {
+        const std::size_t start = i_;
+        if (i_ < t_.size() && t_[i_] == '-')
+            ++i_;
+        while (i_ < t_.size() && (std::isdigit(static_cast<unsigned char>(t_[i_])) || t_[i_] == '.' ||
+                                  t_[i_] == 'e' || t_[i_] == 'E' || t_[i_] == '+' || t_[i_] == '-'))
+            ++i_;
+        return i_ > start;
+    }
+    bool value() {
+        blanks();
+        if (i_ >= t_.size())
+            return false;
+        const char c = t_[i_];
+        if (c == '"')
+            return string();
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++i_;
+            blanks();
+            if (literal(std::string_view(&close, 1)))
+                return true;
+            for (;;) {
+                if (c == '{') {
+                    blanks();
+                    if (!string())
+                        return false;
+                    blanks();
+                    if (!literal(":"))
+                        return false;
+                }
+                if (!value())
+                    return false;
+                blanks();
+                if (literal(std::string_view(&close, 1)))
+                    return true;
+                if (!literal(","))
+                    return false;
+            }
+        }
+        if (c == 't')
+            return literal("true");
+        if (c == 'f')
+            return literal("false");
+        if (c == 'n')
+            return literal("null");
+        return number();
+    }
+
+    std::string_view t_;
+    std::size_t i_ = 0;
+};
+
+TEST(ImageReport, AwkwardFileNamesGiveValidJsonAndOneTextLine) {
+    auto image = reset_image();
+    image->serialise();
+    const std::string names[] = {
+        "plain.bin",
+        "quote \" and backslash \\ .bin",
+        "new\nline\r\n\tand tab.bin",
+        std::string("nul \0 and escape \x1B[2J.bin", sizeof "nul \0 and escape \x1B[2J.bin" - 1),
+        "latin-1 caf\xE9.bin",
+        "cut utf-8 \xC3",
+        "overlong \xC0\xAF and surrogate \xED\xA0\x80",
+        "utf-8 Gr\xC3\xBC\xC3\x9F\xE2\x80\xA8 line separator",
+        "C1 control \xC2\x9B"
+        "31m",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const qx::ImageReport json = qx::image_report_json(name, image->bytes(), image->length());
+        EXPECT_TRUE(JsonChecker(json.text).valid()) << json.text;
+        const std::string error = qx::image_report_json_error(name, "Cannot read the file: " + name);
+        EXPECT_TRUE(JsonChecker(error).valid()) << error;
+        // A bad image's object is valid too.
+        const qx::ImageReport bad = qx::image_report_json(name, "", 12);
+        EXPECT_TRUE(JsonChecker(bad.text).valid()) << bad.text;
+
+        // In the text report the name stays on its one line, with no control character.
+        const qx::ImageReport text = qx::image_report_text(name, image->bytes(), image->length());
+        const std::string first_line = text.text.substr(0, text.text.find('\n'));
+        EXPECT_EQ(first_line.rfind("File: ", 0), 0u) << first_line;
+        EXPECT_EQ(text.text.substr(first_line.size() + 1, 6), "Size: ") << text.text;
+        for (const char c : first_line)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << first_line;
+        EXPECT_EQ(first_line.find("\xC2\x9B"), std::string::npos) << first_line;
+    }
+    // The checker itself tells broken JSON.
+    EXPECT_FALSE(JsonChecker("{\"a\":\"x\ny\"}").valid());
+    EXPECT_FALSE(JsonChecker("{\"a\":\"caf\xE9\"}").valid());
+    EXPECT_FALSE(JsonChecker("{\"a\":1,}").valid());
+    EXPECT_TRUE(JsonChecker("{\"a\":[1,\"\\u00e9\",true,null]}").valid());
+}
+
+TEST(ShownText, EscapesControlsAndCutsLongValues) {
+    EXPECT_EQ(qx::shown_text("plain"), "plain");
+    EXPECT_EQ(qx::shown_text("a\nb\r\tc\x1B[0m"), "a\\nb\\r\\tc\\x1B[0m");
+    EXPECT_EQ(qx::shown_text("caf\xE9"), "caf\\xE9");
+    EXPECT_EQ(qx::shown_text("Gr\xC3\xBC\xC3\x9F"), "Gr\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(qx::shown_text("\xC2\x85"), "\\u0085");
+    EXPECT_EQ(qx::shown_text(std::string(200, 'x')), std::string(qx::kShownValueChars, 'x') + "...");
+    EXPECT_EQ(qx::shown_text("\xC3\xBC\xC3\xBC\xC3\xBC", 2), "\xC3\xBC\xC3\xBC...");
 }
 
 } // namespace

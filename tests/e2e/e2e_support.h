@@ -33,12 +33,13 @@ inline std::string shell_quoted(const std::string& s) {
 }
 
 // Runs qxcfg with `args`; stdout and stderr go to files in a folder of their own, so nothing
-// lands in a folder under test.
-inline RunResult run_qxcfg(const std::vector<std::string>& args) {
+// lands in a folder under test. `limits`, when given, is a shell prefix run before the program
+// (POSIX: "ulimit -v ...; exec timeout ...").
+inline RunResult run_qxcfg(const std::vector<std::string>& args, const std::string& limits = {}) {
     const TempDir capture;
     const std::filesystem::path out = capture.path() / "stdout";
     const std::filesystem::path err = capture.path() / "stderr";
-    std::string command = shell_quoted(QXCFG_PATH);
+    std::string command = limits + shell_quoted(QXCFG_PATH);
     for (const std::string& a : args)
         command += " " + shell_quoted(a);
     command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());

@@ -22,7 +22,7 @@ const std::string kBadPargen = "<Par_Gen><TCP_SM_3>256</TCP_SM_3><TCP_TimeOut>x<
 const std::string kBadAccess = "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\" Port=\"502\" "
                                "Slave_ID=\"1\" Type=\"Input Register\" "
                                "Address=\"0\" NPoint=\"126\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" "
-                               "Bit=\"\" Mnemonic=\"\"/></Modbus_Read>"
+                               "Bit=\"0\" Mnemonic=\"\"/></Modbus_Read>"
                                "<Modbus_Write/></BACnet_to_Modbus>";
 const std::string kBadDiagnosis =
     "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"\"/><row IP_Address=\"10.0.0.1 \" "
@@ -106,11 +106,12 @@ TEST(CliCheck, CapacityOfTheImage) {
                                                            "</Modbus_Write></BACnet_to_Modbus>");
     const RunResult r = run_qxcfg({"check", dir.path().string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
-              "ParGen.xml: missing, its defaults pass\n"
-              "ModbusTCPM_SetAccess.xml: Error! The Modbus Read and Modbus Write lists together may hold at "
-              "most 1024 requests; they hold 1040\n"
-              "Diagnosis.xml: missing, its defaults pass\n");
+    EXPECT_EQ(r.out, "ParGen.xml: missing, its defaults pass\n"
+                     "ModbusTCPM_SetAccess.xml: The file \"" +
+                         (dir.path() / "ModbusTCPM_SetAccess.xml").string() +
+                         "\" cannot be compiled: it holds 1040 requests (520 in Modbus_Read, 520 in "
+                         "Modbus_Write), but the configuration image has room for 1024.\n"
+                         "Diagnosis.xml: missing, its defaults pass\n");
 }
 
 TEST(CliCheck, UnreadableFilesPrintTheirError) {
@@ -131,9 +132,80 @@ TEST(CliCheck, UnreadableFilesPrintTheirError) {
     EXPECT_EQ(r.out.substr(0, first.size()), first) << r.out;
     EXPECT_NE(r.out.substr(0, end_of_first).find(" at line 1, column "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(end_of_first + 1), "ModbusTCPM_SetAccess.xml: The file \"" + folder +
-                                                  "/ModbusTCPM_SetAccess.xml\" cannot be read: the element "
-                                                  "Modbus_Write is missing.\n" +
+                                                  "/ModbusTCPM_SetAccess.xml\" cannot be compiled: its root "
+                                                  "element has no Modbus_Write list.\n" +
                                                   kDiagnosisLine);
+}
+
+// Whatever compile refuses, check refuses too, with the very message compile gives and the same row.
+TEST(CliCheck, RefusesWhatCompileRefusesInTheSameWords) {
+    const std::string row = "<row IP_Address=\"10.0.0.1\" Port=\"502\" Slave_ID=\"1\" Type=\"Coil Status\" "
+                            "Address=\"0\" NPoint=\"1\" PollTime=\"1\" OnChange=\"N\" MaxError=\"0\" "
+                            "Position=\"0\" Bit=\"0\" Mnemonic=\"\"/>";
+    auto rows = [&row](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += row;
+        return out;
+    };
+    auto access = [](const std::string& reads, const std::string& writes) {
+        return "<BACnet_to_Modbus><Modbus_Read>" + reads + "</Modbus_Read><Modbus_Write>" + writes +
+               "</Modbus_Write></BACnet_to_Modbus>";
+    };
+    auto diagnosis = [](int n, const std::string& between = "") {
+        std::string out = "<Diagnosis><IP_Address_List>";
+        for (int i = 0; i < n; ++i)
+            out += "<row IP_Address=\"10.0.0." + std::to_string(i + 1) + "\" Mnemonic=\"\"/>" +
+                   (i == 0 ? between : "");
+        return out + "</IP_Address_List></Diagnosis>";
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string content;
+        const char* expected; // a part of the shared message
+    };
+    const std::vector<Case> cases{
+        {"declaration first", "ParGen.xml", "<?xml version=\"1.0\"?><Par_Gen/>",
+         "begins with an XML declaration"},
+        {"comment first", "ModbusTCPM_SetAccess.xml", "<!-- x -->" + access(row, ""),
+         "begins with a comment"},
+        {"doctype first", "Diagnosis.xml", "<!DOCTYPE d>" + diagnosis(1),
+         "begins with a document type declaration"},
+        {"65 diagnosis entries", "Diagnosis.xml", diagnosis(65), "65 diagnosis entries"},
+        {"comment between rows", "ModbusTCPM_SetAccess.xml", access(row + "<!-- x -->" + row, ""),
+         "Modbus_Read row 2 is a comment"},
+        {"instruction between rows", "ModbusTCPM_SetAccess.xml", access("", row + "<?pi x?>" + row),
+         "Modbus_Write row 2 is a processing instruction"},
+        {"text between entries", "Diagnosis.xml", diagnosis(2, "text"), "IP_Address_List row 2 is text"},
+        {"rows beyond 2000", "ModbusTCPM_SetAccess.xml", access(rows(2100), rows(5)),
+         "2105 requests (2100 in Modbus_Read, 5 in Modbus_Write)"},
+        {"register row without a bit number", "ModbusTCPM_SetAccess.xml",
+         access("<row IP_Address=\"10.0.0.1\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" "
+                "Address=\"0\" "
+                "NPoint=\"1\" PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"\" Mnemonic=\"\"/>",
+                ""),
+         "Modbus_Read row 1, attribute \"Bit\": the value \"\" is not an integer"},
+        {"no write list", "ModbusTCPM_SetAccess.xml", "<BACnet_to_Modbus><Modbus_Read/></BACnet_to_Modbus>",
+         "no Modbus_Write list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::copy(kCheckOk, dir.path());
+        write_all(dir.path() / c.file, c.content);
+        const RunResult compiled = run_qxcfg({"compile", dir.path().string()});
+        EXPECT_EQ(compiled.status, 1);
+        const std::string prefix = "qxcfg compile: ";
+        ASSERT_EQ(compiled.err.substr(0, prefix.size()), prefix) << compiled.err;
+        const std::string message = compiled.err.substr(prefix.size());
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+
+        const RunResult checked = run_qxcfg({"check", dir.path().string()});
+        EXPECT_EQ(checked.status, 1);
+        EXPECT_NE(checked.out.find(std::string(c.file) + ": " + message), std::string::npos)
+            << checked.out << "\nexpected: " << message;
+    }
 }
 
 TEST(CliCheck, Usage) {

@@ -1,5 +1,8 @@
 #include "common/file_io.h"
 
+#include "common/text.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +11,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +26,10 @@ std::string path_text(const std::filesystem::path& path) {
     return std::string(u8.begin(), u8.end());
 }
 
+std::string shown_path(const std::filesystem::path& path) {
+    return shown_text(path_text(path), 1024);
+}
+
 namespace {
 
 std::string system_reason(int error_number) {
@@ -28,40 +37,140 @@ std::string system_reason(int error_number) {
 }
 
 std::string cannot_write(const std::filesystem::path& path, const std::string& reason) {
-    return "Cannot write the file \"" + path_text(path) + "\": " + reason;
+    return "Cannot write the file \"" + shown_path(path) + "\": " + reason;
 }
 
 } // namespace
 
-std::FILE* open_for_reading(const std::filesystem::path& path) {
-    std::FILE* f = nullptr;
-#ifdef _WIN32
-    if (_wfopen_s(&f, path.c_str(), L"rb") != 0)
-        f = nullptr;
-#else
-    f = std::fopen(path.c_str(), "rb");
-#endif
-    return f;
+OpenedFile::~OpenedFile() {
+    if (file != nullptr)
+        std::fclose(file);
 }
 
-Status read_file(const std::filesystem::path& path, std::string& bytes) {
-    bytes.clear();
-    std::FILE* f = open_for_reading(path);
-    if (!f)
-        return Status::failure("Cannot read the file \"" + path_text(path) + "\": " + system_reason(errno));
-    std::error_code ec;
-    if (const std::uintmax_t size = std::filesystem::file_size(path, ec);
-        !ec && size < (std::uintmax_t{1} << 31))
-        bytes.reserve(static_cast<std::size_t>(size));
+namespace {
+
+std::string cannot_read(const std::filesystem::path& path, const std::string& reason) {
+    return "Cannot read the file \"" + shown_path(path) + "\": " + reason;
+}
+
+#ifndef _WIN32
+const char* not_regular_reason(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "it is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+#endif
+
+std::string too_large(std::uintmax_t size, std::uintmax_t max_size) {
+    return "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(max_size) +
+           " bytes this program reads from one file";
+}
+
+} // namespace
+
+Status open_regular_file(const std::filesystem::path& path, OpenedFile& opened) {
+#ifdef _WIN32
+    std::FILE* f = nullptr;
+    if (_wfopen_s(&f, path.c_str(), L"rb") != 0 || f == nullptr)
+        return Status::failure(cannot_read(path, system_reason(errno)));
+    struct _stat64 info {};
+    if (_fstat64(_fileno(f), &info) != 0) {
+        const int saved = errno;
+        std::fclose(f);
+        return Status::failure(cannot_read(path, system_reason(saved)));
+    }
+    if ((info.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(f);
+        return Status::failure(cannot_read(path, "it is not a regular file"));
+    }
+    opened.file = f;
+    opened.size = static_cast<std::uintmax_t>(info.st_size);
+#else
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the type
+    // is then told from the open descriptor, never from the name, which may change in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Status::failure(cannot_read(path, system_reason(errno)));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return Status::failure(cannot_read(path, system_reason(saved)));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Status::failure(cannot_read(path, not_regular_reason(info.st_mode)));
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        return Status::failure(cannot_read(path, system_reason(saved)));
+    }
+    opened.file = f;
+    opened.size = static_cast<std::uintmax_t>(info.st_size);
+#endif
+    return Status::success();
+}
+
+namespace {
+
+// Appends up to `limit` bytes of the open file to `bytes`; false on a read error, with errno kept.
+bool read_up_to(std::FILE* f, std::string& bytes, std::uintmax_t limit) {
     char buffer[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    while (bytes.size() < limit) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit - bytes.size()));
+        const std::size_t n = std::fread(buffer, 1, want, f);
         bytes.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    const int saved = errno;
-    std::fclose(f);
-    if (failed)
-        return Status::failure("Cannot read the file \"" + path_text(path) + "\": " + system_reason(saved));
+        if (n < want)
+            return std::ferror(f) == 0;
+    }
+    return true;
+}
+
+} // namespace
+
+Status read_file(const std::filesystem::path& path, std::string& bytes, std::uintmax_t max_size) {
+    bytes.clear();
+    OpenedFile opened;
+    if (Status s = open_regular_file(path, opened); !s)
+        return s;
+    if (opened.size > max_size)
+        return Status::failure(cannot_read(path, too_large(opened.size, max_size)));
+    bytes.reserve(static_cast<std::size_t>(opened.size));
+    // One byte past the limit tells a file that grew while being read.
+    if (!read_up_to(opened.file, bytes, max_size + 1)) {
+        const int saved = errno;
+        bytes.clear();
+        return Status::failure(cannot_read(path, system_reason(saved)));
+    }
+    if (bytes.size() > max_size) {
+        bytes.clear();
+        return Status::failure(cannot_read(path, too_large(max_size + 1, max_size)));
+    }
+    return Status::success();
+}
+
+Status read_file_head(const std::filesystem::path& path, std::string& bytes, std::size_t max_bytes,
+                      std::uintmax_t& file_size) {
+    bytes.clear();
+    file_size = 0;
+    OpenedFile opened;
+    if (Status s = open_regular_file(path, opened); !s)
+        return s;
+    file_size = opened.size;
+    if (!read_up_to(opened.file, bytes, max_bytes)) {
+        const int saved = errno;
+        bytes.clear();
+        return Status::failure(cannot_read(path, system_reason(saved)));
+    }
     return Status::success();
 }
 
@@ -83,11 +192,13 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view byte
         saved = errno;
     ok = (std::fclose(f) == 0) && ok;
 #else
-    // Keep the permissions of the file being replaced, if there is one.
+    // Keep the permission bits of the file being replaced, if it is a regular file; never the
+    // set-user-ID, set-group-ID or sticky bit, which would hand the new owner's rights to whoever
+    // runs the file. A symbolic link is replaced by a new file, created as any new file is.
     mode_t mode = 0666;
     struct stat old_stat {};
-    if (::stat(path.c_str(), &old_stat) == 0)
-        mode = old_stat.st_mode & 07777;
+    if (::lstat(path.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode))
+        mode = old_stat.st_mode & 0777;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         return Status::failure(cannot_write(path, system_reason(errno)));

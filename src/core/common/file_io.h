@@ -1,5 +1,6 @@
 #pragma once
 // Reading whole files and the one save routine through which every file the program writes goes.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,16 +13,43 @@ namespace qx {
 // A path as UTF-8 text for messages.
 std::string path_text(const std::filesystem::path& path);
 
+// A path as messages show it: path_text with control characters and bytes that are not UTF-8
+// escaped (see shown_text), so that a file name cannot add lines to a message or report.
+std::string shown_path(const std::filesystem::path& path);
+
 // A path from UTF-8 text (a name as the user typed it or a file stored it).
 inline std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-// Opens a file for binary reading (wide names on Windows); null on failure, with errno set.
-std::FILE* open_for_reading(const std::filesystem::path& path);
+// The most any reader takes from one file: far above any configuration, settings or language file,
+// low enough that a huge or sparse file cannot exhaust memory.
+inline constexpr std::uintmax_t kMaxReadSize = std::uintmax_t{64} << 20;
 
-// Reads the whole file into `bytes`. The error names the file and the system's reason.
-Status read_file(const std::filesystem::path& path, std::string& bytes);
+// A regular file opened for binary reading, with its size when opened; closes on destruction.
+struct OpenedFile {
+    std::FILE* file = nullptr;
+    std::uintmax_t size = 0;
+
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile();
+};
+
+// Opens `path` for reading (wide names on Windows) without ever blocking: a FIFO or a device is
+// refused, as is anything else that is not a regular file. The error names the file and the reason.
+Status open_regular_file(const std::filesystem::path& path, OpenedFile& opened);
+
+// Reads the whole file into `bytes`. A file that is not a regular one, or larger than `max_size`
+// bytes, is refused. The error names the file and the reason.
+Status read_file(const std::filesystem::path& path, std::string& bytes,
+                 std::uintmax_t max_size = kMaxReadSize);
+
+// Reads at most `max_bytes` of a regular file into `bytes`, no error when it holds more; `file_size`
+// receives its size as the system gives it.
+Status read_file_head(const std::filesystem::path& path, std::string& bytes, std::size_t max_bytes,
+                      std::uintmax_t& file_size);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it over
 // `path`. On failure the previous file is left whole and the error names the file and the reason.

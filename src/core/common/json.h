@@ -8,8 +8,8 @@
 
 namespace qx {
 
-// A JSON string literal: quotes, backslashes and control characters escaped; other bytes (UTF-8)
-// pass unchanged.
+// A JSON string literal: quotes, backslashes and control characters escaped, UTF-8 passed unchanged,
+// bytes that are not UTF-8 as U+FFFD.
 std::string json_string(std::string_view text);
 
 // An array of `items`, each quoted as a string when `as_strings`, else taken as JSON already.

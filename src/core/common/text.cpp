@@ -84,4 +84,79 @@ bool equals_upper(std::string_view text, std::string_view value) {
     return true;
 }
 
+std::optional<Utf8Char> utf8_char_at(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return Utf8Char{lead, 1};
+    std::size_t length = 0;
+    std::uint32_t cp = 0;
+    std::uint32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        cp = lead & 0x1F;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0F;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        cp = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (at + length > text.size())
+        return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80)
+            return std::nullopt;
+        cp = (cp << 6) | (byte(at + k) & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return std::nullopt;
+    return Utf8Char{cp, length};
+}
+
+std::string shown_text(std::string_view text, std::size_t max_chars) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (chars == max_chars)
+            return out + "...";
+        ++chars;
+        const std::optional<Utf8Char> c = utf8_char_at(text, i);
+        if (!c) {
+            const auto b = static_cast<unsigned char>(text[i++]);
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 15];
+            continue;
+        }
+        const std::uint32_t cp = c->code_point;
+        if (cp == '\n')
+            out += "\\n";
+        else if (cp == '\r')
+            out += "\\r";
+        else if (cp == '\t')
+            out += "\\t";
+        else if (cp < 0x20 || cp == 0x7F) {
+            out += "\\x";
+            out += digits[cp >> 4];
+            out += digits[cp & 15];
+        } else if (cp >= 0x80 && cp <= 0x9F) { // C1 controls: some terminals act on them
+            out += "\\u00";
+            out += digits[cp >> 4];
+            out += digits[cp & 15];
+        } else {
+            out.append(text.substr(i, c->length));
+        }
+        i += c->length;
+    }
+    return out;
+}
+
 } // namespace qx

@@ -43,4 +43,18 @@ inline bool same_name(const char* a, const char* b) {
 // such as "Coil Status" or "Little" with what a file holds.
 bool equals_upper(std::string_view text, std::string_view value);
 
+// The code point of the well-formed UTF-8 sequence at `at` and its length in bytes; nothing for a
+// byte that starts no such sequence (overlong forms and surrogates included).
+struct Utf8Char {
+    std::uint32_t code_point;
+    std::size_t length;
+};
+std::optional<Utf8Char> utf8_char_at(std::string_view text, std::size_t at);
+
+// A value as messages and reports show it: control characters escaped (\n, \t, \xNN, \u0085) and
+// bytes that are not UTF-8 as \xNN, so nothing from a file reaches a terminal raw; cut after
+// `max_chars` characters, "..." marking the cut.
+inline constexpr std::size_t kShownValueChars = 80;
+std::string shown_text(std::string_view text, std::size_t max_chars = kShownValueChars);
+
 } // namespace qx

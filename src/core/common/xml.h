@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -36,6 +37,11 @@ std::string xml_to_string(const pugi::xml_document& doc);
 
 // Writes the document through the atomic save.
 Status save_xml_file(const std::filesystem::path& path, const pugi::xml_document& doc);
+
+// The rows of a table's list element, in document order: every child node but the blanks between
+// rows. Comments, processing instructions and other text count as rows too (and are no requests), so
+// the windows, the check and the compiler number rows and count them alike.
+std::vector<pugi::xml_node> list_rows(const pugi::xml_node& list);
 
 // The text of a value element: empty element gives "", exactly one text or CDATA child gives its
 // text; anything else (child elements, several nodes) gives nothing, as if the element were missing.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/addresses.h"
 #include "common/damaged_file.h"
@@ -23,11 +24,12 @@ CompileSources CompileSources::in_folder(const fs::path& conf_folder) {
 namespace {
 
 std::string cannot_compile(const fs::path& file) {
-    return "The file \"" + path_text(file) + "\" cannot be compiled: ";
+    return "The file \"" + shown_path(file) + "\" cannot be compiled: ";
 }
 
+// A value from the file, quoted, escaped and cut as messages show values.
 std::string in_quotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + shown_text(text) + "\"";
 }
 
 // The root of a source file loaded into `doc`, or the null node for a file that does not exist (it is
@@ -38,29 +40,9 @@ Result<pugi::xml_node> load_source(const fs::path& file, pugi::xml_document& doc
         return s;
     if (!present)
         return pugi::xml_node();
-    const pugi::xml_node first = doc.first_child();
-    if (first.type() != pugi::node_element)
-        return Status::failure(cannot_compile(file) + "it begins with " + xml_node_kind(first) +
-                               " instead of its root element.");
-    return first;
-}
-
-// Every child node of a list is a row, except the blanks between rows.
-bool is_row(const pugi::xml_node& node) {
-    if (node.type() != pugi::node_pcdata)
-        return true;
-    for (const char* p = node.value(); *p; ++p)
-        if (static_cast<unsigned char>(*p) > ' ')
-            return true;
-    return false;
-}
-
-std::size_t count_rows(const pugi::xml_node& list) {
-    std::size_t n = 0;
-    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling())
-        if (is_row(node))
-            ++n;
-    return n;
+    if (Status s = require_root_first(file, doc); !s)
+        return s;
+    return doc.first_child();
 }
 
 // ---- ParGen.xml ---------------------------------------------------------------------------------
@@ -314,8 +296,10 @@ Status read_access_table(const fs::path& file, const pugi::xml_node& root, Confi
             return Status::failure(cannot_compile(file) + "its root element has no " + name + " list.");
 
     // Refuse before converting anything: a request beyond the table's room must never be written.
-    const std::size_t reads = count_rows(read_list);
-    const std::size_t writes = count_rows(write_list);
+    const std::vector<pugi::xml_node> read_rows = list_rows(read_list);
+    const std::vector<pugi::xml_node> write_rows = list_rows(write_list);
+    const std::size_t reads = read_rows.size();
+    const std::size_t writes = write_rows.size();
     if (reads + writes > kRequestCapacity)
         return Status::failure(cannot_compile(file) + "it holds " + std::to_string(reads + writes) +
                                " requests (" + std::to_string(reads) + " in Modbus_Read, " +
@@ -325,13 +309,10 @@ Status read_access_table(const fs::path& file, const pugi::xml_node& root, Confi
 
     std::size_t index = 0;
     for (const bool write_row : {false, true}) {
-        const pugi::xml_node list = write_row ? write_list : read_list;
-        std::size_t row = 0;
-        for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
-            if (!is_row(node))
-                continue;
-            const RowPlace place{file, write_row ? "Modbus_Write" : "Modbus_Read", ++row};
-            Result<RequestRecord> request = convert_request(node, write_row, place);
+        const std::vector<pugi::xml_node>& rows = write_row ? write_rows : read_rows;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const RowPlace place{file, write_row ? "Modbus_Write" : "Modbus_Read", row + 1};
+            Result<RequestRecord> request = convert_request(rows[row], write_row, place);
             if (!request)
                 return request.status();
             image.requests[index++] = *request;
@@ -347,15 +328,13 @@ Status read_diagnosis_list(const fs::path& file, const pugi::xml_node& root, Con
     const pugi::xml_node list = root.child("IP_Address_List");
     if (!list)
         return Status::failure(cannot_compile(file) + "its root element has no IP_Address_List list.");
-    const std::size_t entries = count_rows(list);
-    if (entries > kIPListCapacity)
-        return Status::failure(cannot_compile(file) + "it holds " + std::to_string(entries) +
+    const std::vector<pugi::xml_node> rows = list_rows(list);
+    if (rows.size() > kIPListCapacity)
+        return Status::failure(cannot_compile(file) + "it holds " + std::to_string(rows.size()) +
                                " diagnosis entries, but the configuration image has room for " +
                                std::to_string(kIPListCapacity) + ".");
     std::size_t k = 0;
-    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
-        if (!is_row(node))
-            continue;
+    for (const pugi::xml_node& node : rows) {
         const RowPlace place{file, "IP_Address_List", k + 1};
         if (node.type() != pugi::node_element)
             return place.not_element(node);
@@ -374,39 +353,43 @@ Status read_diagnosis_list(const fs::path& file, const pugi::xml_node& root, Con
 
 } // namespace
 
+Status compile_settings(ConfigImage& image, const fs::path& file) {
+    pugi::xml_document doc;
+    const Result<pugi::xml_node> root = load_source(file, doc);
+    if (!root)
+        return root.status();
+    if (*root)
+        read_settings(*root, image.param);
+    return Status::success();
+}
+
+Status compile_access_table(ConfigImage& image, const fs::path& file) {
+    pugi::xml_document doc;
+    const Result<pugi::xml_node> root = load_source(file, doc);
+    if (!root)
+        return root.status();
+    return *root ? read_access_table(file, *root, image) : Status::success();
+}
+
+Status compile_diagnosis_list(ConfigImage& image, const fs::path& file) {
+    pugi::xml_document doc;
+    const Result<pugi::xml_node> root = load_source(file, doc);
+    if (!root)
+        return root.status();
+    return *root ? read_diagnosis_list(file, *root, image) : Status::success();
+}
+
 Status Compile_Bin(ConfigImage& image, const CompileSources& files) {
     image.discard_serialised();
     image.Reset_Param();
     image.Clear_Requests();
     image.Clear_IP_List();
-
-    {
-        pugi::xml_document doc;
-        const Result<pugi::xml_node> root = load_source(files.ParGen_File, doc);
-        if (!root)
-            return root.status();
-        if (*root)
-            read_settings(*root, image.param);
-    }
-    {
-        pugi::xml_document doc;
-        const Result<pugi::xml_node> root = load_source(files.ModbusTCPM_SetAccess_File, doc);
-        if (!root)
-            return root.status();
-        if (*root)
-            if (Status s = read_access_table(files.ModbusTCPM_SetAccess_File, *root, image); !s)
-                return s;
-    }
-    {
-        pugi::xml_document doc;
-        const Result<pugi::xml_node> root = load_source(files.Diagnosis_File, doc);
-        if (!root)
-            return root.status();
-        if (*root)
-            if (Status s = read_diagnosis_list(files.Diagnosis_File, *root, image); !s)
-                return s;
-    }
-
+    if (Status s = compile_settings(image, files.ParGen_File); !s)
+        return s;
+    if (Status s = compile_access_table(image, files.ModbusTCPM_SetAccess_File); !s)
+        return s;
+    if (Status s = compile_diagnosis_list(image, files.Diagnosis_File); !s)
+        return s;
     image.serialise();
     return Status::success();
 }

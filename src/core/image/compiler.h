@@ -29,6 +29,12 @@ struct CompileSources {
 // the row, the attribute and the value.
 Status Compile_Bin(ConfigImage& image, const CompileSources& files);
 
+// The three steps of Compile_Bin, one file each, filling their part of `image` without serialising
+// it. The check runs them too, so that it refuses what the compiler refuses, in the same words.
+Status compile_settings(ConfigImage& image, const std::filesystem::path& file);
+Status compile_access_table(ConfigImage& image, const std::filesystem::path& file);
+Status compile_diagnosis_list(ConfigImage& image, const std::filesystem::path& file);
+
 // What the update action does before its dialog opens: Compile_Bin, then Save_Bin into
 // <conf_folder>/bin/bank.bin. On any error the earlier bank.bin is left as it was.
 Status compile_configuration(ConfigImage& image, const std::filesystem::path& conf_folder);

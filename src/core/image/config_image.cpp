@@ -192,15 +192,53 @@ std::filesystem::path bank_bin_path(const std::filesystem::path& conf_folder) {
     return conf_folder / "bin" / "bank.bin";
 }
 
+namespace {
+
+std::string cannot_save(const std::filesystem::path& conf_folder, const std::string& reason) {
+    return "Cannot save the configuration image \"" + shown_path(bank_bin_path(conf_folder)) +
+           "\": " + reason;
+}
+
+// A configuration created by hand may lack its bin folder; the configuration folder itself is never
+// created here. A bin that is a symbolic link must lead to a folder inside the configuration:
+// otherwise the image, and the permissions it is written with, would land wherever the link points.
+Status prepare_bin_folder(const std::filesystem::path& conf_folder) {
+    namespace fs = std::filesystem;
+    const fs::path bin = conf_folder / "bin";
+    std::error_code ec;
+    const fs::file_status link = fs::symlink_status(bin, ec);
+    if (link.type() == fs::file_type::not_found) {
+        if (!fs::create_directory(bin, ec) && ec)
+            return Status::failure(
+                cannot_save(conf_folder, "the folder bin cannot be created: " + ec.message()));
+        return Status::success();
+    }
+    if (ec)
+        return Status::failure(cannot_save(conf_folder, ec.message()));
+    if (fs::is_symlink(link)) {
+        const fs::path target = fs::canonical(bin, ec);
+        if (ec)
+            return Status::failure(cannot_save(conf_folder, "bin is a symbolic link that leads nowhere"));
+        const fs::path inside = fs::canonical(conf_folder, ec);
+        const fs::path relative = ec ? fs::path() : target.lexically_relative(inside);
+        if (ec || relative.empty() || *relative.begin() == "..")
+            return Status::failure(
+                cannot_save(conf_folder, "bin is a symbolic link leading out of the configuration folder"));
+    }
+    if (!fs::is_directory(bin, ec))
+        return Status::failure(cannot_save(conf_folder, "bin is not a folder"));
+    return Status::success();
+}
+
+} // namespace
+
 Status Save_Bin(const ConfigImage& image, const std::filesystem::path& conf_folder) {
     const std::filesystem::path file = bank_bin_path(conf_folder);
     if (image.length() != kImageSize)
-        return Status::failure("The configuration image was not built completely; \"" + path_text(file) +
+        return Status::failure("The configuration image was not built completely; \"" + shown_path(file) +
                                "\" is left as it was.");
-    // A configuration created by hand may lack its bin folder; the configuration folder itself
-    // is never created here.
-    std::error_code ec;
-    std::filesystem::create_directory(file.parent_path(), ec);
+    if (Status s = prepare_bin_folder(conf_folder); !s)
+        return s;
     return save_file_atomic(file, image.bytes());
 }
 

@@ -164,7 +164,8 @@ void serialise_request(const RequestRecord& record, std::uint8_t* bytes);
 RequestRecord deserialise_request(const std::uint8_t* bytes);
 
 // The serialised image written as <conf_folder>/bin/bank.bin through the atomic save; the bin
-// folder is created when missing. Only a complete image (kImageSize bytes) is written.
+// folder is created when missing. Only a complete image (kImageSize bytes) is written. A bin that is
+// a symbolic link leading out of the configuration folder, or nowhere, is refused.
 Status Save_Bin(const ConfigImage& image, const std::filesystem::path& conf_folder);
 
 // Where Save_Bin writes.

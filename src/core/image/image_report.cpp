@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/text.h"
 #include "image/config_image.h"
 #include "tables/access_fields.h"
 
@@ -104,6 +105,90 @@ constexpr std::array<const char*, 8> kConversionBits = {"little_endian", "float"
 constexpr std::array<const char*, 8> kWriteBits = {"on_change", nullptr, "swap",  "swap_words",
                                                    nullptr,     nullptr, nullptr, nullptr};
 
+// The last byte of the DeviceNet areas a request may use.
+constexpr std::uint32_t kLastAreaByte = 454;
+
+void check_parameters(const ParamBlock& p, std::vector<std::string>& problems) {
+    if (p.baud_rate != 125000 && p.baud_rate != 250000 && p.baud_rate != 500000)
+        problems.push_back("baud rate " + std::to_string(p.baud_rate) + " is not 125000, 250000 or 500000");
+    if (p.node_address > 63)
+        problems.push_back("node address " + std::to_string(p.node_address) + " is outside 0..63");
+    if (p.input_size > kLastAreaByte + 1)
+        problems.push_back("input size " + std::to_string(p.input_size) + " is outside 0..455");
+    if (p.output_size > kLastAreaByte + 1)
+        problems.push_back("output size " + std::to_string(p.output_size) + " is outside 0..455");
+    if (p.input_size_copy != p.input_size)
+        problems.push_back("input size copy " + std::to_string(p.input_size_copy) + " differs from " +
+                           std::to_string(p.input_size));
+    if (p.output_size_copy != p.output_size)
+        problems.push_back("output size copy " + std::to_string(p.output_size_copy) + " differs from " +
+                           std::to_string(p.output_size));
+    if (p.error_check > 1)
+        problems.push_back("Modbus error check " + std::to_string(p.error_check) + " is neither 0 nor 1");
+    if (p.error_check == 1 && (p.start_address < 1 || p.start_address > 445))
+        problems.push_back("start address " + std::to_string(p.start_address) + " is outside 1..445");
+}
+
+// The values of a request in use, against what its function allows.
+void check_request(std::size_t index, const RequestRecord& r, std::vector<std::string>& problems) {
+    const std::string where = "request #" + std::to_string(index) + ": ";
+    std::uint32_t highest_count = 0;
+    bool bits = false;
+    switch (r.function_code) {
+    case FunctionReadCoils:
+    case FunctionReadDiscreteInputs:
+        highest_count = 2000;
+        bits = true;
+        break;
+    case FunctionReadHoldingRegisters:
+    case FunctionReadInputRegisters:
+        highest_count = 125;
+        break;
+    case FunctionWriteSingleCoil:
+        highest_count = 1;
+        bits = true;
+        break;
+    case FunctionWriteSingleRegister:
+        highest_count = 1;
+        break;
+    case FunctionWriteMultipleCoils:
+        highest_count = 1968;
+        bits = true;
+        break;
+    case FunctionWriteMultipleRegisters:
+        highest_count = 123;
+        break;
+    default:
+        problems.push_back(where + "function code " + std::to_string(r.function_code) +
+                           " is not a function the converter serves");
+        return;
+    }
+    const bool read = std::string_view(request_kind(r.function_code)) == "read";
+    if (r.NPoint < 1 || r.NPoint > highest_count)
+        problems.push_back(where + "count " + std::to_string(r.NPoint) + " is outside 1.." +
+                           std::to_string(highest_count) + " for function " +
+                           std::to_string(r.function_code));
+    const std::uint32_t expected_bytes = read ? (bits ? (r.NPoint + 7u) / 8u : 2u * r.NPoint) & 0xFFu : 0u;
+    if (r.byte_count != expected_bytes)
+        problems.push_back(where + "byte count " + std::to_string(r.byte_count) + " is not " +
+                           std::to_string(expected_bytes));
+    const std::uint32_t last_byte =
+        bits ? r.Position + (r.NPoint + r.Bit + 7u) / 8u - 1u : r.Position + 2u * r.NPoint - 1u;
+    if (r.Position > kLastAreaByte)
+        problems.push_back(where + "position " + std::to_string(r.Position) + " is outside 0..454");
+    else if (r.NPoint > 0 && last_byte > kLastAreaByte)
+        problems.push_back(where + "its data end at byte " + std::to_string(last_byte) +
+                           ", past the area's last byte 454");
+    if (r.operation_code >= kOperationCodeCount)
+        problems.push_back(where + "operation code " + std::to_string(r.operation_code) + " is outside 0..8");
+    if (r.conversion_flags & ~(kConversionLittleEndian | kConversionFloat | kConversionSigned))
+        problems.push_back(where + "conversion flags " + hex_byte(r.conversion_flags) + " hold unknown bits");
+    if (r.write_flags & ~(kWriteOnChange | kWriteSwap | kWriteSwapW))
+        problems.push_back(where + "flags " + hex_byte(r.write_flags) + " hold unknown bits");
+    if (r.reserved != 0)
+        problems.push_back(where + "reserved field holds " + hex(r.reserved));
+}
+
 Analysis analyse(std::string_view bytes, std::uint64_t file_size) {
     Analysis a;
     std::string error;
@@ -136,6 +221,10 @@ Analysis analyse(std::string_view bytes, std::uint64_t file_size) {
     if (p.ip_list_address != kIPListDeviceAddress)
         a.problems.push_back("IP list address " + hex(p.ip_list_address) + " is not " +
                              hex(kIPListDeviceAddress));
+    // The checksum covers the parameter block only: the values say whether the rest is sound.
+    check_parameters(p, a.problems);
+    for (std::size_t k = 0; k < a.requests_in_use; ++k)
+        check_request(k, a.image->requests[k], a.problems);
     return a;
 }
 
@@ -212,11 +301,12 @@ ImageReport image_report_text(std::string_view file_label, std::string_view byte
     ImageReport report;
     report.valid = a.problems.empty();
     std::string& out = report.text;
-    out += "File: " + std::string(file_label) + "\n";
+    out += "File: " + shown_text(file_label, 1024) + "\n";
     out += "Size: " + std::to_string(file_size) + " bytes" +
            (file_size == kImageSize ? " (correct)" : " (expected " + std::to_string(kImageSize) + ")") + "\n";
     if (a.problems.empty())
-        out += "Verdict: valid configuration image\n";
+        out += "Verdict: valid configuration image (parameter block checked by its checksum, requests "
+               "and IP list by their values)\n";
     else
         for (const std::string& problem : a.problems)
             out += "Problem: " + problem + "\n";
@@ -303,6 +393,10 @@ ImageReport image_report_json(std::string_view file_label, std::string_view byte
     }
     report.text = top.text() + "\n";
     return report;
+}
+
+std::string image_report_json_error(std::string_view file_label, std::string_view message) {
+    return JsonObject{}.str("file", file_label).boolean("valid", false).str("error", message).text() + "\n";
 }
 
 } // namespace qx

@@ -20,6 +20,9 @@ ImageReport image_report_text(std::string_view file_label, std::string_view byte
 // size parameters{...}, requests[...] (records in use), ip_list[...] (entries in use).
 ImageReport image_report_json(std::string_view file_label, std::string_view bytes, std::uint64_t file_size);
 
+// The JSON object of a file that could not be read: file, valid (false) and error.
+std::string image_report_json_error(std::string_view file_label, std::string_view message);
+
 // Names used by both reports.
 const char* function_code_name(unsigned code);
 const char* operation_code_name(unsigned code);

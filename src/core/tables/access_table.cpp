@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "common/addresses.h"
+#include "common/damaged_file.h"
 #include "common/text.h"
 #include "common/xml.h"
 #include "strings/slots.h"
@@ -22,15 +23,15 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
     const pugi::xml_node list = root.child(element_name);
     if (!list)
         return xml_content_fault(path, std::string("the element ") + element_name + " is missing");
-    for (pugi::xml_node request = list.first_child(); request; request = request.next_sibling()) {
-        // Comments, processing instructions and stray text between the rows are not requests.
-        if (request.type() != pugi::node_element)
-            continue;
+    for (const pugi::xml_node& request : list_rows(list)) {
         if (loaded == rows.row_count()) {
             ++left_out;
             continue;
         }
         const int row = loaded + 1;
+        if (request.type() != pugi::node_element) // the row stays out: the caller empties it
+            return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name + " is " +
+                                               xml_node_kind(request) + ", not a row element");
         const std::array<const char*, kAccessFieldCount> values = access_row_attributes(request);
         for (const AccessFieldInfo& info : access_fields()) {
             const int column = access_column(which, info.field);
@@ -220,6 +221,8 @@ Status Read_Access_Table(const std::filesystem::path& path, AccessTable& table,
     pugi::xml_document doc;
     bool present = false;
     if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
+        return finish(s);
+    if (Status s = require_root_first(path, doc); !s)
         return finish(s);
     const pugi::xml_node root = doc.first_child();
     Status s = read_list(path, root, AccessList::Read, table.read, read_loaded, left_out.read_left_out);

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "common/addresses.h"
+#include "common/damaged_file.h"
 #include "common/xml.h"
 #include "strings/slots.h"
 
@@ -32,20 +33,24 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, DiagnosisList& lis
     bool present = false;
     if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
         return s;
+    if (Status s = require_root_first(path, doc); !s)
+        return s;
     const pugi::xml_node entries = doc.first_child().child(kListElement);
     if (!entries)
         return xml_content_fault(path, std::string("the element ") + kListElement + " is missing");
     int row = 0;
     int extra = 0;
-    for (pugi::xml_node entry = entries.first_child(); entry; entry = entry.next_sibling()) {
-        // Comments, processing instructions and stray text between the rows are not entries.
-        if (entry.type() != pugi::node_element)
-            continue;
+    for (const pugi::xml_node& entry : list_rows(entries)) {
         if (row == kDiagnosisRows) {
             ++extra;
             continue;
         }
         ++row;
+        if (entry.type() != pugi::node_element) {
+            list.rows.clear_row_values(row);
+            return xml_content_fault(path, "row " + std::to_string(row) + " of " + kListElement + " is " +
+                                               xml_node_kind(entry) + ", not a row element");
+        }
         const pugi::xml_attribute ip = entry.attribute("IP_Address");
         const pugi::xml_attribute mnemonic = entry.attribute("Mnemonic");
         if (!ip || !mnemonic)
