@@ -12,6 +12,7 @@
 #include "image/config_image.h"
 #include "image/image_report.h"
 #include "image_test_support.h"
+#include "json_checker.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -422,118 +423,6 @@ TEST(ImageReport, ValuesOutsideTheirRangesAreProblemsEvenWithAMatchingChecksum) 
     }
 }
 
-// A small JSON checker: true when `text` is one JSON value (RFC 8259) in valid UTF-8, nothing after it
-// but blanks.
-class JsonChecker {
-public:
-    explicit JsonChecker(std::string_view text) : t_(text) {}
-    bool valid() {
-        if (!utf8())
-            return false;
-        blanks();
-        if (!value())
-            return false;
-        blanks();
-        return i_ == t_.size();
-    }
-
-private:
-    bool utf8() const {
-        for (std::size_t i = 0; i < t_.size();) {
-            const auto c = qx::utf8_char_at(t_, i);
-            if (!c)
-                return false;
-            i += c->length;
-        }
-        return true;
-    }
-    void blanks() {
-        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t'))
-            ++i_;
-    }
-    bool literal(std::string_view word) {
-        if (t_.substr(i_, word.size()) != word)
-            return false;
-        i_ += word.size();
-        return true;
-    }
-    bool string() {
-        if (!literal("\""))
-            return false;
-        while (i_ < t_.size()) {
-            const auto c = static_cast<unsigned char>(t_[i_++]);
-            if (c == '"')
-                return true;
-            if (c < 0x20)
-                return false;
-            if (c == '\\') {
-                if (i_ >= t_.size())
-                    return false;
-                const char e = t_[i_++];
-                if (e == 'u') {
-                    for (int k = 0; k < 4; ++k)
-                        if (i_ >= t_.size() || !std::isxdigit(static_cast<unsigned char>(t_[i_++])))
-                            return false;
-                } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-                    return false;
-                }
-            }
-        }
-        return false;
-    }
-    bool number() {
-        const std::size_t start = i_;
-        if (i_ < t_.size() && t_[i_] == '-')
-            ++i_;
-        while (i_ < t_.size() && (std::isdigit(static_cast<unsigned char>(t_[i_])) || t_[i_] == '.' ||
-                                  t_[i_] == 'e' || t_[i_] == 'E' || t_[i_] == '+' || t_[i_] == '-'))
-            ++i_;
-        return i_ > start;
-    }
-    bool value() {
-        blanks();
-        if (i_ >= t_.size())
-            return false;
-        const char c = t_[i_];
-        if (c == '"')
-            return string();
-        if (c == '{' || c == '[') {
-            const char close = c == '{' ? '}' : ']';
-            ++i_;
-            blanks();
-            if (literal(std::string_view(&close, 1)))
-                return true;
-            for (;;) {
-                if (c == '{') {
-                    blanks();
-                    if (!string())
-                        return false;
-                    blanks();
-                    if (!literal(":"))
-                        return false;
-                }
-                if (!value())
-                    return false;
-                blanks();
-                if (literal(std::string_view(&close, 1)))
-                    return true;
-                if (!literal(","))
-                    return false;
-            }
-        }
-        if (c == 't')
-            return literal("true");
-        if (c == 'f')
-            return literal("false");
-        if (c == 'n')
-            return literal("null");
-        return number();
-    }
-
-    std::string_view t_;
-    std::size_t i_ = 0;
-};
-
 TEST(ImageReport, AwkwardFileNamesGiveValidJsonAndOneTextLine) {
     auto image = reset_image();
     image->serialise();
@@ -552,12 +441,12 @@ TEST(ImageReport, AwkwardFileNamesGiveValidJsonAndOneTextLine) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const qx::ImageReport json = qx::image_report_json(name, image->bytes(), image->length());
-        EXPECT_TRUE(JsonChecker(json.text).valid()) << json.text;
+        EXPECT_TRUE(qx::test::JsonChecker(json.text).valid()) << json.text;
         const std::string error = qx::image_report_json_error(name, "Cannot read the file: " + name);
-        EXPECT_TRUE(JsonChecker(error).valid()) << error;
+        EXPECT_TRUE(qx::test::JsonChecker(error).valid()) << error;
         // A bad image's object is valid too.
         const qx::ImageReport bad = qx::image_report_json(name, "", 12);
-        EXPECT_TRUE(JsonChecker(bad.text).valid()) << bad.text;
+        EXPECT_TRUE(qx::test::JsonChecker(bad.text).valid()) << bad.text;
 
         // In the text report the name stays on its one line, with no control character.
         const qx::ImageReport text = qx::image_report_text(name, image->bytes(), image->length());
@@ -569,10 +458,10 @@ TEST(ImageReport, AwkwardFileNamesGiveValidJsonAndOneTextLine) {
         EXPECT_EQ(first_line.find("\xC2\x9B"), std::string::npos) << first_line;
     }
     // The checker itself tells broken JSON.
-    EXPECT_FALSE(JsonChecker("{\"a\":\"x\ny\"}").valid());
-    EXPECT_FALSE(JsonChecker("{\"a\":\"caf\xE9\"}").valid());
-    EXPECT_FALSE(JsonChecker("{\"a\":1,}").valid());
-    EXPECT_TRUE(JsonChecker("{\"a\":[1,\"\\u00e9\",true,null]}").valid());
+    EXPECT_FALSE(qx::test::JsonChecker("{\"a\":\"x\ny\"}").valid());
+    EXPECT_FALSE(qx::test::JsonChecker("{\"a\":\"caf\xE9\"}").valid());
+    EXPECT_FALSE(qx::test::JsonChecker("{\"a\":1,}").valid());
+    EXPECT_TRUE(qx::test::JsonChecker("{\"a\":[1,\"\\u00e9\",true,null]}").valid());
 }
 
 TEST(ShownText, EscapesControlsAndCutsLongValues) {

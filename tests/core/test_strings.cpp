@@ -113,7 +113,7 @@ std::set<int> slots_with_text() {
     range(1232, 1246);
     range(1248, 1250);
     range(1400, 1478);
-    range(1480, 1489);
+    range(1480, 1497);
     range(1500, 1525);
     return s;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "../core/json_checker.h"
 #include "e2e_support.h"
 
 namespace {
@@ -165,6 +166,44 @@ TEST(CliHostile, AFailedWriteToStandardOutputFailsEveryVerb) {
         EXPECT_NE(read_all(err).find("cannot write to standard output: No space left on device"),
                   std::string::npos)
             << read_all(err);
+    }
+#endif
+}
+
+TEST(CliHostile, DumpOfAwkwardFileNames) {
+#ifdef _WIN32
+    GTEST_SKIP() << "these names are not allowed on Windows";
+#else
+    TempDir scratch;
+    const fs::path conf = scratch.path() / "conf";
+    fs::create_directories(conf);
+    fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+    ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
+    const std::string bank = read_all(conf / "bin" / "bank.bin");
+    for (const std::string name :
+         {"line\nFile: forged\n\"quoted\".bin", "latin-1 caf\xE9.bin", "escape \x1B[2J and tab\t.bin"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = scratch.path() / name;
+        write_all(file, bank);
+        const RunResult json = run_qxcfg({"dump", file.string(), "--json"});
+        EXPECT_EQ(json.status, 0) << json.err;
+        EXPECT_TRUE(qx::test::JsonChecker(json.out).valid()) << json.out;
+
+        const RunResult text = run_qxcfg({"dump", file.string()});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(text.out.find("\nFile: forged"), std::string::npos) << text.out;
+        const std::string first_line = text.out.substr(0, text.out.find('\n'));
+        for (const char c : first_line)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << first_line;
+
+        // A name that cannot be read gives a valid JSON error object as well.
+        const fs::path missing = scratch.path() / (name + ".missing");
+        const RunResult failed = run_qxcfg({"dump", missing.string(), "--json"});
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_TRUE(qx::test::JsonChecker(failed.out).valid()) << failed.out;
+        EXPECT_NE(failed.out.find(R"("valid":false,"error":"Cannot read the file)"), std::string::npos)
+            << failed.out;
+        EXPECT_NE(failed.err.find("No such file or directory"), std::string::npos) << failed.err;
     }
 #endif
 }

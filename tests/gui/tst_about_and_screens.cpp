@@ -11,6 +11,7 @@
 
 #include "gui_test_support.h"
 #include "settings/UParGen.h"
+#include "settings/par_gen.h"
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
@@ -19,9 +20,11 @@
 #include "shell/version.h"
 #include "tables/UDiagnosisModbusTCPMaster.h"
 #include "tables/USetAccessTCP.h"
+#include "tables/access_map.h"
 #include "tables/access_table.h"
 #include "tables/diagnosis_list.h"
 #include "tables/grid_view.h"
+#include "tables/row_table_model.h"
 #include "update/UBoot.h"
 #include "widgets/look.h"
 #include "widgets/qt_text.h"
@@ -265,6 +268,12 @@ private slots:
             list.rows.set_cell(r, 2, "Slave " + std::to_string(r));
         }
         QVERIFY(qx::Write_Diagnosis_List(p.shell.state.Diagnosis_File, list));
+        // The error report on, within a shortened input area, for the map.
+        qx::ParGenRecord settings;
+        settings[qx::ParGenField::DNet_NB_IN] = "120";
+        settings[qx::ParGenField::DNet_En_Mod_Error] = "1";
+        settings[qx::ParGenField::DNet_Start_Add] = "100";
+        QVERIFY(qx::write_pargen(p.shell.state.ParGen_File, settings));
 
         auto* access = p.shell.windows.find_as<TFSetAccessTCP>(WindowId::SetAccess);
         auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
@@ -276,6 +285,14 @@ private slots:
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_read"));
         access->select_request(qx::AccessList::Write, 2);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_write"));
+        // The map after an edit that puts read row 3 over row 2's bytes.
+        qx::gui::RowTableModel* model = access->ACG_Modbus_Read->grid_model();
+        QVERIFY(model->setData(
+            model->index(2, qx::access_column(qx::AccessList::Read, qx::AccessField::Position) - 1),
+            QStringLiteral("12")));
+        access->PageControl1->setCurrentWidget(access->TS_Map);
+        QVERIFY(access->TS_Map->report().has_errors());
+        qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_map"));
         access->hide();
         diagnosis->show();
         QVERIFY(diagnosis->isVisible() && QTest::qWaitForWindowExposed(diagnosis));

@@ -5,8 +5,12 @@
 namespace qx {
 
 bool ipv4_text_check(std::string_view text) {
+    return ipv4_text_value(text).has_value();
+}
+
+std::optional<std::uint32_t> ipv4_text_value(std::string_view text) {
     if (text.empty())
-        return false;
+        return std::nullopt;
     std::string_view rest = text;
     std::array<std::string_view, 4> parts;
     for (int k = 0; k < 3; ++k) {
@@ -19,10 +23,14 @@ bool ipv4_text_check(std::string_view text) {
         }
     }
     parts[3] = rest;
-    for (auto part : parts)
-        if (!in_range(part, 0, 255))
-            return false;
-    return true;
+    std::uint32_t value = 0;
+    for (auto part : parts) {
+        const std::int32_t octet = parse_int_or(part, -1);
+        if (octet < 0 || octet > 255)
+            return std::nullopt;
+        value = value << 8 | static_cast<std::uint32_t>(octet);
+    }
+    return value;
 }
 
 std::array<std::string, 4> split_address_for_compile(std::string_view text) {

@@ -2,6 +2,7 @@
 // The three rules by which dotted IPv4 text is read. They differ on purpose in trimming and in
 // what a bad part gives; each caller uses exactly its own.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace qx {
 // Table dialogs: the text is used untrimmed; exactly three dots and four parts, each converting by
 // parse_int to 0..255. Blanks pass only where parse_int takes them: in front of a part's digits.
 bool ipv4_text_check(std::string_view text);
+// The same rule giving the address a.b.c.d as a * 2^24 + b * 2^16 + c * 2^8 + d, or nothing when the
+// text fails it.
+std::optional<std::uint32_t> ipv4_text_value(std::string_view text);
 
 // Image compiler: three times, the part before the first "." (empty when there is none), trimmed,
 // then the rest after it (all of it when there is none), trimmed; the fourth part is what remains.

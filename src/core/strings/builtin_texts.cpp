@@ -282,6 +282,18 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1487, "Export CSV..."},
     {1488, "Import CSV..."},
     {1489, "Import CSV"},
+    {1490, "Map"},
+    {1491, "Byte "},
+    {1492, "Modbus error report (the 64-bit error map, 8 bytes from Start Address DeviceNet)"},
+    {1493, "Past Number Byte IN / Out: the DeviceNet master does not see this byte"},
+    {1494, "DeviceNet input area (Modbus Read), Number Byte IN "},
+    {1495, "DeviceNet output area (Modbus Write), Number Byte Out "},
+    {1496,
+     "Each request's bits in its row's colour, bit 0 at the left of each byte. Red: bits used twice, "
+     "past Number Byte IN / Out or over the error report. Grey: past Number Byte IN / Out. Hatched: the "
+     "Modbus error report, read as the 64-bit error map 8 bytes from Start Address DeviceNet. Click a "
+     "byte or a finding to select its rows."},
+    {1497, "No findings: no overlaps, nothing past the limits, no repeated requests."},
     // Error / Diagnosis
     {1500, "Errors / Diagnosis"},
     {1501, "Errors / Diagnosis for each IP Address"},

@@ -197,6 +197,15 @@ inline constexpr int kSaveAnyway = 1478;
 inline constexpr int kMenuCopy = 1480; // then paste, delete, undo, redo
 inline constexpr int kPasteCutOff = 1485;
 inline constexpr int kEditStep = 1486; // then export CSV, import CSV, the import's undo step
+// The Map tab: its caption, the tooltip's words, the area titles, the legend, an empty review.
+inline constexpr int kMapTab = 1490;
+inline constexpr int kMapByte = 1491;
+inline constexpr int kMapErrorReport = 1492;
+inline constexpr int kMapPastLimit = 1493;
+inline constexpr int kMapInputTitle = 1494;
+inline constexpr int kMapOutputTitle = 1495;
+inline constexpr int kMapLegend = 1496;
+inline constexpr int kMapNoFindings = 1497;
 } // namespace set_access
 
 namespace diagnosis {

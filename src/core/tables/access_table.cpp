@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "strings/slots.h"
+#include "tables/byte_map.h"
 
 namespace qx {
 
@@ -154,10 +155,9 @@ std::optional<RowFailure> check_request(const RowTable& rows, AccessList which, 
         return fail(rules.bit, F::Bit);
 
     // Position and NPoint passed their ranges; Bit may hold any number a file gives, so 64 bits.
-    const std::int64_t position = parse_int_or(text(F::Position), -1);
-    const std::int64_t npoint = parse_int_or(text(F::NPoint), -1);
-    const std::int64_t last_byte =
-        bit_type ? position + (npoint + parse_int_or(text(F::Bit), 0) - 1) / 8 : position + 2 * npoint - 1;
+    const std::int64_t last_byte = request_span(bit_type, parse_int_or(text(F::Position), -1),
+                                                parse_int_or(text(F::NPoint), -1), text(F::Bit))
+                                       .last_byte;
     if (last_byte > last_position)
         return fail(rules.span, F::Position);
 

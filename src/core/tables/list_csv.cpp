@@ -1,5 +1,7 @@
 #include "tables/list_csv.h"
 
+#include "common/text.h"
+
 #include "tables/access_fields.h"
 #include "tables/csv.h"
 #include "tables/diagnosis_list.h"
@@ -84,10 +86,11 @@ Status import_list_csv(std::string_view text, TableList list, RowTable& rows) {
         while (k < columns.size() && name != columns[k].name)
             ++k;
         if (k == columns.size())
-            return csv_line_fault(header.line, "unknown column \"" + name + "\"; the columns of the " +
-                                                   table_list_name(list) + " are " + column_names(columns));
+            return csv_line_fault(header.line, "unknown column \"" + shown_text(name) +
+                                                   "\"; the columns of the " + table_list_name(list) +
+                                                   " are " + column_names(columns));
         if (present[k])
-            return csv_line_fault(header.line, "the column \"" + name + "\" appears twice");
+            return csv_line_fault(header.line, "the column \"" + shown_text(name) + "\" appears twice");
         present[k] = true;
         source[f] = &columns[k];
     }

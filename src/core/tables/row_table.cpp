@@ -13,6 +13,8 @@ RowTable::RowTable(int rows, int value_columns)
 
 void RowTable::set_cell(int row, int column, std::string_view text) {
     std::string& cell = cells_[index(row, column)];
+    if (column > 0 && !text.empty())
+        last_row_used_ = std::max(last_row_used_, row);
     if (text.data() >= cell.data() && text.data() <= cell.data() + cell.size())
         cell = std::string(text); // a part of the cell itself
     else
@@ -22,6 +24,7 @@ void RowTable::set_cell(int row, int column, std::string_view text) {
 void RowTable::clear_values() {
     for (int r = 1; r <= rows_; ++r)
         clear_row_values(r);
+    last_row_used_ = 0;
 }
 
 void RowTable::clear_row_values(int row) {
@@ -30,6 +33,9 @@ void RowTable::clear_row_values(int row) {
 }
 
 void RowTable::swap_row_values(int row_a, int row_b) {
+    // Two rows past the last used one are both empty and stay so.
+    if (std::min(row_a, row_b) <= last_row_used_)
+        last_row_used_ = std::max({last_row_used_, row_a, row_b});
     for (int c = 1; c <= columns_; ++c)
         cells_[index(row_a, c)].swap(cells_[index(row_b, c)]);
 }
@@ -42,16 +48,22 @@ int RowTable::list_end() const {
 }
 
 int RowTable::rows_after_end_with_data() const {
-    int count = 0;
-    for (int r = list_end() + 1; r <= rows_; ++r) {
+    return static_cast<int>(rows_after_end_holding_data().size());
+}
+
+std::vector<int> RowTable::rows_after_end_holding_data() const {
+    std::vector<int> rows;
+    for (int r = list_end() + 1; r <= last_row_used_; ++r) {
         for (int c = 1; c <= columns_; ++c) {
-            if (!trim(cell(r, c)).empty()) {
-                ++count;
+            // Most cells after the end are empty: skip them without a call.
+            const std::string& text = cells_[index(r, c)];
+            if (!text.empty() && !trim(text).empty()) {
+                rows.push_back(r);
                 break;
             }
         }
     }
-    return count;
+    return rows;
 }
 
 void Insert_Row(int a, RowTable& grid) {

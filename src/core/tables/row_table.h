@@ -40,8 +40,13 @@ public:
     // Rows after the list end with at least one cell holding more than blanks: neither checked nor
     // saved, so they are never dropped without asking.
     int rows_after_end_with_data() const;
+    // The same rows, in order.
+    std::vector<int> rows_after_end_holding_data() const;
 
-    bool operator==(const RowTable&) const = default;
+    // Equal cells; how the rows came to be filled does not count.
+    bool operator==(const RowTable& other) const {
+        return rows_ == other.rows_ && columns_ == other.columns_ && cells_ == other.cells_;
+    }
 
 private:
     std::size_t index(int row, int column) const {
@@ -52,6 +57,9 @@ private:
     int rows_;
     int columns_;
     std::vector<std::string> cells_; // row by row, columns 0..columns_
+    // No row after this one holds a value: the scan for rows after the list end stops here instead of
+    // reading every cell of a 2000-row list (a fifth of the whole review of a full configuration).
+    int last_row_used_ = 0;
 };
 
 // Moves the values of rows a..N-1 one row down and empties row a (columns 1 and up); the values of

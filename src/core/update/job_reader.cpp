@@ -35,10 +35,10 @@ public:
     void fail(const std::string& element, const std::string& fault) {
         if (!failed())
             error_ =
-                "The update job \"" + path_text(file_) + "\" cannot be used: " + element + " " + fault + ".";
+                "The update job \"" + shown_path(file_) + "\" cannot be used: " + element + " " + fault + ".";
     }
     void fail_value(const std::string& element, std::string_view value, const std::string& expected) {
-        fail(element, "is \"" + std::string(value) + "\"; expected " + expected);
+        fail(element, "is \"" + shown_text(value) + "\"; expected " + expected);
     }
 
     // The trimmed text of a child element; a missing element (or one holding elements) is a fault.
@@ -197,7 +197,7 @@ void read_operation(Checker& check, const pugi::xml_node& node, const std::strin
                        static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, kFlashSize + 1))))
             return true;
         check.fail(where + "/Ope_FileName",
-                   "names \"" + path_text(op.file) + "\" of " + std::to_string(size) + " bytes; at " +
+                   "names \"" + shown_path(op.file) + "\" of " + std::to_string(size) + " bytes; at " +
                        hex32(op.start_address) + " the " + op.bank_name() + " area holds at most " +
                        std::to_string(area.end() - op.start_address) + " bytes");
         return false;
@@ -212,7 +212,7 @@ void read_operation(Checker& check, const pugi::xml_node& node, const std::strin
         return;
     }
     if (bytes.empty()) {
-        check.fail(where + "/Ope_FileName", "names the empty file \"" + path_text(op.file) + "\"");
+        check.fail(where + "/Ope_FileName", "names the empty file \"" + shown_path(op.file) + "\"");
         return;
     }
     if (!fits(bytes.size()))
@@ -230,7 +230,7 @@ Status parse_updater_job(const std::filesystem::path& job_file, std::string_view
     Checker check(job_file);
     const pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != "Ethernet_Update") {
-        check.fail("the root element", "is \"" + std::string(root.name()) + "\"; expected Ethernet_Update");
+        check.fail("the root element", "is \"" + shown_text(root.name()) + "\"; expected Ethernet_Update");
         return check.status();
     }
     if (const auto version = check.text(root, "", "Version"); version && *version != "1000")

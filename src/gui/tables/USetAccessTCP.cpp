@@ -6,8 +6,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "settings/par_gen.h"
 #include "shell/app_state.h"
 #include "strings/slots.h"
+#include "tables/access_map.h"
+#include "tables/diagnosis_list.h"
 #include "tables/grid_csv.h"
 #include "tables/grid_layout.h"
 #include "tables/grid_view.h"
@@ -74,6 +77,10 @@ void TFSetAccessTCP::FormCreate() {
     }
     new GridCsv(ACG_Modbus_Read, TableList::Read, ctx_.messages);
     new GridCsv(ACG_Modbus_Write, TableList::Write, ctx_.messages);
+    TS_Map = new AccessMapPage;
+    PageControl1->addTab(TS_Map, QString());
+    TS_Map->follow(ACG_Modbus_Read->grid_model(), ACG_Modbus_Write->grid_model());
+    connect(TS_Map, &AccessMapPage::requests_selected, this, &TFSetAccessTCP::select_requests);
     PageControl1->setCurrentWidget(TS_Modbus_Read);
 
     Btn_OK = new StyledButton(Glyph::Ok, button_panel());
@@ -93,6 +100,12 @@ void TFSetAccessTCP::FormCreate() {
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(Btn_DelRow, &QAbstractButton::clicked, this, &TFSetAccessTCP::Btn_DelRow_Click);
     connect(Btn_InsRow, &QAbstractButton::clicked, this, &TFSetAccessTCP::Btn_InsRowClick);
+    // Rows are inserted and deleted in a list, not on the map.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        const bool on_list = PageControl1->currentWidget() != TS_Map;
+        Btn_DelRow->setEnabled(on_list);
+        Btn_InsRow->setEnabled(on_list);
+    });
 
     set_client_size(kClientWidth, kClientHeight);
     Set_Lang();
@@ -117,6 +130,8 @@ void TFSetAccessTCP::Set_Lang() {
     Btn_InsRow->setText(text_of(t, s::kInsertRow));
     PageControl1->setTabText(0, text_of(t, s::kReadTab));
     PageControl1->setTabText(1, text_of(t, s::kWriteTab));
+    PageControl1->setTabText(2, text_of(t, s::kMapTab));
+    TS_Map->set_texts(t);
     const GridTexts texts = grid_texts(t, s::kMenuCopy, s::kEditStep, s::kInsertRow, s::kDeleteRow);
     for (GridView* grid : {ACG_Modbus_Read, ACG_Modbus_Write}) {
         const GridLayout& layout = grid->grid_layout();
@@ -152,6 +167,13 @@ bool TFSetAccessTCP::FormShow() {
         grid->horizontalScrollBar()->setValue(0);
         grid->setCurrentIndex(grid->grid_model()->index(0, 0));
     }
+    // The map places the requests against the saved settings and diagnosis list; a file that cannot
+    // be read counts with its defaults here, its own window reports it.
+    ParGenRecord settings;
+    (void)read_pargen(ctx_.state.ParGen_File, settings);
+    DiagnosisList diagnosis;
+    (void)Read_Diagnosis_List(ctx_.state.Diagnosis_File, diagnosis);
+    TS_Map->set_configuration(table_.get(), settings, diagnosis);
     if (!read &&
         !ask_open_rows_read(ctx_.messages, message_parent(), read.error, t[slot::set_access::kOpenRowsRead]))
         return false;
@@ -180,6 +202,17 @@ void TFSetAccessTCP::select_request(AccessList list, int row) {
     PageControl1->setCurrentWidget(list == AccessList::Read ? TS_Modbus_Read : TS_Modbus_Write);
     grid(list)->select_row(row);
     grid(list)->setFocus();
+}
+
+void TFSetAccessTCP::select_requests(AccessList list, const std::vector<int>& rows) {
+    if (rows.empty())
+        return;
+    select_request(list, rows.front());
+    GridView* g = grid(list);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i] >= 1 && rows[i] <= g->grid_model()->rowCount())
+            g->selectionModel()->select(g->grid_model()->index(rows[i] - 1, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 bool TFSetAccessTCP::Controllo_dati() {

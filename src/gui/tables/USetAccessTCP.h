@@ -4,6 +4,7 @@
 // request and rewrites the file; Cancel and the close box discard.
 #include <QStringListModel>
 #include <memory>
+#include <vector>
 
 #include "shell/shell_context.h"
 #include "shell/window_registry.h"
@@ -14,6 +15,7 @@ class QTabWidget;
 
 namespace qx::gui {
 
+class AccessMapPage;
 class GridView;
 class StyledButton;
 
@@ -37,6 +39,8 @@ public:
     // The grid of one list, and a way to point at one request from elsewhere (shows its tab).
     GridView* grid(AccessList list) const;
     void select_request(AccessList list, int row);
+    // Shows the list's tab with these rows selected, the first one current.
+    void select_requests(AccessList list, const std::vector<int>& rows);
     // The table the grids show; null before the first showing.
     const AccessTable* table() const { return table_.get(); }
 
@@ -48,6 +52,9 @@ public:
     QWidget* TS_Modbus_Write;
     GridView* ACG_Modbus_Read;
     GridView* ACG_Modbus_Write;
+    // The third tab: both DeviceNet areas as the two lists fill them, and the review of the whole
+    // configuration, following the grids as they are edited.
+    AccessMapPage* TS_Map;
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
     StyledButton* Btn_DelRow;

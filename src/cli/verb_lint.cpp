@@ -1,0 +1,98 @@
+// qxcfg lint / map: the review of a whole configuration and the picture of its DeviceNet areas.
+#include <iostream>
+#include <memory>
+
+#include "common/file_io.h"
+#include "image/compiler.h"
+#include "settings/par_gen.h"
+#include "tables/access_table.h"
+#include "tables/byte_map_svg.h"
+#include "tables/diagnosis_list.h"
+#include "tables/lint.h"
+#include "verbs.h"
+
+namespace {
+
+constexpr const char* kLintUsage =
+    "qxcfg lint DIR [--json]   review DIR's configuration as a whole: data that overlaps, lies past\n"
+    "  Number Byte IN / Out or over the error report, repeated requests, rows left out after a gap,\n"
+    "  slaves missing from or never polled for the diagnosis list; one line per finding (--json: one\n"
+    "  object); exit 1 when any finding is an error";
+constexpr const char* kMapUsage =
+    "qxcfg map DIR --svg FILE  draw DIR's DeviceNet input and output areas, the bytes and bits each\n"
+    "  request uses, as an SVG picture into FILE";
+
+struct Configuration {
+    std::unique_ptr<qx::AccessTable> table = std::make_unique<qx::AccessTable>();
+    qx::ParGenRecord settings;
+    qx::DiagnosisList diagnosis;
+};
+
+// The DIR argument left in `args`, and its three files read as the editing windows read them; a
+// file that cannot be read is reported. Gives the verb's exit status on failure, else kExitOk.
+int load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
+                       Configuration& c) {
+    using namespace qx::cli;
+    const FolderArgument argument = folder_argument(args, verb, usage);
+    if (argument.exit_code != kExitOk)
+        return argument.exit_code;
+    const qx::CompileSources files = qx::CompileSources::in_folder(argument.folder);
+    for (const qx::Status& s : {qx::read_pargen(files.ParGen_File, c.settings),
+                                qx::Read_Access_Table(files.ModbusTCPM_SetAccess_File, *c.table),
+                                qx::Read_Diagnosis_List(files.Diagnosis_File, c.diagnosis)}) {
+        if (!s) {
+            std::cerr << "qxcfg " << verb << ": " << s.error << "\n";
+            return kExitFailure;
+        }
+    }
+    return kExitOk;
+}
+
+int run_lint(const std::vector<std::string>& args) {
+    using namespace qx::cli;
+    std::vector<std::string> rest;
+    bool json = false;
+    for (const std::string& a : args) {
+        if (a == "--json")
+            json = true;
+        else
+            rest.push_back(a);
+    }
+    Configuration c;
+    if (const int status = load_configuration(rest, "lint", kLintUsage, c); status != kExitOk)
+        return status;
+    const qx::LintReport report = qx::lint_configuration(*c.table, c.settings, c.diagnosis);
+    std::cout << (json ? qx::lint_json(report) : qx::lint_text(report));
+    return report.has_errors() ? kExitFailure : kExitOk;
+}
+
+int run_map(const std::vector<std::string>& args) {
+    using namespace qx::cli;
+    std::vector<std::string> rest;
+    std::filesystem::path svg;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--svg") {
+            if (i + 1 == args.size() || args[i + 1].empty() || !svg.empty())
+                return usage_error(kMapUsage);
+            svg = args[++i];
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    if (svg.empty())
+        return usage_error(kMapUsage);
+    Configuration c;
+    if (const int status = load_configuration(rest, "map", kMapUsage, c); status != kExitOk)
+        return status;
+    const qx::ConfigurationLayout layout = qx::layout_configuration(*c.table, c.settings);
+    if (const qx::Status s = qx::save_file_atomic(svg, qx::byte_map_svg(layout)); !s) {
+        std::cerr << "qxcfg map: " << s.error << "\n";
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+const qx::cli::VerbRegistration kLintRegistration{{"lint", kLintUsage, &run_lint}};
+const qx::cli::VerbRegistration kMapRegistration{{"map", kMapUsage, &run_map}};
+
+} // namespace
