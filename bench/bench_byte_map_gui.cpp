@@ -1,7 +1,8 @@
 // The Map tab of the Set Access window after an edit, on a full configuration (1024 requests, 64
 // addresses): the review recomputed, the findings listed and the map painted, as the tab does once
-// per burst of edits. Beside it the floor: the same widget painted without recomputing anything.
-// The time after an edit is what a user waits for; it must stay far below what the eye notices.
+// per burst of edits. Beside it the floor: the same map painted without recomputing anything. The
+// time after an edit is what a user waits for; it must stay far below what the eye notices (a frame,
+// 16 ms).
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +40,8 @@ void BM_Map_After_Edit(benchmark::State& state) {
         moved = !moved;
         rows.set_cell(1, position, moved ? "1" : first);
         map.refresh();
+        // Painted into an image: the offscreen platform paints no window that is not exposed.
+        benchmark::DoNotOptimize(map.map_view()->grab());
     }
     rows.set_cell(1, position, first);
 }
@@ -47,7 +50,7 @@ BENCHMARK(BM_Map_After_Edit)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Floor_Paint_Map(benchmark::State& state) {
     gui::AccessMapPage& map = page();
     for (auto _ : state)
-        map.map_view()->repaint();
+        benchmark::DoNotOptimize(map.map_view()->grab());
 }
 BENCHMARK(BM_Floor_Paint_Map)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -56,5 +59,5 @@ BENCHMARK(BM_Floor_Paint_Map)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return qx::bench::run_with_ratios(argc, argv, {{"BM_Map_After_Edit", "BM_Floor_Paint_Map", 3.0}});
+    return qx::bench::run_with_ratios(argc, argv, {{"BM_Map_After_Edit", "BM_Floor_Paint_Map", 1.5}});
 }

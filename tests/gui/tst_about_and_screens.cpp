@@ -290,6 +290,7 @@ private slots:
         QVERIFY(model->setData(
             model->index(2, qx::access_column(qx::AccessList::Read, qx::AccessField::Position) - 1),
             QStringLiteral("12")));
+        access->resize(1180, 720); // room for the whole input area
         access->PageControl1->setCurrentWidget(access->TS_Map);
         QVERIFY(access->TS_Map->report().has_errors());
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_map"));

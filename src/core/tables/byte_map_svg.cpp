@@ -139,10 +139,11 @@ std::string byte_map_svg(const ConfigurationLayout& layout) {
     key(kLeft, kOutside, "past Number Byte IN / Out");
     key(kLeft + 200, "url(#hatch)", "Modbus error report: 8 bytes from Start Address DeviceNet (input area)");
     y += box + 8;
-    body += text_at(
-        kLeft, y + 10,
-        "Each byte shows bits 0 to 7 from left to right. The error report is read as the 64-bit error map "
-        "of the diagnosis list placed at Start Address DeviceNet.");
+    body += text_at(kLeft, y + 10, "Each byte shows bits 0 to 7 from left to right.");
+    y += 16;
+    body += text_at(kLeft, y + 10,
+                    "The error report is read as the 64-bit error map of the diagnosis list, placed at Start "
+                    "Address DeviceNet.");
     y += 24;
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
