@@ -10,6 +10,14 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h, which it needs
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#endif
+
 #include "common/text.h"
 #include "shell/version.h"
 #include "verbs.h"
@@ -80,6 +88,30 @@ std::string usage_text() {
 } // namespace qx::cli
 
 namespace {
+
+// The arguments as UTF-8. Windows hands main() its ANSI code page, which cannot hold every name a
+// folder may have, so there they are taken from the wide command line.
+std::vector<std::string> utf8_arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    std::vector<std::string> args;
+#ifdef _WIN32
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
+        if (size > 1)
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
+        args.push_back(std::move(arg));
+    }
+    LocalFree(wide);
+    // The same bytes on every system: LF line ends, UTF-8 as it is.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#else
+    args.assign(argv + 1, argv + argc);
+#endif
+    return args;
+}
 
 int run_verb(const std::vector<std::string>& args) {
     using namespace qx::cli;
@@ -165,7 +197,7 @@ int main(int argc, char** argv) {
     int code = kExitFailure;
     // Exhausted memory or any other exception ends the run with a message, never with terminate().
     try {
-        code = run_verb(std::vector<std::string>(argv + 1, argv + argc));
+        code = run_verb(utf8_arguments(argc, argv));
     } catch (const std::bad_alloc&) {
         std::cerr << "qxcfg: out of memory\n";
         return kExitFailure;

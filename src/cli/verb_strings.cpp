@@ -5,11 +5,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "common/file_io.h"
 #include "common/text.h"
 #include "strings/string_table.h"
@@ -64,9 +59,6 @@ int run(const std::vector<std::string>& args) {
         qx::apply_language_text(table, bytes);
     }
 
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY); // the bytes exactly, LF line ends
-#endif
     std::string out;
     if (template_wanted) {
         // A UTF-8 byte-order mark, so that "¶" reads back the same where files default to ANSI.

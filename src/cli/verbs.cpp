@@ -19,7 +19,7 @@ FolderArgument folder_argument(const std::vector<std::string>& args, const char*
         result.exit_code = usage_error(usage);
         return result;
     }
-    result.folder = args[0];
+    result.folder = path_from_utf8(args[0]);
     std::error_code ec;
     if (!std::filesystem::is_directory(result.folder, ec)) {
         std::cerr << "qxcfg " << verb << ": \"" << shown_path(result.folder) << "\" is not a folder\n";

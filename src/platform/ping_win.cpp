@@ -1,5 +1,4 @@
 // ICMP echo on Windows through the system's ICMP helper API.
-#define WIN32_LEAN_AND_MEAN
 // The order of these headers matters: each needs the ones before it.
 #include <winsock2.h>
 

@@ -1,7 +1,6 @@
 // Starting a program and waiting for it, Windows: the shell's execute service (default verb, no
 // working folder, so the program inherits ours), then the process's exit code read every 10 ms until
 // it is no longer STILL_ACTIVE or the time-out passes. No window messages are processed meanwhile.
-#define WIN32_LEAN_AND_MEAN
 // shellapi.h needs windows.h first.
 #include <windows.h>
 

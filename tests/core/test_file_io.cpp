@@ -45,8 +45,8 @@ TEST(AtomicSave, FailureLeavesOldFileWholeAndNamesFileAndReason) {
 }
 
 TEST(AtomicSave, ReadOnlyFolderKeepsOldFile) {
-    if (qx::test::running_as_root())
-        GTEST_SKIP() << "root ignores folder permissions";
+    if (const char* why = qx::test::permission_bits_ignored())
+        GTEST_SKIP() << why;
     qx::test::TempDir dir;
     const fs::path file = dir.path() / "a.xml";
     qx::test::write_all(file, "old");
@@ -191,8 +191,8 @@ TEST(SaveBin, BinFolderMustStayInsideTheConfiguration) {
 }
 
 TEST(SaveBin, AFolderThatCannotBeCreatedGivesTheReason) {
-    if (qx::test::running_as_root())
-        GTEST_SKIP() << "root ignores folder permissions";
+    if (const char* why = qx::test::permission_bits_ignored())
+        GTEST_SKIP() << why;
     qx::test::TempDir dir;
     qx::ConfigImage image;
     image.serialise();

@@ -247,7 +247,7 @@ TEST(SaveBin, FailuresAreReportedAndLeaveTheOldFile) {
     qx::test::write_all(dir.path() / "conf2" / "bin", "not a folder");
     EXPECT_FALSE(qx::Save_Bin(*image, dir.path() / "conf2").ok);
 
-    if (!qx::test::running_as_root()) {
+    if (!qx::test::permission_bits_ignored()) {
         fs::permissions(dir.path() / "bin", fs::perms::owner_read | fs::perms::owner_exec);
         s = qx::Save_Bin(*image, dir.path());
         fs::permissions(dir.path() / "bin", fs::perms::owner_all);

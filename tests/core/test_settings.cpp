@@ -315,6 +315,10 @@ TEST(StartUp, ActiveConfigurationOnlyForAnExistingDirectSubfolder) {
     const Case cases[] = {
         {"existing folder", "Plant A", true},
         {"UTF-8 name", "Anlage \xC3\x9C", true},
+        {"blanks and an accent",
+         "Planta Se\xC3\xB1"
+         "al 1",
+         true},
         {"deleted folder", "Deleted", false},
         {"a file, not a folder", "file.txt", false},
         {"empty", "", false},
@@ -329,6 +333,9 @@ TEST(StartUp, ActiveConfigurationOnlyForAnExistingDirectSubfolder) {
         qx::test::TempDir dir;
         fs::create_directories(dir.path() / "PROJECTS" / "Plant A" / "sub");
         fs::create_directories(dir.path() / "PROJECTS" / fs::u8path("Anlage \xC3\x9C"));
+        fs::create_directories(dir.path() / "PROJECTS" /
+                               fs::u8path("Planta Se\xC3\xB1"
+                                          "al 1"));
         fs::create_directories(dir.path() / "outside");
         qx::test::write_all(dir.path() / "PROJECTS" / "file.txt", "");
         qx::test::write_all(dir.path() / "Vururivadu.xml",

@@ -287,17 +287,23 @@ TEST(LanguageFile, Encodings) {
          {{12, "a\uFFFDz"}}},
         {"UTF-8 BOM, invalid byte", "\xEF\xBB\xBFSTR0012 = a\xFFz", {{12, "a\uFFFDz"}}},
         {"UTF-16 BOM only", "\xFF\xFE", {}},
-#ifndef _WIN32
-        // Made on Windows in its ANSI code page: "¶" is the single byte 0xB6.
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(apply_text(c.bytes), c.expected) << c.name;
+
+    // Made on Windows in its ANSI code page: "¶" is the single byte 0xB6. Elsewhere such a file is
+    // read as Windows-1252; on Windows in the system's code page, which must be 1252 for these rows.
+    if (!qx::test::ansi_code_page_is_1252())
+        GTEST_SKIP() << "the system's ANSI code page is not Windows-1252";
+    const Case windows_1252[] = {
         {"Windows-1252",
          "STR0012 = \xB6 Caf\xE9 \x80 \xB6\r\nSTR0013 = \xDC"
          "bersicht\r\n",
          accents},
         {"Windows-1252, undefined byte", "STR0012 = a\x81z \xE9", {{12, "a\u0081z \u00E9"}}},
         {"overlong UTF-8 is not UTF-8", "STR0012 = \xC0\xAF", {{12, "\u00C0\u00AF"}}},
-#endif
     };
-    for (const Case& c : cases)
+    for (const Case& c : windows_1252)
         EXPECT_EQ(apply_text(c.bytes), c.expected) << c.name;
 }
 
@@ -401,8 +407,8 @@ TEST(SelectLanguage, FallsBackToEnglishThenToBuiltIn) {
 }
 
 TEST(SelectLanguage, UnreadableFileLeavesBuiltInTexts) {
-    if (qx::test::running_as_root())
-        GTEST_SKIP() << "permissions do not stop root";
+    if (const char* why = qx::test::permission_bits_ignored())
+        GTEST_SKIP() << why;
     qx::test::TempDir dir;
     const auto file = dir.path() / "Italiano.lng";
     qx::test::write_all(file, "STR0013 = Opzioni");

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -57,6 +59,26 @@ inline std::string hex_bytes(std::string_view bytes) {
         out += digits[b & 15];
     }
     return out;
+}
+
+// Why permission bits cannot refuse this process anything, or null when they can: root passes them,
+// and Windows has only a read-only attribute, which folders ignore.
+inline const char* permission_bits_ignored() {
+#ifdef _WIN32
+    return "Windows has no POSIX permission bits";
+#else
+    return ::geteuid() == 0 ? "root ignores permission bits" : nullptr;
+#endif
+}
+
+// True where a language file without a byte-order mark falls back to Windows-1252: always outside
+// Windows, on Windows when it is the system's ANSI code page.
+inline bool ansi_code_page_is_1252() {
+#ifdef _WIN32
+    return ::GetACP() == 1252;
+#else
+    return true;
+#endif
 }
 
 inline bool running_as_root() {

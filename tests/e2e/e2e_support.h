@@ -10,6 +10,7 @@
 #endif
 
 #include "../core/test_support.h"
+#include "common/file_io.h"
 
 namespace qx::test {
 
@@ -42,15 +43,14 @@ inline RunResult run_qxcfg(const std::vector<std::string>& args, const std::stri
     std::string command = limits + shell_quoted(QXCFG_PATH);
     for (const std::string& a : args)
         command += " " + shell_quoted(a);
-    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
-#ifdef _WIN32
-    command = "\"" + command + "\""; // cmd.exe strips one outer pair of quotes
-#endif
+    command += " >" + shell_quoted(path_text(out)) + " 2>" + shell_quoted(path_text(err));
     RunResult r;
-    const int raw = std::system(command.c_str());
 #ifdef _WIN32
-    r.status = raw;
+    // cmd.exe strips one outer pair of quotes; the wide call keeps names outside the ANSI code page.
+    command = "\"" + command + "\"";
+    r.status = ::_wsystem(path_from_utf8(command).c_str());
 #else
+    const int raw = std::system(command.c_str());
     r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
     r.out = read_all(out);

@@ -124,16 +124,16 @@ TEST(CliCheck, UnreadableFilesPrintTheirError) {
     EXPECT_EQ(r.status, 1);
     // The parser's own description and place follow a sentence that names the file and says it was left
     // alone.
-    const std::string first =
-        "ParGen.xml: The file \"" + folder +
-        "/ParGen.xml\" is damaged and was left as it is. It is not a valid XML document: ";
+    const std::string first = "ParGen.xml: The file \"" + qx::path_text(dir.path() / "ParGen.xml") +
+                              "\" is damaged and was left as it is. It is not a valid XML document: ";
     const std::size_t end_of_first = r.out.find('\n');
     ASSERT_NE(end_of_first, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(0, first.size()), first) << r.out;
     EXPECT_NE(r.out.substr(0, end_of_first).find(" at line 1, column "), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(end_of_first + 1), "ModbusTCPM_SetAccess.xml: The file \"" + folder +
-                                                  "/ModbusTCPM_SetAccess.xml\" cannot be compiled: its root "
-                                                  "element has no Modbus_Write list.\n" +
+    EXPECT_EQ(r.out.substr(end_of_first + 1), "ModbusTCPM_SetAccess.xml: The file \"" +
+                                                  qx::path_text(dir.path() / "ModbusTCPM_SetAccess.xml") +
+                                                  "\" cannot be compiled: its root element has no "
+                                                  "Modbus_Write list.\n" +
                                                   kDiagnosisLine);
 }
 

@@ -38,14 +38,20 @@ TEST(CliCompile, WritesBankBinAndExitsZero) {
     EXPECT_EQ(read_all(conf / "bin" / "bank.bin"), bank);
 }
 
-TEST(CliCompile, FolderNameWithBlanksQuoteAndDollar) {
-    TempDir scratch;
-    const fs::path conf = scratch.path() / "it's a conf $HOME";
-    fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
-    const RunResult r = run_qxcfg({"compile", conf.string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_all(conf / "bin" / "bank.bin").size(), 35072u);
-    EXPECT_NE(r.out.find("it's a conf $HOME"), std::string::npos) << r.out;
+TEST(CliCompile, FolderNamesWithBlanksQuotesAndAccents) {
+    // Names as typed in the New Configuration box, in UTF-8.
+    for (const std::string name : {"it's a conf $HOME", "Planta Se\xC3\xB1"
+                                                        "al 1"}) {
+        TempDir scratch;
+        const fs::path conf = scratch.path() / qx::path_from_utf8(name);
+        fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+        const RunResult r = run_qxcfg({"compile", qx::path_text(conf)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_all(conf / "bin" / "bank.bin").size(), 35072u) << name;
+        EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+        const RunResult dump = run_qxcfg({"dump", qx::path_text(conf / "bin" / "bank.bin")});
+        EXPECT_EQ(dump.status, 0) << dump.err;
+    }
 }
 
 TEST(CliCompile, AnEmptyConfigurationGivesTheResetImage) {

@@ -40,6 +40,16 @@ std::string cannot_write(const std::filesystem::path& path, const std::string& r
     return "Cannot write the file \"" + shown_path(path) + "\": " + reason;
 }
 
+SaveFault& save_fault() {
+    static SaveFault fault;
+    return fault;
+}
+
+// The errno value the test seam wants this step to fail with; 0 to go on.
+int injected(SaveStep step, int index = 0) {
+    return save_fault() ? save_fault()(step, index) : 0;
+}
+
 } // namespace
 
 OpenedFile::~OpenedFile() {
@@ -181,16 +191,32 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view byte
     fs::path temporary = path;
     temporary += suffix;
 
+    bool ok = true;
+    int saved = 0;
+    // Records the first failure: its errno value, taken from the seam or from the system.
+    const auto fail = [&](int fault) {
+        if (ok)
+            saved = fault ? fault : errno;
+        ok = false;
+    };
 #ifdef _WIN32
     std::FILE* f = nullptr;
-    if (_wfopen_s(&f, temporary.c_str(), L"wbx") != 0 || !f)
-        return Status::failure(cannot_write(path, system_reason(errno)));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int saved = errno;
-    ok = ok && std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
-    if (!ok)
-        saved = errno;
-    ok = (std::fclose(f) == 0) && ok;
+    if (const int fault = injected(SaveStep::Create);
+        fault || _wfopen_s(&f, temporary.c_str(), L"wbx") != 0 || !f)
+        return Status::failure(cannot_write(path, system_reason(fault ? fault : errno)));
+    for (std::size_t written = 0, index = 0; ok && written < bytes.size(); ++index) {
+        const std::size_t chunk = std::min(kSaveChunk, bytes.size() - written);
+        const int fault = injected(SaveStep::Write, static_cast<int>(index));
+        if (fault || std::fwrite(bytes.data() + written, 1, chunk, f) != chunk)
+            fail(fault);
+        written += chunk;
+    }
+    if (const int fault = ok ? injected(SaveStep::Flush) : 0; ok && (fault || std::fflush(f) != 0))
+        fail(fault);
+    if (const int fault = ok ? injected(SaveStep::Sync) : 0; ok && (fault || _commit(_fileno(f)) != 0))
+        fail(fault);
+    if (const int fault = injected(SaveStep::Close); (std::fclose(f) != 0 || fault) && ok)
+        fail(fault);
 #else
     // Keep the permission bits of the file being replaced, if it is a regular file; never the
     // set-user-ID, set-group-ID or sticky bit, which would hand the new owner's rights to whoever
@@ -199,44 +225,47 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view byte
     struct stat old_stat {};
     if (::lstat(path.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode))
         mode = old_stat.st_mode & 0777;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int create_fault = injected(SaveStep::Create);
+    const int fd =
+        create_fault ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
-        return Status::failure(cannot_write(path, system_reason(errno)));
-    bool ok = true;
-    int saved = 0;
+        return Status::failure(cannot_write(path, system_reason(create_fault ? create_fault : errno)));
     std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            saved = errno;
-        } else {
+    for (int index = 0; ok && written < bytes.size(); ++index) {
+        const std::size_t chunk = std::min(kSaveChunk, bytes.size() - written);
+        const int fault = injected(SaveStep::Write, index);
+        const ssize_t n = fault ? -1 : ::write(fd, bytes.data() + written, chunk);
+        if (n < 0 && !fault && errno == EINTR)
+            --index; // the same chunk again
+        else if (n < 0)
+            fail(fault);
+        else
             written += static_cast<std::size_t>(n);
-        }
     }
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
+    if (const int fault = ok ? injected(SaveStep::Sync) : 0; ok && (fault || ::fsync(fd) != 0))
+        fail(fault);
+    if (const int fault = injected(SaveStep::Close); (::close(fd) != 0 || fault) && ok)
+        fail(fault);
 #endif
     std::error_code ec;
     if (!ok) {
         fs::remove(temporary, ec);
         return Status::failure(cannot_write(path, system_reason(saved)));
     }
-    fs::rename(temporary, path, ec);
+    if (const int fault = injected(SaveStep::Rename))
+        ec = std::error_code(fault, std::generic_category());
+    else
+        fs::rename(temporary, path, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         return Status::failure(cannot_write(path, ec.message()));
     }
     return Status::success();
+}
+
+void set_save_fault(SaveFault fault) {
+    save_fault() = std::move(fault);
 }
 
 } // namespace qx

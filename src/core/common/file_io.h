@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,15 @@ Status read_file_head(const std::filesystem::path& path, std::string& bytes, std
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it over
 // `path`. On failure the previous file is left whole and the error names the file and the reason.
 Status save_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// The steps of save_file_atomic that can fail. Bytes are written in chunks of kSaveChunk, one Write
+// step each; Flush exists only where the C library buffers (Windows).
+enum class SaveStep { Create, Write, Flush, Sync, Close, Rename };
+inline constexpr std::size_t kSaveChunk = 1 << 16;
+
+// Test seam: called before each step with the step and, for Write, the chunk's index. A non-zero
+// result makes that step fail with that errno value, as if the system had refused it. Empty: none.
+using SaveFault = std::function<int(SaveStep step, int index)>;
+void set_save_fault(SaveFault fault);
 
 } // namespace qx

@@ -8,12 +8,6 @@
 #include "strings/string_table.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #endif
 
@@ -123,6 +117,16 @@ std::string decode_utf16(std::string_view s, bool big_endian) {
     return out;
 }
 
+bool is_valid_utf8(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t len = utf8_sequence_length(s, pos);
+        if (len == 0)
+            return false;
+        pos += len;
+    }
+    return true;
+}
+
 #ifdef _WIN32
 std::string decode_ansi(std::string_view s) {
     if (s.empty())
@@ -143,16 +147,6 @@ std::string decode_ansi(std::string_view s) {
     return out;
 }
 #else
-bool is_valid_utf8(std::string_view s) {
-    for (std::size_t pos = 0; pos < s.size();) {
-        const std::size_t len = utf8_sequence_length(s, pos);
-        if (len == 0)
-            return false;
-        pos += len;
-    }
-    return true;
-}
-
 // Windows-1252: bytes 0x80..0x9F carry the typographic characters; the five bytes the code page leaves
 // undefined keep their C1 control code, as Windows itself maps them.
 constexpr char16_t kCp1252High[32] = {
@@ -218,11 +212,13 @@ std::string decode_language_bytes(std::string_view bytes) {
         return decode_utf16(bytes.substr(2), false);
     if (starts_with(bytes, "\xFE\xFF"))
         return decode_utf16(bytes.substr(2), true);
+    // Without a mark, text that is valid UTF-8 is taken as UTF-8 on every system: editors save
+    // that by default now, and a text in an 8-bit code page is almost never valid UTF-8 by chance.
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
 #ifdef _WIN32
     return decode_ansi(bytes);
 #else
-    if (is_valid_utf8(bytes))
-        return std::string(bytes);
     return decode_cp1252(bytes);
 #endif
 }

@@ -29,28 +29,6 @@ int poll_timeout(std::chrono::milliseconds timeout) {
 
 } // namespace
 
-std::string Endpoint::text() const {
-    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
-           "." + std::to_string(address[3]) + ":" + std::to_string(port);
-}
-
-UdpSocket::~UdpSocket() {
-    close();
-}
-
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 void UdpSocket::close() {
     if (handle_ >= 0)
         ::close(static_cast<int>(handle_));
