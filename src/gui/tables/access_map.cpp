@@ -206,10 +206,21 @@ bool ByteMapView::event(QEvent* event) {
 
 AccessMapPage::AccessMapPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TS_Map"));
+    pending_.setSingleShot(true);
+    pending_.setInterval(0);
+    connect(&pending_, &QTimer::timeout, this, [this] {
+        if (dirty_)
+            refresh();
+    });
+}
+
+void AccessMapPage::build() {
+    if (view_)
+        return;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    legend_ = new QLabel(this);
+    legend_ = new QLabel(texts_.legend, this);
     legend_->setWordWrap(true);
     legend_->setContentsMargins(kMargin, 2, kMargin, 0);
     layout->addWidget(legend_);
@@ -227,13 +238,6 @@ AccessMapPage::AccessMapPage(QWidget* parent) : QWidget(parent) {
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
-
-    pending_.setSingleShot(true);
-    pending_.setInterval(0);
-    connect(&pending_, &QTimer::timeout, this, [this] {
-        if (dirty_)
-            refresh();
-    });
     connect(view_, &ByteMapView::request_clicked, this,
             [this](AccessList list, int row) { emit requests_selected(list, {row}); });
     connect(findings_, &QListWidget::itemClicked, this, &AccessMapPage::finding_clicked);
@@ -248,6 +252,7 @@ void AccessMapPage::follow(RowTableModel* read, RowTableModel* write) {
 
 void AccessMapPage::set_configuration(const AccessTable* table, const ParGenRecord& settings,
                                       const DiagnosisList& diagnosis) {
+    build();
     table_ = table;
     settings_ = settings;
     diagnosis_ = diagnosis;
@@ -265,6 +270,8 @@ void AccessMapPage::set_texts(const StringTable& strings) {
     texts_.output_title = text_of(strings, s::kMapOutputTitle);
     texts_.legend = text_of(strings, s::kMapLegend);
     texts_.no_findings = text_of(strings, s::kMapNoFindings);
+    if (!view_)
+        return;
     legend_->setText(texts_.legend);
     if (!dirty_)
         fill_findings();
@@ -279,6 +286,7 @@ void AccessMapPage::changed() {
 
 void AccessMapPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    build();
     if (dirty_)
         refresh();
 }
@@ -286,6 +294,7 @@ void AccessMapPage::showEvent(QShowEvent* event) {
 void AccessMapPage::refresh() {
     QElapsedTimer timer;
     timer.start();
+    build();
     dirty_ = false;
     pending_.stop();
     report_ = table_ ? lint_configuration(*table_, settings_, diagnosis_) : LintReport{};

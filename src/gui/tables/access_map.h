@@ -87,8 +87,14 @@ public:
     // Milliseconds the last refresh took, from the change to the recomputed map and list.
     qint64 last_refresh_ms() const { return last_refresh_ms_; }
 
-    ByteMapView* map_view() const { return view_; }
-    QListWidget* findings() const { return findings_; }
+    ByteMapView* map_view() {
+        build();
+        return view_;
+    }
+    QListWidget* findings() {
+        build();
+        return findings_;
+    }
 
 signals:
     // A request was clicked on the map, or a finding naming these rows of one list.
@@ -98,6 +104,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The page's widgets come into being on the first showing of the window, not at start-up.
+    void build();
     void changed();
     void fill_findings();
     void finding_clicked(QListWidgetItem* item);
@@ -110,10 +118,10 @@ private:
     MapTexts texts_;
     QTimer pending_;
     qint64 last_refresh_ms_ = 0;
-    QLabel* legend_;
-    QScrollArea* scroll_;
-    ByteMapView* view_;
-    QListWidget* findings_;
+    QLabel* legend_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    ByteMapView* view_ = nullptr;
+    QListWidget* findings_ = nullptr;
 };
 
 } // namespace qx::gui
