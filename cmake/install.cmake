@@ -50,6 +50,10 @@ file(WRITE ${qx_generated}/changelog
 qx_gzip(${qx_generated}/changelog ${qx_generated}/changelog.gz)
 install(FILES ${qx_packaging}/linux/copyright ${qx_generated}/changelog.gz DESTINATION ${qx_doc})
 
+# The package needs the three programs only (scripts/package builds them): CPack and `install` do
+# not build every test and benchmark first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qx-cfg1)
 set(CPACK_PACKAGE_VERSION ${QX_RUNNING_VERSION})
