@@ -60,13 +60,15 @@ set(CPACK_PACKAGE_VERSION ${QX_RUNNING_VERSION})
 set(CPACK_PACKAGE_VENDOR Quonix)
 set(CPACK_PACKAGE_CONTACT ${qx_maintainer})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configurator of the QX-GW01 DeviceNet/Modbus TCP converter")
+# The extended description's lines as Debian wants them, within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "QX-CFG1 prepares everything the QX-GW01 converter (DeviceNet slave, Modbus TCP master) "
-    "needs: its communication settings on Ethernet and DeviceNet, the Modbus TCP master's read "
-    "and write requests and the slaves whose errors it reports, and loads it into the device over "
-    "Ethernet.\n"
-    "The package holds the configurator (a Qt program), its updater Ethernet_Update and the "
-    "command-line tool qxcfg, which checks, compiles, reviews and decodes configurations.")
+    "QX-CFG1 prepares everything the QX-GW01 converter (DeviceNet slave, Modbus\n"
+    "TCP master) needs: its communication settings on Ethernet and DeviceNet, the\n"
+    "Modbus TCP master's read and write requests and the slaves whose errors it\n"
+    "reports, and loads it into the device over Ethernet.\n.\n"
+    "The package holds the configurator (a Qt program), its updater Ethernet_Update\n"
+    "and the command-line tool qxcfg, which checks, compiles, reviews and decodes\n"
+    "configurations.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
