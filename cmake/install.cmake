@@ -9,10 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/qx-version.cmake)
 include(GNUInstallDirs)
 set(qx_packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(qx_generated ${PROJECT_BINARY_DIR}/packaging)
-set(qx_programs ${CMAKE_INSTALL_LIBDIR}/qx-cfg1)
-if(CMAKE_INSTALL_LIBDIR MATCHES "/") # a multiarch lib/x86_64-linux-gnu: the programs need none
-  set(qx_programs lib/qx-cfg1)
-endif()
+# Programs, not libraries: lib/ on every system (no multiarch or lib64 folder); the launcher and the
+# qxcfg link find them there.
+set(qx_programs lib/qx-cfg1)
 set(qx_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/qx-cfg1)
 set(qx_maintainer "QX-CFG1 developers <qx-cfg1@quonix.example>")
 file(MAKE_DIRECTORY ${qx_generated})
