@@ -5,10 +5,10 @@
 ;
 ; Built by scripts/package:
 ;   makensis -DVERSION=2.001 -DVI_VERSION=2.1.0.0 -DSTAGE=<folder of the programs> \
-;            -DICON=<qx-cfg1.ico> -DOUTFILE=<setup.exe> qx-cfg1.nsi
+;            -DICON=<qx-cfg1.ico> -DPICTURE=<setup-welcome.bmp> -DOUTFILE=<setup.exe> qx-cfg1.nsi
 
-!ifndef VERSION | VI_VERSION | STAGE | ICON | OUTFILE
-  !error "VERSION, VI_VERSION, STAGE, ICON and OUTFILE must be defined"
+!ifndef VERSION | VI_VERSION | STAGE | ICON | PICTURE | OUTFILE
+  !error "VERSION, VI_VERSION, STAGE, ICON, PICTURE and OUTFILE must be defined"
 !endif
 
 Unicode true
@@ -42,10 +42,13 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the ${DESCRIPTION}, for your own \
-  user account. No administrator rights are needed.$\r$\n$\r$\nAn earlier version is replaced; \
-  your projects, language files and settings are kept."
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT} configures the QX-GW01 converter (DeviceNet slave, Modbus \
+  TCP master).$\r$\n$\r$\nThis installs ${PRODUCT} ${VERSION} for your own user account; no \
+  administrator rights are needed. An earlier version is replaced; your projects, language files \
+  and settings are kept."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\qx-configurator.exe"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
