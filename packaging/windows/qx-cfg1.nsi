@@ -71,6 +71,9 @@ FunctionEnd
 Section "${PRODUCT}" SectionPrograms
   SectionIn RO
   SetOutPath "$INSTDIR"
+  ; A program still running cannot be replaced: the user closes it and retries, or the setup stops
+  ; (a silent one with an error status), never leaving programs of two versions side by side.
+  AllowSkipFiles off
   ; The updater must stand beside the configurator, which starts it from its own folder.
   File "${STAGE}\qx-configurator.exe"
   File "${STAGE}\Ethernet_Update.exe"
