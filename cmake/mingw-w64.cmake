@@ -13,7 +13,24 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # pugixml and GoogleTest built for Windows by scripts/build-windows-deps.
 set(QX_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build-windows/deps/prefix" CACHE PATH
     "Prefix of the libraries built for Windows")
-set(CMAKE_FIND_ROOT_PATH /usr/${QX_MINGW_TRIPLE} ${QX_WINDOWS_DEPS})
+# Qt for Windows from scripts/build-windows-qt, when its cache holds it: the programs and their
+# window tests are built then, otherwise the core and qxcfg only. Qt's host tools (moc, rcc, uic)
+# are those of the installed Debian Qt of the same version.
+if(NOT QX_WINDOWS_QT OR NOT EXISTS "${QX_WINDOWS_QT}/.complete")
+  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-qt" --prefix
+                  OUTPUT_VARIABLE qx_qt_prefix OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(qx_qt_prefix AND EXISTS "${qx_qt_prefix}/.complete")
+    set(QX_WINDOWS_QT "${qx_qt_prefix}")
+  else()
+    set(QX_WINDOWS_QT "")
+  endif()
+  set(QX_WINDOWS_QT "${QX_WINDOWS_QT}" CACHE PATH "Qt built for Windows (empty: none)" FORCE)
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${QX_MINGW_TRIPLE} ${QX_WINDOWS_DEPS} ${QX_WINDOWS_QT})
+if(QX_WINDOWS_QT)
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

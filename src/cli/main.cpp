@@ -15,9 +15,9 @@
 // after windows.h, which it needs
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #endif
 
+#include "common/arguments.h"
 #include "common/text.h"
 #include "shell/version.h"
 #include "verbs.h"
@@ -89,28 +89,14 @@ std::string usage_text() {
 
 namespace {
 
-// The arguments as UTF-8. Windows hands main() its ANSI code page, which cannot hold every name a
-// folder may have, so there they are taken from the wide command line.
-std::vector<std::string> utf8_arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-    std::vector<std::string> args;
+// The arguments as UTF-8, and on Windows the same bytes out as on every system: LF line ends,
+// UTF-8 as it is.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
 #ifdef _WIN32
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; wide && i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-        if (size > 1)
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-        args.push_back(std::move(arg));
-    }
-    LocalFree(wide);
-    // The same bytes on every system: LF line ends, UTF-8 as it is.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-#else
-    args.assign(argv + 1, argv + argc);
 #endif
-    return args;
+    return qx::utf8_arguments(argc, argv);
 }
 
 int run_verb(const std::vector<std::string>& args) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/arguments.h"
 #include "common/file_io.h"
 #include "progress_window.h"
 #include "update/job_reader.h"
@@ -55,7 +56,7 @@ std::optional<int> small_number(const std::string& text, int low, int high) {
 
 // Nothing but a usage error ends here with a message; the caller exits with Failure.
 bool parse_options(int argc, char** argv, Options& options, std::string& error) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = qx::utf8_arguments(argc, argv);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--headless") {

@@ -102,4 +102,37 @@ TEST(JobFile, OptionIndexAndUpdaterName) {
     EXPECT_EQ(qx::job_file_path("E"), fs::path("E") / "Ethernet_Update.xml");
 }
 
+// The updater beside the files first; else the one beside the configurator, told where the job is.
+TEST(JobFile, UpdaterBesideTheFilesElseBesideTheProgram) {
+    qx::test::TempDir dir;
+#ifdef _WIN32
+    const fs::path files = dir.path() / qx::path_from_utf8("data Señal");
+    const std::string in_job_argument = "data Señal";
+#else
+    // A quote in a POSIX file name is tripled inside the quoted argument.
+    const fs::path files = dir.path() / "data \"x\" Señal";
+    const std::string in_job_argument = "data \"\"\"x\"\"\" Señal";
+#endif
+    const fs::path programs = dir.path() / "programs";
+    fs::create_directories(files);
+    fs::create_directories(programs);
+
+    // Neither has it: the first, so that the failure to start names it.
+    qx::UpdaterCall call = qx::updater_call(files, programs);
+    EXPECT_EQ(call.program, qx::updater_program_path(files));
+    EXPECT_EQ(call.parameters, "");
+
+    qx::test::write_all(qx::updater_program_path(programs), "x");
+    call = qx::updater_call(files, programs);
+    EXPECT_EQ(call.program, qx::updater_program_path(programs));
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    EXPECT_EQ(call.parameters,
+              "--job \"" + qx::path_text(dir.path()) + sep + in_job_argument + sep + "Ethernet_Update.xml\"");
+
+    qx::test::write_all(qx::updater_program_path(files), "x");
+    call = qx::updater_call(files, programs);
+    EXPECT_EQ(call.program, qx::updater_program_path(files));
+    EXPECT_EQ(call.parameters, "");
+}
+
 } // namespace

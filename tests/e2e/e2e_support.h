@@ -33,23 +33,25 @@ inline std::string shell_quoted(const std::string& s) {
 #endif
 }
 
-// Runs qxcfg with `args`; stdout and stderr go to files in a folder of their own, so nothing
-// lands in a folder under test. `limits`, when given, is a shell prefix run before the program
-// (POSIX: "ulimit -v ...; exec timeout ...").
-inline RunResult run_qxcfg(const std::vector<std::string>& args, const std::string& limits = {}) {
+// Runs `program` with `args` to its end, without standard input; stdout and stderr go to files in a
+// folder of their own, so nothing lands in a folder under test. `limits`, when given, is a shell
+// prefix run before the program (POSIX: "ulimit -v ...; exec timeout ...").
+inline RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& limits = {}) {
     const TempDir capture;
     const std::filesystem::path out = capture.path() / "stdout";
     const std::filesystem::path err = capture.path() / "stderr";
-    std::string command = limits + shell_quoted(QXCFG_PATH);
+    std::string command = limits + shell_quoted(program);
     for (const std::string& a : args)
         command += " " + shell_quoted(a);
     command += " >" + shell_quoted(path_text(out)) + " 2>" + shell_quoted(path_text(err));
     RunResult r;
 #ifdef _WIN32
     // cmd.exe strips one outer pair of quotes; the wide call keeps names outside the ANSI code page.
-    command = "\"" + command + "\"";
+    command = "\"" + command + " <NUL\"";
     r.status = ::_wsystem(path_from_utf8(command).c_str());
 #else
+    command += " </dev/null";
     const int raw = std::system(command.c_str());
     r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
@@ -57,5 +59,11 @@ inline RunResult run_qxcfg(const std::vector<std::string>& args, const std::stri
     r.err = read_all(err);
     return r;
 }
+
+#ifdef QXCFG_PATH
+inline RunResult run_qxcfg(const std::vector<std::string>& args, const std::string& limits = {}) {
+    return run_program(QXCFG_PATH, args, limits);
+}
+#endif
 
 } // namespace qx::test

@@ -30,12 +30,13 @@ std::string firmware_bytes() {
 class UpdateE2e : public ::testing::Test {
 protected:
     void SetUp() override {
-        exe = scratch.path() / "exe";
+        // A name outside every ANSI code page's ASCII half: the job's path crosses the command line.
+        exe = scratch.path() / qx::path_from_utf8("exe Señal");
         conf = exe / "PROJECTS" / "Plant";
         fs::create_directories(exe / "MASTER");
         fs::create_directories(conf);
         fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
-        const RunResult compiled = run_qxcfg({"compile", conf.string()});
+        const RunResult compiled = run_qxcfg({"compile", qx::path_text(conf)});
         ASSERT_EQ(compiled.status, 0) << compiled.err;
         bank = read_all(conf / "bin" / "bank.bin");
         ASSERT_EQ(bank.size(), 35072u);
@@ -59,7 +60,7 @@ protected:
     RunResult update(std::vector<std::string> extra = {}) {
         std::vector<std::string> args = kFast;
         args.push_back("--job");
-        args.push_back(qx::job_file_path(exe).string());
+        args.push_back(qx::path_text(qx::job_file_path(exe)));
         args.insert(args.end(), extra.begin(), extra.end());
         return run_program(QX_UPDATER_PATH, args);
     }
@@ -80,8 +81,8 @@ TEST_F(UpdateE2e, ConfigurationArrivesByteIdenticalThroughTheJobBesideTheUpdater
     // The updater finds the job beside its own executable, as the configurator starts it.
     const fs::path updater = exe / qx::kUpdaterProgramName;
     fs::copy_file(QX_UPDATER_PATH, updater);
-    const RunResult r = run_program(
-        updater.string(), {"--headless", "--timeout-ms", "40", "--attempts", "8", "--boot-wait-ms", "0"});
+    const RunResult r = run_program(qx::path_text(updater), {"--headless", "--timeout-ms", "40", "--attempts",
+                                                             "8", "--boot-wait-ms", "0"});
     const std::string said = sim.stop();
     ASSERT_EQ(r.status, 0) << r.out << r.err << said;
     EXPECT_NE(r.out.find("[1/1] Configuration: Reading back 35072 of 35072 bytes"), std::string::npos)
@@ -202,10 +203,12 @@ TEST_F(UpdateE2e, TheProgressWindowRunsTheJobAndClosesBySelfOnSuccess) {
     DeviceSim sim(flash, {"--quiet"});
     ASSERT_TRUE(sim.running());
     write_job(sim.address(), qx::UpdateOption::Configuration, true);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#ifndef _WIN32
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1); // Wine passes no QT_ variable on: a display is used there
+#endif
     const RunResult r =
         run_program(QX_UPDATER_PATH, {"--timeout-ms", "40", "--attempts", "8", "--boot-wait-ms", "0", "--job",
-                                      qx::job_file_path(exe).string()});
+                                      qx::path_text(qx::job_file_path(exe))});
     sim.stop();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(read_all(flash.parent_path() / "bank.bin"), bank);
@@ -233,11 +236,17 @@ TEST_F(UpdateE2e, ABadJobIsRefusedBeforeAnythingIsSent) {
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("QXGW01K.sim"), std::string::npos) << r.err;
+#ifdef _WIN32
+    // Ended without a word of its own there (update_e2e_support.h): it said where it listens, and
+    // nothing of a packet.
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+#else
     EXPECT_NE(said.find("stopped; 0 packets received"), std::string::npos) << said;
+#endif
 
     // No job beside the program at all.
     const RunResult none =
-        run_program(QX_UPDATER_PATH, {"--headless", "--job", (exe / "absent.xml").string()});
+        run_program(QX_UPDATER_PATH, {"--headless", "--job", qx::path_text(exe / "absent.xml")});
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("absent.xml"), std::string::npos) << none.err;
 }

@@ -72,6 +72,15 @@ private slots:
         QTest::newRow("dot") << "." << refused;
         QTest::newRow("dot dot") << ".." << refused;
         QTest::newRow("outside") << "../outside" << refused;
+#ifdef _WIN32
+        // Names Windows would change or refuse as folder names.
+        QTest::newRow("blank at the end") << "Line 2 " << refused;
+        QTest::newRow("dot at the end") << "Line 2." << refused;
+        QTest::newRow("colon") << "C:x" << refused;
+        QTest::newRow("question mark") << "Line?" << refused;
+        QTest::newRow("device name") << "con" << refused;
+        QTest::newRow("device name with extension") << "COM1.xml" << refused;
+#endif
     }
     void new_refuses_bad_names() {
         QFETCH(QString, name);
@@ -103,7 +112,11 @@ private slots:
     void new_creates_and_activates() {
         Program p;
         p.start();
+#ifdef _WIN32
+        const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8"); // Windows drops a blank at the end
+#else
         const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8 ");
+#endif
         qx::test::on_next_modal([&](QWidget*) {
             p.new_dialog->E_New_Proj->setText(name); // typed keys cannot carry the accent
             QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);

@@ -1,7 +1,9 @@
 // The update step: the main window's compile and hand-over, the Update Device dialog (layout, pre-fill,
 // typing, ping, remembered choices), the job file it writes and the updater it runs.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +19,9 @@
 
 #include "../core/expected_job.h"
 #include "gui_test_support.h"
+#ifndef _WIN32
 #include "platform/ping_linux.h"
+#endif
 #include "shell/UVururivadueFirmWare.h"
 #include "shell/startup.h"
 #include "update/UBoot.h"
@@ -60,10 +64,12 @@ struct Program : qx::test::ProgramOn {
     fs::path updater() const { return shell.state.Exe_Folder / qx::kUpdaterProgramName; }
 };
 
+#ifndef _WIN32
 void write_script(const fs::path& file, const std::string& body) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n" << body;
     ::chmod(file.c_str(), 0755);
 }
+#endif
 
 } // namespace
 
@@ -203,7 +209,11 @@ private slots:
         const qx::platform::PingResult probe = pinger.ping("127.0.0.1", 2000ms);
         if (probe.outcome == PingOutcome::Unavailable)
             QSKIP(("this system allows no ICMP echo: " + probe.error).c_str());
+#ifdef _WIN32
+        qInfo("ICMP echo by %s", probe.method.c_str());
+#else
         qInfo("ICMP echo by %s as uid %u", probe.method.c_str(), static_cast<unsigned>(::getuid()));
+#endif
         Program p(nullptr, &pinger);
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
@@ -214,6 +224,9 @@ private slots:
     }
 
     void ping_ways_of_the_linux_layer() {
+#ifdef _WIN32
+        QSKIP("the Linux ICMP layer; Windows' own is tested by qx_platform_win_tests");
+#else
         // The system's ping program is the last way; it only ever gets the checked address, as one
         // argument after "--". A stand-in records its arguments and answers like the real one.
         qx::test::TempExeFolder folder;
@@ -250,6 +263,7 @@ private slots:
         const qx::platform::PingResult r = none->ping("127.0.0.1", 400ms);
         QCOMPARE(static_cast<int>(r.outcome), static_cast<int>(PingOutcome::Unavailable));
         QCOMPARE(r.error, std::string("no ping program"));
+#endif
     }
 
     void a_device_that_never_answers() {
@@ -440,6 +454,9 @@ private slots:
     }
 
     void stand_in_updater_is_run_and_awaited() {
+#ifdef _WIN32
+        QSKIP("shell scripts stand in for the updater; on Windows tst_update_end_to_end runs the real one");
+#else
         qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
         p.shell.open_configuration("Plant 1");
@@ -458,6 +475,7 @@ private slots:
         write_script(p.updater(), "exit 0\n");
         p.boot->Btn_UpdateClick();
         QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update finished"));
+#endif
     }
 
     void missing_updater_is_reported_with_path_and_reason() {
@@ -470,7 +488,12 @@ private slots:
         const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(path_qs(p.updater())), qPrintable(errors[0]));
+#ifdef _WIN32
+        QVERIFY2(errors[0].size() > path_qs(p.updater()).size() + 20,
+                 qPrintable(errors[0])); // with the reason
+#else
         QVERIFY2(errors[0].contains("No such file or directory"), qPrintable(errors[0]));
+#endif
         QCOMPARE(p.boot->result_line->text(), errors[0]);
         QVERIFY(p.shell.folder.exists("Ethernet_Update.xml"));
     }

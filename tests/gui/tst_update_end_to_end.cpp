@@ -130,7 +130,7 @@ private slots:
     void initTestCase() {
         qx::test::install_look();
         // A failed run's window would wait for someone to close it.
-        ::setenv("QX_UPDATE_CLOSE_AFTER_MS", "300", 1);
+        qputenv("QX_UPDATE_CLOSE_AFTER_MS", "300");
     }
 
     void configuration_arrives_and_the_dialog_reports_each_outcome_data() {

@@ -1,5 +1,6 @@
 #include "shell/configurations.h"
 
+#include <cctype>
 #include <system_error>
 
 #include "common/file_io.h"
@@ -13,17 +14,43 @@ namespace fs = std::filesystem;
 
 } // namespace
 
+#ifdef _WIN32
+namespace {
+
+// Windows makes no folder of such a name as typed: it drops a trailing blank or dot (so the folder
+// would differ from the name the program keeps), refuses these characters, and takes the device
+// names (with or without an extension) for devices.
+bool windows_refuses_folder_name(std::string_view name) {
+    if (name.back() == ' ' || name.back() == '.')
+        return true;
+    for (const char c : name)
+        if ((c > 0 && c < 32) || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+            return true;
+    std::string stem(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+} // namespace
+#endif
+
 bool is_plain_configuration_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..")
         return false;
     for (const char c : name) {
         if (c == '/' || c == '\\' || c == '\0')
             return false;
-#ifdef _WIN32
-        if (c == ':')
-            return false;
-#endif
     }
+#ifdef _WIN32
+    if (windows_refuses_folder_name(name))
+        return false;
+#endif
     return true;
 }
 

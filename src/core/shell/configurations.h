@@ -10,7 +10,8 @@
 namespace qx {
 
 // True when `name` makes a folder directly under PROJECTS: not empty, not "." or "..", no path
-// separator (either kind), no NUL, and on Windows no drive or stream colon.
+// separator (either kind), no NUL; on Windows also none of <>:"|?* or a control character, no blank
+// or dot at the end, and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9).
 bool is_plain_configuration_name(std::string_view name);
 
 // The New configuration step for the UTF-8 `name` as typed: checks it, creates the folder (one level)

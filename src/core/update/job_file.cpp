@@ -95,4 +95,22 @@ Status Compile_XML_Parameter(const UpdateJob& job, const std::filesystem::path& 
     return save_xml_file(job_file_path(exe_folder), doc);
 }
 
+UpdaterCall updater_call(const std::filesystem::path& exe_folder,
+                         const std::filesystem::path& program_folder) {
+    UpdaterCall call{updater_program_path(exe_folder), {}};
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(call.program, ec))
+        return call;
+    const std::filesystem::path own = updater_program_path(program_folder);
+    if (!std::filesystem::is_regular_file(own, ec))
+        return call;
+    // One quoted argument, split back by the system's own rules: a quote inside (possible in a POSIX
+    // path only) is written as three, which QProcess::splitCommand reads as one.
+    std::string job = "\"";
+    for (const char c : path_text(job_file_path(exe_folder)))
+        job += c == '"' ? std::string(3, '"') : std::string(1, c);
+    job += '"';
+    return {own, "--job " + job};
+}
+
 } // namespace qx

@@ -38,6 +38,18 @@ inline std::filesystem::path job_file_path(const std::filesystem::path& exe_fold
     return exe_folder / kJobFileName;
 }
 
+// How the configurator starts the updater. The updater stands beside the configurator's files and
+// finds its job there by itself; where the programs are installed apart from those files (a system
+// package: programs under /usr/lib, files in the user's data folder), it is the one beside the
+// configurator's own executable, told where the job is. Neither found: the first, whose name the
+// failure to start it then shows.
+struct UpdaterCall {
+    std::filesystem::path program;
+    std::string parameters; // as ProcessRunner::run_and_wait takes them
+};
+UpdaterCall updater_call(const std::filesystem::path& exe_folder,
+                         const std::filesystem::path& program_folder);
+
 // What a job describes.
 struct UpdateJob {
     std::string device_address; // the four address fields joined with "."

@@ -254,7 +254,9 @@ void TFBoot::run_updater() {
         return; // only while the windows are being put together
     const StringTable& t = ctx_.state.strings;
     result_line->setText(qs(t[slot::kUpdateRunning]));
-    const platform::RunResult r = main->Start_Program(updater_program_path(ctx_.state.Exe_Folder), "", false);
+    const UpdaterCall call =
+        updater_call(ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()));
+    const platform::RunResult r = main->Start_Program(call.program, call.parameters, false);
     if (!r.started)
         result_line->setText(qs(r.error));
     else if (!r.finished)

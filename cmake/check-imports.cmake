@@ -1,0 +1,38 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DOBJDUMP=<objdump> -DPROGRAMS=<a.exe;b.exe> -P check-imports.cmake
+# Fails when a program imports a DLL that is not part of Windows itself (a compiler runtime, a Qt
+# or any other library DLL would have to be shipped beside it). Prints each program's imports.
+set(system_dlls
+    advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d11 d3d12 d3d9 dcomp dnsapi dwmapi dwrite dxgi
+    gdi32 imm32 iphlpapi kernel32 mpr msvcrt ncrypt netapi32 ole32 oleaut32 secur32 setupapi shell32
+    shlwapi shcore user32 userenv uxtheme version winhttp winmm winspool.drv wtsapi32 ws2_32)
+set(failed "")
+foreach(program IN LISTS PROGRAMS)
+  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(SEND_ERROR "${OBJDUMP} -p ${program} failed")
+    continue()
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    list(APPEND names ${dll})
+    string(REGEX REPLACE "\\.dll$" "" base "${lower}")
+    if(NOT base IN_LIST system_dlls AND NOT lower IN_LIST system_dlls AND NOT base MATCHES "^api-ms-win-")
+      list(APPEND failed "${program}: ${dll}")
+    endif()
+  endforeach()
+  if(NOT names)
+    message(SEND_ERROR "${program}: no import table found")
+  endif()
+  get_filename_component(name ${program} NAME)
+  list(JOIN names " " shown)
+  message(STATUS "${name} imports: ${shown}")
+endforeach()
+if(failed)
+  list(JOIN failed "\n  " shown)
+  message(FATAL_ERROR "DLLs that are not part of Windows:\n  ${shown}")
+endif()
