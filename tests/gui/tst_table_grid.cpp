@@ -39,8 +39,11 @@ struct Grid {
         view.grid_model()->set_table(&table.read);
         view.resize(1100, 400);
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            qWarning("grid not exposed");
+        // Active too: keys reach a widget of the active window only (on Windows the window system's
+        // activation comes after the exposure).
+        view.activateWindow();
+        if (!QTest::qWaitForWindowActive(&view))
+            qWarning("grid not active");
     }
     // Table numbering: row 1.., column 1..
     QString cell(int row, int column) const {
