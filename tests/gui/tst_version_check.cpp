@@ -234,8 +234,15 @@ private slots:
         serve_the_cases(server);
         qx::platform::NetworkHttpClient http;
         QVERIFY(ask_version_server(http, query_for(server.url("/cookie"))).newer);
-        QCOMPARE(server.heads().size(), 2);
-        QVERIFY2(!server.heads().at(1).toLower().contains("\ncookie:"), server.heads().at(1).constData());
+        // The redirect is followed once; a request may be sent twice where the connection closes
+        // under it (seen under Wine), which HTTP allows for a GET. No request after the first carries
+        // the cookie.
+        const QList<QByteArray>& heads = server.heads();
+        QVERIFY(heads.size() >= 2);
+        QVERIFY2(heads.first().startsWith("GET /cookie "), heads.first().constData());
+        QVERIFY2(heads.last().startsWith("GET /after-cookie "), heads.last().constData());
+        for (qsizetype i = 1; i < heads.size(); ++i)
+            QVERIFY2(!heads.at(i).toLower().contains("\ncookie:"), heads.at(i).constData());
     }
 
     // While the check waits: the wait cursor, windows repaint, a second check answers no at once
