@@ -1,6 +1,5 @@
 #include "shell/configurations.h"
 
-#include <cctype>
 #include <system_error>
 
 #include "common/file_io.h"
@@ -26,11 +25,9 @@ bool windows_refuses_folder_name(std::string_view name) {
     for (const char c : name)
         if ((c > 0 && c < 32) || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
             return true;
-    std::string stem(name.substr(0, name.find('.')));
+    std::string stem = to_upper_ascii(name.substr(0, name.find('.')));
     while (!stem.empty() && stem.back() == ' ')
         stem.pop_back();
-    for (char& c : stem)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
         return true;
     return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
