@@ -55,7 +55,8 @@ class Silent_Messages final : public MessageService {
 public:
     void error(QWidget*, const QString&) override {}
     void warning(QWidget*, const QString&) override {}
-    bool question(QWidget*, const QString&) override { return true; }
+    using MessageService::question;
+    bool question(QWidget*, const QString&, DefaultAnswer) override { return true; }
 };
 
 // A full request: every field holds a value that passes the checks.

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -207,6 +208,20 @@ private slots:
         boxes.error(nullptr, QStringLiteral("Error! Project not Valid"));
         QCOMPARE(caption, QStringLiteral("QX-CFG1"));
         QCOMPARE(text, QStringLiteral("Error! Project not Valid"));
+    }
+
+    void question_box_offers_the_answer_asked_for_first() {
+        BoxMessageService boxes;
+        for (const DefaultAnswer asked : {DefaultAnswer::Yes, DefaultAnswer::No}) {
+            QMessageBox::StandardButton offered = QMessageBox::NoButton;
+            qx::test::on_next_modal([&](QWidget* box) {
+                auto* message_box = static_cast<QMessageBox*>(box);
+                offered = message_box->standardButton(message_box->defaultButton());
+                message_box->done(QMessageBox::Yes);
+            });
+            QVERIFY(boxes.question(nullptr, QStringLiteral("Overwrite?"), asked));
+            QCOMPARE(offered, asked == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes);
+        }
     }
 
     void scripted_messages_record_and_answer() {

@@ -63,6 +63,11 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {43, "Update Device"},
     {44, "Error / Diagnosis"},
     {45, "Set the Rules for the Error / Diagnosis"},
+    // Review of the whole configuration before saving or loading it
+    {50, "The review of the whole configuration found errors; the device would run with corrupted or "
+         "missing data:"},
+    {51, "More errors: "},
+    {52, "Go on anyway? No goes back to correct them."},
     // New configuration
     {100, "Create New Configuration"},
     {101, "Create New Configuration"},

@@ -231,4 +231,12 @@ inline constexpr int kPasteCutOff = 1521;
 inline constexpr int kEditStep = 1522; // then export CSV, import CSV, the import's undo step
 } // namespace diagnosis
 
+// The review of the whole configuration before it is saved or loaded into the device; the texts live
+// in the main window's block, as the windows that ask all serve the open configuration.
+namespace review {
+inline constexpr int kErrorsFound = 50;
+inline constexpr int kMoreErrors = 51; // followed by the count
+inline constexpr int kGoOnAnyway = 52;
+} // namespace review
+
 } // namespace qx::slot

@@ -7,6 +7,10 @@ class QWidget;
 
 namespace qx::gui {
 
+// The answer a question's box offers first, the one Enter gives. Where one answer would throw work
+// away or load something the user may not want, the question defaults to the safe one.
+enum class DefaultAnswer { Yes, No };
+
 class MessageService {
 public:
     virtual ~MessageService() = default;
@@ -15,7 +19,8 @@ public:
     // Warning icon, OK button.
     virtual void warning(QWidget* parent, const QString& text) = 0;
     // Confirmation with Yes and No; true for Yes.
-    virtual bool question(QWidget* parent, const QString& text) = 0;
+    virtual bool question(QWidget* parent, const QString& text, DefaultAnswer default_answer) = 0;
+    bool question(QWidget* parent, const QString& text) { return question(parent, text, DefaultAnswer::Yes); }
 };
 
 // Modal message boxes captioned with the software code.
@@ -23,7 +28,8 @@ class BoxMessageService final : public MessageService {
 public:
     void error(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;
-    bool question(QWidget* parent, const QString& text) override;
+    using MessageService::question;
+    bool question(QWidget* parent, const QString& text, DefaultAnswer default_answer) override;
 };
 
 } // namespace qx::gui

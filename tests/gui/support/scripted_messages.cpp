@@ -12,8 +12,8 @@ void ScriptedMessages::warning(QWidget*, const QString& text) {
     shown_.push_back({Kind::Warning, text});
 }
 
-bool ScriptedMessages::question(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Question, text});
+bool ScriptedMessages::question(QWidget*, const QString& text, gui::DefaultAnswer default_answer) {
+    shown_.push_back({Kind::Question, text, default_answer});
     if (answers_.empty()) {
         ++unscripted_;
         return false;

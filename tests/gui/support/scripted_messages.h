@@ -15,12 +15,15 @@ public:
     struct Shown {
         Kind kind;
         QString text;
+        // For a question, the answer its box would offer first.
+        gui::DefaultAnswer default_answer = gui::DefaultAnswer::Yes;
     };
 
     void error(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;
     // Takes the next scripted answer; with none left answers No and counts it as unscripted.
-    bool question(QWidget* parent, const QString& text) override;
+    using gui::MessageService::question;
+    bool question(QWidget* parent, const QString& text, gui::DefaultAnswer default_answer) override;
 
     // Answers for the next questions, in order (true = Yes).
     void answer(std::initializer_list<bool> answers) { answers_.insert(answers_.end(), answers); }
