@@ -16,7 +16,8 @@ constexpr int kErrorsShown = 8;
 
 } // namespace
 
-LintReport review_configuration(const AppState& state, const AccessTable* table, const ParGenRecord* settings) {
+LintReport review_configuration(const AppState& state, const AccessTable* table,
+                                const ParGenRecord* settings) {
     std::unique_ptr<AccessTable> saved_table;
     if (!table) {
         saved_table = std::make_unique<AccessTable>();
