@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/addresses.h"
 #include "tables/byte_map.h"
 #include "tables/lint.h"
 
@@ -360,6 +361,100 @@ TEST(Lint, OverlapsBeyondTheListedOnesAreSummed) {
     }
     EXPECT_EQ(pairs, qx::kOverlapFindingsPerArea);
     EXPECT_EQ(summary, "Modbus Read: 90 more overlapping pairs in the input area are not listed.");
+}
+
+// Ethernet settings that cannot work together, and one slave listed twice for its errors: warnings,
+// each with its twin that just avoids it.
+TEST(Lint, NetworkSettingsAndDiagnosisTwice) {
+    auto net = [](const char* ip, const char* mask, const char* gateway = nullptr) {
+        return [=](Config& c) {
+            const auto set4 = [&c](ParGenField first, const char* dotted) {
+                const auto parts = qx::split_address_check(dotted);
+                ASSERT_TRUE(parts) << dotted;
+                for (int i = 0; i < 4; ++i)
+                    c.set(static_cast<ParGenField>(static_cast<int>(first) + i), (*parts)[i].c_str());
+            };
+            set4(ParGenField::TCP_IP_1, ip);
+            set4(ParGenField::TCP_SM_1, mask);
+            if (gateway) {
+                c.set(ParGenField::TCP_EN_GAT, "1");
+                set4(ParGenField::TCP_GA_1, gateway);
+            }
+        };
+    };
+    const std::vector<LintCase> cases = {
+        {"mask 255.255.255.0", net("192.168.1.20", "255.255.255.0"), LintKind::MaskGaps, {}},
+        {"mask 0.0.0.0", net("192.168.1.20", "0.0.0.0"), LintKind::MaskGaps, {}},
+        {"mask 255.255.255.255", net("192.168.1.20", "255.255.255.255"), LintKind::MaskGaps, {}},
+        {"mask with a gap", net("192.168.1.20", "255.0.255.0"), LintKind::MaskGaps, {{}}},
+        {"mask with a stray low bit", net("192.168.1.20", "255.255.255.1"), LintKind::MaskGaps, {{}}},
+        {"address inside its subnet", net("192.168.1.1", "255.255.255.0"), LintKind::AddressNotHost, {}},
+        {"network address", net("192.168.1.0", "255.255.255.0"), LintKind::AddressNotHost, {{}}},
+        {"broadcast address", net("10.1.255.255", "255.255.0.0"), LintKind::AddressNotHost, {{}}},
+        {"last host before the broadcast", net("10.1.255.254", "255.255.0.0"), LintKind::AddressNotHost, {}},
+        {"a /31 has no broadcast address", net("10.0.0.1", "255.255.255.254"), LintKind::AddressNotHost, {}},
+        {"gateway in the subnet",
+         net("192.168.1.20", "255.255.255.0", "192.168.1.1"),
+         LintKind::GatewayOutside,
+         {}},
+        {"gateway outside the subnet",
+         net("192.168.1.20", "255.255.255.0", "192.168.2.1"),
+         LintKind::GatewayOutside,
+         {{}}},
+        {"gateway outside but not in use",
+         [net](Config& c) {
+             net("192.168.1.20", "255.255.255.0", "192.168.2.1")(c);
+             c.set(ParGenField::TCP_EN_GAT, "0");
+         },
+         LintKind::GatewayOutside,
+         {}},
+        {"gateway in a wider subnet",
+         net("172.16.5.9", "255.240.0.0", "172.31.0.1"),
+         LintKind::GatewayOutside,
+         {}},
+        {"different slaves in the diagnosis list",
+         [](Config& c) { c.watch(1, "10.0.0.1").watch(2, "10.0.0.2"); },
+         LintKind::DiagnosisTwice,
+         {}},
+        {"one slave twice, written differently",
+         [](Config& c) { c.watch(1, "10.0.0.1").watch(2, "10.0.0.2").watch(3, "10.0.0.01"); },
+         LintKind::DiagnosisTwice,
+         {{D(1), D(3)}}},
+        {"one slave three times",
+         [](Config& c) { c.watch(1, "10.0.0.1").watch(2, "10.0.0.1").watch(3, "10.0.0.1"); },
+         LintKind::DiagnosisTwice,
+         {{D(1), D(2)}, {D(1), D(3)}}},
+    };
+    for (const LintCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Config c;
+        tc.build(c);
+        const qx::LintReport report = qx::lint_configuration(*c.table, c.settings, c.diagnosis);
+        std::vector<std::vector<LintRow>> found;
+        for (const qx::LintFinding& f : report.findings) {
+            if (f.kind != tc.kind)
+                continue;
+            EXPECT_EQ(f.severity, LintSeverity::Warning);
+            found.push_back(f.rows);
+        }
+        EXPECT_EQ(found, tc.expected);
+    }
+}
+
+TEST(Lint, NetworkSentences) {
+    Config c;
+    c.set(ParGenField::TCP_IP_4, "255").set(ParGenField::TCP_EN_GAT, "1").set(ParGenField::TCP_GA_3, "7");
+    const qx::LintReport report = qx::lint_configuration(*c.table, c.settings, c.diagnosis);
+    std::vector<std::string> messages;
+    for (const qx::LintFinding& f : report.findings)
+        messages.push_back(f.message);
+    const std::vector<std::string> expected = {
+        "The converter's IP address 192.168.0.255 is the broadcast address of its subnet 192.168.0.0 with "
+        "mask 255.255.255.0; no device can use it.",
+        "The default gateway 192.168.7.1 lies outside the converter's subnet 192.168.0.0 with mask "
+        "255.255.255.0: the converter cannot reach it, so slaves on other networks get no requests.",
+    };
+    EXPECT_EQ(messages, expected);
 }
 
 TEST(Lint, JsonShape) {

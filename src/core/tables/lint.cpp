@@ -91,6 +91,8 @@ public:
             dropped_rows(list);
         }
         diagnosis_coverage();
+        diagnosis_twice();
+        network_settings();
         std::stable_sort(report_.findings.begin(), report_.findings.end(),
                          [](const LintFinding& a, const LintFinding& b) { return a.severity < b.severity; });
         return std::move(report_);
@@ -310,6 +312,67 @@ private:
         }
     }
 
+    void diagnosis_twice() {
+        std::unordered_map<std::uint32_t, int> first_row;
+        const RowTable& entries = diagnosis_.rows;
+        const int end = entries.list_end();
+        for (int r = 1; r <= end; ++r) {
+            const auto ip = ipv4_text_value(entries.cell(r, kDiagnosisIPColumn));
+            if (!ip)
+                continue;
+            const auto [it, added] = first_row.try_emplace(*ip, r);
+            if (!added)
+                add(LintSeverity::Warning, LintKind::DiagnosisTwice,
+                    {{LintList::Diagnosis, it->second}, {LintList::Diagnosis, r}},
+                    "Error / Diagnosis rows " + std::to_string(it->second) + " and " + std::to_string(r) +
+                        " both name " + address_text(*ip) +
+                        ": one slave takes two bits of the "
+                        "error report.");
+        }
+    }
+
+    // Four octet fields as an address; nothing when one is not a number 0..255 (the save check says so).
+    std::optional<std::uint32_t> settings_address(ParGenField first) const {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const auto octet = parse_int(settings_[static_cast<ParGenField>(static_cast<int>(first) + i)]);
+            if (!octet || *octet < 0 || *octet > 255)
+                return std::nullopt;
+            value = value << 8 | static_cast<std::uint32_t>(*octet);
+        }
+        return value;
+    }
+
+    void network_settings() {
+        const auto address = settings_address(ParGenField::TCP_IP_1);
+        const auto mask = settings_address(ParGenField::TCP_SM_1);
+        if (!address || !mask)
+            return;
+        const std::uint32_t host_bits = ~*mask;
+        if ((host_bits & (host_bits + 1)) != 0) {
+            add(LintSeverity::Warning, LintKind::MaskGaps, {},
+                "The subnet mask " + address_text(*mask) +
+                    " has gaps in its one bits; the converter's network stack expects the ones to run "
+                    "together from the left, as in 255.255.255.0.");
+            return; // no sense in placing the address and the gateway in such a subnet
+        }
+        const std::uint32_t network = *address & *mask;
+        // /31 and /32 have no network or broadcast address of their own.
+        if (host_bits > 1 && (*address == network || *address == (network | host_bits)))
+            add(LintSeverity::Warning, LintKind::AddressNotHost, {},
+                "The converter's IP address " + address_text(*address) + " is the " +
+                    (*address == network ? "network" : "broadcast") + " address of its subnet " +
+                    address_text(network) + " with mask " + address_text(*mask) + "; no device can use it.");
+        if (!pargen_flag_set(settings_[ParGenField::TCP_EN_GAT]))
+            return;
+        if (const auto gateway = settings_address(ParGenField::TCP_GA_1);
+            gateway && (*gateway & *mask) != network)
+            add(LintSeverity::Warning, LintKind::GatewayOutside, {},
+                "The default gateway " + address_text(*gateway) + " lies outside the converter's subnet " +
+                    address_text(network) + " with mask " + address_text(*mask) +
+                    ": the converter cannot reach it, so slaves on other networks get no requests.");
+    }
+
     const AccessTable& table_;
     std::array<std::vector<RequestKey>, 2> requests_; // by list
     const ParGenRecord& settings_;
@@ -376,9 +439,17 @@ const char* lint_kind_name(LintKind kind) {
     case LintKind::NotInDiagnosis:
         return "not_in_diagnosis";
     case LintKind::NotPolled:
+        return "not_polled";
+    case LintKind::MaskGaps:
+        return "mask_gaps";
+    case LintKind::GatewayOutside:
+        return "gateway_outside";
+    case LintKind::AddressNotHost:
+        return "address_not_host";
+    case LintKind::DiagnosisTwice:
         break;
     }
-    return "not_polled";
+    return "diagnosis_twice";
 }
 
 std::string lint_text(const LintReport& report) {

@@ -1,8 +1,9 @@
 #pragma once
 // A review of the whole configuration, beyond the save checks that look at one row at a time: data
 // spans that overwrite each other or that the DeviceNet master never sees, the same request twice,
-// more requests than the device takes, rows left out after a gap, and slaves whose errors are or are
-// not reported. Each finding names its rows and says in a sentence what the device would do.
+// more requests than the device takes, rows left out after a gap, slaves whose errors are or are not
+// reported, and Ethernet settings that cannot work together. Each finding names its rows and says in a
+// sentence what the device would do.
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ enum class LintKind {
     DroppedRows,     // rows holding data after the list end
     NotInDiagnosis,  // a polled slave missing from the diagnosis list
     NotPolled,       // a diagnosis entry no request polls
+    MaskGaps,        // a subnet mask whose one bits do not run together from the left
+    GatewayOutside,  // a default gateway in use outside the converter's subnet
+    AddressNotHost,  // the converter's address is its subnet's network or broadcast address
+    DiagnosisTwice,  // one slave address in two diagnosis entries
 };
 
 // The list a finding's row belongs to.
