@@ -15,7 +15,8 @@ constexpr const char* kUsage =
     "qxcfg version-check [--url URL]  ask the version server as the configurator does (URL: the whole "
     "version query);\n"
     "                                 prints \"newer: VERSION\" or \"up to date\", exit 1 when the "
-    "request fails";
+    "request fails or\n"
+    "                                 the answer holds no version, with the reason";
 
 int run(const std::vector<std::string>& args) {
     qx::VersionQuery query;

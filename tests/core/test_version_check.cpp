@@ -28,6 +28,24 @@ TEST(VersionCheck, ReplyTable) {
         EXPECT_EQ(qx::reply_names_newer_version(c.reply), c.newer) << "reply: \"" << c.reply << "\"";
 }
 
+// What counts as an answer at all: a version, or the server's word for none.
+TEST(VersionCheck, ReplyHoldsVersion) {
+    struct Case {
+        std::string_view reply;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"VER. 2.002", true},  {"VER. 1.999\r\n", true},
+        {"ver. 0.000", true},  {"  VER. 0.000\r\n", true},
+        {"2.001", true},       {"", false},
+        {" \r\n\t", false},    {"VER.", false},
+        {"VER. 2.1", false},   {"<html><body>Proxy login</body></html>", false},
+        {"VER. 2.0O2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qx::reply_holds_version(c.reply), c.holds) << "reply: \"" << c.reply << "\"";
+}
+
 TEST(VersionCheck, ConvVersionEdges) {
     struct Case {
         std::string_view text;

@@ -1,8 +1,10 @@
 // The Set Communication dialog, driven as a user would: typing, clicking, keys; then what the message
 // service showed and what ParGen.xml holds.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -12,6 +14,8 @@
 #include "gui_test_support.h"
 #include "settings/UParGen.h"
 #include "settings/par_gen.h"
+#include "strings/slots.h"
+#include "tables/access_table.h"
 #include "widgets/caption_group_box.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
@@ -75,6 +79,24 @@ template <class T> T* named(const QObject& window, const char* name) {
 
 void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Saves an access table of one read request, a holding register at `position`: bytes position and
+// position + 1 of the input area.
+void save_holding_register_request(const std::filesystem::path& file, const char* position) {
+    auto table = std::make_unique<AccessTable>();
+    const std::pair<AccessField, const char*> cells[] = {
+        {AccessField::IP_Address, "10.0.0.1"}, {AccessField::Port, "502"},
+        {AccessField::Slave_ID, "1"},          {AccessField::Type, "Holding Register"},
+        {AccessField::Address, "0"},           {AccessField::NPoint, "1"},
+        {AccessField::PollTime, "100"},        {AccessField::MaxError, "3"},
+        {AccessField::Position, position},     {AccessField::Bit, "0"},
+        {AccessField::Float_Conv, "N"},        {AccessField::Endian, "Little"},
+        {AccessField::Operation, "None"}};
+    for (const auto& [field, value] : cells)
+        table->read.set_cell(1, access_column(AccessList::Read, field), value);
+    if (!Write_Access_Table(file, *table))
+        qFatal("cannot write the access table");
 }
 
 void click_check_box(QCheckBox* box) {
@@ -240,21 +262,133 @@ private slots:
         QVERIFY(d.Is_Change);
     }
 
-    void close_box_never_asks_and_escape_asks() {
+    void escape_and_close_box_ask_like_cancel() {
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(open_dialog(d));
         retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP3"), QStringLiteral("9"));
 
-        f.shell.messages.answer({false});
+        f.shell.messages.answer({false, false});
         QTest::keyClick(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP3"), Qt::Key_Escape);
-        QCOMPARE(f.shell.messages.texts(Kind::Question), QStringList{f.text(448)});
         QVERIFY(d.isVisible());
+        d.close(); // the close box
+        QVERIFY(d.isVisible());
+        QCOMPARE(f.shell.messages.texts(Kind::Question), QStringList({f.text(448), f.text(448)}));
+        QCOMPARE(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->text(), QStringLiteral("9"));
 
+        f.shell.messages.answer({true});
         d.close();
         QVERIFY(!d.isVisible());
-        QCOMPARE(f.shell.messages.shown().size(), std::size_t(1));
+        QCOMPARE(f.shell.messages.shown().size(), std::size_t(3));
         QVERIFY(!f.file_exists());
+
+        // Without changes, the close box closes at once.
+        QVERIFY(open_dialog(d));
+        d.close();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.shell.messages.shown().size(), std::size_t(3));
+    }
+
+    void failed_check_puts_the_focus_on_the_field_at_fault_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("collapse_first");
+        QTest::newRow("subnet mask") << "E_Modbus_TCP_Master_SM2"
+                                     << "256" << false;
+        QTest::newRow("cyclic delay") << "E_CD_Modbus_TCP_Master"
+                                      << "x" << false;
+        QTest::newRow("number byte out in a collapsed group") << "E_NB_OUT_DNET_Slave"
+                                                              << "999" << true;
+    }
+
+    void failed_check_puts_the_focus_on_the_field_at_fault() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, collapse_first);
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QLineEdit* edit = named<QLineEdit>(d, field.toLatin1().constData());
+        retype(edit, value);
+        if (collapse_first)
+            click(named<QAbstractButton>(d, "Btn_DNET_Slave_Collapse"));
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        QCOMPARE(f.shell.messages.texts(Kind::Error).size(), 1);
+        QVERIFY(d.isVisible());
+        QTRY_COMPARE(d.focusWidget(), edit);
+        QVERIFY(edit->isVisible());
+        QCOMPARE(edit->selectedText(), value);
+    }
+
+    void ok_asks_when_the_review_finds_errors() {
+        Fixture f;
+        // A saved request on bytes 100 and 101 of the input area.
+        save_holding_register_request(f.shell.state.ModbusTCPM_SetAccess_File, "100");
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        retype(named<QLineEdit>(d, "E_NB_IN_DNET_Slave"), QStringLiteral("100"));
+
+        f.shell.messages.answer({false}); // go back
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        QCOMPARE(f.shell.messages.shown().size(), std::size_t(1));
+        const auto& asked = f.shell.messages.shown().front();
+        QCOMPARE(asked.kind, Kind::Question);
+        QCOMPARE(asked.default_answer, DefaultAnswer::No);
+        QVERIFY2(asked.text.startsWith(f.text(slot::review::kErrorsFound)), qPrintable(asked.text));
+        QVERIFY2(asked.text.contains(QStringLiteral("Modbus Read row 1")), qPrintable(asked.text));
+        QVERIFY(d.isVisible());
+        QVERIFY(!f.file_exists());
+
+        f.shell.messages.answer({true}); // go on
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.saved()[ParGenField::DNet_NB_IN], std::string("100"));
+
+        // A size that holds the request saves without a question.
+        QVERIFY(open_dialog(d));
+        retype(named<QLineEdit>(d, "E_NB_IN_DNET_Slave"), QStringLiteral("102"));
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.shell.messages.shown().size(), std::size_t(2));
+    }
+
+    void a_pasted_address_fills_the_row_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QStringList>("row");
+        QTest::newRow("address") << "E_Modbus_TCP_Master_IP1"
+                                 << "192.168.1.20" << QStringList{"192", "168", "1", "20"};
+        QTest::newRow("mask with blanks") << "E_Modbus_TCP_Master_SM1"
+                                          << " 255.255.0.0 " << QStringList{"255", "255", "0", "0"};
+        QTest::newRow("gateway") << "E_Modbus_TCP_Master_GAT1"
+                                 << "10.0.0.1" << QStringList{"10", "0", "0", "1"};
+        QTest::newRow("not an address stays as pasted")
+            << "E_Modbus_TCP_Master_IP1"
+            << "192.168.1" << QStringList{"192.168.1", "168", "0", "10"};
+    }
+
+    void a_pasted_address_fills_the_row() {
+        QFETCH(QString, first);
+        QFETCH(QString, pasted);
+        QFETCH(QStringList, row);
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(open_dialog(d));
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QLineEdit* edit = named<QLineEdit>(d, first.toLatin1().constData());
+        QGuiApplication::clipboard()->setText(pasted);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        const QString stem = first.chopped(1);
+        QStringList got;
+        for (int i = 1; i <= 4; ++i)
+            got << named<QLineEdit>(d, (stem + QString::number(i)).toLatin1().constData())->text();
+        QCOMPARE(got, row);
+        QVERIFY(d.Is_Change);
     }
 
     void range_limits_data() {
@@ -809,7 +943,8 @@ private slots:
         QCOMPARE(d.exec(), int(QDialog::Accepted));
         QCOMPARE(f.saved()[ParGenField::DNet_ID], std::string("43"));
 
-        // Unsaved typing of one opening is gone at the next.
+        // Unsaved typing of one opening, given up at the close box's question, is gone at the next.
+        f.shell.messages.answer({true});
         test::on_next_modal([&](QWidget*) {
             retype(named<QLineEdit>(d, "E_ID_DNET_Slave"), QStringLiteral("50"));
             d.close();
@@ -820,7 +955,7 @@ private slots:
             click(named<QAbstractButton>(d, "Btn_Cancel"));
         });
         QCOMPARE(d.exec(), int(QDialog::Rejected));
-        QVERIFY(f.shell.messages.shown().empty());
+        QCOMPARE(f.shell.messages.texts(), QStringList{f.text(448)});
     }
 
     void write_failure_is_reported_and_the_dialog_stays_open_data() {

@@ -398,14 +398,29 @@ private slots:
         p.options->LL_Check_UpdateLinkClick(link);
         QCOMPARE(p.shell.platform.url.opened, std::vector<std::string>{link.toStdString()});
 
-        // Error status with a version in the body, not newer, no answer at all: "No Update Available".
-        const qx::platform::HttpResponse negative[] = {{false, 500, "VER. 2.002", "HTTP status 500"},
-                                                       {true, 200, "VER. 2.001", {}},
-                                                       {false, 0, {}, "refused"}};
-        for (const auto& response : negative) {
-            http.response = response;
+        // The server's answer of no newer version, or of none it knows: "No Update Available". An error
+        // status, no answer at all, a page that is no answer: said as a failure, the reason as the tip.
+        struct Negative {
+            qx::platform::HttpResponse response;
+            QString text;
+            QString tip;
+        };
+        const QString not_newer = QStringLiteral("No Update Available");
+        const QString not_asked = QStringLiteral("Could not ask the update server; try again later");
+        const Negative negative[] = {
+            {{true, 200, "VER. 2.001", {}}, not_newer, {}},
+            {{true, 200, "VER. 0.000", {}}, not_newer, {}},
+            {{false, 500, "VER. 2.002", "HTTP status 500"}, not_asked, QStringLiteral("HTTP status 500")},
+            {{false, 0, {}, "refused"}, not_asked, QStringLiteral("refused")},
+            {{true, 200, "<html>Sign in</html>", {}},
+             not_asked,
+             QStringLiteral("the answer holds no version: \"<html>Sign in</html>\"")},
+        };
+        for (const Negative& n : negative) {
+            http.response = n.response;
             QTest::mouseClick(p.options->Btn_Check_Update, Qt::LeftButton);
-            QCOMPARE(p.options->LL_Check_Update->text(), QStringLiteral("No Update Available"));
+            QCOMPARE(p.options->LL_Check_Update->text(), n.text);
+            QCOMPARE(p.options->LL_Check_Update->toolTip(), n.tip);
             QCOMPARE(p.options->LL_Check_Update->textFormat(), Qt::PlainText);
         }
         QVERIFY(p.messages().shown().empty());

@@ -122,6 +122,7 @@ void serve_the_cases(TestHttpServer& server) {
     server.on("/error", R::plain("500 Internal Server Error", "VER. 2.002"));
     server.on("/missing", R::plain("404 Not Found", "VER. 2.002"));
     server.on("/empty", R::plain("200 OK", ""));
+    server.on("/portal", R::plain("200 OK", "<html><body>Sign in to the\r\nguest network</body></html>"));
     server.on("/slow", {R::plain("200 OK", "VER. 2.002").head, "VER. 2.002", 2000});
     server.on("/garbage", {"garbage without a status line\r\n\r\n", {}});
     server.on("/silent", {{}, {}, 0, true});
@@ -162,7 +163,8 @@ private slots:
         QTest::newRow("plain, same version") << QByteArray("/same") << 10000 << true << false;
         QTest::newRow("plain, older") << QByteArray("/older") << 10000 << true << false;
         QTest::newRow("no version, small letters") << QByteArray("/none") << 10000 << true << false;
-        QTest::newRow("empty body") << QByteArray("/empty") << 10000 << true << false;
+        QTest::newRow("empty body") << QByteArray("/empty") << 10000 << false << false;
+        QTest::newRow("a portal's page") << QByteArray("/portal") << 10000 << false << false;
         QTest::newRow("HTTP/1.0, body up to the close") << QByteArray("/close") << 10000 << true << true;
         QTest::newRow("chunked, newer") << QByteArray("/chunked") << 10000 << true << true;
         QTest::newRow("chunked, same version") << QByteArray("/chunked-same") << 10000 << true << false;
@@ -336,6 +338,8 @@ private slots:
             {"/same", 0, "up to date\n"},
             {"/none", 0, "up to date\n"},
             {"/error", 1, ""},
+            {"/empty", 1, ""},
+            {"/portal", 1, ""},
         };
         for (const Case& c : cases) {
             QProcess tool;
@@ -346,9 +350,16 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 15000);
             QCOMPARE(tool.exitCode(), c.exit_code);
             QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), c.out);
-            if (c.exit_code != 0)
-                QVERIFY(QString::fromUtf8(tool.readAllStandardError())
-                            .contains(QString::fromStdString(server.url(c.target))));
+            if (c.exit_code != 0) {
+                const QString err = QString::fromUtf8(tool.readAllStandardError());
+                QVERIFY2(err.contains(QString::fromStdString(server.url(c.target))), qPrintable(err));
+                if (c.target == "/portal")
+                    QVERIFY2(
+                        err.contains(QStringLiteral("holds no version: \"<html><body>Sign in to the  guest")),
+                        qPrintable(err));
+                if (c.target == "/empty")
+                    QVERIFY2(err.contains(QStringLiteral("the answer is empty")), qPrintable(err));
+            }
         }
         QProcess usage;
         usage.start(QStringLiteral(QXCFG_PATH), {QStringLiteral("version-check"), QStringLiteral("--bogus")});

@@ -43,6 +43,10 @@ int Conv_Version(std::string_view Ver_str) {
     return parse_int_or(digits, -1);
 }
 
+bool reply_holds_version(std::string_view reply) {
+    return to_upper_ascii(trim(reply)) == kNoVersionReply || Conv_Version(trim(reply)) != -1;
+}
+
 bool reply_names_newer_version(std::string_view reply) {
     const std::string norm = to_upper_ascii(trim(reply));
     if (norm.empty() || norm == kNoVersionReply)

@@ -40,6 +40,10 @@ int Conv_Version(std::string_view Ver_str);
 // The version a reply names: the part after its first blank (all of it without one), trimmed.
 std::string reply_version_text(std::string_view reply);
 
+// True when the reply is an answer of the version server: a version, or its word for none
+// ("VER. 0.000" in any letter case). An empty reply or a page of any other kind holds none.
+bool reply_holds_version(std::string_view reply);
+
 // True when the reply body names a version newer than the running one. An empty reply (also what
 // a failed request leaves) and "VER. 0.000" in any letter case name none.
 bool reply_names_newer_version(std::string_view reply);

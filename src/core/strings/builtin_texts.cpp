@@ -112,6 +112,7 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {319, "Software Settings"},
     {320, "Jump into next field in the tables by pressing the Enter Key"},
     {321, "Enable Auto Size of Table Columns by Double Click"},
+    {322, "Could not ask the update server; try again later"},
     // Set Communication
     {400, "Set Communication"},
     {401, "Set Communication Setting"},

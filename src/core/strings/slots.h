@@ -77,6 +77,7 @@ inline constexpr int kChangeLanguageEnd = 318;  // "?"
 inline constexpr int kSoftwareSettingsTab = 319;
 inline constexpr int kJumpFieldTables = 320;
 inline constexpr int kDoubleClickAutoSize = 321;
+inline constexpr int kServerNotAsked = 322; // the manual check could not reach the version server
 } // namespace soft_options
 
 namespace set_communication {

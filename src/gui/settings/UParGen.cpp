@@ -12,6 +12,7 @@
 
 #include "shell/app_state.h"
 #include "strings/slots.h"
+#include "tables/review_question.h"
 #include "widgets/address_keys.h"
 #include "widgets/caption_group_box.h"
 #include "widgets/fitting_text.h"
@@ -179,6 +180,8 @@ void TFParGen::FormCreate() {
     };
 
     address_chain_ = {ip[0], ip[1], ip[2], ip[3], sm[0], sm[1], sm[2], sm[3], gat[0], gat[1], gat[2], gat[3]};
+    for (const auto& row : {ip, sm, gat})
+        spread_pasted_address(row);
     for (QLineEdit* e : address_chain_)
         e->installEventFilter(this);
     E_DNET_Slave_StartAddDNET->installEventFilter(this);
@@ -445,16 +448,35 @@ ParGenRecord TFParGen::record_from_controls() const {
 
 bool TFParGen::Controllo_Dati() {
     const CheckResult result = qx::Controllo_Dati(record_from_controls(), ctx_.state.strings);
-    if (!result)
-        ctx_.messages.error(this, qs(result.message));
-    return result.ok;
+    if (result)
+        return true;
+    ctx_.messages.error(this, qs(result.message));
+    const auto at_fault =
+        std::find_if(edit_fields_.begin(), edit_fields_.end(),
+                     [&result](const EditField& f) { return static_cast<int>(f.field) == result.field; });
+    if (at_fault != edit_fields_.end()) {
+        QLineEdit* edit = at_fault->edit;
+        if (GB_Modbus_TCP_Master->isAncestorOf(edit) && !GB_Modbus_TCP_Master_Visible)
+            Btn_GB_Expande(Btn_Modbus_TCP_Master_Expande);
+        else if (GB_DNET_Slave->isAncestorOf(edit) && !GB_DNET_Slave_Visible)
+            Btn_GB_Expande(Btn_DNET_Slave_Expande);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    }
+    return false;
 }
 
 void TFParGen::Btn_OKClick() {
     if (!Controllo_Dati())
         return;
+    const ParGenRecord record = record_from_controls();
+    // The new settings against the saved requests and diagnosis list: an area made too small for the
+    // requests, or an error report moved onto them, is shown before it is saved.
+    if (!review_allows(ctx_.messages, ctx_.state.strings, this,
+                       review_configuration(ctx_.state, nullptr, &record)))
+        return;
     // A failed write keeps the dialog open with the user's input, and the old file whole.
-    if (const Status s = write_pargen(ctx_.state.ParGen_File, record_from_controls()); !s) {
+    if (const Status s = write_pargen(ctx_.state.ParGen_File, record); !s) {
         ctx_.messages.error(this, qs(s.error));
         return;
     }
@@ -462,19 +484,14 @@ void TFParGen::Btn_OKClick() {
 }
 
 void TFParGen::Btn_CancelClick() {
-    if (Is_Change &&
-        !ctx_.messages.question(this, qs(ctx_.state.strings[slot::set_communication::kExitWithoutSaving])))
-        return;
     reject();
 }
 
-void TFParGen::keyPressEvent(QKeyEvent* event) {
-    // Escape is Cancel, with its question, rather than a silent discard of the user's input.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Btn_CancelClick();
+void TFParGen::reject() {
+    if (Is_Change &&
+        !ctx_.messages.question(this, qs(ctx_.state.strings[slot::set_communication::kExitWithoutSaving])))
         return;
-    }
-    StyledDialog::keyPressEvent(event);
+    StyledDialog::reject();
 }
 
 void TFParGen::KeyPress(QLineEdit* sender) {

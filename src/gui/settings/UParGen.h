@@ -36,7 +36,10 @@ public:
     void Set_Lang() override;
     void Btn_OKClick();
     void Btn_CancelClick();
-    // Runs the save checks over the controls; the first failure is shown in an error box.
+    // Cancel, Esc and the close box all end here: with changes not saved, the user is asked first.
+    void reject() override;
+    // Runs the save checks over the controls; the first failure is shown in an error box and the
+    // field at fault takes the focus, its group expanded.
     bool Controllo_Dati();
 
     // The record as the controls hold it: edit texts unchanged, flags "1"/"0", the baud rate as the
@@ -50,7 +53,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override; // KeyPress of the address edits
     void changeEvent(QEvent* event) override;                   // FormActivate
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormActivate();

@@ -62,11 +62,18 @@ QCheckBox* check_box(QWidget* page, int left, int top) {
 
 } // namespace
 
-bool Check_Version(ShellContext& context) {
-    if (check_running)
-        return false;
+platform::VersionAnswer Ask_Version(ShellContext& context) {
+    if (check_running) {
+        platform::VersionAnswer busy;
+        busy.error = "another version check is running";
+        return busy;
+    }
     const CheckRunning running;
-    return platform::ask_version_server(context.platform.http, context.version_query).newer;
+    return platform::ask_version_server(context.platform.http, context.version_query);
+}
+
+bool Check_Version(ShellContext& context) {
+    return Ask_Version(context).newer;
 }
 
 bool version_check_running() {
@@ -334,12 +341,19 @@ void TFSoftOptions::Btn_OKClick() {
 
 void TFSoftOptions::Btn_Check_UpdateClick() {
     const StringTable& t = ctx_.state.strings;
-    if (Check_Version(ctx_)) {
+    const platform::VersionAnswer answer = Ask_Version(ctx_);
+    LL_Check_Update->setToolTip(QString());
+    if (answer.newer) {
         LL_Check_Update->setTextFormat(Qt::RichText);
         LL_Check_Update->setText(download_anchor(t[so::kNewVersion]));
-    } else {
+    } else if (answer.answered) {
         LL_Check_Update->setTextFormat(Qt::PlainText);
         LL_Check_Update->setText(qs(t[so::kNoUpdate]));
+    } else {
+        // Asked by the user, a failure is said as one; the reason, in the system's words, is the tip.
+        LL_Check_Update->setTextFormat(Qt::PlainText);
+        LL_Check_Update->setText(qs(t[so::kServerNotAsked]));
+        LL_Check_Update->setToolTip(qs(answer.error));
     }
     LL_Check_Update->adjustSize();
     LL_Check_Update->show();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 
+#include "platform/version_server.h"
 #include "shell/shell_context.h"
 #include "shell/window_registry.h"
 #include "widgets/styled_dialog.h"
@@ -23,6 +24,8 @@ class StyledButton;
 // input is held back until the answer is in. Never shows a message. A call made while another check
 // is waiting (a timer firing meanwhile) answers no at once without asking.
 bool Check_Version(ShellContext& context);
+// The same check with the whole answer: whether the server could be asked, and why not.
+platform::VersionAnswer Ask_Version(ShellContext& context);
 
 // True while a Check_Version is waiting for its answer.
 bool version_check_running();
