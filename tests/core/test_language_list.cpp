@@ -40,6 +40,26 @@ TEST(LanguageList, MissingOrEmptyFolderGivesNothing) {
     EXPECT_TRUE(qx::list_language_files(dir.path() / "absent").empty());
 }
 
+TEST(LanguageList, EnglishIsAlwaysOffered) {
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        {{}, {"English.lng"}},
+        {{"Deutsch.lng", "Italiano.lng"}, {"Deutsch.lng", "English.lng", "Italiano.lng"}},
+        {{"English.lng", "Deutsch.lng"}, {"Deutsch.lng", "English.lng"}},
+        {{"aaa.lng", "english.lng", "zz.lng"}, {"aaa.lng", "english.lng", "zz.lng"}},
+        {{"Zulu.lng", "Afrikaans.lng"}, {"Afrikaans.lng", "English.lng", "Zulu.lng"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const std::string& name : c.files)
+            write_all(dir.path() / name, "STR0000 = x\n");
+        EXPECT_EQ(qx::offered_language_files(dir.path()), c.offered);
+    }
+}
+
 TEST(LanguageList, PagesOfSix) {
     struct Case {
         int count, page, pages, on_page;

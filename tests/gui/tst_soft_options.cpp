@@ -59,9 +59,10 @@ struct Program {
     ScriptedMessages& messages() { return shell.messages; }
 };
 
+// `count` languages in their offered order: English, which is always offered, and Lang01 on.
 QStringList numbered(int count) {
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
+    QStringList names{QStringLiteral("English")};
+    for (int i = 1; i < count; ++i)
         names << QStringLiteral("Lang%1").arg(i, 2, 10, QLatin1Char('0'));
     return names;
 }
@@ -183,7 +184,7 @@ private slots:
         std::filesystem::remove(p.shell.state.Language_Folder / "DefaultFlag.bmp");
         p.options->Create_Lang_List();
         QVERIFY(p.options->I_L2->isHidden());
-        QCOMPARE(p.shown_places(), (QStringList{"Aaa", "Bbb", "Ccc"}));
+        QCOMPARE(p.shown_places(), (QStringList{"Aaa", "Bbb", "Ccc", "English"}));
 
         // A click on a picture chooses its language like one on the label.
         p.messages().answer({false});
@@ -196,29 +197,49 @@ private slots:
         Program p;
         p.start();
         p.show_options();
-        QCOMPARE(p.shown_places(), QStringList());
-        for (ClickLabel* picture : {p.options->I_L1, p.options->I_L2, p.options->I_L6})
-            QVERIFY(!picture->isVisibleTo(p.options));
-        QVERIFY(!p.options->L_Page_Lang->isVisibleTo(p.options));
+        // English, the built-in texts, is offered alone, with a word on where no file was found.
+        QCOMPARE(p.shown_places(), QStringList{"English"});
+        QCOMPARE(p.options->SL_Languages, QStringList{"English.lng"});
+        QCOMPARE(p.options->L_Page_Lang->text(), QStringLiteral("Page 1 / 1"));
         QVERIFY(!p.options->Btn_Prev->isVisibleTo(p.options));
         QVERIFY(!p.options->Btn_Next->isVisibleTo(p.options));
         QLabel* notice = p.options->no_languages_label();
         QVERIFY(notice->isVisibleTo(p.options));
         QVERIFY2(notice->text().contains(QString::fromStdString(p.shell.state.Language_Folder.string())),
                  qPrintable(notice->text()));
-        QVERIFY(!notice->text().contains(QStringLiteral("0 / 0")));
-        p.options->LangClick(1);
+        QVERIFY(!notice->geometry().intersects(p.options->L_L1->geometry()));
         p.options->Btn_NextClick(p.options->Btn_Next);
         QCOMPARE(p.options->Show_Page, 1);
-        QVERIFY(p.messages().shown().empty());
-        QCOMPARE(p.options->Language_In_Use, QStringLiteral("English"));
 
-        // A language file appearing later is offered at the next showing.
+        // A language file appearing later is offered at the next showing, beside English.
         p.options->hide();
         p.language("Deutsch");
         p.show_options();
-        QCOMPARE(p.shown_places(), QStringList{"Deutsch"});
+        QCOMPARE(p.shown_places(), (QStringList{"Deutsch", "English"}));
         QVERIFY(p.options->no_languages_label()->isHidden());
+    }
+
+    void english_is_always_there_to_switch_back_to() {
+        Program p;
+        p.language("Deutsch", kGerman); // no English.lng in the folder
+        p.start();
+        p.show_options();
+        QCOMPARE(p.shown_places(), (QStringList{"Deutsch", "English"}));
+        p.messages().answer({true});
+        QTest::mouseClick(p.options->L_L1, Qt::LeftButton);
+        QCOMPARE(p.shell.state.strings[0], std::string("Anfang"));
+        QTest::mouseClick(p.options->Btn_OK, Qt::LeftButton);
+        QCOMPARE(p.shell.state.Language_Name, std::string("Deutsch"));
+
+        p.show_options();
+        QCOMPARE(p.shown_places(), (QStringList{"Deutsch", "English"}));
+        p.messages().answer({true});
+        QTest::mouseClick(p.options->L_L2, Qt::LeftButton);
+        QCOMPARE(p.options->Language_In_Use, QStringLiteral("English"));
+        QCOMPARE(p.shell.state.strings[0], std::string("Begin")); // the built-in texts again
+        QTest::mouseClick(p.options->Btn_OK, Qt::LeftButton);
+        QCOMPARE(p.shell.state.Language_Name, std::string("English"));
+        QCOMPARE(p.messages().unscripted_questions(), 0);
     }
 
     void answering_no_changes_nothing() {

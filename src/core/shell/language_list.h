@@ -16,6 +16,11 @@ inline constexpr const char* kDefaultFlagFile = "DefaultFlag.bmp";
 // may not write it counts as read-only and is skipped. A folder that cannot be read gives no files.
 std::vector<std::string> list_language_files(const std::filesystem::path& folder);
 
+// The languages the options offer: the files of `folder`, with "English.lng" added in its sorted place
+// when the folder lacks it (in any letter case). English is always there to go back to; without its file it is the
+// built-in texts.
+std::vector<std::string> offered_language_files(const std::filesystem::path& folder);
+
 // Pages of six languages: (count + 5) / 6, so no files give no page.
 inline int language_page_count(int count) {
     return (count + kLanguagesPerPage - 1) / kLanguagesPerPage;

@@ -151,7 +151,7 @@ void TFSoftOptions::lay_out_language_page() {
 
     no_languages_ = new QLabel(TS_Language);
     no_languages_->setObjectName(QStringLiteral("no_languages"));
-    no_languages_->setGeometry(24, 40, 460, 60);
+    no_languages_->setGeometry(24, 100, 460, 60); // where the second and third places would be
     no_languages_->setWordWrap(true);
     no_languages_->setTextFormat(Qt::PlainText);
     no_languages_->hide();
@@ -214,7 +214,9 @@ void TFSoftOptions::showEvent(QShowEvent* event) {
 
 void TFSoftOptions::Create_Lang_List() {
     SL_Languages.clear();
-    for (const std::string& name : list_language_files(ctx_.state.Language_Folder))
+    const std::vector<std::string> files = list_language_files(ctx_.state.Language_Folder);
+    no_language_files_ = files.empty();
+    for (const std::string& name : offered_language_files(ctx_.state.Language_Folder))
         SL_Languages.append(qs(name));
     Show_Page = 1;
     Update_Lang_Page(1);
@@ -227,21 +229,11 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
     L_Sel_Lang->setText(qs(t[so::kSelectedLanguage]) + Language_In_Use);
     L_Sel_Lang->adjustSize();
 
-    // No language file at all: no place, no page label, nothing to click; say where none was found.
-    const bool none = count == 0;
-    no_languages_->setVisible(none);
-    L_Page_Lang->setVisible(!none);
-    if (none) {
+    // No language file at all: English alone, the built-in texts, and a word on where none was found.
+    no_languages_->setVisible(no_language_files_);
+    if (no_language_files_)
         no_languages_->setText(QStringLiteral("No language files (*.lng) found in ") +
                                path_qs(ctx_.state.Language_Folder));
-        Btn_Prev->hide();
-        Btn_Next->hide();
-        for (const Place& place : places_) {
-            place.picture->hide();
-            place.label->hide();
-        }
-        return;
-    }
 
     L_Page_Lang->setText(qs(t[so::kPage]) + QString::number(Num_Page) + qs(t[so::kPageOf]) +
                          QString::number(pages));

@@ -84,7 +84,7 @@ public:
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
 
-    // Shown instead of the places when the language folder holds no language file.
+    // Shown under English when the language folder holds no language file.
     QLabel* no_languages_label() const { return no_languages_; }
 
 protected:
@@ -102,6 +102,7 @@ private:
 
     ShellContext& ctx_;
     std::array<Place, 6> places_{};
+    bool no_language_files_ = false;
     QLabel* no_languages_ = nullptr;
 };
 
