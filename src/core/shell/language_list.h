@@ -17,8 +17,8 @@ inline constexpr const char* kDefaultFlagFile = "DefaultFlag.bmp";
 std::vector<std::string> list_language_files(const std::filesystem::path& folder);
 
 // The languages the options offer: the files of `folder`, with "English.lng" added in its sorted place
-// when the folder lacks it (in any letter case). English is always there to go back to; without its file it is the
-// built-in texts.
+// when the folder lacks it (in any letter case). English is always there to go back to; without its file it
+// is the built-in texts.
 std::vector<std::string> offered_language_files(const std::filesystem::path& folder);
 
 // Pages of six languages: (count + 5) / 6, so no files give no page.
