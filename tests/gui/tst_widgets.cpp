@@ -59,6 +59,40 @@ private slots:
         QCOMPARE(button.toolTip(), QStringLiteral("Confirm"));
     }
 
+    void caption_too_long_ends_in_an_ellipsis_with_the_whole_text_as_tip_data() {
+        QTest::addColumn<int>("glyph");
+        QTest::addColumn<bool>("caption_left");
+        QTest::newRow("picture beside a centred caption") << int(Glyph::Ok) << false;
+        QTest::newRow("picture beside a caption on the left") << int(Glyph::New) << true;
+        QTest::newRow("no picture") << int(Glyph::None) << false;
+    }
+
+    void caption_too_long_ends_in_an_ellipsis_with_the_whole_text_as_tip() {
+        QFETCH(int, glyph);
+        QFETCH(bool, caption_left);
+        StyledButton button(static_cast<Glyph>(glyph));
+        button.set_caption_left(caption_left);
+        button.resize(112, 28);
+        button.set_hint(QStringLiteral("Save and close"));
+
+        button.setText(QStringLiteral("OK"));
+        QCOMPARE(button.shown_caption(), QStringLiteral("OK"));
+        QCOMPARE(button.shown_tool_tip(), QStringLiteral("Save and close"));
+
+        const QString long_text = QStringLiteral("Übernehmen und Einstellungen speichern");
+        button.setText(long_text);
+        const QString shown = button.shown_caption();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(long_text.startsWith(shown.chopped(1)));
+        QVERIFY(shown.size() > 2);
+        QCOMPARE(button.shown_tool_tip(), long_text + QStringLiteral("\nSave and close"));
+
+        // Wide enough again: whole, and the tip is the hint alone.
+        button.resize(600, 28);
+        QCOMPARE(button.shown_caption(), long_text);
+        QCOMPARE(button.shown_tool_tip(), QStringLiteral("Save and close"));
+    }
+
     void hover_face_goes_when_the_button_goes_from_under_the_mouse() {
         QDialog host;
         host.resize(300, 100);

@@ -2,14 +2,23 @@
 
 #include <QCursor>
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 #include "widgets/look.h"
 
 namespace qx::gui {
+
+namespace {
+// Inside the frame, and between the picture and the caption.
+constexpr int kInnerX = 4;
+constexpr int kInnerY = 3;
+constexpr int kGlyphGap = 6;
+} // namespace
 
 StyledButton::StyledButton(QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
@@ -60,6 +69,37 @@ void StyledButton::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
 }
 
+void StyledButton::set_hint(const QString& hint) {
+    hint_ = hint;
+    setToolTip(hint);
+}
+
+int StyledButton::glyph_side(const QRect& inner) const {
+    return glyph_ == Glyph::None ? 0 : qMin(inner.height(), text().isEmpty() ? 40 : 20);
+}
+
+int StyledButton::caption_room() const {
+    const QRect inner = rect().adjusted(kInnerX, kInnerY, -kInnerX, -kInnerY);
+    const int glyph = glyph_side(inner);
+    if (glyph == 0)
+        return inner.width();
+    return inner.width() - glyph - kGlyphGap - (caption_left_ ? 2 : 0);
+}
+
+QString StyledButton::shown_caption() const {
+    const QString caption = text();
+    const QFontMetrics metrics(font());
+    if (caption.isEmpty() || metrics.horizontalAdvance(caption) <= caption_room())
+        return caption;
+    return metrics.elidedText(caption, Qt::ElideRight, qMax(0, caption_room()));
+}
+
+QString StyledButton::shown_tool_tip() const {
+    if (shown_caption() == text())
+        return hint_;
+    return hint_.isEmpty() ? text() : text() + QStringLiteral("\n") + hint_;
+}
+
 bool StyledButton::event(QEvent* event) {
     // Qt sends no leave event when the button goes away from under a resting mouse: its window hides
     // or a modal box opens over it, or the layout moves it. The yellow face would stay until the mouse
@@ -79,6 +119,12 @@ bool StyledButton::event(QEvent* event) {
             update();
         }
         break;
+    case QEvent::ToolTip:
+        if (const QString tip = shown_tool_tip(); !tip.isEmpty())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+        else
+            QToolTip::hideText();
+        return true;
     default:
         break;
     }
@@ -132,9 +178,9 @@ void StyledButton::paintEvent(QPaintEvent*) {
 
     // Picture and caption: the picture takes a square of the inner height (at most 24 pixels) on its
     // side; a button without caption centres its picture.
-    const QRect inner = rect().adjusted(4, 3, -4, -3);
-    const QString caption = text();
-    const int glyph_side = glyph_ == Glyph::None ? 0 : qMin(inner.height(), caption.isEmpty() ? 40 : 20);
+    const QRect inner = rect().adjusted(kInnerX, kInnerY, -kInnerX, -kInnerY);
+    const QString caption = shown_caption();
+    const int glyph_side = this->glyph_side(inner);
     QRect glyph_box;
     QRect text_box = inner;
     if (glyph_side > 0 && caption.isEmpty()) {
@@ -143,7 +189,7 @@ void StyledButton::paintEvent(QPaintEvent*) {
     } else if (glyph_side > 0) {
         const QFontMetrics metrics(font());
         const int text_width = metrics.horizontalAdvance(caption);
-        const int gap = 6;
+        const int gap = kGlyphGap;
         if (caption_left_) {
             glyph_box = QRect(inner.left() + 2, 0, glyph_side, glyph_side);
             text_box.setLeft(glyph_box.right() + 1 + gap);

@@ -22,7 +22,12 @@ public:
     void set_caption_left(bool left);
     bool caption_left() const { return caption_left_; }
     // The text shown as a tool tip.
-    void set_hint(const QString& hint) { setToolTip(hint); }
+    void set_hint(const QString& hint);
+
+    // The caption as drawn: the text, or, when it does not fit beside the picture, its start ending in
+    // "…". The tool tip then shows the whole text above the hint.
+    QString shown_caption() const;
+    QString shown_tool_tip() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -43,6 +48,11 @@ private:
     GlyphSide side_ = GlyphSide::Left;
     bool caption_left_ = false;
     bool hovered_ = false;
+    QString hint_;
+
+    // The picture's side beside a caption, and the width left for the caption.
+    int glyph_side(const QRect& inner) const;
+    int caption_room() const;
 };
 
 } // namespace qx::gui
