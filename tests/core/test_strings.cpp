@@ -100,7 +100,7 @@ std::set<int> slots_with_text() {
     range(50, 52); // the review of the whole configuration
     range(100, 110);
     range(200, 207);
-    range(300, 321);
+    range(300, 322);
     for (int i : {400, 401, 402, 403, 418, 419, 448, 486, 487})
         s.insert(i);
     for (int i : {1002, 1003, 1006})
