@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -617,4 +618,40 @@ TEST(AccessFields, ColumnsAndChoices) {
     EXPECT_EQ(strings[qx::access_field(F::IP_Address).look[0].header_slot], "Slave IP Address");
     EXPECT_EQ(strings[qx::access_field(F::OnChange).look[1].header_slot], "On Change");
     EXPECT_EQ(strings[qx::access_field(F::Swap).look[1].header_slot], "Swap");
+}
+
+TEST(AccessFields, FlagCellTexts) {
+    // The text stored for what was typed, pasted or imported; nullopt: refused.
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"Y", "Y"},
+        {"y", "Y"},
+        {"N", "N"},
+        {"n", "N"},
+        {"", ""},
+        {"1", "Y"},
+        {"0", "N"},
+        {"true", "Y"},
+        {"TRUE", "Y"},
+        {"False", "N"},
+        {"yes", "Y"},
+        {"Yes", "Y"},
+        {"no", "N"},
+        {"NO", "N"},
+        {"x", "Y"},
+        {"X", "Y"},
+        {" y ", "Y"},
+        {"\tN", "N"},
+        {"  ", ""},
+        {"maybe", std::nullopt},
+        {"2", std::nullopt},
+        {"-1", std::nullopt},
+        {"YY", std::nullopt},
+        {"Y N", std::nullopt},
+        {"o", std::nullopt},
+        {"on", std::nullopt},
+        {"\xC3\xBD", std::nullopt},
+        {"01", std::nullopt},
+    };
+    for (const auto& [text, stored] : cases)
+        EXPECT_EQ(qx::flag_cell_text(text), stored) << '"' << text << '"';
 }

@@ -137,6 +137,41 @@ TEST(Csv, ReaderCases) {
     }
 }
 
+TEST(Csv, SeparatorFromTheHeaderLine) {
+    const std::vector<std::pair<std::string, char>> cases{
+        {"", ','},
+        {"IP_Address,Mnemonic\r\n", ','},
+        {"IP_Address;Mnemonic\r\n", ';'},
+        {"\xEF\xBB\xBFIP_Address;Mnemonic\n", ';'},
+        {"IP_Address\n", ','},
+        // Only the header line counts, and only outside quotes.
+        {"IP_Address,Mnemonic\n1;2;3;4\n", ','},
+        {"IP_Address;Mnemonic\n1,2,3,4\n", ';'},
+        {"\"a,b,c\";d\n", ';'},
+        {"\"a;b;c\",d\n", ','},
+        {"\"x\"\"y,z\";d\n", ';'},
+        {"\"line\nbreak;;\",d\n", ','},
+        {"a;b;c,d\n", ';'},
+        {"a;b,c,d\n", ','},
+    };
+    for (const auto& [text, separator] : cases)
+        EXPECT_EQ(qx::csv_separator(text), separator) << text;
+    // The reader splits at the separator it is given; the other one is text.
+    std::vector<qx::CsvRecord> records;
+    ASSERT_TRUE(qx::parse_csv("a;\"b;c\";d,e\r\n;\r\n", records, ';'));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].fields, (std::vector<std::string>{"a", "b;c", "d,e"}));
+    EXPECT_EQ(records[1].fields, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(qx::parse_csv("a;\"b\",c\n", records, ';').error.substr(0, 40),
+              "line 1: text after the closing quote of ");
+}
+
+TEST(ListCsv, FileNameOfAnExport) {
+    EXPECT_EQ(qx::list_csv_file_name("Line 1", TableList::Read), "Line 1 - Modbus Read.csv");
+    EXPECT_EQ(qx::list_csv_file_name("Line 1", TableList::Write), "Line 1 - Modbus Write.csv");
+    EXPECT_EQ(qx::list_csv_file_name("Förderband", TableList::Diagnosis), "Förderband - Diagnosis.csv");
+}
+
 TEST(ListCsv, ExportWritesHeaderAndRowsUpToTheListEnd) {
     auto table = qx::test::awkward_access_table();
     // Row 4 lies after the empty key of row 3: not part of the list.
@@ -163,13 +198,19 @@ TEST(ListCsv, ExportWritesHeaderAndRowsUpToTheListEnd) {
 
 TEST(ListCsv, ExportThenImportGivesTheSameRows) {
     auto table = qx::test::awkward_access_table();
-    // A full read list of awkward cells in every column.
+    // A full read list of awkward cells in every column but the flags, which hold what flags hold.
+    const std::vector<qx::ListColumn> columns = qx::list_columns(TableList::Read);
+    const std::vector<std::string> flags{"Y", "N", ""};
     for (int r = 1; r <= qx::kAccessListRows; ++r)
-        for (int c = 1; c <= 17; ++c)
-            table->read.set_cell(
-                r, c,
-                c == 1 ? "10.0.0." + std::to_string(r % 250) + kAwkwardCells[r % kAwkwardCells.size()]
-                       : kAwkwardCells[static_cast<std::size_t>(r + c) % kAwkwardCells.size()]);
+        for (const qx::ListColumn& column : columns) {
+            const int c = column.column;
+            const auto k = static_cast<std::size_t>(r + c);
+            table->read.set_cell(r, c,
+                                 c == 1 ? "10.0.0." + std::to_string(r % 250) +
+                                              kAwkwardCells[r % kAwkwardCells.size()]
+                                 : column.flag ? flags[k % flags.size()]
+                                               : kAwkwardCells[k % kAwkwardCells.size()]);
+        }
     for (const TableList list : {TableList::Read, TableList::Write}) {
         qx::RowTable& rows = list == TableList::Read ? table->read : table->write;
         const std::string csv = qx::export_list_csv(rows, list);
@@ -239,6 +280,41 @@ TEST(ListCsv, ImportCases) {
          {{"10.0.0.1", "a"}, {"", "b"}, {"10.0.0.3", "c"}},
          ""},
         {TableList::Diagnosis, many_rows(64), {}, ""},
+        // Semicolons, as spreadsheets save CSV in German, Italian or French settings.
+        {TableList::Diagnosis,
+         "\xEF\xBB\xBFIP_Address;Mnemonic\r\n10.0.0.1;\"a;b\"\r\n10.0.0.2;x,y\r\n10.0.0.3;\r\n",
+         {{"10.0.0.1", "a;b"}, {"10.0.0.2", "x,y"}, {"10.0.0.3", ""}},
+         ""},
+        {TableList::Diagnosis,
+         "IP_Address;Mnemonic\n10.0.0.1;a;b\n",
+         {},
+         "line 2: 3 fields, but the header names 2 columns"},
+        // Flags: the spreadsheet spellings stored as Y and N, in every flag column.
+        {TableList::Write,
+         write_header + "10.0.0.1,502,1,Coil Status,0,1,0,yes,0,0,0,1,Big,None,x,TRUE,n,m\n" +
+             "10.0.0.2,502,1,Coil Status,0,1,0,0,0,0,0,false,Big,None,No, y ,,m\n",
+         {{"10.0.0.1", "502", "1", "Coil Status", "0", "1", "0", "Y", "0", "0", "0", "Y", "Big", "None", "Y",
+           "Y", "N", "m"},
+          {"10.0.0.2", "502", "1", "Coil Status", "0", "1", "0", "N", "0", "0", "0", "N", "Big", "None", "N",
+           "Y", "", "m"}},
+         ""},
+        {TableList::Read,
+         "IP_Address;Slave_ID;Type;Address;NPoint;PollTime;MaxError;Position;Bit;Mnemonic;Signed\n"
+         "10.0.0.1;1;Coil Status;0;1;1;0;0;0;m;X\n",
+         {{"10.0.0.1", "502", "1", "Coil Status", "0", "1", "1", "0", "0", "0", "N", "Little", "None", "Y",
+           "N", "N", "m"}},
+         ""},
+        // Other texts in a flag column refuse the whole import, naming line, row and column.
+        {TableList::Write,
+         write_header + "10.0.0.1,502,1,Coil Status,0,1,0,Y,0,0,0,N,Big,None,N,N,N,m\n" +
+             "10.0.0.2,502,1,Coil Status,0,1,0,Y,0,0,0,N,Big,None,N,maybe,N,m\n",
+         {},
+         "line 3: row 2, column Swap_W: \"maybe\" is no flag; a flag takes Y or N"},
+        {TableList::Read,
+         "IP_Address;Slave_ID;Type;Address;NPoint;PollTime;MaxError;Position;Bit;Mnemonic;Float_Conv\n"
+         "10.0.0.1;1;Coil Status;0;1;1;0;0;0;\"two\nlines\";on\n",
+         {},
+         "line 2: row 1, column Float_Conv: \"on\" is no flag"},
         // Refused, with the line.
         {TableList::Diagnosis, "", {}, "line 1: the file is empty"},
         {TableList::Diagnosis,

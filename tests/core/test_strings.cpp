@@ -97,9 +97,10 @@ std::set<int> slots_with_text() {
             s.insert(i);
     };
     range(0, 45);
+    range(50, 52); // the review of the whole configuration
     range(100, 110);
     range(200, 207);
-    range(300, 321);
+    range(300, 322);
     for (int i : {400, 401, 402, 403, 418, 419, 448, 486, 487})
         s.insert(i);
     for (int i : {1002, 1003, 1006})
@@ -112,9 +113,8 @@ std::set<int> slots_with_text() {
     s.insert(1230);
     range(1232, 1246);
     range(1248, 1250);
-    range(1400, 1478);
-    range(1480, 1497);
-    range(1500, 1525);
+    range(1400, 1498);
+    range(1500, 1526);
     return s;
 }
 

@@ -107,6 +107,26 @@ TEST(CliCsv, ImportReplacesOneListAndKeepsTheOther) {
     EXPECT_EQ(read_all(file), qx::access_table_xml(*expected));
 }
 
+TEST(CliCsv, ImportReadsSemicolonsAndSpreadsheetFlags) {
+    TempDir dir;
+    fs::copy(kSample, dir.path());
+    const fs::path csv = dir.path() / "read.csv";
+    // As a spreadsheet saves CSV where the comma is the decimal mark.
+    write_all(csv, "IP_Address;Slave_ID;Type;Address;NPoint;PollTime;MaxError;Position;Bit;Float_Conv;Endian;"
+                   "Operation;Signed;Swap_W;Swap;Mnemonic\r\n"
+                   "10.1.1.1;7;Input Register;100;4;250;2;30;;1;Big;x 10;false;X;no;\"Level; tank, B\"\r\n");
+    const RunResult r = run_qxcfg({"import", dir.path().string(), "read", csv.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto table = std::make_unique<qx::AccessTable>();
+    ASSERT_TRUE(qx::Read_Access_Table(dir.path() / kAccessName, *table));
+    const char* row[] = {
+        "10.1.1.1", "502", "7", "Input Register", "100", "4", "250", "2", "30", "", "Y", "Big", "x 10",
+        "N",        "Y",   "N", "Level; tank, B"};
+    auto expected = std::make_unique<qx::AccessTable>();
+    qx::test::set_row(expected->read, 1, row);
+    EXPECT_TRUE(table->read == expected->read) << read_all(dir.path() / kAccessName);
+}
+
 TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
     struct Case {
         const char* list;
@@ -132,6 +152,11 @@ TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
         {"diagnosis", "IP_Address,Mnemonic\n10.0.0.1,a\n,b\n10.0.0.3,c\n", 1,
          "the list ends at row 2, whose IP_Address is empty: 2 row(s) from there on hold data"},
         {"diagnosis", "IP_Address,Mnemonic\n\"10.0.0.1,a\n", 1, "line 2: a quoted field is not closed"},
+        {"write",
+         "IP_Address;Port;Slave_ID;Type;Address;NPoint;PollTime;OnChange;MaxError;Position;Bit;Swap_W;"
+         "Mnemonic\r\n"
+         "10.0.0.1;502;1;Holding Register;0;1;0;N;0;0;;maybe;x\r\n",
+         1, "list.csv: line 2: row 1, column Swap_W: \"maybe\" is no flag"},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -116,6 +116,8 @@ private slots:
             QStringLiteral("The list ends before row 2, whose Slave IP Address is empty. Rows after it "
                            "that hold data are not saved: 2\n\nSave anyway?");
         QCOMPARE(f.shell.messages.texts(), QStringList{q});
+        // The answer offered first keeps the rows: No goes back.
+        QVERIFY(f.shell.messages.shown()[0].default_answer == DefaultAnswer::No);
         QVERIFY(f.d().isVisible());
         f.click(f.d().Btn_OK);
         QVERIFY(!f.d().isVisible());
@@ -173,6 +175,18 @@ private slots:
         QVERIFY(test::trigger_menu_entry(f.d().ACG, "export_csv"));
         QCOMPARE(QString::fromStdString(f.shell.folder.read("diagnosis.csv")),
                  QStringLiteral("IP_Address,Mnemonic\r\n10.0.0.1,\"Pump, \"\"north\"\"\"\r\n10.0.0.2,\r\n"));
+        QCOMPARE(chooser.proposed,
+                 path_qs(f.shell.folder.path() / "PROJECTS" / "Conf" / "Conf - Diagnosis.csv"));
+        // A spreadsheet's semicolon file.
+        f.shell.folder.write("semicolons.csv", "IP_Address;Mnemonic\r\n10.0.0.7;\"a;b\"\r\n10.0.0.8;c,d\r\n");
+        chooser.file = path_qs(f.shell.folder.path() / "semicolons.csv");
+        QVERIFY(test::trigger_menu_entry(f.d().ACG, "import_csv"));
+        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        QCOMPARE(f.d().ACG->grid_model()->text(0, 0), std::string_view("10.0.0.7"));
+        QCOMPARE(f.d().ACG->grid_model()->text(0, 1), std::string_view("a;b"));
+        QCOMPARE(f.d().ACG->grid_model()->text(1, 1), std::string_view("c,d"));
+        f.d().ACG->undo_stack()->undo();
+        chooser.file = path_qs(f.shell.folder.path() / "diagnosis.csv");
         f.type(2, 1, QStringLiteral("10.0.0.3"));
         QVERIFY(test::trigger_menu_entry(f.d().ACG, "import_csv"));
         QCOMPARE(f.d().ACG->grid_model()->text(1, 0), std::string_view("10.0.0.2"));
@@ -191,6 +205,36 @@ private slots:
         f.click(f.d().Btn_OK);
         QCOMPARE(f.shell.messages.texts(), QStringList{});
         QCOMPARE(QString::fromStdString(f.file()), QString::fromStdString(before));
+    }
+
+    void closing_with_changes_not_saved_asks_first() {
+        for (const test::CloseCase& c : test::close_cases()) {
+            Fixture f;
+            const std::string xml =
+                "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"a\"/></IP_Address_List>"
+                "</Diagnosis>";
+            f.shell.folder.write(Conf_File, xml);
+            QVERIFY(f.show());
+            if (c.edit) {
+                f.type(1, 2, QStringLiteral("changed"));
+                if (c.undo)
+                    QTest::keyClick(f.d().ACG, Qt::Key_Z, Qt::ControlModifier);
+            }
+            for (const bool answer : c.answers)
+                f.shell.messages.answer({answer});
+            test::close_dialog(&f.d(), c.way, f.d().Btn_Cancel, f.d().ACG);
+            QVERIFY2(f.d().isVisible() == !c.closes, c.name);
+            const auto& shown = f.shell.messages.shown();
+            QCOMPARE(shown.size(), c.answers.size());
+            if (!shown.empty()) {
+                QCOMPARE(shown[0].text, f.text(1526));
+                QVERIFY2(shown[0].default_answer == DefaultAnswer::No, c.name);
+            }
+            QCOMPARE(f.shell.messages.unscripted_questions(), 0);
+            QCOMPARE(f.file(), xml);
+            if (!c.closes)
+                QCOMPARE(f.d().list()->rows.cell(1, 2), std::string_view("changed"));
+        }
     }
 };
 

@@ -211,6 +211,7 @@ private slots:
         set(t, AccessList::Read, 1, F::Type, "Coil Status");
         set(t, AccessList::Read, 1, F::Bit, "0");
         set(t, AccessList::Read, 1, F::NPoint, "2000");
+        set(t, AccessList::Read, 1, F::Position, "200"); // clear of the row typed below
         put_request(t, AccessList::Write, 1);
         set(t, AccessList::Write, 1, F::PollTime, "0");
         f.write_table(t);
@@ -246,7 +247,7 @@ private slots:
         const std::string expected =
             "<BACnet_to_Modbus><Modbus_Read>"
             "<row IP_Address=\"192.168.1.10\" Port=\"502\" Slave_ID=\"1\" Type=\"Coil Status\" Address=\"0\" "
-            "NPoint=\"2000\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" Float_Conv=\"N\" "
+            "NPoint=\"2000\" PollTime=\"100\" MaxError=\"3\" Position=\"200\" Bit=\"0\" Float_Conv=\"N\" "
             "Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" Mnemonic=\"m\"/>"
             "<row IP_Address=\"10.0.0.2\" Port=\"502\" Slave_ID=\"7\" Type=\"Holding Register\" "
             "Address=\"1\" "
@@ -446,6 +447,7 @@ private slots:
         QVERIFY(f.grid(AccessList::Read)->undo_stack()->canUndo());
         QTest::mouseClick(f.d().PageControl1->tabBar(), Qt::LeftButton, {},
                           f.d().PageControl1->tabBar()->tabRect(1).center());
+        f.shell.messages.answer({true}); // close without saving
         f.click(f.d().Btn_Cancel);
         QVERIFY(!f.d().isVisible());
         QVERIFY(f.show());
@@ -465,6 +467,7 @@ private slots:
         put_request(t, AccessList::Read, 1, "10.0.0.1");
         put_request(t, AccessList::Read, 2, "10.0.0.2");
         set(t, AccessList::Read, 2, F::Mnemonic, "a,\"b\"\tc\nd \xC3\xA4");
+        set(t, AccessList::Read, 2, F::Position, "20");
         put_request(t, AccessList::Write, 1, "10.0.0.3");
         f.write_table(t);
         QVERIFY(f.show());
@@ -477,6 +480,9 @@ private slots:
         chooser.file = path_qs(csv);
         QVERIFY(test::trigger_menu_entry(read, "export_csv"));
         QCOMPARE(chooser.caption, QStringLiteral("Export CSV..."));
+        // Proposed: the configuration's name and the list's, in the configuration's folder.
+        const std::filesystem::path conf = f.shell.folder.path() / "PROJECTS" / "Conf";
+        QCOMPARE(chooser.proposed, path_qs(conf / "Conf - Modbus Read.csv"));
         const std::string exported = f.shell.folder.read("read list.csv");
         QVERIFY(exported.starts_with("IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,"));
         QVERIFY(exported.find("\"a,\"\"b\"\"\tc\nd \xC3\xA4\"") != std::string::npos);
@@ -526,12 +532,164 @@ private slots:
         QVERIFY(test::trigger_menu_entry(read, "import_csv"));
         QVERIFY(test::trigger_menu_entry(read, "export_csv"));
         QCOMPARE(f.shell.messages.texts(), QStringList{});
+        GridView* write = f.grid(AccessList::Write);
+        write->findChild<GridCsv*>(QStringLiteral("grid_csv"))->set_file_chooser(&chooser);
+        QVERIFY(test::trigger_menu_entry(write, "export_csv"));
+        QCOMPARE(chooser.proposed, path_qs(conf / "Conf - Modbus Write.csv"));
+
+        // A spreadsheet's semicolon file, flags spelled its way: read like the comma file.
+        std::string semicolons = exported;
+        std::replace(semicolons.begin(), semicolons.end(), ',', ';');
+        semicolons.replace(semicolons.find("\"a;"), 3, "\"a,");
+        semicolons.replace(semicolons.find(";N;Little"), 9, ";no;Little");
+        f.shell.folder.write("semicolons.csv", semicolons);
+        chooser.file = path_qs(f.shell.folder.path() / "semicolons.csv");
+        QVERIFY(test::trigger_menu_entry(read, "import_csv"));
+        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        QCOMPARE(f.cell(AccessList::Read, 2, 17), QString::fromUtf8("a,\"b\"\tc\nd \xC3\xA4"));
 
         // A list exported and imported again is saved by OK as it was read.
         const std::string before = f.file();
         f.click(f.d().Btn_OK);
         QCOMPARE(f.shell.messages.texts(), QStringList{});
         QCOMPARE(QString::fromStdString(f.file()), QString::fromStdString(before));
+    }
+
+    void closing_with_changes_not_saved_asks_first() {
+        for (const test::CloseCase& c : test::close_cases()) {
+            Fixture f;
+            AccessTable t;
+            put_request(t, AccessList::Write, 1, "10.0.0.1");
+            f.write_table(t);
+            const std::string before = f.file();
+            QVERIFY(f.show());
+            if (c.edit) {
+                f.type(AccessList::Write, 1, 18, "changed");
+                if (c.undo)
+                    QTest::keyClick(f.grid(AccessList::Write), Qt::Key_Z, Qt::ControlModifier);
+            }
+            for (const bool answer : c.answers)
+                f.shell.messages.answer({answer});
+            test::close_dialog(&f.d(), c.way, f.d().Btn_Cancel, f.grid(AccessList::Read));
+            QVERIFY2(f.d().isVisible() == !c.closes, c.name);
+            const auto& shown = f.shell.messages.shown();
+            QCOMPARE(shown.size(), c.answers.size());
+            if (!shown.empty()) {
+                QCOMPARE(shown[0].text, f.text(1479));
+                QVERIFY2(shown[0].default_answer == DefaultAnswer::No, c.name);
+            }
+            QCOMPARE(f.shell.messages.unscripted_questions(), 0);
+            QCOMPARE(f.file(), before);
+            if (!c.closes)
+                QCOMPARE(f.cell(AccessList::Write, 1, 18), QStringLiteral("changed"));
+            else
+                QCOMPARE(f.d().result(), int(QDialog::Rejected));
+        }
+    }
+
+    void delete_row_leaves_the_keys_with_the_grid() {
+        Fixture f;
+        AccessTable t;
+        for (int row = 1; row <= 2; ++row)
+            put_request(t, AccessList::Read, row, "10.0.0." + std::to_string(row));
+        f.write_table(t);
+        QVERIFY(f.show());
+        f.click_cell(AccessList::Read, 1, 2);
+        f.shell.messages.answer({true});
+        f.click(f.d().Btn_DelRow);
+        QCOMPARE(f.cell(AccessList::Read, 1, 1), QStringLiteral("10.0.0.2"));
+        QCOMPARE(f.d().focusWidget(), static_cast<QWidget*>(f.grid(AccessList::Read)));
+        QTest::keyClick(f.d().focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.cell(AccessList::Read, 1, 1), QStringLiteral("10.0.0.1"));
+        QCOMPARE(f.cell(AccessList::Read, 2, 1), QStringLiteral("10.0.0.2"));
+    }
+
+    void rows_after_the_end_question_defaults_to_going_back() {
+        Fixture f;
+        QVERIFY(f.show());
+        f.type(AccessList::Write, 2, 1, "10.0.0.2");
+        f.shell.messages.answer({false});
+        f.click(f.d().Btn_OK);
+        QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 1);
+        QVERIFY(f.shell.messages.shown()[0].default_answer == DefaultAnswer::No);
+        QVERIFY(f.d().isVisible());
+    }
+
+    void a_flag_cell_refuses_what_is_no_flag_with_row_and_column() {
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Write, 1);
+        f.write_table(t);
+        QVERIFY(f.show());
+        GridView* g = f.grid(AccessList::Write);
+        // Swap W of the write grid is column 16; a paste from column 15 reaches it.
+        g->select_cell(1, 15); // a click would tick the box
+        g->paste_text(QStringLiteral("1\tmaybe\tyes"));
+        QCOMPARE(f.shell.messages.texts(Kind::Error),
+                 QStringList{"Error row 1 [Swap W]" + f.text(1498) + "\"maybe\""});
+        for (int column : {15, 16, 17})
+            QCOMPARE(f.cell(AccessList::Write, 1, column), QStringLiteral("N"));
+        QVERIFY(!g->undo_stack()->canUndo());
+        f.shell.messages.clear();
+        g->paste_text(QStringLiteral("1\tNo\tx"));
+        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        QCOMPARE(f.cell(AccessList::Write, 1, 15), QStringLiteral("Y"));
+        QCOMPARE(f.cell(AccessList::Write, 1, 16), QStringLiteral("N"));
+        QCOMPARE(f.cell(AccessList::Write, 1, 17), QStringLiteral("Y"));
+        // A key typed on On Change (column 8).
+        g->select_cell(1, 8);
+        QTest::keyClick(g, Qt::Key_Q);
+        QCOMPARE(f.shell.messages.texts(Kind::Error),
+                 QStringList{"Error row 1 [On Change]" + f.text(1498) + "\"q\""});
+        QCOMPARE(f.cell(AccessList::Write, 1, 8), QStringLiteral("N"));
+        QTest::keyClick(g, Qt::Key_Y);
+        QCOMPARE(f.cell(AccessList::Write, 1, 8), QStringLiteral("Y"));
+    }
+
+    void ok_reviews_the_whole_configuration_as_the_grids_stand() {
+        struct Case {
+            const char* name;
+            bool overlap; // row 2 moved onto row 1's bytes in the grid
+            std::initializer_list<bool> answers;
+            bool saved;
+        };
+        const Case cases[] = {
+            {"no error: no question", false, {}, true},
+            {"error, No goes back", true, {false}, false},
+            {"error, Yes saves", true, {true}, true},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            AccessTable t;
+            put_request(t, AccessList::Read, 1, "10.0.0.1");
+            put_request(t, AccessList::Read, 2, "10.0.0.1");
+            set(t, AccessList::Read, 2, F::Position, "20");
+            // The same request twice: a warning of the review, which stops nothing.
+            set(t, AccessList::Read, 2, F::Mnemonic, "twin");
+            f.write_table(t);
+            const std::string before = f.file();
+            QVERIFY(f.show());
+            RowTableModel* m = f.grid(AccessList::Read)->grid_model();
+            QVERIFY(m->setData(m->index(1, 16), QStringLiteral("edited")));
+            if (c.overlap)
+                QVERIFY(m->setData(m->index(1, 8), QStringLiteral("4")));
+            f.shell.messages.answer(c.answers);
+            f.click(f.d().Btn_OK);
+            const auto& shown = f.shell.messages.shown();
+            QCOMPARE(shown.size(), c.answers.size());
+            if (!shown.empty()) {
+                QVERIFY2(shown[0].text.startsWith(f.text(50)), qPrintable(shown[0].text));
+                QVERIFY2(shown[0].text.contains(QStringLiteral("rows 1 and 2 overlap")),
+                         qPrintable(shown[0].text));
+                QVERIFY(shown[0].default_answer == DefaultAnswer::No);
+            }
+            QCOMPARE(f.shell.messages.unscripted_questions(), 0);
+            QVERIFY2(f.d().isVisible() == !c.saved, c.name);
+            if (c.saved)
+                QVERIFY2(f.file().find("edited") != std::string::npos, c.name);
+            else
+                QCOMPARE(f.file(), before);
+        }
     }
 };
 

@@ -136,6 +136,65 @@ private slots:
                     ->createEditor(&g.view, {}, g.index(1, float_conv)) == nullptr);
     }
 
+    void flag_columns_take_flags_from_keys_and_paste_and_refuse_the_rest() {
+        Grid g;
+        QSignalSpy refused(g.view.grid_model(), &RowTableModel::flag_refused);
+        // Read grid: Float Conv 11, Endian 12, Operation 13, Signed 14, Swap W 15, Swap 16.
+        struct Key {
+            Qt::Key key;
+            const char* stored; // nullptr: refused, the cell as it was
+        };
+        const Key keys[] = {
+            {Qt::Key_Y, "Y"}, {Qt::Key_N, "N"},     {Qt::Key_1, "Y"},     {Qt::Key_0, "N"},
+            {Qt::Key_X, "Y"}, {Qt::Key_A, nullptr}, {Qt::Key_2, nullptr},
+        };
+        g.view.select_cell(1, 14); // a click would tick the box
+        QString expected;
+        for (const Key& k : keys) {
+            const int before = static_cast<int>(refused.count());
+            QTest::keyClick(&g.view, k.key);
+            if (k.stored)
+                expected = QString::fromLatin1(k.stored);
+            QCOMPARE(g.cell(1, 14), expected);
+            QCOMPARE(refused.count(), before + (k.stored ? 0 : 1));
+        }
+        QCOMPARE(refused.last().value(0).toInt(), 1);
+        QCOMPARE(refused.last().value(1).toInt(), 14);
+        QCOMPARE(refused.last().value(2).toString(), QStringLiteral("2"));
+
+        // Paste: spellings stored as Y and N, other columns as pasted; one refused cell refuses all.
+        struct Paste {
+            QString text;
+            QStringList stored; // columns 11 to 16 after the paste at column 11 of row 2
+        };
+        const QStringList untouched{"", "", "", "", "", ""};
+        const Paste pastes[] = {
+            {"TRUE\tBig\tx 10\tyes\t0\tFalse", {"Y", "Big", "x 10", "Y", "N", "N"}},
+            {"y\tmaybe\t\tno\tX\t n ", {"Y", "maybe", "", "N", "Y", "N"}},
+            {"n\tLittle\tNone\t\t1\t", {"N", "Little", "None", "", "Y", ""}},
+            {"Y\tBig\tNone\tY\tja\tY", untouched},
+            {"on", untouched},
+            {"Y\nY\n2", untouched},
+        };
+        for (const Paste& p : pastes) {
+            Grid h;
+            QSignalSpy spy(h.view.grid_model(), &RowTableModel::flag_refused);
+            h.view.select_cell(2, 11);
+            h.view.paste_text(p.text);
+            QStringList stored;
+            for (int column = 11; column <= 16; ++column)
+                stored.append(h.cell(2, column));
+            QCOMPARE(stored, p.stored);
+            QCOMPARE(spy.count(), p.stored == untouched ? 1 : 0);
+            QCOMPARE(h.view.undo_stack()->count(), p.stored == untouched ? 0 : 1);
+        }
+        // What a file edited by hand holds is shown as it is, not as an unticked box.
+        for (const char* box : {"", "Y", "y", "N", "n"})
+            QVERIFY(GridDelegate::check_box_state(QString::fromLatin1(box)));
+        for (const char* text : {"1", "yes", " Y", "x", "YY"})
+            QVERIFY(!GridDelegate::check_box_state(QString::fromLatin1(text)));
+    }
+
     void list_offers_its_choices_and_nothing_else() {
         Grid g;
         struct Case {
@@ -217,7 +276,9 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("x\ty\tz\r\n1\t2\t3\r\n"));
         g.view.select_cell(1999, 16);
         g.key(Qt::Key_V);
-        QCOMPARE(g.cell(1999, 16), QStringLiteral("x"));
+        // Column 16 (Swap) is a flag: "x" and "1" are stored as "Y".
+        QCOMPARE(g.cell(1999, 16), QStringLiteral("Y"));
+        QCOMPARE(g.cell(2000, 16), QStringLiteral("Y"));
         QCOMPARE(g.cell(1999, 17), QStringLiteral("y"));
         QCOMPARE(g.cell(2000, 17), QStringLiteral("2"));
         QCOMPARE(cut.count(), 1);

@@ -278,6 +278,7 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1476, ": the list ends before row "},
     {1477, ", whose Slave IP Address is empty. Rows after it that hold data are not saved: "},
     {1478, "Save anyway?"},
+    {1479, "The tables hold changes that were not saved. Close without saving them?"},
     {1480, "Copy"},
     {1481, "Paste"},
     {1482, "Delete"},
@@ -300,6 +301,7 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
      "Modbus error report, read as the 64-bit error map 8 bytes from Start Address DeviceNet. Click a "
      "byte or a finding to select its rows."},
     {1497, "No findings: no overlaps, nothing past the limits, no repeated requests."},
+    {1498, "!! A check box takes Y or N (also 1, 0, true, false, yes, no, x) or stays empty. Refused: "},
     // Error / Diagnosis
     {1500, "Errors / Diagnosis"},
     {1501, "Errors / Diagnosis for each IP Address"},
@@ -328,6 +330,7 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1523, "Export CSV..."},
     {1524, "Import CSV..."},
     {1525, "Import CSV"},
+    {1526, "The list holds changes that were not saved. Close without saving them?"},
 };
 
 constexpr bool entries_sorted() {

@@ -195,6 +195,8 @@ inline constexpr int kRowsBeyondGrid = 1475;
 inline constexpr int kListEndsBeforeRow = 1476;
 inline constexpr int kRowsAfterEndHoldData = 1477;
 inline constexpr int kSaveAnyway = 1478;
+// Cancel, Escape or the close box while the grids hold changes not saved.
+inline constexpr int kCloseWithoutSaving = 1479;
 inline constexpr int kMenuCopy = 1480; // then paste, delete, undo, redo
 inline constexpr int kPasteCutOff = 1485;
 inline constexpr int kEditStep = 1486; // then export CSV, import CSV, the import's undo step
@@ -207,6 +209,9 @@ inline constexpr int kMapInputTitle = 1494;
 inline constexpr int kMapOutputTitle = 1495;
 inline constexpr int kMapLegend = 1496;
 inline constexpr int kMapNoFindings = 1497;
+// A text typed or pasted into a check box column that is no flag: after "Error row ", the row and
+// the column's header.
+inline constexpr int kFlagRefused = 1498;
 } // namespace set_access
 
 namespace diagnosis {
@@ -230,6 +235,8 @@ inline constexpr int kSaveAnyway = 1515;
 inline constexpr int kMenuCopy = 1516; // then paste, delete, undo, redo
 inline constexpr int kPasteCutOff = 1521;
 inline constexpr int kEditStep = 1522; // then export CSV, import CSV, the import's undo step
+// Cancel, Escape or the close box while the grid holds changes not saved.
+inline constexpr int kCloseWithoutSaving = 1526;
 } // namespace diagnosis
 
 // The review of the whole configuration before it is saved or loaded into the device; the texts live

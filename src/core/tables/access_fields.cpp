@@ -121,6 +121,19 @@ int access_field_index(const char* name, int expected) {
     return -1;
 }
 
+std::optional<std::string> flag_cell_text(std::string_view text) {
+    const std::string value = to_upper_ascii(trim(text));
+    if (value.empty())
+        return std::string();
+    for (const char* on : {"Y", "1", "TRUE", "YES", "X"})
+        if (value == on)
+            return std::string("Y");
+    for (const char* off : {"N", "0", "FALSE", "NO"})
+        if (value == off)
+            return std::string("N");
+    return std::nullopt;
+}
+
 std::vector<std::string> access_choices(AccessList list, AccessField field, int area_size) {
     std::vector<std::string> out;
     if (field == AccessField::Position) {

@@ -5,8 +5,10 @@
 // image compiler, the image report and the grids all take these facts from here.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -120,5 +122,13 @@ int access_field_index(const char* name, int expected = 0);
 // `area_size` - 1. Empty for the other editors.
 std::vector<std::string> access_choices(AccessList list, AccessField field,
                                         int area_size = kAccessDataAreaSize);
+
+// The text a flag cell (a check box column) stores for a text typed, pasted or imported: "Y" or "N",
+// or the empty text of a box never touched. Besides "Y" and "N" in either case, the spellings
+// spreadsheets use are taken in any case: "1", "true", "yes" and "x" give "Y"; "0", "false" and "no"
+// give "N". Blanks around the text do not count. Any other text is no flag value: nothing.
+std::optional<std::string> flag_cell_text(std::string_view text);
+// What a flag cell takes, for the messages that refuse another text.
+inline constexpr const char* kFlagValuesText = "Y or N (also 1, 0, true, false, yes, no, x) or nothing";
 
 } // namespace qx

@@ -8,6 +8,12 @@ bool needs_quotes(std::string_view field) {
     return field.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
+std::string_view without_bom(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    return text;
+}
+
 // The line of the first byte that is not part of well-formed UTF-8 or is a zero byte; 0 when none.
 // A zero byte would cut a cell short where the rows keep their texts zero-terminated.
 int first_bad_line(std::string_view text) {
@@ -80,10 +86,29 @@ void append_csv_record(std::string& out, const std::vector<std::string_view>& fi
     out += "\r\n";
 }
 
-Status parse_csv(std::string_view text, std::vector<CsvRecord>& records) {
+char csv_separator(std::string_view text) {
+    text = without_bom(text);
+    int commas = 0;
+    int semicolons = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted; // a doubled quote toggles twice
+        else if (quoted)
+            continue;
+        else if (c == '\n' || c == '\r')
+            break;
+        else if (c == ',')
+            ++commas;
+        else if (c == ';')
+            ++semicolons;
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+Status parse_csv(std::string_view text, std::vector<CsvRecord>& records, char separator) {
     records.clear();
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
+    text = without_bom(text);
     if (const int bad = first_bad_line(text); bad != 0)
         return csv_line_fault(bad,
                               "the text is not UTF-8 (or holds a zero byte); save the file as UTF-8 CSV");
@@ -117,11 +142,11 @@ Status parse_csv(std::string_view text, std::vector<CsvRecord>& records) {
                     field += c;
                     ++i;
                 }
-                if (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
+                if (i < n && text[i] != separator && text[i] != '\n' && text[i] != '\r')
                     return csv_line_fault(line, "text after the closing quote of a field");
             } else {
                 const std::size_t start = i;
-                while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                while (i < n && text[i] != separator && text[i] != '\n' && text[i] != '\r') {
                     if (text[i] == '"')
                         return csv_line_fault(line, "a quote inside a field that does not start with one; "
                                                     "enclose the field in quotes and double its quotes");
@@ -132,9 +157,9 @@ Status parse_csv(std::string_view text, std::vector<CsvRecord>& records) {
             record.fields.push_back(std::move(field));
             if (i >= n)
                 break;
-            if (text[i] == ',') {
+            if (text[i] == separator) {
                 ++i;
-                // A comma at the very end leaves one more, empty field.
+                // A separator at the very end leaves one more, empty field.
                 if (i >= n) {
                     record.fields.emplace_back();
                     break;

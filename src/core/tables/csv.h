@@ -21,12 +21,17 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
-// Splits `text` into records, every field exactly as it stands between its delimiters (quotes
-// removed, doubled quotes made single, nothing trimmed). A UTF-8 byte order mark at the start is
-// skipped; records end with CRLF or LF; a line break inside quotes belongs to the field as written.
-// Empty lines at the end of the text are no records. Fails with "line N: ..." on text that is not
-// UTF-8, a zero byte, a quote inside an unquoted field, text after a closing quote, a carriage return
-// outside quotes or a quoted field left open.
-Status parse_csv(std::string_view text, std::vector<CsvRecord>& records);
+// The separator of a CSV text as its first line (the header) shows it: ';' when that line holds more
+// semicolons than commas outside quotes, as spreadsheets write CSV where the comma is the decimal
+// mark; ',' otherwise. A UTF-8 byte order mark at the start is skipped.
+char csv_separator(std::string_view text);
+
+// Splits `text` into records, fields separated by `separator` (',' or ';'), every field exactly as it
+// stands between its delimiters (quotes removed, doubled quotes made single, nothing trimmed). A
+// UTF-8 byte order mark at the start is skipped; records end with CRLF or LF; a line break inside quotes
+// belongs to the field as written. Empty lines at the end of the text are no records. Fails with "line N:
+// ..." on text that is not UTF-8, a zero byte, a quote inside an unquoted field, text after a closing quote,
+// a carriage return outside quotes or a quoted field left open.
+Status parse_csv(std::string_view text, std::vector<CsvRecord>& records, char separator = ',');
 
 } // namespace qx

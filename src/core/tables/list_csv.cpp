@@ -29,7 +29,8 @@ std::vector<ListColumn> list_columns(TableList list) {
     std::vector<ListColumn> columns;
     for (const AccessFieldInfo& info : access_fields()) {
         if (access_list_has(which, info.field))
-            columns.push_back({info.name, info.fallback, access_column(which, info.field)});
+            columns.push_back({info.name, info.fallback, access_column(which, info.field),
+                               info.editor == EditorKind::CheckBox});
     }
     return columns;
 }
@@ -48,6 +49,15 @@ const char* table_list_name(TableList list) {
 
 int table_list_rows(TableList list) {
     return list == TableList::Diagnosis ? kDiagnosisRows : kAccessListRows;
+}
+
+std::string list_csv_file_name(std::string_view configuration, TableList list) {
+    const char* name = "Diagnosis";
+    if (list == TableList::Read)
+        name = "Modbus Read";
+    else if (list == TableList::Write)
+        name = "Modbus Write";
+    return std::string(configuration) + " - " + name + ".csv";
 }
 
 std::string export_list_csv(const RowTable& rows, TableList list) {
@@ -70,7 +80,7 @@ std::string export_list_csv(const RowTable& rows, TableList list) {
 
 Status import_list_csv(std::string_view text, TableList list, RowTable& rows) {
     std::vector<CsvRecord> records;
-    if (Status s = parse_csv(text, records); !s)
+    if (Status s = parse_csv(text, records, csv_separator(text)); !s)
         return s;
     if (records.empty())
         return csv_line_fault(1, "the file is empty; its first line must name the columns");
@@ -119,8 +129,19 @@ Status import_list_csv(std::string_view text, TableList list, RowTable& rows) {
             if (!present[k2])
                 loaded.set_cell(row, columns[k2].column, columns[k2].default_value);
         }
-        for (std::size_t f = 0; f < record.fields.size(); ++f)
-            loaded.set_cell(row, source[f]->column, record.fields[f]);
+        for (std::size_t f = 0; f < record.fields.size(); ++f) {
+            const ListColumn& column = *source[f];
+            if (!column.flag) {
+                loaded.set_cell(row, column.column, record.fields[f]);
+                continue;
+            }
+            const std::optional<std::string> flag = flag_cell_text(record.fields[f]);
+            if (!flag)
+                return csv_line_fault(record.line, "row " + std::to_string(row) + ", column " + column.name +
+                                                       ": \"" + shown_text(record.fields[f]) +
+                                                       "\" is no flag; a flag takes " + kFlagValuesText);
+            loaded.set_cell(row, column.column, *flag);
+        }
     }
     rows = std::move(loaded);
     return Status::success();

@@ -17,6 +17,7 @@ struct ListColumn {
     const char* name;          // the XML attribute name, also the CSV header
     const char* default_value; // what a file without the attribute gives; nullptr when required
     int column;                // the grid column holding it
+    bool flag = false;         // a check box column: see flag_cell_text
 };
 
 // The list's columns in file order.
@@ -28,15 +29,22 @@ const char* table_list_name(TableList list);
 // The rows of the list's grid: 2000 for the access table's lists, 64 for the diagnosis list.
 int table_list_rows(TableList list);
 
+// The name an export proposes for a list of a configuration: "Line 1 - Modbus Read.csv". The list
+// names are fixed, like the files' own names, whatever the language: "Modbus Read", "Modbus Write",
+// "Diagnosis".
+std::string list_csv_file_name(std::string_view configuration, TableList list);
+
 // The header row and rows 1 up to the list end, CRLF-terminated, no byte order mark.
 std::string export_list_csv(const RowTable& rows, TableList list);
 
-// Reads CSV text into `rows`, a table of the list's shape: the header names the columns in any
-// order; data record k fills row k, a column the header lacks taking the file's default; the rows
-// after the last record are emptied. Cells are stored exactly as they stand in the CSV. Refused,
+// Reads CSV text into `rows`, a table of the list's shape. The separator is the comma or, as
+// spreadsheets write it under many languages, the semicolon, whichever the header line uses (see
+// csv_separator). The header names the columns in any order; data record k fills row k, a column the
+// header lacks taking the file's default; the rows after the last record are emptied. Cells are
+// stored exactly as they stand in the CSV, except flags, stored as flag_cell_text gives them. Refused,
 // with the line number, and `rows` left as it was: text that is not CSV, a header naming an unknown
 // or repeated column or lacking a required one, a record wider or narrower than the header, more
-// records than the list has rows.
+// records than the list has rows, a flag cell holding no flag value (also naming row and column).
 Status import_list_csv(std::string_view text, TableList list, RowTable& rows);
 
 } // namespace qx

@@ -42,7 +42,7 @@ void TFDiagnosisModbusTCPMaster::FormCreate() {
 
     ACG = new GridView(diagnosis_grid_layout(), nullptr, this);
     ACG->setObjectName(QStringLiteral("ACG"));
-    new GridCsv(ACG, TableList::Diagnosis, ctx_.messages);
+    new GridCsv(ACG, TableList::Diagnosis, ctx_.messages, ctx_.state);
     ACG->grid_model()->set_label_alignment(Qt::AlignLeft);
     connect(ACG, &GridView::paste_cut_off, this, [this](int cells) {
         ctx_.messages.warning(this, text_of(ctx_.state.strings, slot::diagnosis::kPasteCutOff) +
@@ -92,11 +92,14 @@ QWidget* TFDiagnosisModbusTCPMaster::message_parent() {
 
 bool TFDiagnosisModbusTCPMaster::FormShow() {
     const StringTable& t = ctx_.state.strings;
-    if (!list_)
+    if (!list_) {
         list_ = std::make_unique<DiagnosisList>();
+        loaded_ = std::make_unique<DiagnosisList>();
+    }
     list_->set_labels(t);
     int left_out = 0;
     const Status read = Read_Diagnosis_List(ctx_.state.Diagnosis_File, *list_, &left_out);
+    *loaded_ = *list_;
     ACG->undo_stack()->clear();
     ACG->grid_model()->set_table(&list_->rows);
     ACG->scrollToTop();
@@ -138,7 +141,8 @@ void TFDiagnosisModbusTCPMaster::Btn_OKClick() {
         const QString text = text_of(t, s::kListEndsBeforeRow) + QString::number(list_->rows.list_end() + 1) +
                              text_of(t, s::kRowsAfterEndHoldData) + QString::number(left_out) +
                              QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway);
-        if (!ctx_.messages.question(this, text))
+        // No, the default, goes back to the rows.
+        if (!ctx_.messages.question(this, text, DefaultAnswer::No))
             return;
     }
     if (const Status st = Write_Diagnosis_List(ctx_.state.Diagnosis_File, *list_); !st) {
@@ -146,6 +150,17 @@ void TFDiagnosisModbusTCPMaster::Btn_OKClick() {
         return;
     }
     accept();
+}
+
+bool TFDiagnosisModbusTCPMaster::has_unsaved_changes() const {
+    return list_ && !(*list_ == *loaded_);
+}
+
+void TFDiagnosisModbusTCPMaster::reject() {
+    if (isVisible() && !close_allowed(ctx_.messages, this, has_unsaved_changes(),
+                                      text_of(ctx_.state.strings, slot::diagnosis::kCloseWithoutSaving)))
+        return;
+    StyledDialog::reject();
 }
 
 } // namespace qx::gui

@@ -1,6 +1,7 @@
 #pragma once
 // The Error / Diagnosis dialog: up to 64 slave addresses whose errors the converter reports, one bit
-// each. Each showing loads Diagnosis.xml afresh; OK checks the addresses and rewrites the file.
+// each. Each showing loads Diagnosis.xml afresh; OK checks the addresses and rewrites the file;
+// Cancel and the close box discard, asking first when there are changes.
 #include <memory>
 
 #include "shell/shell_context.h"
@@ -23,6 +24,9 @@ public:
     void Set_Lang() override;
     void Btn_OKClick();
     bool Controllo_dati();
+    // Cancel, Escape and the close box: asks first when the grid differs from what was read.
+    void reject() override;
+    bool has_unsaved_changes() const;
 
     // Points at one entry (1..64) from elsewhere.
     void select_entry(int row);
@@ -41,6 +45,7 @@ private:
 
     ShellContext& ctx_;
     std::unique_ptr<DiagnosisList> list_;
+    std::unique_ptr<DiagnosisList> loaded_; // the list as read on showing
 };
 
 } // namespace qx::gui

@@ -14,6 +14,7 @@
 #include "tables/grid_csv.h"
 #include "tables/grid_layout.h"
 #include "tables/grid_view.h"
+#include "tables/review_question.h"
 #include "tables/row_table_model.h"
 #include "tables/table_dialog_support.h"
 #include "widgets/look.h"
@@ -74,9 +75,19 @@ void TFSetAccessTCP::FormCreate() {
             ctx_.messages.warning(this, text_of(ctx_.state.strings, slot::set_access::kPasteCutOff) +
                                             QString::number(cells));
         });
+        connect(grid->grid_model(), &RowTableModel::flag_refused, this,
+                [this, grid](int row, int column, const QString& text) {
+                    const StringTable& t = ctx_.state.strings;
+                    const QString header =
+                        grid->grid_model()->headerData(column - 1, Qt::Horizontal).toString();
+                    ctx_.messages.error(this, text_of(t, slot::set_access::kErrorRow) + QString::number(row) +
+                                                  QStringLiteral(" [") + header + QStringLiteral("]") +
+                                                  text_of(t, slot::set_access::kFlagRefused) +
+                                                  QStringLiteral("\"") + text + QStringLiteral("\""));
+                });
     }
-    new GridCsv(ACG_Modbus_Read, TableList::Read, ctx_.messages);
-    new GridCsv(ACG_Modbus_Write, TableList::Write, ctx_.messages);
+    new GridCsv(ACG_Modbus_Read, TableList::Read, ctx_.messages, ctx_.state);
+    new GridCsv(ACG_Modbus_Write, TableList::Write, ctx_.messages, ctx_.state);
     TS_Map = new AccessMapPage;
     PageControl1->addTab(TS_Map, QString());
     TS_Map->follow(ACG_Modbus_Read->grid_model(), ACG_Modbus_Write->grid_model());
@@ -150,8 +161,10 @@ QWidget* TFSetAccessTCP::message_parent() {
 bool TFSetAccessTCP::FormShow() {
     const StringTable& t = ctx_.state.strings;
     // The rows are built on the first showing, not at start-up.
-    if (!table_)
+    if (!table_) {
         table_ = std::make_unique<AccessTable>();
+        loaded_ = std::make_unique<AccessTable>();
+    }
     PageControl1->setCurrentWidget(TS_Modbus_Read);
     NByte_IN = kAccessDataAreaSize;
     NByte_OUT = kAccessDataAreaSize;
@@ -160,6 +173,7 @@ bool TFSetAccessTCP::FormShow() {
 
     AccessTableOverflow overflow;
     const Status read = Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table_, &overflow);
+    *loaded_ = *table_;
     for (GridView* grid : {ACG_Modbus_Read, ACG_Modbus_Write}) {
         grid->undo_stack()->clear();
         grid->grid_model()->set_table(grid == ACG_Modbus_Read ? &table_->read : &table_->write);
@@ -248,17 +262,33 @@ bool TFSetAccessTCP::confirm_rows_after_end() {
     }
     if (text.isEmpty())
         return true;
-    return ctx_.messages.question(this, text + QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway));
+    // No, the default, goes back to the rows.
+    return ctx_.messages.question(this, text + QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway),
+                                  DefaultAnswer::No);
 }
 
 void TFSetAccessTCP::bitbtn1Click() {
     if (!table_ || !Controllo_dati() || !confirm_rows_after_end())
+        return;
+    if (!review_allows(ctx_.messages, ctx_.state.strings, this,
+                       review_configuration(ctx_.state, table_.get())))
         return;
     if (const Status s = Write_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table_); !s) {
         ctx_.messages.error(this, qs(s.error));
         return;
     }
     accept();
+}
+
+bool TFSetAccessTCP::has_unsaved_changes() const {
+    return table_ && !(*table_ == *loaded_);
+}
+
+void TFSetAccessTCP::reject() {
+    if (isVisible() && !close_allowed(ctx_.messages, this, has_unsaved_changes(),
+                                      text_of(ctx_.state.strings, slot::set_access::kCloseWithoutSaving)))
+        return;
+    StyledDialog::reject();
 }
 
 void TFSetAccessTCP::Btn_DelRow_Click() {
@@ -268,6 +298,8 @@ void TFSetAccessTCP::Btn_DelRow_Click() {
         text_of(ctx_.state.strings, slot::set_access::kConfirmDeleteRow) + QString::number(n);
     if (ctx_.messages.question(this, question))
         Delete_Row(n, g);
+    // The keys go on to the grid, so Ctrl+Z undoes the deletion at once.
+    g->setFocus();
 }
 
 void TFSetAccessTCP::Delete_Row(int Num_Row, GridView* SGA) {
@@ -277,6 +309,7 @@ void TFSetAccessTCP::Delete_Row(int Num_Row, GridView* SGA) {
 void TFSetAccessTCP::Btn_InsRowClick() {
     GridView* g = active_grid();
     g->insert_row(g->current_row());
+    g->setFocus();
 }
 
 } // namespace qx::gui

@@ -1,7 +1,8 @@
 #pragma once
 // The Set Access dialog: the access table of the open configuration as two grids on two tabs, the
 // read list and the write list. Each showing loads ModbusTCPM_SetAccess.xml afresh; OK checks every
-// request and rewrites the file; Cancel and the close box discard.
+// request and rewrites the file; Cancel and the close box discard, asking first when there are
+// changes.
 #include <QStringListModel>
 #include <memory>
 #include <vector>
@@ -28,8 +29,12 @@ public:
     // Fills both grids from the file; false when the dialog must not open. exec() and open() call it.
     bool FormShow() override;
     void Set_Lang() override;
-    // OK: the checks, the question about rows after a list's end, then the save.
+    // OK: the checks, the question about rows after a list's end, the review of the whole
+    // configuration, then the save.
     void bitbtn1Click();
+    // Cancel, Escape and the close box: asks first when the grids differ from what was read.
+    void reject() override;
+    bool has_unsaved_changes() const;
     void Btn_DelRow_Click();
     void Btn_InsRowClick();
     void Delete_Row(int Num_Row, GridView* SGA);
@@ -72,6 +77,7 @@ private:
 
     ShellContext& ctx_;
     std::unique_ptr<AccessTable> table_;
+    std::unique_ptr<AccessTable> loaded_; // the table as read on showing
     QStringListModel position_in_;
     QStringListModel position_out_;
 };

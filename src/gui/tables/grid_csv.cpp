@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/file_io.h"
+#include "shell/app_state.h"
 #include "tables/grid_view.h"
 #include "tables/row_table_model.h"
 #include "widgets/message_service.h"
@@ -19,16 +20,17 @@ const QString kCsvFilter = QStringLiteral("CSV (*.csv);;* (*)");
 
 } // namespace
 
-QString DialogCsvFileChooser::save_file_name(QWidget* parent, const QString& caption) {
-    return QFileDialog::getSaveFileName(parent, caption, QString(), kCsvFilter);
+QString DialogCsvFileChooser::save_file_name(QWidget* parent, const QString& caption,
+                                             const QString& proposed) {
+    return QFileDialog::getSaveFileName(parent, caption, proposed, kCsvFilter);
 }
 
 QString DialogCsvFileChooser::open_file_name(QWidget* parent, const QString& caption) {
     return QFileDialog::getOpenFileName(parent, caption, QString(), kCsvFilter);
 }
 
-GridCsv::GridCsv(GridView* grid, TableList list, MessageService& messages)
-    : QObject(grid), grid_(grid), list_(list), messages_(messages) {
+GridCsv::GridCsv(GridView* grid, TableList list, MessageService& messages, const AppState& state)
+    : QObject(grid), grid_(grid), list_(list), messages_(messages), state_(state) {
     setObjectName(QStringLiteral("grid_csv"));
     connect(grid, &GridView::context_menu_building, this, &GridCsv::add_entries);
 }
@@ -47,7 +49,9 @@ void GridCsv::export_csv() {
     const RowTable* table = grid_->grid_model()->table();
     if (table == nullptr)
         return;
-    const QString file = chooser_->save_file_name(grid_->window(), grid_->texts().export_csv);
+    const QString proposed = path_qs(state_.Active_Conf_Folder /
+                                     path_from_utf8(list_csv_file_name(state_.Active_Conf_Name, list_)));
+    const QString file = chooser_->save_file_name(grid_->window(), grid_->texts().export_csv, proposed);
     if (file.isEmpty())
         return;
     if (const Status s = save_file_atomic(to_path(file), export_list_csv(*table, list_)); !s)

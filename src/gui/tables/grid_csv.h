@@ -10,6 +10,10 @@
 class QMenu;
 class QWidget;
 
+namespace qx {
+struct AppState;
+}
+
 namespace qx::gui {
 
 class GridView;
@@ -20,23 +24,24 @@ class MessageService;
 class CsvFileChooser {
 public:
     virtual ~CsvFileChooser() = default;
-    // The chosen file; an empty text when the user cancelled.
-    virtual QString save_file_name(QWidget* parent, const QString& caption) = 0;
+    // The chosen file; an empty text when the user cancelled. A save starts from `proposed`.
+    virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed) = 0;
     virtual QString open_file_name(QWidget* parent, const QString& caption) = 0;
 };
 
 class DialogCsvFileChooser final : public CsvFileChooser {
 public:
-    QString save_file_name(QWidget* parent, const QString& caption) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed) override;
     QString open_file_name(QWidget* parent, const QString& caption) override;
 };
 
 // Lives as a child of its grid (object name "grid_csv") and adds its two entries, in the grid's
-// texts, to the grid's context menu.
+// texts, to the grid's context menu. An export proposes the file list_csv_file_name gives in the open
+// configuration's folder.
 class GridCsv final : public QObject {
     Q_OBJECT
 public:
-    GridCsv(GridView* grid, TableList list, MessageService& messages);
+    GridCsv(GridView* grid, TableList list, MessageService& messages, const AppState& state);
 
     // Not owned; null goes back to the file dialogs.
     void set_file_chooser(CsvFileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
@@ -53,6 +58,7 @@ private:
     GridView* grid_;
     TableList list_;
     MessageService& messages_;
+    const AppState& state_;
     DialogCsvFileChooser dialogs_;
     CsvFileChooser* chooser_ = &dialogs_;
 };

@@ -16,6 +16,10 @@ bool GridDelegate::ticked(const QString& text) {
     return text.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
 }
 
+bool GridDelegate::check_box_state(const QString& text) {
+    return text.isEmpty() || ticked(text) || text.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+}
+
 QRect GridDelegate::check_box_rect(const QStyleOptionViewItem& option) {
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     QStyleOptionButton box;
@@ -72,7 +76,9 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
-    if (kind_ != EditorKind::CheckBox) {
+    // A text that is no check box state (only a file edited by hand holds one) is shown as it is:
+    // an unticked box would hide it.
+    if (kind_ != EditorKind::CheckBox || !check_box_state(index.data(Qt::DisplayRole).toString())) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -110,8 +116,16 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
         break;
     }
     case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* key_event = static_cast<QKeyEvent*>(event);
+        const int key = key_event->key();
         toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+        // A typed character is stored as a flag (y, n, 1, 0, x) or refused by the model.
+        const QString typed = key_event->text();
+        if (!toggle && typed.size() == 1 && typed[0].isPrint() &&
+            !(key_event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            model->setData(index, typed, Qt::EditRole);
+            return true;
+        }
         break;
     }
     default:

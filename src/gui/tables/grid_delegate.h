@@ -2,7 +2,9 @@
 // The editor of one grid column, by its kind: a line edit for free text, a drop-down of fixed choices
 // (the combo box shows a choices model shared by every cell of the column), or a check box that is
 // only painted, centred, and toggled by a click on it or by Space: ticking stores "Y", unticking
-// "N"; an empty cell shows unticked. Only the cell being edited ever has an editor widget.
+// "N"; an empty cell shows unticked. A character typed on a check box is stored as the flag it spells
+// ("y", "n", "1", "0", "x") or refused by the model. A cell whose text is no check box state is shown
+// as its text. Only the cell being edited ever has an editor widget.
 #include <QStyledItemDelegate>
 
 #include "tables/grid_layout.h"
@@ -24,6 +26,8 @@ public:
     static QRect check_box_rect(const QStyleOptionViewItem& option);
     // "Y" (either case) is ticked; any other text, the empty one included, is not.
     static bool ticked(const QString& text);
+    // "Y", "N" (either case) or empty: the texts a check box shows as a box.
+    static bool check_box_state(const QString& text);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

@@ -177,7 +177,9 @@ void GridView::paste_text(const QString& text) {
             bottom = std::max(bottom, c.row);
             right = std::max(right, c.column);
         }
-        model_->change_cells(std::move(changes), texts_.paste);
+        // A text a check box cannot hold refuses the whole paste; the model has said so.
+        if (!model_->change_cells(std::move(changes), texts_.paste))
+            return;
         selectionModel()->select(QItemSelection(start, model_->index(bottom, right)),
                                  QItemSelectionModel::ClearAndSelect);
     }

@@ -61,7 +61,8 @@ public:
     void select_cell(int row, int column);
 
     void copy_selection();
-    // Pastes the clipboard's tab-separated text at the current cell as one step.
+    // Pastes the clipboard's tab-separated text at the current cell as one step; nothing when a
+    // check box column would take a text it cannot hold (the model's flag_refused() tells).
     void paste_clipboard();
     void paste_text(const QString& text);
     // Empties the selected cells as one step.

@@ -5,6 +5,8 @@
 #include <QUndoStack>
 #include <algorithm>
 
+#include "tables/access_fields.h"
+
 namespace qx::gui {
 
 namespace {
@@ -151,20 +153,31 @@ bool RowTableModel::setData(const QModelIndex& index, const QVariant& value, int
         index.column() >= columnCount())
         return false;
     std::string after = value.toString().toStdString();
-    change_cells(
+    return change_cells(
         {{index.row(), index.column(), std::string(text(index.row(), index.column())), std::move(after)}},
         edit_label_);
-    return true;
 }
 
-void RowTableModel::change_cells(std::vector<CellChange> changes, const QString& label) {
+bool RowTableModel::change_cells(std::vector<CellChange> changes, const QString& label) {
+    for (CellChange& c : changes) {
+        const auto column = static_cast<std::size_t>(c.column);
+        if (column >= check_box_.size() || !check_box_[column])
+            continue;
+        std::optional<std::string> flag = flag_cell_text(c.after);
+        if (!flag) {
+            emit flag_refused(c.row + 1, c.column + 1, QString::fromStdString(c.after));
+            return false;
+        }
+        c.after = std::move(*flag);
+    }
     std::erase_if(changes, [](const CellChange& c) { return c.before == c.after; });
     if (changes.empty() || !table_)
-        return;
+        return true;
     if (undo_)
         undo_->push(new ChangeCellsCommand(*this, std::move(changes), label));
     else
         apply(changes, true);
+    return true;
 }
 
 void RowTableModel::insert_row(int row, const QString& label) {

@@ -52,9 +52,11 @@ public:
     // The stored text of a cell, in model coordinates.
     std::string_view text(int row, int column) const { return table_->cell(row + 1, column + 1); }
 
-    // Changes as one undoable step named `label` (or directly without an undo stack). Changes that
+    // Changes as one undoable step named `label` (or directly without an undo stack). A check box
+    // column stores the text flag_cell_text gives; when a change there holds no flag value, nothing
+    // changes at all, flag_refused() names the first such cell and the result is false. Changes that
     // leave a cell as it was are dropped; nothing is pushed when none is left.
-    void change_cells(std::vector<CellChange> changes, const QString& label);
+    bool change_cells(std::vector<CellChange> changes, const QString& label);
     // Insert_Row / Delete_Row at model row `row` as one undoable step.
     void insert_row(int row, const QString& label);
     void delete_row(int row, const QString& label);
@@ -71,6 +73,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+signals:
+    // A text refused for a check box column: the cell in the table's numbering (rows from 1, columns
+    // as the table numbers them) and the text.
+    void flag_refused(int row, int column, const QString& text);
 
 private:
     bool greyed_row(int row) const { return row > list_end_; }

@@ -33,4 +33,8 @@ bool ask_open_rows_read(MessageService& messages, QWidget* parent, const std::st
     return messages.question(parent, qs(error) + QStringLiteral("\n\n") + qs(question));
 }
 
+bool close_allowed(MessageService& messages, QWidget* parent, bool changed, const QString& question) {
+    return !changed || messages.question(parent, question, DefaultAnswer::No);
+}
+
 } // namespace qx::gui

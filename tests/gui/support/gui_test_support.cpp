@@ -114,14 +114,44 @@ void install_look() {
         gui::look::install(*app);
 }
 
-QString ScriptedCsvFiles::save_file_name(QWidget*, const QString& asked) {
+QString ScriptedCsvFiles::save_file_name(QWidget*, const QString& asked, const QString& offered) {
     caption = asked;
+    proposed = offered;
     return file;
 }
 
 QString ScriptedCsvFiles::open_file_name(QWidget*, const QString& asked) {
     caption = asked;
     return file;
+}
+
+const std::vector<CloseCase>& close_cases() {
+    static const std::vector<CloseCase> cases{
+        {"cancel unchanged", CloseWay::Cancel, false, false, {}, true},
+        {"escape unchanged", CloseWay::Escape, false, false, {}, true},
+        {"close box unchanged", CloseWay::CloseBox, false, false, {}, true},
+        {"edit undone", CloseWay::Escape, true, true, {}, true},
+        {"cancel, No", CloseWay::Cancel, true, false, {false}, false},
+        {"escape, No", CloseWay::Escape, true, false, {false}, false},
+        {"close box, No", CloseWay::CloseBox, true, false, {false}, false},
+        {"cancel, Yes", CloseWay::Cancel, true, false, {true}, true},
+        {"close box, Yes", CloseWay::CloseBox, true, false, {true}, true},
+    };
+    return cases;
+}
+
+void close_dialog(QWidget* dialog, CloseWay way, QWidget* cancel, QWidget* focus) {
+    switch (way) {
+    case CloseWay::Cancel:
+        QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+        break;
+    case CloseWay::Escape:
+        QTest::keyClick(focus, Qt::Key_Escape);
+        break;
+    case CloseWay::CloseBox:
+        dialog->close();
+        break;
+    }
 }
 
 void type_into_cell(gui::GridView* grid, int row, int column, const QString& value) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fake_platform.h"
 #include "scripted_messages.h"
@@ -72,11 +73,12 @@ struct Program {
 };
 
 // Answers the file dialogs of a grid's CSV entries with a scripted file name ("" is Cancel) and
-// keeps the caption they were asked with.
+// keeps the caption they were asked with and the file a save proposed.
 struct ScriptedCsvFiles final : gui::CsvFileChooser {
     QString file;
     QString caption;
-    QString save_file_name(QWidget* parent, const QString& caption) override;
+    QString proposed;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed) override;
     QString open_file_name(QWidget* parent, const QString& caption) override;
 };
 
@@ -84,6 +86,22 @@ struct ScriptedCsvFiles final : gui::CsvFileChooser {
 // table numbers them), F2, the text, Return. Keys for plain ASCII; other characters arrive as an input
 // method would put them.
 void type_into_cell(gui::GridView* grid, int row, int column, const QString& value);
+
+// The ways a user leaves a table dialog without OK, and what each should do with and without
+// changes: `edit` changes a cell (`undo` takes it back); a question is expected when `answers` are
+// given, answered with them; `closes` tells whether the dialog is gone after it.
+enum class CloseWay { Cancel, Escape, CloseBox };
+struct CloseCase {
+    const char* name;
+    CloseWay way;
+    bool edit;
+    bool undo;
+    std::vector<bool> answers;
+    bool closes;
+};
+const std::vector<CloseCase>& close_cases();
+// Leaves `dialog` the way asked: a click on `cancel`, Escape pressed on `focus`, the close box.
+void close_dialog(QWidget* dialog, CloseWay way, QWidget* cancel, QWidget* focus);
 
 // Triggers the grid's context menu entry with object name `name`, as a click on it would. False
 // when the menu has no such entry or it is disabled.
