@@ -274,6 +274,7 @@ private slots:
         d.close(); // the close box
         QVERIFY(d.isVisible());
         QCOMPARE(f.shell.messages.texts(Kind::Question), QStringList({f.text(448), f.text(448)}));
+        QCOMPARE(f.shell.messages.shown().front().default_answer, DefaultAnswer::No);
         QCOMPARE(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->text(), QStringLiteral("9"));
 
         f.shell.messages.answer({true});

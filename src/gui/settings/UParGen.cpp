@@ -488,8 +488,10 @@ void TFParGen::Btn_CancelClick() {
 }
 
 void TFParGen::reject() {
+    // No, the default, keeps the window and the user's input.
     if (Is_Change &&
-        !ctx_.messages.question(this, qs(ctx_.state.strings[slot::set_communication::kExitWithoutSaving])))
+        !ctx_.messages.question(this, qs(ctx_.state.strings[slot::set_communication::kExitWithoutSaving]),
+                                DefaultAnswer::No))
         return;
     StyledDialog::reject();
 }
