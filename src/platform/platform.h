@@ -22,7 +22,7 @@ public:
     // Starts `program` with the command-line text `parameters` (split as a shell would, quotes
     // respected), its window hidden when `hidden`, and blocks the calling thread until the program
     // ends or `timeout` passes. No events are processed meanwhile. A program still running at the
-    // time-out is left running.
+    // time-out is ended (asked to terminate, then killed) before this returns.
     virtual RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters,
                                    bool hidden, std::chrono::milliseconds timeout) = 0;
 };

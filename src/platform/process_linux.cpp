@@ -1,5 +1,7 @@
 // Starting a program and waiting for it, POSIX: posix_spawn, then polling its state every 10 ms on
-// the calling thread, as the updater hand-over expects (no events processed while waiting).
+// the calling thread, as the updater hand-over expects (no events processed while waiting); a program
+// still running at the time-out is ended.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,9 @@ extern char** environ;
 
 namespace qx::platform {
 namespace {
+
+// How long a program still running at the time-out has to end after being asked to.
+constexpr std::chrono::milliseconds kTerminateGrace{1000};
 
 class PosixProcessRunner final : public ProcessRunner {
 public:
@@ -60,13 +65,23 @@ public:
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        // Still running at the time-out: leave it running, but reap it when it ends so that it does not
-        // linger as a zombie for the rest of the run.
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        // Still running at the time-out: it is ended, so that no window of it is left behind waiting for
+        // a user the caller no longer waits for. Asked to terminate first, killed when it does not within
+        // a second; reaped either way.
+        ::kill(pid, SIGTERM);
+        const auto asked = std::chrono::steady_clock::now();
+        int status = 0;
+        for (;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR))
+                return result;
+            if (std::chrono::steady_clock::now() - asked >= kTerminateGrace)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
         return result;
     }
 };

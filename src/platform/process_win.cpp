@@ -1,6 +1,7 @@
 // Starting a program and waiting for it, Windows: the shell's execute service (default verb, no
 // working folder, so the program inherits ours), then the process's exit code read every 10 ms until
-// it is no longer STILL_ACTIVE or the time-out passes. No window messages are processed meanwhile.
+// it is no longer STILL_ACTIVE or the time-out passes, when it is ended. No window messages are
+// processed meanwhile.
 // shellapi.h needs windows.h first.
 #include <windows.h>
 
@@ -69,8 +70,13 @@ public:
                 result.exit_code = static_cast<int>(code);
                 break;
             }
-            if (GetTickCount64() - start >= static_cast<ULONGLONG>(timeout.count()))
+            if (GetTickCount64() - start >= static_cast<ULONGLONG>(timeout.count())) {
+                // Still running at the time-out: ended, so that no window of it is left behind
+                // waiting for a user the caller no longer waits for.
+                TerminateProcess(info.hProcess, 1);
+                WaitForSingleObject(info.hProcess, 5000);
                 break;
+            }
             WaitForSingleObject(info.hProcess, 10);
         }
         CloseHandle(info.hProcess);

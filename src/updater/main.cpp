@@ -30,20 +30,25 @@ using namespace qx::update;
 
 constexpr const char* kUsage =
     "usage: Ethernet_Update [--headless] [--job FILE] [--timeout-ms N] [--attempts N] [--boot-wait-ms N]\n"
+    "                       [--close-after-seconds N]\n"
     "  --headless        no window: progress on standard output, the outcome on standard error\n"
     "  --job FILE        the job file (default: Ethernet_Update.xml beside this program)\n"
     "  --timeout-ms N    wait for each answer N ms (default 500)\n"
     "  --attempts N      send each request at most N times (default 5)\n"
     "  --boot-wait-ms N  after the application restarts into the boot loader, wait N ms (default 1000)\n"
+    "  --close-after-seconds N  the window closes N seconds (0..600) after any outcome; the configurator\n"
+    "                    passes it, as it shows the outcome itself. Without it a failure stays shown\n"
+    "                    until the window is closed\n"
     "environment: QX_UPDATE_CLOSE_AFTER_MS=N closes the window N ms after any outcome, for unattended\n"
-    "  stations (the exit code still tells the outcome); without it a failure stays shown until closed\n"
+    "  stations (the exit code still tells the outcome); it wins over --close-after-seconds\n"
     "exit codes: 0 done, 1 failure, 2 bad job, 3 no answer, 4 refused by the device, 5 verify mismatch, "
-    "6 cancelled\n";
+    "6 cancelled, 7 a file the job names is missing\n";
 
 struct Options {
     bool headless = false;
     std::filesystem::path job;
     TransferSettings settings;
+    std::optional<int> close_after_ms; // the window closes by itself this long after any outcome
 };
 
 std::optional<int> small_number(const std::string& text, int low, int high) {
@@ -85,6 +90,11 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
             if (!n)
                 return error = "bad value for --boot-wait-ms: " + v, false;
             options.settings.boot_wait = std::chrono::milliseconds(*n);
+        } else if (a == "--close-after-seconds") {
+            const auto n = small_number(v, 0, 600);
+            if (!n)
+                return error = "bad value for --close-after-seconds: " + v, false;
+            options.close_after_ms = *n * 1000;
         } else {
             error = "unknown option: " + a;
             return false;
@@ -125,11 +135,17 @@ private:
     int quarter_ = -1;
 };
 
+// The exit code of a job refused before anything was sent.
+UpdateResult refusal_result(JobFault fault) {
+    return fault == JobFault::MissingFile ? UpdateResult::MissingFile : UpdateResult::BadJob;
+}
+
 int run_headless(const Options& options) {
     UpdaterJob job;
-    if (const qx::Status s = read_updater_job(options.job, job); !s) {
+    JobFault fault = JobFault::None;
+    if (const qx::Status s = read_updater_job(options.job, job, &fault); !s) {
         std::cerr << "Ethernet_Update: " << s.error << "\n";
-        return static_cast<int>(UpdateResult::BadJob);
+        return static_cast<int>(refusal_result(fault));
     }
     std::cout << "Ethernet_Update: " << job.title << ": " << job.operations.size() << " operation(s) for "
               << ipv4_text(job.device_address) << std::endl;
@@ -148,29 +164,30 @@ int run_headless(const Options& options) {
     return static_cast<int>(outcome.result);
 }
 
-// QX_UPDATE_CLOSE_AFTER_MS: how long an unattended station shows any outcome; none when unset or not
-// a number of 0..600000.
-std::optional<int> unattended_close_ms() {
-    const char* text = std::getenv("QX_UPDATE_CLOSE_AFTER_MS");
-    if (text == nullptr)
-        return std::nullopt;
-    const auto n = small_number(text, 0, 600000);
-    return n;
+// How long any outcome stays shown before the window closes by itself: QX_UPDATE_CLOSE_AFTER_MS, set
+// for an unattended station (a number of 0..600000), else --close-after-seconds; none without both.
+std::optional<int> close_after_ms(const Options& options) {
+    if (const char* text = std::getenv("QX_UPDATE_CLOSE_AFTER_MS")) {
+        if (const auto n = small_number(text, 0, 600000))
+            return n;
+    }
+    return options.close_after_ms;
 }
 
 int run_window(int argc, char** argv, const Options& options) {
     QApplication app(argc, argv);
     UpdaterJob job;
-    const qx::Status read = read_updater_job(options.job, job);
+    JobFault fault = JobFault::None;
+    const qx::Status read = read_updater_job(options.job, job, &fault);
     qx::updater::ProgressWindow window(QString::fromStdString(job.title));
     window.show();
-    const std::optional<int> close_ms = unattended_close_ms();
+    const std::optional<int> close_ms = close_after_ms(options);
     if (!read) {
         window.show_bad_job(QString::fromStdString(read.error));
         if (close_ms)
             QTimer::singleShot(*close_ms, &window, &QWidget::close);
         app.exec();
-        return static_cast<int>(UpdateResult::BadJob);
+        return static_cast<int>(refusal_result(fault));
     }
     std::atomic<bool> cancel{false};
     QObject::connect(&window, &qx::updater::ProgressWindow::cancel_requested,

@@ -120,19 +120,19 @@ TEST(JobFile, UpdaterBesideTheFilesElseBesideTheProgram) {
     // Neither has it: the first, so that the failure to start names it.
     qx::UpdaterCall call = qx::updater_call(files, programs);
     EXPECT_EQ(call.program, qx::updater_program_path(files));
-    EXPECT_EQ(call.parameters, "");
+    EXPECT_EQ(call.parameters, "--close-after-seconds 3");
 
     qx::test::write_all(qx::updater_program_path(programs), "x");
     call = qx::updater_call(files, programs);
     EXPECT_EQ(call.program, qx::updater_program_path(programs));
     const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
-    EXPECT_EQ(call.parameters,
-              "--job \"" + qx::path_text(dir.path()) + sep + in_job_argument + sep + "Ethernet_Update.xml\"");
+    EXPECT_EQ(call.parameters, "--close-after-seconds 3 --job \"" + qx::path_text(dir.path()) + sep +
+                                   in_job_argument + sep + "Ethernet_Update.xml\"");
 
     qx::test::write_all(qx::updater_program_path(files), "x");
     call = qx::updater_call(files, programs);
     EXPECT_EQ(call.program, qx::updater_program_path(files));
-    EXPECT_EQ(call.parameters, "");
+    EXPECT_EQ(call.parameters, "--close-after-seconds 3");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/file_io.h"
@@ -198,4 +199,33 @@ TEST_F(JobReaderTest, NotXmlOrNoJobIsRefusedWithTheFile) {
     EXPECT_NE(s.error.find("Operations holds no Operation"), std::string::npos) << s.error;
     s = read_updater_job(dir.path() / "absent.xml", job);
     EXPECT_NE(s.error.find("absent.xml"), std::string::npos) << s.error;
+}
+
+// A file the job names that is not there is told apart from a job that cannot be used, so that the
+// updater's exit code can say which of the two happened.
+TEST_F(JobReaderTest, AMissingFileIsToldApartFromABadJob) {
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        JobFault fault;
+    };
+    const Case cases[] = {
+        {"good job", [] {}, JobFault::None},
+        {"firmware missing", [&] { fs::remove(master() / "QXGW01K.sim"); }, JobFault::MissingFile},
+        {"configuration missing", [&] { fs::remove(conf() / "bin" / "bank.bin"); }, JobFault::MissingFile},
+        {"empty firmware", [&] { qx::test::write_all(master() / "QXGW01K.sim", ""); }, JobFault::Invalid},
+        {"bad value",
+         [&] { qx::test::write_all(qx::job_file_path(dir.path()), with("<Version>1000<", "<Version>9<")); },
+         JobFault::Invalid},
+        {"no job file", [&] { fs::remove(qx::job_file_path(dir.path())); }, JobFault::Invalid},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.spoil();
+        UpdaterJob job;
+        JobFault fault = JobFault::Invalid;
+        const qx::Status s = read_updater_job(qx::job_file_path(dir.path()), job, &fault);
+        EXPECT_EQ(bool(s), c.fault == JobFault::None) << c.name << ": " << s.error;
+        EXPECT_EQ(fault, c.fault) << c.name << ": " << s.error;
+    }
 }

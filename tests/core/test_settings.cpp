@@ -190,7 +190,8 @@ TEST(Settings, WrittenLayout) {
               "<lastlang><language>English</language></lastlang>"
               "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
               "<enable_jump_field_tables>0</enable_jump_field_tables>"
-              "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
+              "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet>"
+              "<lastupdate><option>0</option><readback>1</readback></lastupdate></Conf_Settings>");
 
     state.Active_Conf_Name = "Plant <1> & \"2\"";
     state.Last_IP_Address = "10.0.0.9";
@@ -199,6 +200,8 @@ TEST(Settings, WrittenLayout) {
     state.Enable_Update = false;
     state.Enable_Jump_Field_Tables = true;
     state.Double_Click_Auto_Size = false;
+    state.Update_Option_Index = 2;
+    state.Update_Read_Back = false;
     EXPECT_TRUE(qx::Save_Setting(state).ok);
     EXPECT_EQ(qx::test::read_all(dir.path() / "Vururivadu.xml"),
               "<Conf_Settings><lastproj><projectname>Plant &lt;1&gt; &amp; \"2\"</projectname></lastproj>"
@@ -206,7 +209,57 @@ TEST(Settings, WrittenLayout) {
               "<lastlang><language>Italiano</language></lastlang>"
               "<lastinternet><enable_internet>1</enable_internet><enable_update>0</enable_update>"
               "<enable_jump_field_tables>1</enable_jump_field_tables>"
-              "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
+              "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet>"
+              "<lastupdate><option>2</option><readback>0</readback></lastupdate></Conf_Settings>");
+}
+
+// The Update Device dialog's choices are remembered like the address; a file written before they
+// were (no lastupdate) and values that are not the dialog's give the defaults: the first option,
+// Read Back ticked.
+TEST(Settings, UpdateChoicesRememberedWithDefaults) {
+    struct Case {
+        const char* name;
+        std::string group;
+        int option;
+        bool read_back;
+    };
+    const Case cases[] = {
+        {"older file", "", 0, true},
+        {"both", "<lastupdate><option>1</option><readback>0</readback></lastupdate>", 1, false},
+        {"option only", "<lastupdate><option>2</option></lastupdate>", 2, true},
+        {"read back only", "<lastupdate><readback>0</readback></lastupdate>", 0, false},
+        {"read back on", "<lastupdate><option>0</option><readback>1</readback></lastupdate>", 0, true},
+        {"option out of range", "<lastupdate><option>3</option></lastupdate>", 0, true},
+        {"option negative", "<lastupdate><option>-1</option></lastupdate>", 0, true},
+        {"option not a number", "<lastupdate><option>x</option></lastupdate>", 0, true},
+        {"option two digits", "<lastupdate><option>01</option></lastupdate>", 0, true},
+        {"read back not 1", "<lastupdate><readback>yes</readback></lastupdate>", 0, false},
+    };
+    for (const Case& c : cases) {
+        AppState state;
+        state.Update_Option_Index = 2;
+        state.Update_Read_Back = false;
+        ASSERT_TRUE(qx::load_setting_bytes(state, settings_file("P", "10.0.0.1", "English", c.group)).ok);
+        EXPECT_EQ(state.Update_Option_Index, c.option) << c.name;
+        EXPECT_EQ(state.Update_Read_Back, c.read_back) << c.name;
+        EXPECT_EQ(state.Last_IP_Address, "10.0.0.1") << c.name;
+    }
+    // Saved and read again.
+    for (const int option : {0, 1, 2}) {
+        for (const bool read_back : {true, false}) {
+            qx::test::TempDir dir;
+            AppState out;
+            qx::init_folders(out, dir.path());
+            out.Update_Option_Index = option;
+            out.Update_Read_Back = read_back;
+            ASSERT_TRUE(qx::Save_Setting(out).ok);
+            AppState in;
+            qx::init_folders(in, dir.path());
+            ASSERT_TRUE(qx::load_setting(in).ok);
+            EXPECT_EQ(in.Update_Option_Index, option);
+            EXPECT_EQ(in.Update_Read_Back, read_back);
+        }
+    }
 }
 
 TEST(Settings, RoundTrip) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -231,7 +233,7 @@ TEST_F(UpdateE2e, ABadJobIsRefusedBeforeAnythingIsSent) {
     fs::remove(exe / "MASTER" / "QXGW01K.sim");
     const RunResult r = update();
     const std::string said = sim.stop();
-    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(r.status, 7) << r.out << r.err; // a file of the job is missing
     EXPECT_NE(r.err.find("Operations/Operation[1]/Ope_FileName names a file that cannot be read"),
               std::string::npos)
         << r.err;
@@ -249,6 +251,42 @@ TEST_F(UpdateE2e, ABadJobIsRefusedBeforeAnythingIsSent) {
         run_program(QX_UPDATER_PATH, {"--headless", "--job", qx::path_text(exe / "absent.xml")});
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("absent.xml"), std::string::npos) << none.err;
+
+    // A job that cannot be used as written.
+    write_all(exe / "MASTER" / "QXGW01K.sim", firmware);
+    std::string job = read_all(qx::job_file_path(exe));
+    job.replace(job.find("<Version>1000<"), 14, "<Version>9<");
+    write_all(qx::job_file_path(exe), job);
+    const RunResult bad = update();
+    EXPECT_EQ(bad.status, 2) << bad.err;
+}
+
+// Started by the configurator, the window closes by itself after a failure too (the configurator
+// shows the outcome); started by hand, it waits for the user.
+TEST_F(UpdateE2e, TheWindowClosesBySelfAfterAFailureWhenAsked) {
+    write_job("127.254.253.252", qx::UpdateOption::FirmwareAndConfiguration, true);
+    fs::remove(exe / "MASTER" / "QXGW01K.sim");
+#ifndef _WIN32
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("QX_UPDATE_CLOSE_AFTER_MS");
+#endif
+    const std::vector<std::string> args{"--close-after-seconds", "1", "--job",
+                                        qx::path_text(qx::job_file_path(exe))};
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = run_program(QX_UPDATER_PATH, args);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, 7) << r.out << r.err;
+    EXPECT_GE(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::seconds(20));
+#ifndef _WIN32
+    // Without the switch the failure stays shown: still open when `timeout` ends it.
+    const RunResult alone =
+        run_program(QX_UPDATER_PATH, {"--job", qx::path_text(qx::job_file_path(exe))}, "timeout 3 ");
+    EXPECT_EQ(alone.status, 124) << alone.err;
+#endif
+    const RunResult bad = run_program(QX_UPDATER_PATH, {"--headless", "--close-after-seconds", "601"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad value for --close-after-seconds: 601"), std::string::npos) << bad.err;
 }
 
 } // namespace

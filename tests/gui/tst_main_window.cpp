@@ -487,7 +487,8 @@ private slots:
                      "10.1.2.3</ipaddress></lastipadd><lastlang><language>English</language></lastlang>"
                      "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
                      "<enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>0"
-                     "</Double_Click_Auto_Size></lastinternet></Conf_Settings>"));
+                     "</Double_Click_Auto_Size></lastinternet><lastupdate><option>0</option><readback>1"
+                     "</readback></lastupdate></Conf_Settings>"));
         QVERIFY(p.messages().shown().empty());
     }
 

@@ -1,7 +1,14 @@
 // The platform services of this system: starting a program and waiting, ICMP echo (the HTTP GET has
 // its own test with the version check).
 // Only loopback is ever contacted.
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <signal.h>
+#endif
 
 #include "platform/platform.h"
 
@@ -38,6 +45,40 @@ private slots:
         QVERIFY(took < 2s);
         if (!finished)
             QVERIFY(took >= 300ms);
+    }
+
+    void process_still_running_at_the_time_out_is_ended_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("at_least_ms");
+        QTest::newRow("ends when asked") << "exec sleep 30" << 300;
+        // One that ignores the request to terminate is killed after the grace second.
+        QTest::newRow("ignores the request") << "trap '' TERM; while :; do sleep 0.05; done" << 1300;
+    }
+    void process_still_running_at_the_time_out_is_ended() {
+#ifdef _WIN32
+        QSKIP("POSIX signals; Windows has qx_platform_win_tests");
+#else
+        QFETCH(QString, script);
+        QFETCH(int, at_least_ms);
+        QTemporaryDir dir;
+        const QString pid_file = dir.filePath(QStringLiteral("pid"));
+        const QString parameters = QStringLiteral("-c \"echo $$ > '%1'; %2\"").arg(pid_file, script);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r =
+            system_platform().process.run_and_wait("/bin/sh", parameters.toStdString(), true, 300ms);
+        const auto took = std::chrono::steady_clock::now() - start;
+        QVERIFY(r.started);
+        QVERIFY(!r.finished);
+        QVERIFY(took >= std::chrono::milliseconds(at_least_ms));
+        QVERIFY(took < 5s);
+        QFile file(pid_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t pid = static_cast<pid_t>(file.readAll().trimmed().toInt());
+        QVERIFY(pid > 0);
+        // Gone and reaped: no such process any more.
+        QCOMPARE(::kill(pid, 0), -1);
+        QCOMPARE(errno, ESRCH);
+#endif
     }
 
     void process_that_cannot_start_says_why_data() {

@@ -11,19 +11,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../core/expected_job.h"
+#include "common/addresses.h"
 #include "gui_test_support.h"
 #ifndef _WIN32
 #include "platform/ping_linux.h"
 #endif
+#include "settings/par_gen.h"
 #include "shell/UVururivadueFirmWare.h"
 #include "shell/startup.h"
+#include "tables/review_question.h"
 #include "update/UBoot.h"
 #include "update/job_file.h"
 #include "widgets/qt_text.h"
@@ -62,7 +68,36 @@ struct Program : qx::test::ProgramOn {
         return {boot->E_IP1->text(), boot->E_IP2->text(), boot->E_IP3->text(), boot->E_IP4->text()};
     }
     fs::path updater() const { return shell.state.Exe_Folder / qx::kUpdaterProgramName; }
+    // Opens the configuration `name`, its communication settings giving the device `address`, with
+    // the firmware image in MASTER: ready for every update option.
+    void ready(const std::string& name, const std::string& address) {
+        shell.open_configuration(name);
+        set_configuration_address(address);
+        shell.folder.write("MASTER/QXGW01K.sim", std::string(4096, 'F'));
+    }
+    void set_configuration_address(const std::string& address) {
+        qx::ParGenRecord settings;
+        const auto parts = qx::split_address_for_compile(address);
+        settings[qx::ParGenField::TCP_IP_1] = parts[0];
+        settings[qx::ParGenField::TCP_IP_2] = parts[1];
+        settings[qx::ParGenField::TCP_IP_3] = parts[2];
+        settings[qx::ParGenField::TCP_IP_4] = parts[3];
+        QVERIFY(qx::write_pargen(shell.state.ParGen_File, settings));
+    }
 };
+
+// Two read requests on the same bytes of the input area: an error of the review.
+const char* const kOverlappingReads =
+    "<ModbusTCPM_SetAccess><Modbus_Read>"
+    "<row IP_Address=\"127.0.0.20\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" Address=\"0\" "
+    "NPoint=\"4\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" Float_Conv=\"N\" "
+    "Endian=\"Little\" "
+    "Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" Mnemonic=\"A\"/>"
+    "<row IP_Address=\"127.0.0.20\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" Address=\"50\" "
+    "NPoint=\"4\" PollTime=\"100\" MaxError=\"3\" Position=\"2\" Bit=\"0\" Float_Conv=\"N\" "
+    "Endian=\"Little\" "
+    "Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" Mnemonic=\"B\"/>"
+    "</Modbus_Read><Modbus_Write/></ModbusTCPM_SetAccess>";
 
 #ifndef _WIN32
 void write_script(const fs::path& file, const std::string& body) {
@@ -268,7 +303,7 @@ private slots:
 
     void a_device_that_never_answers() {
         Program p;
-        p.shell.open_configuration("Plant 1");
+        p.ready("Plant 1", "127.0.0.9");
         p.shell.state.Last_IP_Address = "10.9.9.9";
         p.show_dialog();
         p.type_address("127", "0", "0", "9");
@@ -324,6 +359,7 @@ private slots:
         p.type_address("10", "x", "2", "3");
         p.boot->CB_Update_Options->setCurrentIndex(2);
         p.shell.platform.pinger.result = {static_cast<PingOutcome>(outcome), utf8(reason), {}};
+        p.messages().answer({true}); // load it at an address other than its own: yes
         p.boot->Btn_UpdateClick();
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), QStringList{message});
         QCOMPARE(p.shell.platform.pinger.addresses, std::vector<std::string>{"10.x.2.3"});
@@ -345,7 +381,7 @@ private slots:
         QFETCH(int, option);
         QFETCH(bool, read_back);
         Program p;
-        p.shell.open_configuration("Plant 1");
+        p.ready("Plant 1", "127.0.0.1");
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
         p.boot->CB_Update_Options->setCurrentIndex(option);
@@ -395,7 +431,7 @@ private slots:
 
         QCOMPARE(runner.calls.size(), std::size_t(1));
         QCOMPARE(runner.calls[0].program, p.updater());
-        QCOMPARE(runner.calls[0].parameters, std::string());
+        QCOMPARE(runner.calls[0].parameters, std::string("--close-after-seconds 3"));
         QVERIFY(!runner.calls[0].hidden);
         QCOMPARE(runner.calls[0].timeout, std::chrono::milliseconds(150000));
         QVERIFY(!execute_enabled);
@@ -409,7 +445,7 @@ private slots:
 
     void updater_outcomes_in_the_result_line() {
         Program p;
-        p.shell.open_configuration("Plant 1");
+        p.ready("Plant 1", "127.0.0.1");
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
         auto& runner = p.shell.platform.process;
@@ -420,8 +456,18 @@ private slots:
         };
         const Case cases[] = {
             {{true, true, 0, {}}, "Update finished", {}},
-            {{true, true, 4, {}}, "Update failed, exit code 4", {}},
-            {{true, false, -1, {}}, "The update program has not ended within 150 seconds", {}},
+            {{true, true, 1, {}}, "Update failed, exit code 1", {}},
+            {{true, true, 2, {}}, "Update failed, exit code 2", {}},
+            {{true, true, 3, {}}, "Update failed: the device did not answer", {}},
+            {{true, true, 4, {}}, "Update failed: the device refused the update", {}},
+            {{true, true, 5, {}}, "Update failed: the read back differs from the file", {}},
+            {{true, true, 6, {}}, "Update cancelled", {}},
+            {{true, true, 7, {}}, "Update failed: a file of the update is missing", {}},
+            {{true, true, 8, {}}, "Update failed, exit code 8", {}},
+            {{true, true, 137, {}}, "Update failed, exit code 137", {}},
+            {{true, false, -1, {}},
+             "The update program has not ended within 150 seconds and was stopped",
+             {}},
             {{false, false, -1, "Cannot start \"/x/Ethernet_Update\": Permission denied"},
              "Cannot start \"/x/Ethernet_Update\": Permission denied",
              {"Cannot start \"/x/Ethernet_Update\": Permission denied"}},
@@ -441,7 +487,7 @@ private slots:
 
     void a_job_file_that_cannot_be_saved_stops_before_the_updater() {
         Program p;
-        p.shell.open_configuration("Plant 1");
+        p.ready("Plant 1", "127.0.0.1");
         fs::create_directories(p.shell.state.Exe_Folder / "Ethernet_Update.xml" / "in the way");
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
@@ -459,7 +505,7 @@ private slots:
 #else
         qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
-        p.shell.open_configuration("Plant 1");
+        p.ready("Plant 1", "127.0.0.1");
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
         // Ends with 3 when it finds its job file beside itself, with 9 when not.
@@ -469,7 +515,7 @@ private slots:
         const auto start = std::chrono::steady_clock::now();
         p.boot->Btn_UpdateClick();
         QVERIFY(std::chrono::steady_clock::now() - start >= 200ms);
-        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update failed, exit code 3"));
+        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update failed: the device did not answer"));
         QVERIFY(p.messages().shown().empty());
 
         write_script(p.updater(), "exit 0\n");
@@ -481,7 +527,7 @@ private slots:
     void missing_updater_is_reported_with_path_and_reason() {
         qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
-        p.shell.open_configuration("Plant 1");
+        p.ready("Plant 1", "127.0.0.1");
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
         p.boot->Btn_UpdateClick();
@@ -496,6 +542,217 @@ private slots:
 #endif
         QCOMPARE(p.boot->result_line->text(), errors[0]);
         QVERIFY(p.shell.folder.exists("Ethernet_Update.xml"));
+    }
+
+    void the_dialog_names_the_configuration_it_loads() {
+        Program p;
+        p.ready("Plant 1", "10.1.2.3");
+        p.show_dialog();
+        QCOMPARE(p.boot->L_Configuration_Caption->text(), QStringLiteral("Configuration to load:"));
+        QCOMPARE(p.boot->L_Configuration->text(), QStringLiteral("Plant 1 (10.1.2.3)"));
+        QVERIFY(p.boot->L_Configuration->isVisible());
+        for (QLabel* label : {p.boot->L_Configuration_Caption, p.boot->L_Configuration})
+            QVERIFY(QRect(QPoint(), p.boot->P_IP_Address->size()).contains(label->geometry()));
+        QVERIFY(!p.boot->L_Configuration->geometry().intersects(p.boot->E_IP4->geometry()));
+        p.boot->hide();
+        // Another configuration, another name; a long one is cut with the whole name as its hint.
+        const std::string long_name(60, 'L');
+        p.ready(long_name, "10.1.2.4");
+        p.show_dialog();
+        QVERIFY(p.boot->L_Configuration->text().endsWith(QChar(0x2026)));
+        QCOMPARE(p.boot->L_Configuration->toolTip(), QString::fromStdString(long_name) + " (10.1.2.4)");
+        QVERIFY(p.boot->L_Configuration->geometry().right() < p.boot->P_IP_Address->width());
+    }
+
+    void address_question_before_loading_data() {
+        QTest::addColumn<QString>("own");   // the configuration's device address
+        QTest::addColumn<QString>("typed"); // the address in the four fields
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("same address") << "127.0.0.1"
+                                      << "127.0.0.1" << 0 << QList<bool>{} << false << true;
+        QTest::newRow("same numbers, other text") << "127.000.0.01"
+                                                  << "127.0.0.1" << 2 << QList<bool>{} << false << true;
+        QTest::newRow("other device, No") << "192.168.0.10"
+                                          << "127.0.0.1" << 0 << QList<bool>{false} << true << false;
+        QTest::newRow("other device, Yes") << "192.168.0.10"
+                                           << "127.0.0.1" << 2 << QList<bool>{true} << true << true;
+        // The firmware alone loads nothing of the configuration.
+        QTest::newRow("firmware only") << "192.168.0.10"
+                                       << "127.0.0.1" << 1 << QList<bool>{} << false << true;
+    }
+    void address_question_before_loading() {
+        QFETCH(QString, own);
+        QFETCH(QString, typed);
+        QFETCH(int, option);
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, asked);
+        QFETCH(bool, runs);
+        Program p;
+        p.ready("Plant 1", utf8(own));
+        p.shell.state.Last_IP_Address = "10.9.9.9";
+        p.show_dialog();
+        const QStringList parts = typed.split(QLatin1Char('.'));
+        p.type_address(parts[0], parts[1], parts[2], parts[3]);
+        p.boot->CB_Update_Options->setCurrentIndex(option);
+        for (const bool a : answers)
+            p.messages().answer({a});
+        p.boot->Btn_UpdateClick();
+        QCOMPARE(p.messages().unscripted_questions(), 0);
+        QCOMPARE(p.messages().answers_left(), 0);
+        const QStringList questions = p.messages().texts(ScriptedMessages::Kind::Question);
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(questions[0], "The configuration sets the device's address to " + own +
+                                       "\nThe address typed is " + typed +
+                                       "\n\nLoad the configuration into the device at the address typed?");
+            QCOMPARE(p.messages().shown()[0].default_answer, DefaultAnswer::No);
+        }
+        // No goes back before anything happens: no ping, nothing remembered, no job, no updater.
+        QCOMPARE(p.shell.platform.pinger.addresses.empty(), !runs);
+        QCOMPARE(p.shell.platform.process.calls.size(), std::size_t(runs ? 1 : 0));
+        QCOMPARE(p.shell.folder.exists("Ethernet_Update.xml"), runs);
+        QCOMPARE(p.shell.state.Last_IP_Address, runs ? utf8(typed) : std::string("10.9.9.9"));
+        QVERIFY(p.boot->Btn_Update->isEnabled());
+    }
+
+    void review_before_loading_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("errors, go back") << 0 << QList<bool>{false} << 1 << false;
+        QTest::newRow("errors, go on") << 2 << QList<bool>{true} << 1 << true;
+        QTest::newRow("firmware only") << 1 << QList<bool>{} << 0 << true;
+        // After the address question: the device first, then the data.
+        QTest::newRow("other device, then errors") << 2 << QList<bool>{true, false} << 2 << false;
+    }
+    void review_before_loading() {
+        QFETCH(int, option);
+        QFETCH(QList<bool>, answers);
+        QFETCH(int, questions);
+        QFETCH(bool, runs);
+        Program p;
+        p.ready("Plant 1", answers.size() == 2 ? "10.0.0.1" : "127.0.0.1");
+        p.shell.folder.write("PROJECTS/Plant 1/ModbusTCPM_SetAccess.xml", kOverlappingReads);
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        p.boot->CB_Update_Options->setCurrentIndex(option);
+        for (const bool a : answers)
+            p.messages().answer({a});
+        p.boot->Btn_UpdateClick();
+        QCOMPARE(p.messages().unscripted_questions(), 0);
+        QCOMPARE(p.messages().answers_left(), 0);
+        const QStringList asked = p.messages().texts(ScriptedMessages::Kind::Question);
+        QCOMPARE(asked.size(), questions);
+        if (questions > 0) {
+            const QString review = asked.back();
+            QVERIFY2(review.startsWith("The review of the whole configuration found errors"),
+                     qPrintable(review));
+            QVERIFY2(review.contains("Modbus Read rows 1 and 2 overlap"), qPrintable(review));
+            QCOMPARE(p.messages().shown().back().default_answer, DefaultAnswer::No);
+        }
+        if (questions == 2)
+            QVERIFY(asked.front().contains("10.0.0.1"));
+        QCOMPARE(p.shell.platform.pinger.addresses.empty(), !runs);
+        QCOMPARE(p.shell.platform.process.calls.size(), std::size_t(runs ? 1 : 0));
+    }
+
+    void review_warnings_stop_nothing() {
+        Program p;
+        p.ready("Plant 1", "127.0.0.1");
+        // A polled slave missing from the diagnosis list: a warning or a hint, no error.
+        std::string one_read = kOverlappingReads;
+        one_read.erase(one_read.find("<row", one_read.find("<row") + 1),
+                       one_read.find("</Modbus_Read>") - one_read.find("<row", one_read.find("<row") + 1));
+        p.shell.folder.write("PROJECTS/Plant 1/ModbusTCPM_SetAccess.xml", one_read);
+        QVERIFY(!qx::gui::review_configuration(p.shell.state).has_errors());
+        QVERIFY(!qx::gui::review_configuration(p.shell.state).findings.empty());
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        p.boot->Btn_UpdateClick();
+        QVERIFY(p.messages().shown().empty());
+        QCOMPARE(p.shell.platform.process.calls.size(), std::size_t(1));
+    }
+
+    void a_missing_firmware_is_refused_with_its_name_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("firmware + configuration") << 0 << true;
+        QTest::newRow("firmware") << 1 << true;
+        QTest::newRow("configuration") << 2 << false;
+    }
+    void a_missing_firmware_is_refused_with_its_name() {
+        QFETCH(int, option);
+        QFETCH(bool, refused);
+        Program p;
+        p.ready("Plant 1", "127.0.0.1");
+        fs::remove(p.shell.state.Master_Folder / "QXGW01K.sim");
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        p.boot->CB_Update_Options->setCurrentIndex(option);
+        p.boot->Btn_UpdateClick();
+        const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
+        if (refused) {
+            QCOMPARE(errors, QStringList{"The firmware file is missing: " +
+                                         path_qs(p.shell.state.Master_Folder / "QXGW01K.sim")});
+            QVERIFY(p.shell.platform.pinger.addresses.empty());
+            QVERIFY(!p.shell.folder.exists("Ethernet_Update.xml"));
+        } else {
+            QVERIFY(errors.isEmpty());
+        }
+        QCOMPARE(p.shell.platform.process.calls.size(), std::size_t(refused ? 0 : 1));
+    }
+
+    void one_updater_at_a_time() {
+#ifdef _WIN32
+        QSKIP("a shell script stands in for the updater");
+#else
+        // A stand-in updater that notes each start and takes its time; meanwhile clicks on Execute
+        // arrive from outside (the window system queues them while the dialog waits).
+        qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
+        Program p(&system_runner);
+        p.ready("Plant 1", "127.0.0.1");
+        p.show_dialog();
+        p.type_address("127", "0", "0", "1");
+        const fs::path log = p.shell.folder.path() / "starts";
+        write_script(p.updater(), "echo \"$@\" >> '" + log.string() + "'\nsleep 0.6\nexit 0\n");
+        QPointer<StyledButton> execute = p.boot->Btn_Update;
+        std::atomic<bool> enabled_meanwhile{false};
+        std::thread clicker([&] {
+            std::this_thread::sleep_for(150ms);
+            for (int i = 0; i < 3; ++i) {
+                const QPoint centre(20, 10);
+                QCoreApplication::postEvent(
+                    execute, new QMouseEvent(QEvent::MouseButtonPress, centre, execute->mapToGlobal(centre),
+                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(
+                    execute, new QMouseEvent(QEvent::MouseButtonRelease, centre, execute->mapToGlobal(centre),
+                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+        QTimer probe; // would fire only if the dialog served events during the run
+        connect(&probe, &QTimer::timeout,
+                [&] { enabled_meanwhile = enabled_meanwhile || execute->isEnabled(); });
+        probe.start(20);
+        p.boot->Btn_UpdateClick();
+        clicker.join();
+        probe.stop();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!enabled_meanwhile);
+        QCOMPARE(QString::fromStdString(p.shell.folder.read("starts")),
+                 QStringLiteral("--close-after-seconds 3\n"));              // once, told to close by itself
+        QCOMPARE(p.shell.platform.pinger.addresses.size(), std::size_t(2)); // one ping, not another
+        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update finished"));
+        QVERIFY(p.boot->Btn_Update->isEnabled());
+        // Execute works again afterwards.
+        p.boot->Btn_UpdateClick();
+        QCOMPARE(QString::fromStdString(p.shell.folder.read("starts")).count('\n'), 2);
+#endif
     }
 };
 

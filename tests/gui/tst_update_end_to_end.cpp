@@ -72,6 +72,13 @@ void fill_configuration(Program& p) {
     });
     QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant E2E"));
     p.step<TFParGen>(p.main->Btn_Prm_Gen, WindowId::SetCommunication, [](TFParGen* d) {
+        // The converter's own address: the one the update is sent to, so no question about it.
+        const char* const octets[] = {"127", "0", "0", "1"};
+        for (int i = 0; i < 4; ++i) {
+            auto* field = d->findChild<QLineEdit*>(QStringLiteral("E_Modbus_TCP_Master_IP%1").arg(i + 1));
+            QVERIFY(field);
+            field->setText(QString::fromLatin1(octets[i]));
+        }
         QTest::mouseClick(d->findChild<QAbstractButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
     });
     p.step<TFSetAccessTCP>(p.main->Btn_Set_Access, WindowId::SetAccess, [](TFSetAccessTCP* d) {
@@ -142,9 +149,11 @@ private slots:
         QTest::newRow("every 5th packet lost")
             << QStringList{"--drop-every", "5"} << "Update finished" << true << false;
         QTest::newRow("stops answering halfway")
-            << QStringList{"--stop-after", "20"} << "Update failed, exit code 3" << false << false;
+            << QStringList{"--stop-after", "20"} << "Update failed: the device did not answer" << false
+            << false;
         QTest::newRow("refuses the protection code")
-            << QStringList{"--refuse-protection"} << "Update failed, exit code 4" << false << true;
+            << QStringList{"--refuse-protection"} << "Update failed: the device refused the update" << false
+            << true;
     }
 
     void configuration_arrives_and_the_dialog_reports_each_outcome() {

@@ -22,6 +22,8 @@ void set_setting_defaults(AppState& state) {
     state.Enable_Update = false;
     state.Enable_Jump_Field_Tables = false;
     state.Double_Click_Auto_Size = false;
+    state.Update_Option_Index = 0;
+    state.Update_Read_Back = true;
 }
 
 // Each value on its own: a missing group or value element gives that value's default only.
@@ -48,6 +50,14 @@ void read_settings_document(AppState& state, const pugi::xml_document& doc) {
     state.Enable_Update = read_flag(internet, "enable_update");
     state.Enable_Jump_Field_Tables = read_flag(internet, "enable_jump_field_tables");
     state.Double_Click_Auto_Size = read_flag(internet, "Double_Click_Auto_Size");
+    // The update choices: an option other than "0", "1" or "2" is the first; Read Back is ticked unless
+    // the file says otherwise.
+    const pugi::xml_node update = settings.child("lastupdate");
+    const std::optional<std::string> option = child_text(update, "option");
+    if (option && option->size() == 1 && (*option)[0] >= '0' && (*option)[0] <= '2')
+        state.Update_Option_Index = (*option)[0] - '0';
+    if (child_text(update, "readback"))
+        state.Update_Read_Back = read_flag(update, "readback");
 }
 
 void add_value(pugi::xml_node parent, const char* group, const char* value, const std::string& text) {
@@ -107,6 +117,9 @@ std::string setting_text(const AppState& state) {
     flag("enable_update", state.Enable_Update);
     flag("enable_jump_field_tables", state.Enable_Jump_Field_Tables);
     flag("Double_Click_Auto_Size", state.Double_Click_Auto_Size);
+    pugi::xml_node update = root.append_child("lastupdate");
+    update.append_child("option").text().set(std::to_string(state.Update_Option_Index).c_str());
+    update.append_child("readback").text().set(state.Update_Read_Back ? "1" : "0");
     return xml_to_string(doc);
 }
 
@@ -140,7 +153,6 @@ Status start_up(AppState& state, const fs::path& exe_folder) {
     init_folders(state, exe_folder);
     state.Active_Conf_Name.clear();
     state.Active_Conf_Folder.clear();
-    state.Update_Read_Back = true;
     Status settings = load_setting(state);
     state.SW_Code = kSoftwareCode;
     state.SW_Desc = "DeviceNet Slave / Modbus TCP Master - Converter";

@@ -34,7 +34,7 @@ struct AppState {
     bool Enable_Jump_Field_Tables = false;
     bool Double_Click_Auto_Size = false;
 
-    // The Update Device dialog's choices, kept for the run only.
+    // The Update Device dialog's choices, remembered in the settings file like the address.
     int Update_Option_Index = 0;
     bool Update_Read_Back = true;
 
@@ -67,7 +67,9 @@ Status load_setting(AppState& state);
 // load_setting on the bytes of a settings file (the error names settings_file()).
 Status load_setting_bytes(AppState& state, std::string_view bytes);
 
-// The bytes Save_Setting writes: Conf_Settings with its four groups, raw, no declaration.
+// The bytes Save_Setting writes: Conf_Settings with its five groups, raw, no declaration. The fifth,
+// lastupdate, holds the Update Device dialog's choices; a file without it (written before) gives
+// their defaults.
 std::string setting_text(const AppState& state);
 
 // Writes Vururivadu.xml from the state through the atomic save. A failure is returned for the caller

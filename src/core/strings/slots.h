@@ -145,6 +145,19 @@ inline constexpr int kUpdateFailed = 1041; // followed by the exit code
 inline constexpr int kUpdateTimedOut = 1042;
 inline constexpr int kUpdateRunning = 1043;
 inline constexpr int kIcmpUnavailable = 1044;
+// The configuration the dialog loads, and the question when the address typed is not the one its
+// communication settings give the device (the two addresses follow the first two texts).
+inline constexpr int kConfigurationToLoad = 1045;
+inline constexpr int kConfigurationAddress = 1046;
+inline constexpr int kTypedAddress = 1047;
+inline constexpr int kLoadAtTypedAddress = 1048;
+inline constexpr int kFirmwareMissing = 1049; // followed by the firmware file's name
+// The result line for the updater's exit codes that say what went wrong.
+inline constexpr int kUpdateNoAnswer = 1050;
+inline constexpr int kUpdateRefused = 1051;
+inline constexpr int kUpdateReadBackDiffers = 1052;
+inline constexpr int kUpdateFileMissing = 1053;
+inline constexpr int kUpdateCancelled = 1054;
 } // namespace update_device
 
 namespace set_access {

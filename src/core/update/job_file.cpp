@@ -17,7 +17,7 @@ enum class OperationKind { Firmware, Configuration };
 
 void add_operation(pugi::xml_node operations, OperationKind kind, const UpdateJob& job) {
     const bool firmware = kind == OperationKind::Firmware;
-    const std::string file = firmware ? path_text(job.Master_Folder / kFirmwareFileName)
+    const std::string file = firmware ? path_text(firmware_file_path(job.Master_Folder))
                                       : path_text(job.Active_Conf_Folder / "bin" / "bank.bin");
     // The firmware alone restarts the application afterwards; with both, the configuration
     // operation that follows does it.
@@ -97,7 +97,8 @@ Status Compile_XML_Parameter(const UpdateJob& job, const std::filesystem::path& 
 
 UpdaterCall updater_call(const std::filesystem::path& exe_folder,
                          const std::filesystem::path& program_folder) {
-    UpdaterCall call{updater_program_path(exe_folder), {}};
+    const std::string close = "--close-after-seconds " + std::to_string(kUpdaterCloseAfterSeconds);
+    UpdaterCall call{updater_program_path(exe_folder), close};
     std::error_code ec;
     if (std::filesystem::is_regular_file(call.program, ec))
         return call;
@@ -110,7 +111,7 @@ UpdaterCall updater_call(const std::filesystem::path& exe_folder,
     for (const char c : path_text(job_file_path(exe_folder)))
         job += c == '"' ? std::string(3, '"') : std::string(1, c);
     job += '"';
-    return {own, "--job " + job};
+    return {own, close + " --job " + job};
 }
 
 } // namespace qx

@@ -38,7 +38,25 @@ inline std::filesystem::path job_file_path(const std::filesystem::path& exe_fold
     return exe_folder / kJobFileName;
 }
 
-// How the configurator starts the updater. The updater stands beside the configurator's files and
+// The firmware image a job's firmware operation transfers.
+inline std::filesystem::path firmware_file_path(const std::filesystem::path& master_folder) {
+    return master_folder / kFirmwareFileName;
+}
+
+// Whether an option transfers the firmware, the configuration.
+inline bool option_loads_firmware(UpdateOption option) {
+    return option != UpdateOption::Configuration;
+}
+inline bool option_loads_configuration(UpdateOption option) {
+    return option != UpdateOption::Firmware;
+}
+
+// How long the updater's window shows any outcome when the configurator starts it: the configurator
+// shows the outcome itself, so nothing waits for a click while it waits for the updater.
+inline constexpr int kUpdaterCloseAfterSeconds = 3;
+
+// How the configurator starts the updater: always told to close its window by itself shortly after
+// any outcome (kUpdaterCloseAfterSeconds). The updater stands beside the configurator's files and
 // finds its job there by itself; where the programs are installed apart from those files (a system
 // package: programs under /usr/lib, files in the user's data folder), it is the one beside the
 // configurator's own executable, told where the job is. Neither found: the first, whose name the

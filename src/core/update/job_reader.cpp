@@ -31,6 +31,15 @@ public:
 
     bool failed() const { return !error_.empty(); }
     Status status() const { return failed() ? Status::failure(error_) : Status::success(); }
+    JobFault fault() const {
+        return !failed() ? JobFault::None : file_missing_ ? JobFault::MissingFile : JobFault::Invalid;
+    }
+    // A file the job names cannot be had; the job itself may be fine.
+    void fail_file(const std::string& element, const std::string& fault) {
+        if (!failed())
+            file_missing_ = true;
+        fail(element, fault);
+    }
 
     void fail(const std::string& element, const std::string& fault) {
         if (!failed())
@@ -139,6 +148,7 @@ private:
 
     std::filesystem::path file_;
     std::string error_;
+    bool file_missing_ = false;
 };
 
 std::string hex32(std::uint32_t v) {
@@ -208,7 +218,7 @@ void read_operation(Checker& check, const pugi::xml_node& node, const std::strin
         return;
     std::string bytes;
     if (const Status s = read_file(op.file, bytes); !s) {
-        check.fail(where + "/Ope_FileName", "names a file that cannot be read: " + s.error);
+        check.fail_file(where + "/Ope_FileName", "names a file that cannot be read: " + s.error);
         return;
     }
     if (bytes.empty()) {
@@ -222,8 +232,12 @@ void read_operation(Checker& check, const pugi::xml_node& node, const std::strin
 
 } // namespace
 
-Status parse_updater_job(const std::filesystem::path& job_file, std::string_view text, UpdaterJob& job) {
+Status parse_updater_job(const std::filesystem::path& job_file, std::string_view text, UpdaterJob& job,
+                         JobFault* fault) {
     job = UpdaterJob{};
+    JobFault unused;
+    JobFault& told = fault ? *fault : unused;
+    told = JobFault::Invalid;
     pugi::xml_document doc;
     if (const Status s = parse_xml(job_file, text, doc); !s)
         return s;
@@ -272,14 +286,18 @@ Status parse_updater_job(const std::filesystem::path& job_file, std::string_view
         check.fail("Operations", "holds no Operation; there is nothing to transfer");
     if (check.failed())
         job = UpdaterJob{};
+    told = check.fault();
     return check.status();
 }
 
-Status read_updater_job(const std::filesystem::path& job_file, UpdaterJob& job) {
+Status read_updater_job(const std::filesystem::path& job_file, UpdaterJob& job, JobFault* fault) {
     std::string text;
-    if (const Status s = read_file(job_file, text); !s)
+    if (const Status s = read_file(job_file, text); !s) {
+        if (fault)
+            *fault = JobFault::Invalid;
         return Status::failure("The update job cannot be read: " + s.error);
-    return parse_updater_job(job_file, text, job);
+    }
+    return parse_updater_job(job_file, text, job, fault);
 }
 
 } // namespace qx::update

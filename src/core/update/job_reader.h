@@ -50,11 +50,17 @@ struct UpdaterJob {
     std::vector<JobOperation> operations;
 };
 
+// Why a job was refused: a job that cannot be used as written, or one whose operations name a file
+// that is missing or cannot be read (the job itself is fine; the file has to be put back).
+enum class JobFault { None, Invalid, MissingFile };
+
 // Reads and checks the job file and the files its operations name. The error names the job file,
-// the element (as a path such as Operations/Operation[2]/Ope_Bank_Type) and the value at fault.
-Status read_updater_job(const std::filesystem::path& job_file, UpdaterJob& job);
+// the element (as a path such as Operations/Operation[2]/Ope_Bank_Type) and the value at fault;
+// `fault`, when given, tells which kind of refusal it is.
+Status read_updater_job(const std::filesystem::path& job_file, UpdaterJob& job, JobFault* fault = nullptr);
 
 // The same for a job already in memory (`job_file` only names it in messages).
-Status parse_updater_job(const std::filesystem::path& job_file, std::string_view text, UpdaterJob& job);
+Status parse_updater_job(const std::filesystem::path& job_file, std::string_view text, UpdaterJob& job,
+                         JobFault* fault = nullptr);
 
 } // namespace qx::update

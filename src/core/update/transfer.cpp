@@ -42,6 +42,8 @@ const char* update_result_name(UpdateResult result) {
         return "verify mismatch";
     case UpdateResult::Cancelled:
         return "cancelled";
+    case UpdateResult::MissingFile:
+        return "missing file";
     }
     return "unknown";
 }

@@ -26,6 +26,7 @@ enum class UpdateResult : int {
     Refused = 4,
     VerifyMismatch = 5,
     Cancelled = 6,
+    MissingFile = 7, // a file the job names is missing or cannot be read; nothing was sent
 };
 const char* update_result_name(UpdateResult result);
 

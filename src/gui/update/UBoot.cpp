@@ -9,10 +9,15 @@
 #include <thread>
 
 #include "common/addresses.h"
+#include "common/text.h"
+#include "settings/par_gen.h"
 #include "shell/UVururivadueFirmWare.h"
 #include "shell/app_state.h"
+#include "tables/review_question.h"
 #include "update/job_file.h"
+#include "update/transfer.h"
 #include "widgets/address_keys.h"
+#include "widgets/fitting_text.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
 #include "widgets/qt_text.h"
@@ -27,6 +32,9 @@ namespace {
 constexpr int kEditWidth = 40;
 constexpr int kEditHeight = 21;
 constexpr std::array<int, 4> kOctetLefts{16, 72, 128, 184};
+// The configuration's name and address, right of the address fields.
+constexpr int kConfigurationLeft = 240;
+constexpr int kConfigurationWidth = TFBoot::kClientWidth - kConfigurationLeft - 16;
 constexpr auto kPause = std::chrono::milliseconds(10);
 
 // Enables the widget again however the handler ends.
@@ -44,6 +52,20 @@ private:
 void pause_and_process_events() {
     std::this_thread::sleep_for(kPause);
     QCoreApplication::processEvents();
+}
+
+// Two dotted addresses name the same device when both are four numbers 0..255 and the numbers agree
+// ("192.168.000.010" is "192.168.0.10"); otherwise only the same text does.
+bool same_address(const std::string& a, const std::string& b) {
+    const auto pa = split_address_check(a);
+    const auto pb = split_address_check(b);
+    if (!pa || !pb)
+        return trim(a) == trim(b);
+    for (std::size_t i = 0; i < pa->size(); ++i) {
+        if (parse_int((*pa)[i]) != parse_int((*pb)[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -84,6 +106,14 @@ void TFBoot::lay_out() {
     E_IP2 = fields_[1];
     E_IP3 = fields_[2];
     E_IP4 = fields_[3];
+
+    L_Configuration_Caption = new QLabel(P_IP_Address);
+    L_Configuration_Caption->setObjectName(QStringLiteral("L_Configuration_Caption"));
+    L_Configuration_Caption->move(kConfigurationLeft, 5);
+    L_Configuration = new QLabel(P_IP_Address);
+    L_Configuration->setObjectName(QStringLiteral("L_Configuration"));
+    L_Configuration->move(kConfigurationLeft, 25);
+    L_Configuration->setFont(look::bold_font());
 
     P_Options = new QWidget(this);
     P_Options->setObjectName(QStringLiteral("P_Options"));
@@ -128,6 +158,7 @@ void TFBoot::Set_Lang() {
     set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::kDescription]));
     L_IP_Address->setText(qs(t[slot::kIpAddress]));
     L_IP_Address->adjustSize();
+    set_fitting_text(L_Configuration_Caption, qs(t[slot::kConfigurationToLoad]), kConfigurationWidth);
     L_Update_Option->setText(qs(t[slot::kUpdateOptions]));
     L_Update_Option->adjustSize();
     CB_Update_Options->clear();
@@ -166,6 +197,7 @@ bool TFBoot::FormShow() {
                 fields_[i]->setText(qs((*parts)[i]));
         }
     }
+    show_configuration();
     if (ctx_.state.Update_Option_Index >= 0 && ctx_.state.Update_Option_Index < CB_Update_Options->count())
         CB_Update_Options->setCurrentIndex(ctx_.state.Update_Option_Index);
     CB_Update_Option_Read_Back->setChecked(ctx_.state.Update_Read_Back);
@@ -178,6 +210,21 @@ std::string TFBoot::typed_address() const {
     for (std::size_t i = 1; i < fields_.size(); ++i)
         address += "." + utf8(fields_[i]->text());
     return address;
+}
+
+std::string TFBoot::configuration_address() const {
+    ParGenRecord settings;
+    (void)read_pargen(ctx_.state.ParGen_File, settings); // a file that cannot be read: its defaults
+    return settings[ParGenField::TCP_IP_1] + "." + settings[ParGenField::TCP_IP_2] + "." +
+           settings[ParGenField::TCP_IP_3] + "." + settings[ParGenField::TCP_IP_4];
+}
+
+void TFBoot::show_configuration() {
+    const QString text = ctx_.state.has_active_configuration()
+                             ? qs(ctx_.state.Active_Conf_Name) + QStringLiteral(" (") +
+                                   qs(configuration_address()) + QStringLiteral(")")
+                             : QString();
+    set_fitting_text(L_Configuration, text, kConfigurationWidth);
 }
 
 void TFBoot::KeyPress(QLineEdit* sender) {
@@ -248,23 +295,72 @@ bool TFBoot::Compile_XML_Parameter() {
     return true;
 }
 
+QString TFBoot::outcome_text(const platform::RunResult& run) const {
+    using update::UpdateResult;
+    const StringTable& t = ctx_.state.strings;
+    if (!run.started)
+        return qs(run.error);
+    if (!run.finished)
+        return qs(t[slot::kUpdateTimedOut]);
+    switch (static_cast<UpdateResult>(run.exit_code)) {
+    case UpdateResult::Ok:
+        return qs(t[slot::kUpdateFinished]);
+    case UpdateResult::NoAnswer:
+        return qs(t[slot::kUpdateNoAnswer]);
+    case UpdateResult::Refused:
+        return qs(t[slot::kUpdateRefused]);
+    case UpdateResult::VerifyMismatch:
+        return qs(t[slot::kUpdateReadBackDiffers]);
+    case UpdateResult::MissingFile:
+        return qs(t[slot::kUpdateFileMissing]);
+    case UpdateResult::Cancelled:
+        return qs(t[slot::kUpdateCancelled]);
+    case UpdateResult::Failure:
+    case UpdateResult::BadJob:
+        break;
+    }
+    return qs(t[slot::kUpdateFailed]) + QString::number(run.exit_code);
+}
+
 void TFBoot::run_updater() {
     auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(WindowId::Main);
     if (!main)
         return; // only while the windows are being put together
-    const StringTable& t = ctx_.state.strings;
-    result_line->setText(qs(t[slot::kUpdateRunning]));
+    result_line->setText(qs(ctx_.state.strings[slot::kUpdateRunning]));
     const UpdaterCall call =
         updater_call(ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()));
     const platform::RunResult r = main->Start_Program(call.program, call.parameters, false);
-    if (!r.started)
-        result_line->setText(qs(r.error));
-    else if (!r.finished)
-        result_line->setText(qs(t[slot::kUpdateTimedOut]));
-    else if (r.exit_code == 0)
-        result_line->setText(qs(t[slot::kUpdateFinished]));
-    else
-        result_line->setText(qs(t[slot::kUpdateFailed]) + QString::number(r.exit_code));
+    result_line->setText(outcome_text(r));
+}
+
+bool TFBoot::ready_to_load() {
+    const StringTable& t = ctx_.state.strings;
+    UpdateOption option = UpdateOption::FirmwareAndConfiguration;
+    if (!update_option_from_index(CB_Update_Options->currentIndex(), option))
+        option = UpdateOption::FirmwareAndConfiguration;
+    // A firmware that is not there is refused now rather than by the updater after the questions.
+    if (option_loads_firmware(option)) {
+        const std::filesystem::path firmware = firmware_file_path(ctx_.state.Master_Folder);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(firmware, ec)) {
+            ctx_.messages.error(this, qs(t[slot::kFirmwareMissing]) + path_qs(firmware));
+            return false;
+        }
+    }
+    if (!option_loads_configuration(option))
+        return true; // the firmware alone belongs to no configuration
+    // The right device: the configuration sets its own address; loading it elsewhere is asked first.
+    const std::string typed = typed_address();
+    const std::string own = configuration_address();
+    if (!same_address(typed, own)) {
+        const QString question = qs(t[slot::kConfigurationAddress]) + qs(own) + QStringLiteral("\n") +
+                                 qs(t[slot::kTypedAddress]) + qs(typed) + QStringLiteral("\n\n") +
+                                 qs(t[slot::kLoadAtTypedAddress]);
+        if (!ctx_.messages.question(this, question, DefaultAnswer::No))
+            return false;
+    }
+    // The right data: the review's errors are shown and the user chooses.
+    return review_allows(ctx_.messages, t, this, review_configuration(ctx_.state));
 }
 
 void TFBoot::Btn_UpdateClick() {
@@ -272,6 +368,8 @@ void TFBoot::Btn_UpdateClick() {
         return; // a ping or the updater is running
     const ReEnable re_enable(Btn_Update);
     result_line->clear();
+    if (!ready_to_load())
+        return;
     const bool was_visible = isVisible();
     const bool answered = Send_Ping();
     if (was_visible && !isVisible())

@@ -1,6 +1,7 @@
 #pragma once
 // The Update Device dialog: the device's address, what to transfer and whether to read it back; Execute
-// pings the device, writes the updater's job file and runs the updater, showing how it ended.
+// makes sure of the device and the configuration, pings the device, writes the updater's job file and
+// runs the updater, showing how it ended.
 #include <array>
 #include <chrono>
 
@@ -43,6 +44,11 @@ public:
 
     // The four field texts joined with ".".
     std::string typed_address() const;
+    // The device address the open configuration's communication settings give (TCP_IP_1..4 joined
+    // with "."); their defaults when the file is missing.
+    std::string configuration_address() const;
+    // The result line's text for how a run of the updater ended.
+    QString outcome_text(const platform::RunResult& run) const;
 
     int Form_Type = 1;
     int ping_res = 0;
@@ -57,6 +63,9 @@ public:
     QLabel* L_Update_Option;
     QComboBox* CB_Update_Options;
     QCheckBox* CB_Update_Option_Read_Back;
+    // The configuration Execute loads: its name and the device address it sets.
+    QLabel* L_Configuration_Caption;
+    QLabel* L_Configuration;
     StyledButton* Btn_Cancel;
     StyledButton* Btn_Update;
     // How the last run of the updater ended; empty until one ran.
@@ -69,6 +78,9 @@ private:
     void lay_out();
     void KeyPress(QLineEdit* sender);
     void run_updater();
+    void show_configuration();
+    // The checks before the ping; false when the user goes back or a file is missing (already said).
+    bool ready_to_load();
 
     ShellContext& ctx_;
     std::array<QLineEdit*, 4> fields_{};
