@@ -183,7 +183,7 @@ int run_window(int argc, char** argv, const Options& options) {
     window.show();
     const std::optional<int> close_ms = close_after_ms(options);
     if (!read) {
-        window.show_bad_job(QString::fromStdString(read.error));
+        window.show_bad_job(QString::fromStdString(read.error), fault == JobFault::MissingFile);
         if (close_ms)
             QTimer::singleShot(*close_ms, &window, &QWidget::close);
         app.exec();

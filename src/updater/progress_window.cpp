@@ -1,33 +1,103 @@
 #include "progress_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "widgets/look.h"
 
 namespace qx::updater {
 
+namespace {
+
+using update::Phase;
+using update::UpdateResult;
+
+// What a phase does, as the user would say it; `item` is "firmware" or "configuration".
+QString phase_words(Phase phase, const QString& item) {
+    switch (phase) {
+    case Phase::Connecting:
+        return QStringLiteral("restarting the device into its boot loader");
+    case Phase::Erasing:
+        return QStringLiteral("erasing the device's memory for the %1").arg(item);
+    case Phase::Writing:
+        return QStringLiteral("writing the %1 into the device").arg(item);
+    case Phase::Verifying:
+        return QStringLiteral("checking the %1 the device received").arg(item);
+    case Phase::ReadingBack:
+        return QStringLiteral("reading the %1 back from the device").arg(item);
+    case Phase::WritingCss:
+        return QStringLiteral("marking the new firmware as ready to start");
+    case Phase::StartingApplication:
+        return QStringLiteral("restarting the device into its application");
+    case Phase::Done:
+        return QStringLiteral("done");
+    }
+    return {};
+}
+
+// Only these phases move bytes that can be counted.
+bool counts_bytes(Phase phase) {
+    return phase == Phase::Writing || phase == Phase::ReadingBack;
+}
+
+QString outcome_words(UpdateResult result) {
+    switch (result) {
+    case UpdateResult::Ok:
+        return QStringLiteral("The update is done.");
+    case UpdateResult::Failure:
+        return QStringLiteral("The update could not run on this computer.");
+    case UpdateResult::BadJob:
+        return QStringLiteral("The update job cannot be used.");
+    case UpdateResult::NoAnswer:
+        return QStringLiteral("The device did not answer.");
+    case UpdateResult::Refused:
+        return QStringLiteral("The device refused the update.");
+    case UpdateResult::VerifyMismatch:
+        return QStringLiteral("What the device holds differs from the file.");
+    case UpdateResult::Cancelled:
+        return QStringLiteral("The update was cancelled.");
+    case UpdateResult::MissingFile:
+        return QStringLiteral("A file of the update is missing.");
+    }
+    return QStringLiteral("The update failed.");
+}
+
+QString capitalised(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+} // namespace
+
 ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QWidget(parent) {
     setWindowTitle(title.isEmpty() ? QStringLiteral("Ethernet Update") : title);
     gui::look::apply_to_window(this);
     auto* layout = new QVBoxLayout(this);
-    operation_ = new QLabel(QStringLiteral("Reading the job"), this);
+    operation_ = new QLabel(QStringLiteral("Reading the update job"), this);
     operation_->setObjectName(QStringLiteral("L_Operation"));
     operation_->setFont(gui::look::bold_font());
+    operation_->setWordWrap(true);
     bytes_ = new QLabel(this);
     bytes_->setObjectName(QStringLiteral("L_Bytes"));
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("P_Progress"));
     bar_->setRange(0, 1000);
+    bar_->setValue(0);
     bar_->setTextVisible(true);
     bar_->setFormat(QStringLiteral("%p%"));
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("L_Status"));
     status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse); // the details can be copied for support
     button_ = new QPushButton(QStringLiteral("Cancel"), this);
     button_->setObjectName(QStringLiteral("Btn_Cancel"));
     button_->setFixedSize(gui::look::kButtonWidth, gui::look::kButtonHeight);
@@ -39,44 +109,81 @@ ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QWidget(
     layout->addWidget(bytes_);
     layout->addWidget(bar_);
     layout->addWidget(status_);
+    layout->addStretch();
     layout->addLayout(buttons);
     setFixedWidth(449);
+    fit_height();
+}
+
+void ProgressWindow::fit_height() {
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    setFixedHeight(std::max(needed, layout()->totalMinimumSize().height()));
+}
+
+void ProgressWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (centred_)
+        return;
+    centred_ = true;
+    fit_height();
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void ProgressWindow::show_progress(const update::Progress& p) {
-    operation_->setText(
-        QStringLiteral("Operation %1 of %2: %3 - %4")
-            .arg(p.operation)
-            .arg(p.operation_count)
-            .arg(QString::fromStdString(p.operation_name), QString::fromUtf8(update::phase_name(p.phase))));
-    bytes_->setText(p.bytes_total > 0 ? QStringLiteral("%1 of %2 bytes").arg(p.bytes_done).arg(p.bytes_total)
-                                      : QString());
-    if (p.job_total > 0)
-        bar_->setValue(static_cast<int>(p.job_done * 1000 / p.job_total));
+    const QString item = QString::fromStdString(p.operation_name).toLower();
+    doing_ = phase_words(p.phase, item);
+    operation_->setText(QStringLiteral("%1 (%2 of %3): %4")
+                            .arg(QString::fromStdString(p.operation_name))
+                            .arg(p.operation)
+                            .arg(p.operation_count)
+                            .arg(capitalised(doing_)));
+    // One figure: the bytes of this phase against this phase's total, in the text and on the bar.
+    if (counts_bytes(p.phase) && p.bytes_total > 0) {
+        bytes_->setText(QStringLiteral("%1 of %2 bytes").arg(p.bytes_done).arg(p.bytes_total));
+        bar_->setRange(0, 1000);
+        bar_->setValue(static_cast<int>(p.bytes_done * 1000 / p.bytes_total));
+    } else {
+        bytes_->clear();
+        bar_->setRange(0, 0); // going on, nothing to count
+    }
     if (!p.note.empty())
         status_->setText(QString::fromStdString(p.note));
+    fit_height();
 }
 
 void ProgressWindow::show_result(const update::TransferOutcome& outcome) {
     finished_ = true;
-    if (outcome.result == update::UpdateResult::Ok) {
-        bar_->setValue(bar_->maximum());
-        status_->setText(QStringLiteral("Update done."));
-        button_->setText(QStringLiteral("Close"));
-        return;
-    }
-    status_->setText(QStringLiteral("Update failed (%1): %2")
-                         .arg(QString::fromUtf8(update::update_result_name(outcome.result)),
-                              QString::fromStdString(outcome.message)));
     button_->setText(QStringLiteral("Close"));
     button_->setEnabled(true);
+    bar_->setRange(0, 1000);
+    if (outcome.result == UpdateResult::Ok) {
+        bar_->setValue(bar_->maximum());
+        bytes_->clear();
+        status_->setText(outcome_words(outcome.result));
+        fit_height();
+        return;
+    }
+    QString text = outcome_words(outcome.result);
+    if (!doing_.isEmpty() && outcome.result != UpdateResult::Cancelled)
+        text += QStringLiteral(" It stopped while %1.").arg(doing_);
+    text += QStringLiteral("\n\nDetails for support: ") + QString::fromStdString(outcome.message);
+    status_->setText(text);
+    fit_height();
 }
 
-void ProgressWindow::show_bad_job(const QString& message) {
+void ProgressWindow::show_bad_job(const QString& message, bool missing_file) {
     finished_ = true;
-    operation_->setText(QStringLiteral("The update job cannot be used"));
+    operation_->setText(outcome_words(missing_file ? UpdateResult::MissingFile : UpdateResult::BadJob));
+    bar_->setRange(0, 1000);
+    bar_->setValue(0);
     status_->setText(message);
     button_->setText(QStringLiteral("Close"));
+    fit_height();
 }
 
 QString ProgressWindow::operation_text() const {
@@ -89,7 +196,7 @@ QString ProgressWindow::status_text() const {
     return status_->text();
 }
 int ProgressWindow::percent() const {
-    return bar_->value() / 10;
+    return bar_->maximum() == 0 ? -1 : bar_->value() * 100 / bar_->maximum();
 }
 
 void ProgressWindow::on_button() {
@@ -101,6 +208,7 @@ void ProgressWindow::on_button() {
         cancelling_ = true;
         button_->setEnabled(false);
         status_->setText(QStringLiteral("Cancelling..."));
+        fit_height();
         emit cancel_requested();
     }
 }

@@ -1,8 +1,10 @@
 // The updater's progress window: what it shows, Cancel, the end of a run. With QX_SCREENSHOT_DIR set
 // (the screenshot run under Xvfb) it is also saved as pictures.
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -31,15 +33,87 @@ private slots:
         p.job_total = 2 * 262144 + 2 * 35072;
         window.show_progress(p);
         QCOMPARE(window.windowTitle(), QStringLiteral("Quonix - QX-CFG1 Ethernet Update"));
-        QCOMPARE(window.operation_text(), QStringLiteral("Operation 1 of 2: Firmware - Writing"));
+        QCOMPARE(window.operation_text(),
+                 QStringLiteral("Firmware (1 of 2): Writing the firmware into the device"));
+        // One figure: the bar counts what the text counts, the bytes of this phase.
         QCOMPARE(window.bytes_text(), QStringLiteral("131072 of 262144 bytes"));
-        QCOMPARE(window.percent(), 22);
+        QCOMPARE(window.percent(), 50);
         qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_progress"));
+    }
 
-        p.phase = Phase::Connecting;
-        p.bytes_total = 0;
+    void each_phase_in_the_users_words_data() {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("bytes");
+        QTest::addColumn<int>("percent");
+        const auto row = [](Phase phase, const char* name, const char* operation, const char* bytes,
+                            int percent) {
+            QTest::newRow(name) << int(phase) << QString::fromUtf8(operation) << QString::fromUtf8(bytes)
+                                << percent;
+        };
+        row(Phase::Connecting, "connecting",
+            "Configuration (2 of 2): Restarting the device into its boot loader", "", -1);
+        row(Phase::Erasing, "erasing",
+            "Configuration (2 of 2): Erasing the device's memory for the configuration", "", -1);
+        row(Phase::Writing, "writing", "Configuration (2 of 2): Writing the configuration into the device",
+            "8768 of 35072 bytes", 25);
+        row(Phase::Verifying, "verifying",
+            "Configuration (2 of 2): Checking the configuration the device received", "", -1);
+        row(Phase::ReadingBack, "reading back",
+            "Configuration (2 of 2): Reading the configuration back from the device", "8768 of 35072 bytes",
+            25);
+        row(Phase::WritingCss, "css", "Configuration (2 of 2): Marking the new firmware as ready to start",
+            "", -1);
+        row(Phase::StartingApplication, "starting",
+            "Configuration (2 of 2): Restarting the device into its application", "", -1);
+    }
+    void each_phase_in_the_users_words() {
+        QFETCH(int, phase);
+        QFETCH(QString, operation);
+        QFETCH(QString, bytes);
+        QFETCH(int, percent);
+        ProgressWindow window{QString()};
+        window.show();
+        Progress p;
+        p.operation = 2;
+        p.operation_count = 2;
+        p.operation_name = "Configuration";
+        p.phase = static_cast<Phase>(phase);
+        p.bytes_done = 8768;
+        p.bytes_total = 35072;
+        p.job_done = 262144 * 2 + 8768; // the whole job's figure is not mixed in
+        p.job_total = 2 * 262144 + 2 * 35072;
         window.show_progress(p);
-        QCOMPARE(window.bytes_text(), QString());
+        QCOMPARE(window.operation_text(), operation);
+        QCOMPARE(window.bytes_text(), bytes);
+        QCOMPARE(window.percent(), percent);
+    }
+
+    void opens_centred_and_shows_its_whole_message() {
+        ProgressWindow window(QStringLiteral("Quonix - QX-CFG1 Ethernet Update"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect screen = window.screen()->availableGeometry();
+        const QPoint off = window.frameGeometry().center() - screen.center();
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
+
+        const int before = window.height();
+        QString long_message;
+        for (int i = 0; i < 12; ++i)
+            long_message +=
+                QStringLiteral("Operation 1 of 2 (Firmware): a long explanation, part %1. ").arg(i);
+        window.show_result({UpdateResult::Refused, long_message.toStdString()});
+        QApplication::processEvents();
+        auto* status = window.findChild<QLabel*>(QStringLiteral("L_Status"));
+        QVERIFY(status);
+        QVERIFY(window.height() > before);
+        // Every line of the wrapped text has its room, and the label lies wholly inside the window.
+        QVERIFY(status->height() >= status->heightForWidth(status->width()));
+        QVERIFY(window.rect().contains(status->geometry()));
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("Btn_Cancel"));
+        QVERIFY(button->geometry().top() >= status->geometry().bottom());
+        QVERIFY(window.rect().contains(button->geometry()));
+        qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_long_message"));
     }
 
     void cancel_asks_once_and_closing_means_cancel() {
@@ -80,13 +154,16 @@ private slots:
         window.show_result({UpdateResult::NoAnswer, "Operation 2 of 2 (Configuration): no answer from "
                                                     "127.0.0.1:2007 to Data after 5 attempts of 500 ms."});
         QVERIFY(window.finished());
-        QVERIFY(
-            window.status_text().startsWith(QStringLiteral("Update failed (no answer): Operation 2 of 2")));
+        QCOMPARE(
+            window.status_text(),
+            QStringLiteral("The device did not answer. It stopped while writing the configuration into the "
+                           "device.\n\nDetails for support: Operation 2 of 2 (Configuration): no answer from "
+                           "127.0.0.1:2007 to Data after 5 attempts of 500 ms."));
         QVERIFY(window.isVisible());
         qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_failed"));
         window.show_result({UpdateResult::Ok, "Every operation done."});
         QCOMPARE(window.percent(), 100);
-        QCOMPARE(window.status_text(), QStringLiteral("Update done."));
+        QCOMPARE(window.status_text(), QStringLiteral("The update is done."));
     }
 
     void a_bad_job_names_its_fault() {
@@ -94,8 +171,11 @@ private slots:
         window.show();
         window.show_bad_job(
             QStringLiteral("The update job \"Ethernet_Update.xml\" cannot be used: Version is \"9\"."));
-        QCOMPARE(window.operation_text(), QStringLiteral("The update job cannot be used"));
+        QCOMPARE(window.operation_text(), QStringLiteral("The update job cannot be used."));
         QVERIFY(window.status_text().contains(QStringLiteral("Version is \"9\"")));
+        window.show_bad_job(
+            QStringLiteral("Operations/Operation[1]/Ope_FileName names a file that cannot be read"), true);
+        QCOMPARE(window.operation_text(), QStringLiteral("A file of the update is missing."));
     }
 };
 
