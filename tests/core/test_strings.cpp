@@ -107,7 +107,7 @@ std::set<int> slots_with_text() {
         s.insert(i);
     range(1014, 1024);
     range(1032, 1037);
-    range(1040, 1044); // the outcome of the updater and the ICMP refusal
+    range(1040, 1054); // the outcome of the updater, the ICMP refusal, the checks before loading
     range(1200, 1204);
     range(1208, 1228);
     s.insert(1230);
