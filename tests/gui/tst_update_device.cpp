@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -237,6 +238,18 @@ private slots:
         QCOMPARE(p.fields(), (QStringList{"192", "168", "1", "5"}));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.boot->E_IP4));
         QCOMPARE(p.boot->typed_address(), std::string("192.168.1.5"));
+    }
+
+    void a_pasted_address_fills_the_fields() {
+        Program p;
+        p.show_dialog();
+        QVERIFY(QTest::qWaitForWindowActive(p.boot));
+        QGuiApplication::clipboard()->setText(QStringLiteral("10.20.30.40"));
+        p.boot->E_IP1->setFocus();
+        QTest::keyClick(p.boot->E_IP1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(p.boot->E_IP1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(p.fields(), (QStringList{"10", "20", "30", "40"}));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.boot->E_IP4));
     }
 
     void ping_of_loopback_through_the_system() {

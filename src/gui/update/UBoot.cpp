@@ -106,6 +106,7 @@ void TFBoot::lay_out() {
     E_IP2 = fields_[1];
     E_IP3 = fields_[2];
     E_IP4 = fields_[3];
+    spread_pasted_address(fields_);
 
     L_Configuration_Caption = new QLabel(P_IP_Address);
     L_Configuration_Caption->setObjectName(QStringLiteral("L_Configuration_Caption"));
