@@ -1,5 +1,6 @@
 // Start-up of qx-configurator, from process start until its main window is shown with every window
-// created (the program quits right there with --quit-after-start), against a bare Qt window started
+// registered (dialogs are built on their first showing; the program quits right there with
+// --quit-after-start), against a bare Qt window started
 // the same way in the same run. Both run on the offscreen platform in a fresh executable folder.
 // Counters: time_ratio (configurator / bare, target <= 1.5) and memory_ratio (peak resident set,
 // target <= 1.5).

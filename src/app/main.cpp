@@ -2,7 +2,7 @@
 //
 // Options (for tests and measurements):
 //   --exe-folder DIR      use DIR instead of the executable's folder (also QX_EXE_FOLDER)
-//   --quit-after-start    quit as soon as the main window is shown with every window created
+//   --quit-after-start    quit as soon as the main window is shown and every window registered
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>

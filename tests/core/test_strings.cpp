@@ -158,6 +158,27 @@ TEST(BuiltinTexts, FillDefaultStringsRestoresEverySlot) {
         EXPECT_EQ(table[i], fresh[i]);
 }
 
+// Refilling a table that holds the built-in texts keeps it; any change is undone by the next fill.
+TEST(BuiltinTexts, FillDefaultStringsAfterEachKindOfChange) {
+    StringTable table;
+    EXPECT_TRUE(table.holds_builtin_texts());
+    table.set(9, "Keine Konfiguration ");
+    EXPECT_FALSE(table.holds_builtin_texts());
+    qx::Fill_Default_Strings(table);
+    EXPECT_EQ(table[9], "None Configuration Opened ");
+    EXPECT_TRUE(table.holds_builtin_texts());
+
+    table.set(StringTable::kSlotCount, "outside"); // changes nothing
+    EXPECT_TRUE(table.holds_builtin_texts());
+    table.append("one too many");
+    qx::Fill_Default_Strings(table);
+    EXPECT_EQ(table.count(), StringTable::kSlotCount);
+    table.clear();
+    qx::Fill_Default_Strings(table);
+    EXPECT_EQ(table.count(), StringTable::kSlotCount);
+    EXPECT_EQ(table[9], "None Configuration Opened ");
+}
+
 // ---- Language files ----
 
 // The slots whose texts differ from the built-in ones.

@@ -21,18 +21,29 @@ public:
     int count() const { return static_cast<int>(texts_.size()); }
 
     // Empties the table (used by Fill_Default_Strings before it appends the built-in texts).
-    void clear() { texts_.clear(); }
-    void append(std::string text) { texts_.push_back(std::move(text)); }
+    void clear() {
+        texts_.clear();
+        builtin_ = false;
+    }
+    void append(std::string text) {
+        texts_.push_back(std::move(text));
+        builtin_ = false;
+    }
+    // True while the table holds the built-in texts untouched since Fill_Default_Strings.
+    bool holds_builtin_texts() const { return builtin_; }
 
 private:
+    friend void Fill_Default_Strings(StringTable& table);
     std::vector<std::string> texts_;
+    bool builtin_ = false;
 };
 
 // The built-in English text of one slot; a single blank for a slot without a text of its own and for
 // any number outside 0..kSlotCount-1.
 std::string_view builtin_text(int slot);
 
-// Empties the table, then appends the 1600 built-in texts in slot order.
+// Empties the table, then appends the 1600 built-in texts in slot order; a table that holds them
+// untouched is left as it is.
 void Fill_Default_Strings(StringTable& table);
 
 // The bytes of a language file as UTF-8 text. A byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include <QPointer>
+
 #include "settings/UParGen.h"
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
@@ -13,8 +15,11 @@ namespace qx::gui {
 
 namespace {
 
+// Built on first use: nothing shows a dialog before the user asks for it, and start-up stays short.
 template <class Window> void create(ShellContext& context, QWidget* owner, WindowId id) {
-    context.windows.add(id, new Window(context, owner));
+    context.windows.add_on_demand(id, [&context, owner = QPointer<QWidget>(owner)]() -> QWidget* {
+        return owner ? new Window(context, owner) : nullptr; // none once the program is ending
+    });
 }
 
 } // namespace

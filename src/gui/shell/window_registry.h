@@ -1,9 +1,11 @@
 #pragma once
-// Every window of the run, in the order of creation. Windows are created once at start-up and live
-// until the program ends; the main window finds them here to show them and to re-apply texts after a
-// language change.
+// Every window of the run, in start-up order. The main window is created at start-up; a dialog is
+// registered at start-up and built the first time it is asked for (nothing shows it before), then
+// lives until the program ends. The main window finds them here to show them and to re-apply texts
+// after a language change.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace qx::gui {
@@ -37,12 +39,20 @@ public:
 
 class WindowRegistry {
 public:
-    // Adding an id that is already there replaces its window.
+    using Factory = std::function<QWidget*()>;
+
+    // Adding an id that is already there replaces its window (or its factory).
     void add(WindowId id, QWidget* window);
-    // Null when no window was added under that id.
+    // Registers a window that `make` builds on the first find.
+    void add_on_demand(WindowId id, Factory make);
+    // The window, built now if it was registered on demand; null when no window was added under
+    // that id.
     QWidget* find(WindowId id) const;
     template <class T> T* find_as(WindowId id) const { return dynamic_cast<T*>(find(id)); }
-    // Set_Lang of every window that takes its texts from the string table, in creation order.
+    // Whether the window exists yet, without building it.
+    bool built(WindowId id) const;
+    // Set_Lang of every built window that takes its texts from the string table, in start-up order;
+    // a window built later takes the texts of that moment.
     void set_lang_all() const;
     std::vector<WindowId> ids() const;
 
@@ -50,8 +60,10 @@ private:
     struct Entry {
         WindowId id;
         QPointer<QWidget> window;
+        Factory make; // until the window is built
     };
-    std::vector<Entry> entries_;
+    Entry& entry(WindowId id);
+    mutable std::vector<Entry> entries_;
 };
 
 } // namespace qx::gui
