@@ -441,6 +441,27 @@ private slots:
                  QStringList{"Cannot start \"/opt/tool\": No such file or directory"});
     }
 
+    void dialogs_are_built_on_first_use_and_follow_language_changes() {
+        Program p;
+        p.shell.folder.write("LANGUAGE/Deutsch.lng", "STR0100 = Neue Konfiguration anlegen\r\n");
+        p.start();
+        for (const WindowId id : {WindowId::NewProject, WindowId::SetAccess, WindowId::UpdateDevice})
+            QVERIFY(!p.shell.windows.built(id));
+        auto* dialog = p.shell.windows.find_as<TFNew_Project>(WindowId::NewProject);
+        QVERIFY(dialog);
+        QVERIFY(p.shell.windows.built(WindowId::NewProject));
+        QCOMPARE(p.shell.windows.find_as<TFNew_Project>(WindowId::NewProject), dialog); // built once
+        QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(p.main.get()));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Create New Configuration"));
+
+        p.shell.state.Language_Name = "Deutsch";
+        qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
+                            p.shell.state.Language_Name);
+        p.main->Change_Language();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Neue Konfiguration anlegen"));
+        QVERIFY(!p.shell.windows.built(WindowId::SetAccess)); // a language change builds nothing
+    }
+
     void language_change_reaches_every_window() {
         Program p;
         p.shell.folder.write("LANGUAGE/Deutsch.lng",
