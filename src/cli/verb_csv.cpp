@@ -24,7 +24,10 @@ constexpr const char* kExportUsage =
     "                                              (standard output without FILE)";
 constexpr const char* kImportUsage =
     "qxcfg import DIR read|write|diagnosis FILE    replace one list of DIR's configuration with the CSV in\n"
-    "                                              FILE; the file is written only when the save checks pass";
+    "                                              FILE (\",\" or \";\" between fields, told by the header "
+    "line;\n"
+    "                                              flags Y/N or 1/0, true/false, yes/no, x); the file is\n"
+    "                                              written only when the save checks pass";
 
 std::optional<qx::TableList> list_argument(const std::string& name) {
     if (name == "read")
