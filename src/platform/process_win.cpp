@@ -10,29 +10,11 @@
 #include <thread>
 
 #include "common/file_io.h"
+#include "common/system_message_win.h"
 #include "platform/system_services.h"
 
 namespace qx::platform {
 namespace {
-
-std::string system_message(DWORD code) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string result;
-    if (text) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-        if (size > 1) {
-            result.resize(static_cast<std::size_t>(size - 1));
-            WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-        }
-        LocalFree(text);
-    }
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
-        result.pop_back();
-    return result;
-}
 
 std::wstring wide(const std::string& utf8) {
     if (utf8.empty())

@@ -51,25 +51,26 @@ bool is_plain_configuration_name(std::string_view name) {
     return true;
 }
 
-int create_configuration(AppState& state, const std::string& name) {
+Status create_configuration(AppState& state, const std::string& name) {
+    const auto refused = [&state](int slot) { return Status::failure(state.strings[slot]); };
     if (name.empty())
-        return slot::new_project::kNameEmpty;
+        return refused(slot::new_project::kNameEmpty);
     // A name with a separator, "." or ".." would create a folder elsewhere than directly under PROJECTS
     // (or none at all), so it is refused before anything is created.
     if (!is_plain_configuration_name(name))
-        return slot::new_project::kNameRefused;
+        return refused(slot::new_project::kNameRefused);
     const fs::path folder = state.Projects_Folder / path_from_utf8(name);
     std::error_code ec;
     if (fs::is_directory(folder, ec))
-        return slot::new_project::kNameExists;
+        return refused(slot::new_project::kNameExists);
     if (!fs::create_directory(folder, ec) || ec)
-        return slot::new_project::kNameRefused;
+        return refused(slot::new_project::kNameRefused);
     // A bin folder that cannot be made is found missing by the update step when it writes there.
     fs::create_directories(folder / "bin", ec);
     state.Active_Conf_Name = name;
     state.Active_Conf_Folder = folder;
     Set_Files(state);
-    return 0;
+    return Status::success();
 }
 
 std::vector<std::string> list_configurations(const fs::path& projects_folder) {

@@ -15,10 +15,9 @@ namespace qx {
 bool is_plain_configuration_name(std::string_view name);
 
 // The New configuration step for the UTF-8 `name` as typed: checks it, creates the folder (one level)
-// and its "bin" subfolder, makes it the active configuration and runs Set_Files. Returns 0 on success,
-// otherwise the slot of the message to show, one of slot::new_project::kName* (nothing is
-// created then).
-int create_configuration(AppState& state, const std::string& name);
+// and its "bin" subfolder, makes it the active configuration and runs Set_Files. A refusal gives the
+// string table's text of slot::new_project::kName* that says why (nothing is created then).
+Status create_configuration(AppState& state, const std::string& name);
 
 // The folders directly under `projects_folder`, in the order the file system lists them; nothing when
 // the folder is missing.

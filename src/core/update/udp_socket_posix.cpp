@@ -9,25 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "update/udp_endpoint_address.h"
 #include "update/update_protocol.h"
 
 namespace qx::update {
 
-namespace {
-
-sockaddr_in to_sockaddr(const Endpoint& e) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(e.port);
-    std::memcpy(&a.sin_addr.s_addr, e.address.data(), 4); // already in network order
-    return a;
-}
-
-int poll_timeout(std::chrono::milliseconds timeout) {
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, timeout.count()));
-}
-
-} // namespace
+using detail::poll_timeout;
+using detail::to_sockaddr;
 
 void UdpSocket::close() {
     if (handle_ >= 0)

@@ -10,43 +10,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/system_message_win.h"
+#include "update/udp_endpoint_address.h"
 #include "update/update_protocol.h"
 
 namespace qx::update {
 
+using detail::poll_timeout;
+using detail::to_sockaddr;
+
 namespace {
-
-sockaddr_in to_sockaddr(const Endpoint& e) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(e.port);
-    std::memcpy(&a.sin_addr.s_addr, e.address.data(), 4); // already in network order
-    return a;
-}
-
-int poll_timeout(std::chrono::milliseconds timeout) {
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, timeout.count()));
-}
-
-std::string system_message(int code) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string result;
-    if (text) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-        if (size > 1) {
-            result.resize(static_cast<std::size_t>(size - 1));
-            WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-        }
-        LocalFree(text);
-    }
-    while (!result.empty() &&
-           (result.back() == '\n' || result.back() == '\r' || result.back() == ' ' || result.back() == '.'))
-        result.pop_back();
-    return result.empty() ? "error " + std::to_string(code) : result;
-}
 
 // Winsock is started once per process and left running until it ends.
 bool winsock_started() {

@@ -54,9 +54,8 @@ bool TFNew_Project::FormShow() {
 void TFNew_Project::Btn_OKClick() {
     // The name is taken exactly as typed: no trimming, no filtering beyond what keeps it a single
     // folder directly under PROJECTS.
-    const int refusal = create_configuration(ctx_.state, utf8(E_New_Proj->text()));
-    if (refusal != 0) {
-        ctx_.messages.error(this, qs(ctx_.state.strings[refusal]));
+    if (const Status s = create_configuration(ctx_.state, utf8(E_New_Proj->text())); !s) {
+        ctx_.messages.error(this, qs(s.error));
         return;
     }
     accept();
