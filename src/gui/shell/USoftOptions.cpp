@@ -199,7 +199,7 @@ void TFSoftOptions::Set_Lang() {
         box->adjustSize();
 }
 
-void TFSoftOptions::showEvent(QShowEvent* event) {
+bool TFSoftOptions::FormShow() {
     Language_In_Use = qs(ctx_.state.Language_Name);
     Create_Lang_List();
     Update_CheckBox();
@@ -209,7 +209,7 @@ void TFSoftOptions::showEvent(QShowEvent* event) {
     CB_Update->setChecked(ctx_.state.Enable_Update);
     CB_Soft_Set_Jump_Table->setChecked(ctx_.state.Enable_Jump_Field_Tables);
     CB_DoubleClick_Auto_Size->setChecked(ctx_.state.Double_Click_Auto_Size);
-    StyledDialog::showEvent(event);
+    return true;
 }
 
 void TFSoftOptions::Create_Lang_List() {

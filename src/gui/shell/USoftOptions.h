@@ -87,8 +87,8 @@ public:
     // Shown under English when the language folder holds no language file.
     QLabel* no_languages_label() const { return no_languages_; }
 
-protected:
-    void showEvent(QShowEvent* event) override; // FormShow
+    // Each showing starts from the program's settings and the language files found now.
+    bool FormShow() override;
 
 private:
     struct Place {
