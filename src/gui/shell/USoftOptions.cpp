@@ -8,7 +8,6 @@
 #include <QTabWidget>
 
 #include "platform/version_server.h"
-#include "shell/UVururivadueFirmWare.h"
 #include "shell/app_state.h"
 #include "shell/language_list.h"
 #include "shell/version.h"
@@ -299,13 +298,11 @@ void TFSoftOptions::LangClick(int place) {
     Select_Language(ctx_.state.strings, ctx_.state.Language_Folder, ctx_.state.Language_Name);
     ctx_.state.Language_Name = kept;
 
-    if (auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(WindowId::Main)) {
-        main->Change_Language();
-    } else {
-        ctx_.windows.set_lang_all();
-        if (!ctx_.windows.find(WindowId::SoftOptions))
-            Set_Lang();
-    }
+    // Every window built so far takes the new texts, the main window first; one built later takes
+    // them when it is built.
+    ctx_.windows.set_lang_all();
+    if (!ctx_.windows.built(WindowId::SoftOptions) || ctx_.windows.find(WindowId::SoftOptions) != this)
+        Set_Lang();
     Update_Lang_Page(Show_Page);
 }
 
@@ -324,8 +321,7 @@ void TFSoftOptions::Btn_OKClick() {
     state.Language_Name = utf8(Language_In_Use);
     state.Enable_Internet = CB_En_Con->isChecked();
     state.Enable_Update = CB_Update->isChecked(); // also while greyed out
-    if (auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(WindowId::Main))
-        main->arm_update_timer();
+    emit update_check_changed();
     state.Enable_Jump_Field_Tables = CB_Soft_Set_Jump_Table->isChecked();
     state.Double_Click_Auto_Size = CB_DoubleClick_Auto_Size->isChecked();
     accept();

@@ -90,6 +90,10 @@ public:
     // Each showing starts from the program's settings and the language files found now.
     bool FormShow() override;
 
+signals:
+    // OK stored new Internet and update-check choices: whoever runs the timed check re-arms it.
+    void update_check_changed();
+
 private:
     struct Place {
         ClickLabel* picture;

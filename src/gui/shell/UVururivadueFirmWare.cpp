@@ -17,6 +17,7 @@
 #include "strings/slots.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
+#include "widgets/program_wait.h"
 #include "widgets/qt_text.h"
 #include "widgets/shapes.h"
 #include "widgets/styled_button.h"
@@ -24,29 +25,6 @@
 namespace qx::gui {
 
 namespace {
-
-// Drops every input event of the application while installed.
-class InputSwallower final : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-};
 
 const std::string kMainCaption =
     std::string("Quonix - Configurator ") + kSoftwareCode + " - DeviceNet Slave / Modbus TCP Master ";
@@ -273,24 +251,8 @@ void TFVururivadueFirmWare::Update_Device(int Type_Update) {
 
 platform::RunResult TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW,
                                                          const std::string& Parameter, bool tipo) {
-    // Blocks this thread until the program ends or the wait runs out; the windows do not react
-    // meanwhile, as intended. What is already waiting to be drawn (the wait cursor, a status line)
-    // is drawn first; clicks and keys that the window system queued during the wait are dropped
-    // afterwards, so that nothing the user pressed then (Execute again) acts once the wait is over.
-    // A time-out is not reported; a program that could not be started is, since no system dialog
-    // says so outside Windows.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    InputSwallower swallower;
-    qApp->installEventFilter(&swallower);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const platform::RunResult result =
-        ctx_.platform.process.run_and_wait(NomeSW, Parameter, tipo, kProgramWait);
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(&swallower);
-    QApplication::restoreOverrideCursor();
-    if (!result.started)
-        ctx_.messages.error(this, qs(result.error));
-    return result;
+    return run_program_and_wait(ctx_.platform.process, ctx_.messages, this, NomeSW, Parameter, tipo,
+                                kProgramWait);
 }
 
 void TFVururivadueFirmWare::arm_update_timer() {

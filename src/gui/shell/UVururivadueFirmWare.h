@@ -11,6 +11,7 @@
 #include "shell/shell_context.h"
 #include "shell/window_registry.h"
 #include "widgets/glyphs.h"
+#include "widgets/program_wait.h"
 
 class QLabel;
 
@@ -25,7 +26,7 @@ class TFVururivadueFirmWare final : public QWidget, public LanguageWindow {
 public:
     static constexpr int kFirstCheckIntervalMs = 60000;
     static constexpr int kCheckIntervalMs = 7200000;
-    static constexpr std::chrono::milliseconds kProgramWait{150000};
+    static constexpr std::chrono::milliseconds kProgramWait = gui::kProgramWait;
 
     // Creating the main window is the program's start-up: folders, settings, language and the active
     // configuration of `exe_folder` are set up in the state before the window shows them.

@@ -11,7 +11,6 @@
 #include "common/addresses.h"
 #include "common/text.h"
 #include "settings/par_gen.h"
-#include "shell/UVururivadueFirmWare.h"
 #include "shell/app_state.h"
 #include "tables/review_question.h"
 #include "update/job_file.h"
@@ -20,6 +19,7 @@
 #include "widgets/fitting_text.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"
+#include "widgets/program_wait.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
 
@@ -324,13 +324,15 @@ QString TFBoot::outcome_text(const platform::RunResult& run) const {
 }
 
 void TFBoot::run_updater() {
-    auto* main = ctx_.windows.find_as<TFVururivadueFirmWare>(WindowId::Main);
+    QWidget* const main = ctx_.windows.find(WindowId::Main);
     if (!main)
         return; // only while the windows are being put together
     result_line->setText(qs(ctx_.state.strings[slot::kUpdateRunning]));
     const UpdaterCall call =
         updater_call(ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()));
-    const platform::RunResult r = main->Start_Program(call.program, call.parameters, false);
+    // A start that fails is reported over the main window, as for any program the configurator starts.
+    const platform::RunResult r = run_program_and_wait(ctx_.platform.process, ctx_.messages, main,
+                                                       call.program, call.parameters, false);
     result_line->setText(outcome_text(r));
 }
 
