@@ -4,6 +4,7 @@
 // check and the command-line tool.
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -278,17 +279,24 @@ private slots:
         QTimer::singleShot(1000, &window, [&] {
             cursor_waiting = QGuiApplication::overrideCursor() &&
                              QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            running = version_check_running();
+            running = context.version_service.running();
             second_check = Check_Version(context);
             paints_during = window.paints;
         });
+        QSignalSpy finished(&context.version_service, &qx::gui::VersionService::finished);
         QVERIFY(Check_Version(context));
+        // Only the check that asked tells its answer.
+        QCOMPARE(finished.count(), 1);
+        const auto told = finished.at(0).at(0).value<qx::platform::VersionAnswer>();
+        QVERIFY(told.answered);
+        QVERIFY(told.newer);
+        QCOMPARE(told.version, std::string("2.002"));
         QVERIFY(cursor_waiting);
         QVERIFY(running);
         QVERIFY(!second_check);
         QCOMPARE(server.heads().size(), 1); // the second check asked nobody
         QVERIFY(paints_during > paints_before);
-        QVERIFY(!version_check_running());
+        QVERIFY(!context.version_service.running());
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(shell.messages.shown().empty());
     }

@@ -28,24 +28,6 @@ constexpr int kClientWidth = 509;
 constexpr int kClientHeight = 373;
 constexpr int kFlagSide = 48;
 
-// One check at a time for the whole program: the main window's timer and the options dialog share
-// the one user-interface thread, and a timer may fire while a check waits in its event loop.
-bool check_running = false;
-
-class CheckRunning {
-public:
-    CheckRunning() {
-        check_running = true;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CheckRunning() {
-        QGuiApplication::restoreOverrideCursor();
-        check_running = false;
-    }
-    CheckRunning(const CheckRunning&) = delete;
-    CheckRunning& operator=(const CheckRunning&) = delete;
-};
-
 // A flag picture drawn transparent: the colour of its bottom-left pixel lets the window show through.
 QPixmap transparent_picture(const QImage& image) {
     QPixmap picture = QPixmap::fromImage(image);
@@ -62,21 +44,11 @@ QCheckBox* check_box(QWidget* page, int left, int top) {
 } // namespace
 
 platform::VersionAnswer Ask_Version(ShellContext& context) {
-    if (check_running) {
-        platform::VersionAnswer busy;
-        busy.error = "another version check is running";
-        return busy;
-    }
-    const CheckRunning running;
-    return platform::ask_version_server(context.platform.http, context.version_query);
+    return context.version_service.check(context.platform.http, context.version_query);
 }
 
 bool Check_Version(ShellContext& context) {
     return Ask_Version(context).newer;
-}
-
-bool version_check_running() {
-    return check_running;
 }
 
 QString download_anchor(const std::string& text) {

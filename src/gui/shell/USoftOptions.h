@@ -27,9 +27,6 @@ bool Check_Version(ShellContext& context);
 // The same check with the whole answer: whether the server could be asked, and why not.
 platform::VersionAnswer Ask_Version(ShellContext& context);
 
-// True while a Check_Version is waiting for its answer.
-bool version_check_running();
-
 // The link to the download page that a positive check shows, with `text` as its caption.
 QString download_anchor(const std::string& text);
 

@@ -266,7 +266,7 @@ void TFVururivadueFirmWare::arm_update_timer() {
 
 void TFVururivadueFirmWare::Timer_UpdateTimer() {
     // The options dialog's check is still waiting for its answer: this one runs at the next tick.
-    if (version_check_running())
+    if (ctx_.version_service.running())
         return;
     Timer_Update.stop();
     const bool newer = check_version_ ? check_version_() : false;

@@ -2,6 +2,7 @@
 // What every window is handed at creation: the program-wide state, the message service, the platform
 // services and the other windows. No window keeps a global of its own.
 #include "shell/version_check.h"
+#include "shell/version_service.h"
 
 namespace qx {
 struct AppState;
@@ -22,6 +23,8 @@ struct ShellContext {
     WindowRegistry& windows;
     // Where the version check asks and how long it may wait; tests point it at loopback.
     VersionQuery version_query{};
+    // The one version check of the run.
+    VersionService version_service{};
 };
 
 } // namespace qx::gui
