@@ -11,9 +11,9 @@
 #include <exception>
 #include <new>
 
+#include "app/startup.h"
 #include "platform/platform.h"
 #include "shell/app_state.h"
-#include "shell/startup.h"
 #include "widgets/guarded_application.h"
 #include "widgets/look.h"
 #include "widgets/message_service.h"

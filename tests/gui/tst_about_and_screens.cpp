@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "settings/UParGen.h"
 #include "settings/par_gen.h"
@@ -16,7 +17,6 @@
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
 #include "shell/USoftOptions.h"
-#include "shell/startup.h"
 #include "shell/version.h"
 #include "tables/UDiagnosisModbusTCPMaster.h"
 #include "tables/USetAccessTCP.h"

@@ -3,10 +3,10 @@
 #include <QListWidget>
 #include <QTest>
 
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
-#include "shell/startup.h"
 #include "widgets/qt_text.h"
 #include "widgets/styled_button.h"
 

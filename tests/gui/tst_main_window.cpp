@@ -6,12 +6,12 @@
 #include <QTableView>
 #include <QTest>
 
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "image/config_image.h"
 #include "shell/UAbout.h"
 #include "shell/UNew_Project.h"
 #include "shell/UOpenConf.h"
-#include "shell/startup.h"
 #include "shell/version.h"
 #include "widgets/qt_text.h"
 #include "widgets/shapes.h"

@@ -8,9 +8,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "shell/USoftOptions.h"
-#include "shell/startup.h"
 #include "shell/version.h"
 #include "widgets/shapes.h"
 #include "widgets/styled_button.h"

@@ -27,9 +27,9 @@
 #ifndef _WIN32
 #include "platform/ping_linux.h"
 #endif
+#include "app/startup.h"
 #include "settings/par_gen.h"
 #include "shell/UVururivadueFirmWare.h"
-#include "shell/startup.h"
 #include "tables/review_question.h"
 #include "update/UBoot.h"
 #include "update/job_file.h"

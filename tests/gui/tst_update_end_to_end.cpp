@@ -15,11 +15,11 @@
 #include <filesystem>
 
 #include "../e2e/update_e2e_support.h"
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "settings/UParGen.h"
 #include "shell/UNew_Project.h"
 #include "shell/UVururivadueFirmWare.h"
-#include "shell/startup.h"
 #include "tables/UDiagnosisModbusTCPMaster.h"
 #include "tables/USetAccessTCP.h"
 #include "tables/grid_view.h"

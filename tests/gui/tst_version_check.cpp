@@ -12,11 +12,11 @@
 #include <chrono>
 #include <map>
 
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "platform/http_client.h"
 #include "platform/version_server.h"
 #include "shell/USoftOptions.h"
-#include "shell/startup.h"
 
 using namespace qx::gui;
 using namespace std::chrono_literals;

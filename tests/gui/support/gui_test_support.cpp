@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/startup.h"
 #include "shell/UVururivadueFirmWare.h"
-#include "shell/startup.h"
 #include "tables/grid_view.h"
 #include "tables/row_table_model.h"
 #include "widgets/look.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The windows of a run, created in start-up order: the main window first (its creation sets up the
-// program-wide state and the string table), then every other window once. All of them live until
-// the program ends.
+// The composition root: the windows of a run in start-up order, the main window first (its creation
+// sets up the program-wide state and the string table), then every other window, built on its first
+// showing and wired to the main window. All of them live until the program ends.
 #include <filesystem>
 #include <memory>
 
