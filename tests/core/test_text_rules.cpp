@@ -92,7 +92,7 @@ TEST(Ipv4TextCheck, TableDialogRule) {
 }
 
 TEST(AddressSplitting, CompilerRule) {
-    using Parts = std::array<std::string, 4>;
+    using Parts = std::array<std::string_view, 4>;
     const std::pair<const char*, Parts> cases[] = {
         {"192.168.1.10", {"192", "168", "1", "10"}},
         {" 192 . 168 . 1 . 10 ", {"192", "168", "1", "10"}},

@@ -29,7 +29,7 @@ int digit_value(char c, int base) {
 
 } // namespace
 
-std::optional<std::int32_t> parse_int(std::string_view text) {
+bool convert_int(std::string_view text, std::int32_t& result) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -47,23 +47,24 @@ std::optional<std::int32_t> parse_int(std::string_view text) {
         i += 2;
     }
     if (i >= text.size())
-        return std::nullopt;
+        return false;
     // Accumulate in 64 bits; anything beyond 2^31 cannot fit either sign, so stop there.
     constexpr std::int64_t limit = std::int64_t{1} << 31;
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
         const int d = digit_value(text[i], base);
         if (d < 0)
-            return std::nullopt;
+            return false;
         value = value * base + d;
         if (value > limit)
-            return std::nullopt;
+            return false;
     }
     if (negative)
         value = -value;
     if (value > limit - 1)
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+        return false;
+    result = static_cast<std::int32_t>(value);
+    return true;
 }
 
 std::string to_upper_ascii(std::string_view text) {
