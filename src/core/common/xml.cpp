@@ -258,10 +258,13 @@ const char* xml_node_kind(const pugi::xml_node& node) {
     }
 }
 
-Status require_root_first(const std::filesystem::path& path, const pugi::xml_document& doc) {
+Result<pugi::xml_node> load_root_if_present(const std::filesystem::path& path, pugi::xml_document& doc) {
+    bool present = false;
+    if (Status s = load_xml_file_if_present(path, doc, present); !s)
+        return s;
     const pugi::xml_node first = doc.first_child();
-    if (first.type() == pugi::node_element)
-        return Status::success();
+    if (!present || first.type() == pugi::node_element)
+        return first;
     return Status::failure(damaged_file_sentence(path) + " It begins with " + xml_node_kind(first) +
                            " instead of its root element.");
 }

@@ -32,19 +32,6 @@ std::string in_quotes(std::string_view text) {
     return "\"" + shown_text(text) + "\"";
 }
 
-// The root of a source file loaded into `doc`, or the null node for a file that does not exist (it is
-// skipped). A file that exists must load and begin with its root element.
-Result<pugi::xml_node> load_source(const fs::path& file, pugi::xml_document& doc) {
-    bool present = false;
-    if (Status s = load_xml_file_if_present(file, doc, present); !s)
-        return s;
-    if (!present)
-        return pugi::xml_node();
-    if (Status s = require_root_first(file, doc); !s)
-        return s;
-    return doc.first_child();
-}
-
 // ---- ParGen.xml ---------------------------------------------------------------------------------
 
 std::optional<std::int32_t> setting_int(const pugi::xml_node& root, const char* key) {
@@ -355,7 +342,7 @@ Status read_diagnosis_list(const fs::path& file, const pugi::xml_node& root, Con
 
 Status compile_settings(ConfigImage& image, const fs::path& file) {
     pugi::xml_document doc;
-    const Result<pugi::xml_node> root = load_source(file, doc);
+    const Result<pugi::xml_node> root = load_root_if_present(file, doc);
     if (!root)
         return root.status();
     if (*root)
@@ -365,7 +352,7 @@ Status compile_settings(ConfigImage& image, const fs::path& file) {
 
 Status compile_access_table(ConfigImage& image, const fs::path& file) {
     pugi::xml_document doc;
-    const Result<pugi::xml_node> root = load_source(file, doc);
+    const Result<pugi::xml_node> root = load_root_if_present(file, doc);
     if (!root)
         return root.status();
     return *root ? read_access_table(file, *root, image) : Status::success();
@@ -373,7 +360,7 @@ Status compile_access_table(ConfigImage& image, const fs::path& file) {
 
 Status compile_diagnosis_list(ConfigImage& image, const fs::path& file) {
     pugi::xml_document doc;
-    const Result<pugi::xml_node> root = load_source(file, doc);
+    const Result<pugi::xml_node> root = load_root_if_present(file, doc);
     if (!root)
         return root.status();
     return *root ? read_diagnosis_list(file, *root, image) : Status::success();

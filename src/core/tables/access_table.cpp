@@ -254,15 +254,12 @@ Status Read_Access_Table(const std::filesystem::path& path, AccessTable& table,
         return s;
     };
     pugi::xml_document doc;
-    bool present = false;
-    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
-        return finish(s);
-    if (Status s = require_root_first(path, doc); !s)
-        return finish(s);
-    const pugi::xml_node root = doc.first_child();
-    Status s = read_list(path, root, AccessList::Read, table.read, read_loaded, left_out.read_left_out);
+    const Result<pugi::xml_node> root = load_root_if_present(path, doc);
+    if (!root || !*root)
+        return finish(root.status());
+    Status s = read_list(path, *root, AccessList::Read, table.read, read_loaded, left_out.read_left_out);
     if (s)
-        s = read_list(path, root, AccessList::Write, table.write, write_loaded, left_out.write_left_out);
+        s = read_list(path, *root, AccessList::Write, table.write, write_loaded, left_out.write_left_out);
     return finish(s);
 }
 
