@@ -433,7 +433,7 @@ TEST(Compiler, AddressesAndNumbersReadAsTheCommonRulesReadThem) {
     for (const std::string& text : texts) {
         SCOPED_TRACE("address \"" + text + "\"");
         std::optional<std::uint32_t> expected = 0;
-        for (const std::string& part : qx::split_address_for_compile(text)) {
+        for (const std::string_view part : qx::split_address_for_compile(text)) {
             const auto value = qx::parse_int(part);
             if (!value) {
                 expected.reset();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 #include "common/addresses.h"
 #include "common/text.h"
@@ -57,7 +58,18 @@ TEST(IntegerConversion, WholeTextRules) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qx::parse_int(c.text), c.expected) << "text: \"" << c.text << "\"";
+        EXPECT_EQ(qx::parse_int(std::string_view(c.text)), c.expected) << "view: \"" << c.text << "\"";
     }
+}
+
+// A view ends at its size, whatever follows in memory; a zero inside it is no digit.
+TEST(IntegerConversion, AViewEndsAtItsSize) {
+    using namespace std::string_view_literals;
+    EXPECT_EQ(qx::parse_int("12x"sv.substr(0, 2)), 12);
+    EXPECT_EQ(qx::parse_int("0x1"sv.substr(0, 2)), std::nullopt);
+    EXPECT_EQ(qx::parse_int("-5"sv.substr(0, 1)), std::nullopt);
+    EXPECT_EQ(qx::parse_int("1\0"sv), std::nullopt);
+    EXPECT_EQ(qx::parse_int("1\0"), 1);
 }
 
 TEST(IntegerConversion, RangeChecksCountFailureAsMinusOne) {
@@ -92,7 +104,7 @@ TEST(Ipv4TextCheck, TableDialogRule) {
 }
 
 TEST(AddressSplitting, CompilerRule) {
-    using Parts = std::array<std::string, 4>;
+    using Parts = std::array<std::string_view, 4>;
     const std::pair<const char*, Parts> cases[] = {
         {"192.168.1.10", {"192", "168", "1", "10"}},
         {" 192 . 168 . 1 . 10 ", {"192", "168", "1", "10"}},

@@ -33,20 +33,19 @@ std::optional<std::uint32_t> ipv4_text_value(std::string_view text) {
     return value;
 }
 
-std::array<std::string, 4> split_address_for_compile(std::string_view text) {
-    std::array<std::string, 4> parts;
+std::array<std::string_view, 4> split_address_for_compile(std::string_view text) {
+    std::array<std::string_view, 4> parts;
     std::string_view rest = text;
     for (int k = 0; k < 3; ++k) {
         const auto dot = rest.find('.');
         if (dot == std::string_view::npos) {
-            parts[k].clear();
             rest = trim(rest);
         } else {
-            parts[k] = std::string(trim(rest.substr(0, dot)));
+            parts[k] = trim(rest.substr(0, dot));
             rest = trim(rest.substr(dot + 1));
         }
     }
-    parts[3] = std::string(rest);
+    parts[3] = rest;
     return parts;
 }
 

@@ -18,8 +18,8 @@ std::optional<std::uint32_t> ipv4_text_value(std::string_view text);
 
 // Image compiler: three times, the part before the first "." (empty when there is none), trimmed,
 // then the rest after it (all of it when there is none), trimmed; the fourth part is what remains.
-// It never fails; the compiler converts the parts and decides.
-std::array<std::string, 4> split_address_for_compile(std::string_view text);
+// It never fails; the compiler converts the parts and decides. The parts are views into `text`.
+std::array<std::string_view, 4> split_address_for_compile(std::string_view text);
 
 // Update Device dialog pre-fill: the trimmed text must hold three dots; the four parts, each
 // trimmed, must be decimal integers 0..255. Gives the parts as texts, or nothing.

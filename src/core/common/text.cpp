@@ -27,43 +27,55 @@ int digit_value(char c, int base) {
     return v < base ? v : -1;
 }
 
-} // namespace
-
-std::optional<std::int32_t> parse_int(std::string_view text) {
+// The conversion over a text that ends where at_end(i) says: at its size, or at its terminating zero.
+template <class AtEnd> bool convert(const char* text, AtEnd at_end, std::int32_t& result) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
+    while (!at_end(i) && text[i] == ' ')
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (!at_end(i) && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
     }
     int base = 10;
-    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    if (!at_end(i) && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (!at_end(i) && text[i] == '0' && !at_end(i + 1) && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
-    if (i >= text.size())
-        return std::nullopt;
+    if (at_end(i))
+        return false;
     // Accumulate in 64 bits; anything beyond 2^31 cannot fit either sign, so stop there.
     constexpr std::int64_t limit = std::int64_t{1} << 31;
     std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
+    for (; !at_end(i); ++i) {
         const int d = digit_value(text[i], base);
         if (d < 0)
-            return std::nullopt;
+            return false;
         value = value * base + d;
         if (value > limit)
-            return std::nullopt;
+            return false;
     }
     if (negative)
         value = -value;
     if (value > limit - 1)
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+        return false;
+    result = static_cast<std::int32_t>(value);
+    return true;
+}
+
+} // namespace
+
+bool convert_int(std::string_view text, std::int32_t& result) {
+    const auto at_end = [size = text.size()](std::size_t i) { return i >= size; };
+    return convert(text.data(), at_end, result);
+}
+
+bool convert_int(const char* text, std::int32_t& result) {
+    const auto at_end = [text](std::size_t i) { return text[i] == '\0'; };
+    return convert(text, at_end, result);
 }
 
 std::string to_upper_ascii(std::string_view text) {

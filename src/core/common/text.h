@@ -13,7 +13,24 @@ std::string_view trim(std::string_view text);
 // The integer conversion through which any text becomes a number: leading blanks, an optional sign,
 // then decimal digits or hexadecimal digits introduced by "$", "x", "X", "0x" or "0X", and nothing
 // after the digits. A value outside the signed 32-bit range does not convert.
-std::optional<std::int32_t> parse_int(std::string_view text);
+// The conversion itself: true and the number in `result`, or false with `result` untouched.
+bool convert_int(std::string_view text, std::int32_t& result);
+// The same for a zero-terminated text, read up to its zero without measuring it first.
+bool convert_int(const char* text, std::int32_t& result);
+// Inline, so that the optional is built where it is used: returned from a call, GCC writes its two
+// parts to the stack separately and reads them back as one, which stalls the processor on every call.
+inline std::optional<std::int32_t> parse_int(std::string_view text) {
+    std::int32_t value = 0;
+    if (!convert_int(text, value))
+        return std::nullopt;
+    return value;
+}
+inline std::optional<std::int32_t> parse_int(const char* text) {
+    std::int32_t value = 0;
+    if (!convert_int(text, value))
+        return std::nullopt;
+    return value;
+}
 
 // The conversion as range checks use it: a text that does not convert gives `fallback` (-1 there).
 inline std::int32_t parse_int_or(std::string_view text, std::int32_t fallback) {

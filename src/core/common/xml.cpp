@@ -96,16 +96,20 @@ bool xml_char_allowed(std::uint32_t c) {
 // The offset of the first character reference to a character a value cannot hold, or npos. Comments,
 // character data, processing instructions and the doctype hold no references and are passed over.
 std::size_t forbidden_reference(std::string_view text) {
+    // Most files hold no character reference at all; one search of the whole text tells.
+    if (text.find("&#") == std::string_view::npos)
+        return std::string_view::npos;
     auto skip_to = [text](std::size_t from, std::string_view end) {
         const std::size_t at = text.find(end, from);
         return at == std::string_view::npos ? text.size() : at + end.size();
     };
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t next = text.find_first_of("<&", i);
-        if (next == std::string_view::npos)
+        // A plain loop: find_first_of would call memchr once for every byte.
+        while (i < text.size() && text[i] != '<' && text[i] != '&')
+            ++i;
+        if (i == text.size())
             break;
-        i = next;
         const std::string_view rest = text.substr(i);
         if (rest.substr(0, 4) == "<!--") {
             i = skip_to(i + 4, "-->");
@@ -254,10 +258,13 @@ const char* xml_node_kind(const pugi::xml_node& node) {
     }
 }
 
-Status require_root_first(const std::filesystem::path& path, const pugi::xml_document& doc) {
+Result<pugi::xml_node> load_root_if_present(const std::filesystem::path& path, pugi::xml_document& doc) {
+    bool present = false;
+    if (Status s = load_xml_file_if_present(path, doc, present); !s)
+        return s;
     const pugi::xml_node first = doc.first_child();
-    if (first.type() == pugi::node_element)
-        return Status::success();
+    if (!present || first.type() == pugi::node_element)
+        return first;
     return Status::failure(damaged_file_sentence(path) + " It begins with " + xml_node_kind(first) +
                            " instead of its root element.");
 }

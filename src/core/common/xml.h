@@ -23,6 +23,13 @@ Status load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc)
 // `present` false. When existence cannot be told, the load is tried and its error says why.
 Status load_xml_file_if_present(const std::filesystem::path& path, pugi::xml_document& doc, bool& present);
 
+// Loads a configuration or settings file that may not exist and gives its root element, or the null
+// node when the file does not exist (`doc` is then empty). A file that exists must parse and begin with
+// its root element: the readers take the first node as the root, so a file opening with an XML
+// declaration or a comment (as an XML editor may put first) would read as empty and a later save
+// would replace the user's values with the defaults. Such a file fails with damaged_file_sentence.
+Result<pugi::xml_node> load_root_if_present(const std::filesystem::path& path, pugi::xml_document& doc);
+
 // The error for a file that parses but lacks what it must hold:
 // The file "PATH" cannot be read: FAULT.
 Status xml_content_fault(const std::filesystem::path& path, const std::string& fault);

@@ -32,19 +32,6 @@ std::string in_quotes(std::string_view text) {
     return "\"" + shown_text(text) + "\"";
 }
 
-// The root of a source file loaded into `doc`, or the null node for a file that does not exist (it is
-// skipped). A file that exists must load and begin with its root element.
-Result<pugi::xml_node> load_source(const fs::path& file, pugi::xml_document& doc) {
-    bool present = false;
-    if (Status s = load_xml_file_if_present(file, doc, present); !s)
-        return s;
-    if (!present)
-        return pugi::xml_node();
-    if (Status s = require_root_first(file, doc); !s)
-        return s;
-    return doc.first_child();
-}
-
 // ---- ParGen.xml ---------------------------------------------------------------------------------
 
 std::optional<std::int32_t> setting_int(const pugi::xml_node& root, const char* key) {
@@ -107,7 +94,7 @@ using F = AccessField;
 
 // The operation's code: its place among the nine operations, compared after upper-casing; any
 // other text (an unknown one, or missing) counts as "None", 0.
-std::uint8_t operation_code(const char* text) {
+std::uint8_t operation_code(std::string_view text) {
     for (std::size_t k = 1; k < kOperations.size(); ++k)
         if (equals_upper(text, kOperations[k]))
             return static_cast<std::uint8_t>(k);
@@ -143,7 +130,7 @@ struct RowValues {
 // The slave address a.b.c.d as a*2^24 + b*2^16 + c*2^8 + d; fails on the first part that is no
 // integer.
 Result<std::uint32_t> slave_address(const char* text, const RowPlace& place) {
-    const std::array<std::string, 4> parts = split_address_for_compile(text);
+    const std::array<std::string_view, 4> parts = split_address_for_compile(text);
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::optional<std::int32_t> part = parse_int(parts[i]);
@@ -206,7 +193,7 @@ Result<RequestRecord> convert_request(const pugi::xml_node& node, bool write_row
     // 5. Type.
     if (!v[F::Type])
         return place.missing(F::Type);
-    const char* type = v[F::Type];
+    const std::string_view type = v[F::Type]; // its length taken once for up to four comparisons
     if (!write_row) {
         if (equals_upper(type, kCoilStatus))
             r.function_code = FunctionReadCoils;
@@ -342,7 +329,7 @@ Status read_diagnosis_list(const fs::path& file, const pugi::xml_node& root, Con
         if (!address)
             return place.missing(F::IP_Address);
         // Unlike a request's slave, a part that is not a number reads as 0 here.
-        const std::array<std::string, 4> parts = split_address_for_compile(address.value());
+        const std::array<std::string_view, 4> parts = split_address_for_compile(address.value());
         for (std::size_t i = 0; i < parts.size(); ++i)
             image.ip_list[k][i] = static_cast<std::uint8_t>(parse_int(parts[i]).value_or(0));
         ++k;
@@ -355,7 +342,7 @@ Status read_diagnosis_list(const fs::path& file, const pugi::xml_node& root, Con
 
 Status compile_settings(ConfigImage& image, const fs::path& file) {
     pugi::xml_document doc;
-    const Result<pugi::xml_node> root = load_source(file, doc);
+    const Result<pugi::xml_node> root = load_root_if_present(file, doc);
     if (!root)
         return root.status();
     if (*root)
@@ -365,7 +352,7 @@ Status compile_settings(ConfigImage& image, const fs::path& file) {
 
 Status compile_access_table(ConfigImage& image, const fs::path& file) {
     pugi::xml_document doc;
-    const Result<pugi::xml_node> root = load_source(file, doc);
+    const Result<pugi::xml_node> root = load_root_if_present(file, doc);
     if (!root)
         return root.status();
     return *root ? read_access_table(file, *root, image) : Status::success();
@@ -373,7 +360,7 @@ Status compile_access_table(ConfigImage& image, const fs::path& file) {
 
 Status compile_diagnosis_list(ConfigImage& image, const fs::path& file) {
     pugi::xml_document doc;
-    const Result<pugi::xml_node> root = load_source(file, doc);
+    const Result<pugi::xml_node> root = load_root_if_present(file, doc);
     if (!root)
         return root.status();
     return *root ? read_diagnosis_list(file, *root, image) : Status::success();

@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include "common/damaged_file.h"
 #include "common/text.h"
 #include "common/xml.h"
 #include "strings/slots.h"
@@ -85,14 +84,11 @@ int pargen_baud_index(const ParGenRecord& record) {
 Status read_pargen(const std::filesystem::path& path, ParGenRecord& record) {
     record = ParGenRecord();
     pugi::xml_document doc;
-    bool present = false;
-    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
-        return s;
-    if (Status s = require_root_first(path, doc); !s)
-        return s;
-    const pugi::xml_node root = doc.first_child();
+    const Result<pugi::xml_node> root = load_root_if_present(path, doc);
+    if (!root || !*root)
+        return root.status();
     for (std::size_t i = 0; i < kParGenFieldCount; ++i) {
-        if (std::optional<std::string> text = child_text(root, kFieldInfos[i].key))
+        if (std::optional<std::string> text = child_text(*root, kFieldInfos[i].key))
             record.values[i] = std::move(*text);
     }
     return Status::success();

@@ -16,6 +16,38 @@ namespace qx {
 
 namespace {
 
+static_assert(kAccessFieldCount <= 32, "a set of fields fits one 32-bit mask");
+
+std::uint32_t field_bit(AccessField field) {
+    return std::uint32_t{1} << static_cast<int>(field);
+}
+
+// Calls visit(field, value) for the first attribute of each field's name, in the row's order, and
+// returns the fields found (by field_bit). Names that are no field are passed over.
+template <typename Visit> std::uint32_t visit_row_attributes(const pugi::xml_node& row, Visit visit) {
+    const std::span<const AccessFieldInfo, kAccessFieldCount> fields = access_fields();
+    std::uint32_t found = 0;
+    // Rows list their attributes in field order: the field after the last one found is tried here,
+    // and only a name that is not it is looked up.
+    int expected = 0;
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        const int f =
+            expected < kAccessFieldCount && same_name(name, fields[static_cast<std::size_t>(expected)].name)
+                ? expected
+                : access_field_index(name);
+        if (f < 0)
+            continue;
+        expected = f + 1;
+        const auto field = static_cast<AccessField>(f);
+        if ((found & field_bit(field)) != 0)
+            continue;
+        found |= field_bit(field);
+        visit(field, a.value());
+    }
+    return found;
+}
+
 // Fills rows 1.. of `rows` from the list element; `loaded` counts the whole requests stored.
 Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, AccessList which,
                  RowTable& rows, int& loaded, int& left_out) {
@@ -23,6 +55,15 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
     const pugi::xml_node list = root.child(element_name);
     if (!list)
         return xml_content_fault(path, std::string("the element ") + element_name + " is missing");
+    // The list's column of each field (0: none), and the fields the list has.
+    std::array<int, kAccessFieldCount> columns{};
+    std::uint32_t list_fields = 0;
+    for (const AccessFieldInfo& info : access_fields()) {
+        const int column = access_column(which, info.field);
+        columns[static_cast<std::size_t>(info.field)] = column;
+        if (column != 0)
+            list_fields |= field_bit(info.field);
+    }
     for (const pugi::xml_node& request : list_rows(list)) {
         if (loaded == rows.row_count()) {
             ++left_out;
@@ -32,18 +73,19 @@ Status read_list(const std::filesystem::path& path, const pugi::xml_node& root, 
         if (request.type() != pugi::node_element) // the row stays out: the caller empties it
             return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name + " is " +
                                                xml_node_kind(request) + ", not a row element");
-        const std::array<const char*, kAccessFieldCount> values = access_row_attributes(request);
+        // One pass over the attributes sets the cells; the fields not found get their fallback.
+        const std::uint32_t found = visit_row_attributes(request, [&](AccessField field, const char* value) {
+            if (const int column = columns[static_cast<std::size_t>(field)])
+                rows.set_cell(row, column, value);
+        });
+        const std::uint32_t missing = list_fields & ~found;
         for (const AccessFieldInfo& info : access_fields()) {
-            const int column = access_column(which, info.field);
-            if (column == 0)
+            if ((missing & field_bit(info.field)) == 0)
                 continue;
-            const char* value = values[static_cast<std::size_t>(info.field)];
-            if (value == nullptr)
-                value = info.fallback;
-            if (value == nullptr) // the row stays out: the caller empties it
+            if (info.fallback == nullptr) // the row stays out: the caller empties it
                 return xml_content_fault(path, "row " + std::to_string(row) + " of " + element_name +
                                                    " has no attribute " + info.name);
-            rows.set_cell(row, column, value);
+            rows.set_cell(row, columns[static_cast<std::size_t>(info.field)], info.fallback);
         }
         loaded = row;
     }
@@ -174,16 +216,9 @@ std::optional<RowFailure> check_request(const RowTable& rows, AccessList which, 
 
 std::array<const char*, kAccessFieldCount> access_row_attributes(const pugi::xml_node& row) {
     std::array<const char*, kAccessFieldCount> values{};
-    // Rows list their attributes in field order: the field after the last one found is tried first.
-    int expected = 0;
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        const int f = access_field_index(a.name(), expected);
-        if (f < 0)
-            continue;
-        expected = f + 1;
-        if (values[static_cast<std::size_t>(f)] == nullptr)
-            values[static_cast<std::size_t>(f)] = a.value();
-    }
+    visit_row_attributes(row, [&values](AccessField field, const char* value) {
+        values[static_cast<std::size_t>(field)] = value;
+    });
     return values;
 }
 
@@ -219,15 +254,12 @@ Status Read_Access_Table(const std::filesystem::path& path, AccessTable& table,
         return s;
     };
     pugi::xml_document doc;
-    bool present = false;
-    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
-        return finish(s);
-    if (Status s = require_root_first(path, doc); !s)
-        return finish(s);
-    const pugi::xml_node root = doc.first_child();
-    Status s = read_list(path, root, AccessList::Read, table.read, read_loaded, left_out.read_left_out);
+    const Result<pugi::xml_node> root = load_root_if_present(path, doc);
+    if (!root || !*root)
+        return finish(root.status());
+    Status s = read_list(path, *root, AccessList::Read, table.read, read_loaded, left_out.read_left_out);
     if (s)
-        s = read_list(path, root, AccessList::Write, table.write, write_loaded, left_out.write_left_out);
+        s = read_list(path, *root, AccessList::Write, table.write, write_loaded, left_out.write_left_out);
     return finish(s);
 }
 

@@ -30,12 +30,10 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, DiagnosisList& lis
     if (left_out != nullptr)
         *left_out = 0;
     pugi::xml_document doc;
-    bool present = false;
-    if (Status s = load_xml_file_if_present(path, doc, present); !s || !present)
-        return s;
-    if (Status s = require_root_first(path, doc); !s)
-        return s;
-    const pugi::xml_node entries = doc.first_child().child(kListElement);
+    const Result<pugi::xml_node> root = load_root_if_present(path, doc);
+    if (!root || !*root)
+        return root.status();
+    const pugi::xml_node entries = root->child(kListElement);
     if (!entries)
         return xml_content_fault(path, std::string("the element ") + kListElement + " is missing");
     int row = 0;

@@ -75,15 +75,4 @@ void Delete_Row(int Num_Row, RowTable& grid);
 std::string row_error_message(std::string_view error_row_text, int row, std::string_view check_text,
                               std::optional<long long> appended = std::nullopt);
 
-// The outcome of a table check: pass, or the complete message of the first failure and where it is.
-struct TableCheckResult {
-    bool ok = true;
-    std::string message; // as the error box shows it
-    int list = 0;        // which list of the table failed (0 for a table with one list)
-    int row = 0;         // the failing row, 0 when the failure is not about one row
-    int column = 0;      // the failing row's cell that the failed check reads first, 0 when none
-
-    explicit operator bool() const { return ok; }
-};
-
 } // namespace qx
