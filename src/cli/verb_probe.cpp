@@ -12,11 +12,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "qxcfg probe DIR [--list read|write|both] [--timeout-ms N] [--parallel N] [--json]\n"
-    "  try each request of DIR's access table against its slave with a read (write requests too: the\n"
-    "  same objects are read, never written); one line per request (--json: one array); time-out\n"
-    "  TCP_TimeOut of ParGen.xml unless given (1..600000), up to 16 slaves at once unless given\n"
-    "  (1..256); exit 1 when any request got no answer or an exception";
+    "qxcfg probe DIR [OPTIONS]  try each request of DIR's access table against its slave with a read\n"
+    "  (write requests too: the same objects are read, never written); one line per request; OPTIONS:\n"
+    "  --list read|write|both (both), --timeout-ms N (1..600000, else TCP_TimeOut of ParGen.xml),\n"
+    "  --parallel N (slaves at once, 1..256, 16), --json (one array); exit 1 when any request got no\n"
+    "  answer or an exception";
 
 // A whole decimal number in [low, high], else nothing.
 std::optional<int> option_number(const std::string& text, int low, int high) {
