@@ -1,0 +1,109 @@
+// qxcfg probe DIR: tries every request of DIR's access table against its slave, reading only.
+#include <iostream>
+#include <memory>
+
+#include "common/text.h"
+#include "image/compiler.h"
+#include "prober.h"
+#include "settings/par_gen.h"
+#include "tables/access_table.h"
+#include "verbs.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "qxcfg probe DIR [OPTIONS]  try each request of DIR's access table against its slave with a read\n"
+    "  (write requests too: the same objects are read, never written); one line per request; OPTIONS:\n"
+    "  --list read|write|both (both), --timeout-ms N (1..600000, else TCP_TimeOut of ParGen.xml),\n"
+    "  --parallel N (slaves at once, 1..256, 16), --json (one array); exit 1 when any request got no\n"
+    "  answer or an exception";
+
+// A whole decimal number in [low, high], else nothing.
+std::optional<int> option_number(const std::string& text, int low, int high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+int run(const std::vector<std::string>& args) {
+    using namespace qx::cli;
+    std::vector<std::string> rest;
+    qx::probe::Lists lists = qx::probe::Lists::Both;
+    std::optional<int> timeout_ms;
+    int parallel = qx::probe::kDefaultParallel;
+    bool json = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "--json") {
+            json = true;
+        } else if (a == "--list" && has_value) {
+            const std::string& v = args[++i];
+            if (v == "read")
+                lists = qx::probe::Lists::Read;
+            else if (v == "write")
+                lists = qx::probe::Lists::Write;
+            else if (v == "both")
+                lists = qx::probe::Lists::Both;
+            else
+                return usage_error(kUsage);
+        } else if (a == "--timeout-ms" && has_value) {
+            timeout_ms = option_number(args[++i], 1, 600000);
+            if (!timeout_ms)
+                return usage_error(kUsage);
+        } else if (a == "--parallel" && has_value) {
+            const std::optional<int> n = option_number(args[++i], 1, 256);
+            if (!n)
+                return usage_error(kUsage);
+            parallel = *n;
+        } else if (a.starts_with("--")) {
+            return usage_error(kUsage);
+        } else {
+            rest.push_back(a);
+        }
+    }
+    const FolderArgument argument = folder_argument(rest, "probe", kUsage);
+    if (argument.exit_code != kExitOk)
+        return argument.exit_code;
+    const qx::CompileSources files = qx::CompileSources::in_folder(argument.folder);
+    auto table = std::make_unique<qx::AccessTable>();
+    if (const qx::Status s = qx::Read_Access_Table(files.ModbusTCPM_SetAccess_File, *table); !s) {
+        std::cerr << "qxcfg probe: " << s.error << "\n";
+        return kExitFailure;
+    }
+    if (!timeout_ms) {
+        // The configuration's own time-out; 0 (or a value that does not convert) gives the default.
+        qx::ParGenRecord settings;
+        if (const qx::Status s = qx::read_pargen(files.ParGen_File, settings); !s) {
+            std::cerr << "qxcfg probe: " << s.error << "\n";
+            return kExitFailure;
+        }
+        const int configured = qx::parse_int_or(settings[qx::ParGenField::TCP_TimeOut], 0);
+        timeout_ms = configured >= 1 && configured <= 600000 ? configured : qx::probe::kDefaultTimeoutMs;
+    }
+
+    const std::vector<qx::probe::ProbeRequest> plan = qx::probe::plan_requests(*table, lists);
+    table.reset();
+    qx::probe::ProbeOptions options;
+    options.timeout_ms = *timeout_ms;
+    options.parallel = parallel;
+    const std::vector<qx::probe::ProbeResult> results = qx::probe::probe_requests(plan, options);
+    if (json) {
+        std::cout << qx::probe::results_json(plan, results) << "\n";
+    } else {
+        for (std::size_t i = 0; i < plan.size(); ++i)
+            std::cout << qx::probe::result_line(plan[i], results[i], *timeout_ms) << "\n";
+        std::cerr << qx::probe::summary_line(results) << "\n";
+    }
+    for (const qx::probe::ProbeResult& r : results)
+        if (!qx::probe::answered(r))
+            return kExitFailure;
+    return kExitOk;
+}
+
+const qx::cli::VerbRegistration kRegistration{{"probe", kUsage, &run}};
+
+} // namespace
