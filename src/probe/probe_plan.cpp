@@ -105,8 +105,7 @@ std::string format_ms(double ms) {
 } // namespace
 
 std::string dotted(std::uint32_t ip) {
-    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 0xFF) + "." +
-           std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
+    return ipv4_dotted(ip);
 }
 
 std::vector<ProbeRequest> plan_requests(const AccessTable& table, Lists lists) {

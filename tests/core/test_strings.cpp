@@ -114,7 +114,7 @@ std::set<int> slots_with_text() {
     range(1232, 1246);
     range(1248, 1250);
     range(1400, 1498);
-    range(1500, 1526);
+    range(1500, 1530);
     return s;
 }
 

@@ -8,6 +8,7 @@
 
 #include "gui_test_support.h"
 #include "tables/UDiagnosisModbusTCPMaster.h"
+#include "tables/access_table.h"
 #include "tables/diagnosis_list.h"
 #include "tables/grid_view.h"
 #include "tables/row_table_model.h"
@@ -205,6 +206,55 @@ private slots:
         f.click(f.d().Btn_OK);
         QCOMPARE(f.shell.messages.texts(), QStringList{});
         QCOMPARE(QString::fromStdString(f.file()), QString::fromStdString(before));
+    }
+
+    void add_polled_slaves_appends_those_not_listed() {
+        Fixture f;
+        // Requests to three slaves, one of them twice and once written with a leading zero, one already
+        // listed; a row after the read list's end does not count.
+        auto table = std::make_unique<AccessTable>();
+        const auto ip = [&](AccessList list, int row, const char* address) {
+            table->list(list).set_cell(row, access_column(list, AccessField::IP_Address), address);
+        };
+        ip(AccessList::Read, 1, "10.0.0.5");
+        ip(AccessList::Read, 2, "10.0.0.7");
+        ip(AccessList::Read, 3, "10.0.0.05");
+        ip(AccessList::Read, 5, "10.0.0.99");
+        ip(AccessList::Write, 1, "10.0.0.8");
+        QVERIFY(Write_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, *table));
+        f.shell.folder.write(Conf_File, "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.7\" "
+                                        "Mnemonic=\"Pump\"/></IP_Address_List></Diagnosis>");
+        QVERIFY(f.show());
+        QCOMPARE(f.d().Btn_AddPolled->text(), QStringLiteral("Add Polled Slaves"));
+        f.click(f.d().Btn_AddPolled);
+        RowTableModel* m = f.d().ACG->grid_model();
+        QCOMPARE(m->list_end(), 3);
+        QCOMPARE(QString::fromStdString(std::string(m->text(1, 0))), QStringLiteral("10.0.0.5"));
+        QCOMPARE(QString::fromStdString(std::string(m->text(2, 0))), QStringLiteral("10.0.0.8"));
+        QVERIFY(f.shell.messages.shown().empty());
+        QVERIFY(f.d().has_unsaved_changes());
+        // One undo step takes them all back; a second click finds nothing new.
+        QTest::keyClick(f.d().ACG, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m->list_end(), 1);
+        QTest::keyClick(f.d().ACG, Qt::Key_Y, Qt::ControlModifier);
+        f.click(f.d().Btn_AddPolled);
+        QCOMPARE(f.shell.messages.texts(Kind::Warning),
+                 QStringList{"Every slave that the access table polls is in the list already."});
+    }
+
+    void add_polled_slaves_stops_at_64_entries() {
+        Fixture f;
+        auto table = std::make_unique<AccessTable>();
+        for (int r = 1; r <= 70; ++r)
+            table->read.set_cell(r, access_column(AccessList::Read, AccessField::IP_Address),
+                                 ("10.0.1." + std::to_string(r)).c_str());
+        QVERIFY(Write_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, *table));
+        QVERIFY(f.show());
+        f.click(f.d().Btn_AddPolled);
+        QCOMPARE(f.d().ACG->grid_model()->list_end(), 64);
+        QCOMPARE(f.shell.messages.texts(Kind::Warning),
+                 QStringList{"The list has no room for these polled slaves: 10.0.1.65, 10.0.1.66, 10.0.1.67, "
+                             "10.0.1.68, 10.0.1.69, 10.0.1.70"});
     }
 
     void closing_with_changes_not_saved_asks_first() {

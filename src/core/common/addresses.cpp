@@ -77,4 +77,9 @@ std::optional<std::array<std::string, 4>> split_address_check(std::string_view t
     return parts;
 }
 
+std::string ipv4_dotted(std::uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string(address >> 16 & 0xFF) + "." +
+           std::to_string(address >> 8 & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
 } // namespace qx

@@ -16,6 +16,9 @@ bool ipv4_text_check(std::string_view text);
 // text fails it.
 std::optional<std::uint32_t> ipv4_text_value(std::string_view text);
 
+// The dotted text of an address value: "192.168.0.10".
+std::string ipv4_dotted(std::uint32_t address);
+
 // Image compiler: three times, the part before the first "." (empty when there is none), trimmed,
 // then the rest after it (all of it when there is none), trimmed; the fourth part is what remains.
 // It never fails; the compiler converts the parts and decides. The parts are views into `text`.

@@ -341,6 +341,10 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1524, "Import CSV..."},
     {1525, "Import CSV"},
     {1526, "The list holds changes that were not saved. Close without saving them?"},
+    {1527, "Add Polled Slaves"},
+    {1528, "Add every slave that the saved access table polls and the list does not name yet"},
+    {1529, "Every slave that the access table polls is in the list already."},
+    {1530, "The list has no room for these polled slaves: "},
 };
 
 constexpr bool entries_sorted() {

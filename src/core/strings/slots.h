@@ -248,6 +248,11 @@ inline constexpr int kSaveAnyway = 1515;
 inline constexpr int kMenuCopy = 1516; // then paste, delete, undo, redo
 inline constexpr int kPasteCutOff = 1521;
 inline constexpr int kEditStep = 1522; // then export CSV, import CSV, the import's undo step
+// Add Polled Slaves: the button (also the undo step), its hint, nothing to add, entries that did not fit.
+inline constexpr int kAddPolled = 1527;
+inline constexpr int kAddPolledHint = 1528;
+inline constexpr int kAllPolledListed = 1529;
+inline constexpr int kPolledLeftOut = 1530; // followed by the addresses
 // Cancel, Escape or the close box while the grid holds changes not saved.
 inline constexpr int kCloseWithoutSaving = 1526;
 } // namespace diagnosis

@@ -6,6 +6,10 @@
 #include "common/damaged_file.h"
 #include "common/xml.h"
 #include "strings/slots.h"
+#include "tables/access_fields.h"
+#include "tables/access_table.h"
+
+#include <unordered_set>
 
 namespace qx {
 
@@ -77,6 +81,24 @@ std::string diagnosis_list_xml(const DiagnosisList& list) {
 
 Status Write_Diagnosis_List(const std::filesystem::path& path, const DiagnosisList& list) {
     return save_file_atomic(path, diagnosis_list_xml(list));
+}
+
+std::vector<std::string> polled_slaves_not_listed(const AccessTable& table, const DiagnosisList& list) {
+    std::unordered_set<std::uint32_t> known;
+    for (int r = 1; r <= list.rows.list_end(); ++r)
+        if (const auto ip = ipv4_text_value(list.rows.cell(r, kDiagnosisIPColumn)))
+            known.insert(*ip);
+    std::vector<std::string> missing;
+    for (const AccessList which : {AccessList::Read, AccessList::Write}) {
+        const RowTable& rows = table.list(which);
+        const int column = access_column(which, AccessField::IP_Address);
+        for (int r = 1; r <= rows.list_end(); ++r) {
+            const auto ip = ipv4_text_value(rows.cell(r, column));
+            if (ip && known.insert(*ip).second)
+                missing.push_back(ipv4_dotted(*ip));
+        }
+    }
+    return missing;
 }
 
 CheckResult Controllo_dati(const DiagnosisList& list, const StringTable& strings) {

@@ -11,6 +11,8 @@
 #include "strings/string_table.h"
 #include "tables/row_table.h"
 
+#include <vector>
+
 namespace qx {
 
 inline constexpr int kDiagnosisRows = 64;
@@ -41,6 +43,13 @@ Status Read_Diagnosis_List(const std::filesystem::path& path, DiagnosisList& lis
 // The document as written: root Diagnosis, then the comment "SW_VERSION = 2.001"; under the root
 // IP_Address_List with one `row` (IP_Address, Mnemonic) per entry up to the list end.
 std::string diagnosis_list_xml(const DiagnosisList& list);
+
+struct AccessTable;
+
+// The slaves the access table polls (rows up to each list's end, read list first, in the order of
+// their first request) that the diagnosis list (up to its end) does not name, as dotted addresses.
+// Addresses compare as numbers; a row whose address is not one is skipped.
+std::vector<std::string> polled_slaves_not_listed(const AccessTable& table, const DiagnosisList& list);
 
 // Replaces the file through the atomic save.
 Status Write_Diagnosis_List(const std::filesystem::path& path, const DiagnosisList& list);

@@ -52,8 +52,7 @@ std::string shared_text(const RequestSpan& a, const RequestSpan& b) {
 }
 
 std::string address_text(std::uint32_t ip) {
-    return std::to_string(ip >> 24) + "." + std::to_string(ip >> 16 & 0xFF) + "." +
-           std::to_string(ip >> 8 & 0xFF) + "." + std::to_string(ip & 0xFF);
+    return ipv4_dotted(ip);
 }
 
 // Row numbers for a sentence: "3, 5 and 9"; beyond `shown` rows, "and N more".

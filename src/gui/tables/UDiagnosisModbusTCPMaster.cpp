@@ -2,9 +2,11 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "shell/app_state.h"
 #include "strings/slots.h"
+#include "tables/access_table.h"
 #include "tables/grid_csv.h"
 #include "tables/grid_layout.h"
 #include "tables/grid_view.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kClientWidth = 630;
 constexpr int kClientHeight = 337;
+constexpr int kAddPolledWidth = 180;
 
 } // namespace
 
@@ -55,6 +58,11 @@ void TFDiagnosisModbusTCPMaster::FormCreate() {
     button_panel()->place(Btn_Cancel, 134, 6, look::kButtonWidth, look::kButtonHeight);
     Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_AddPolled = new StyledButton(Glyph::Insert_Row, button_panel());
+    Btn_AddPolled->setObjectName(QStringLiteral("Btn_AddPolled"));
+    button_panel()->place(Btn_AddPolled, kClientWidth - 16 - kAddPolledWidth, 6, kAddPolledWidth,
+                          look::kButtonHeight);
+    connect(Btn_AddPolled, &QAbstractButton::clicked, this, &TFDiagnosisModbusTCPMaster::Btn_AddPolledClick);
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFDiagnosisModbusTCPMaster::Btn_OKClick);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
@@ -78,6 +86,8 @@ void TFDiagnosisModbusTCPMaster::Set_Lang() {
     set_title_texts(qs(ctx_.state.SW_Code), text_of(t, s::kDescription));
     Btn_OK->setText(text_of(t, s::kOk));
     Btn_Cancel->setText(text_of(t, s::kCancel));
+    Btn_AddPolled->setText(text_of(t, s::kAddPolled));
+    Btn_AddPolled->set_hint(text_of(t, s::kAddPolledHint));
     const GridLayout& layout = ACG->grid_layout();
     QStringList headers{text_of(t, layout.label_header_slot)};
     for (const GridColumn& c : layout.columns)
@@ -111,6 +121,39 @@ bool TFDiagnosisModbusTCPMaster::FormShow() {
         ctx_.messages.warning(message_parent(),
                               text_of(t, slot::diagnosis::kRowsBeyondGrid) + QString::number(left_out));
     return true;
+}
+
+void TFDiagnosisModbusTCPMaster::Btn_AddPolledClick() {
+    if (!list_)
+        return;
+    const StringTable& t = ctx_.state.strings;
+    namespace s = slot::diagnosis;
+    // The requests as saved: Set Access is closed while this window is open.
+    auto table = std::make_unique<AccessTable>();
+    (void)Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table);
+    const std::vector<std::string> missing = polled_slaves_not_listed(*table, *list_);
+    if (missing.empty()) {
+        ctx_.messages.warning(this, text_of(t, s::kAllPolledListed));
+        return;
+    }
+    RowTableModel* model = ACG->grid_model();
+    const int first = model->list_end(); // model row after the last entry
+    const int room = kDiagnosisRows - first;
+    std::vector<CellChange> changes;
+    const int added = std::min(room, static_cast<int>(missing.size()));
+    constexpr int address_column = kDiagnosisIPColumn - 1; // the model's columns start after the index
+    for (int i = 0; i < added; ++i)
+        changes.push_back({first + i, address_column, std::string(model->text(first + i, address_column)),
+                           missing[static_cast<std::size_t>(i)]});
+    if (added > 0)
+        model->change_cells(std::move(changes), text_of(t, s::kAddPolled));
+    ACG->setFocus();
+    if (added < static_cast<int>(missing.size())) {
+        QString left_out;
+        for (std::size_t i = static_cast<std::size_t>(added); i < missing.size(); ++i)
+            left_out += (left_out.isEmpty() ? QString() : QStringLiteral(", ")) + qs(missing[i]);
+        ctx_.messages.warning(this, text_of(t, s::kPolledLeftOut) + left_out);
+    }
 }
 
 void TFDiagnosisModbusTCPMaster::select_entry(int row) {

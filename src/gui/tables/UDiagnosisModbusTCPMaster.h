@@ -28,6 +28,10 @@ public:
     void reject() override;
     bool has_unsaved_changes() const;
 
+    // Appends, as one undoable step, every slave the saved access table polls that the list does not
+    // name yet, as far as the 64 entries reach; says so when there is none or some did not fit.
+    void Btn_AddPolledClick();
+
     // Points at one entry (1..64) from elsewhere.
     void select_entry(int row);
     const DiagnosisList* list() const { return list_.get(); }
@@ -35,6 +39,7 @@ public:
     GridView* ACG;
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
+    StyledButton* Btn_AddPolled;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
