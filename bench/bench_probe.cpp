@@ -261,7 +261,7 @@ void BM_Probe_Versus_Bare_Loop(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Probe_Versus_Bare_Loop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Probe_Versus_Bare_Loop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 
