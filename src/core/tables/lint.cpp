@@ -51,10 +51,6 @@ std::string shared_text(const RequestSpan& a, const RequestSpan& b) {
     return bytes_text(first / 8, last / 8);
 }
 
-std::string address_text(std::uint32_t ip) {
-    return ipv4_dotted(ip);
-}
-
 // Row numbers for a sentence: "3, 5 and 9"; beyond `shown` rows, "and N more".
 std::string rows_text(const std::vector<int>& rows, std::size_t shown = 10) {
     std::string out;
@@ -296,7 +292,7 @@ private:
             const std::string others =
                 rows.size() > 1 ? " and " + std::to_string(rows.size() - 1) + " more" : std::string();
             add(LintSeverity::Hint, LintKind::NotInDiagnosis, rows,
-                "The slave " + address_text(ip) + " is polled by " +
+                "The slave " + ipv4_dotted(ip) + " is polled by " +
                     list_caption(first.list == LintList::Read ? AccessList::Read : AccessList::Write) +
                     " row " + std::to_string(first.row) + others +
                     " but is not in the Error / Diagnosis list: its errors are not reported.");
@@ -306,7 +302,7 @@ private:
             if (!ip || polled_index.contains(*ip))
                 continue;
             add(LintSeverity::Hint, LintKind::NotPolled, {{LintList::Diagnosis, r}},
-                "Error / Diagnosis row " + std::to_string(r) + " names " + address_text(*ip) +
+                "Error / Diagnosis row " + std::to_string(r) + " names " + ipv4_dotted(*ip) +
                     ", which no request polls: its error bit never reports anything.");
         }
     }
@@ -324,7 +320,7 @@ private:
                 add(LintSeverity::Warning, LintKind::DiagnosisTwice,
                     {{LintList::Diagnosis, it->second}, {LintList::Diagnosis, r}},
                     "Error / Diagnosis rows " + std::to_string(it->second) + " and " + std::to_string(r) +
-                        " both name " + address_text(*ip) +
+                        " both name " + ipv4_dotted(*ip) +
                         ": one slave takes two bits of the "
                         "error report.");
         }
@@ -350,7 +346,7 @@ private:
         const std::uint32_t host_bits = ~*mask;
         if ((host_bits & (host_bits + 1)) != 0) {
             add(LintSeverity::Warning, LintKind::MaskGaps, {},
-                "The subnet mask " + address_text(*mask) +
+                "The subnet mask " + ipv4_dotted(*mask) +
                     " has gaps in its one bits; the converter's network stack expects the ones to run "
                     "together from the left, as in 255.255.255.0.");
             return; // no sense in placing the address and the gateway in such a subnet
@@ -359,16 +355,16 @@ private:
         // /31 and /32 have no network or broadcast address of their own.
         if (host_bits > 1 && (*address == network || *address == (network | host_bits)))
             add(LintSeverity::Warning, LintKind::AddressNotHost, {},
-                "The converter's IP address " + address_text(*address) + " is the " +
+                "The converter's IP address " + ipv4_dotted(*address) + " is the " +
                     (*address == network ? "network" : "broadcast") + " address of its subnet " +
-                    address_text(network) + " with mask " + address_text(*mask) + "; no device can use it.");
+                    ipv4_dotted(network) + " with mask " + ipv4_dotted(*mask) + "; no device can use it.");
         if (!pargen_flag_set(settings_[ParGenField::TCP_EN_GAT]))
             return;
         if (const auto gateway = settings_address(ParGenField::TCP_GA_1);
             gateway && (*gateway & *mask) != network)
             add(LintSeverity::Warning, LintKind::GatewayOutside, {},
-                "The default gateway " + address_text(*gateway) + " lies outside the converter's subnet " +
-                    address_text(network) + " with mask " + address_text(*mask) +
+                "The default gateway " + ipv4_dotted(*gateway) + " lies outside the converter's subnet " +
+                    ipv4_dotted(network) + " with mask " + ipv4_dotted(*mask) +
                     ": the converter cannot reach it, so slaves on other networks get no requests.");
     }
 
