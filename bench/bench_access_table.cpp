@@ -14,9 +14,9 @@
 
 #include "bench_support.h"
 
-#include "common/xml.h"
-#include "strings/string_table.h"
-#include "tables/access_table.h"
+#include "core/common/xml.h"
+#include "core/strings/string_table.h"
+#include "core/tables/access_table.h"
 
 namespace fs = std::filesystem;
 

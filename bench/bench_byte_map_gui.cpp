@@ -10,7 +10,7 @@
 #include "bench_support.h"
 #include "full_configuration.h"
 
-#include "tables/access_map.h"
+#include "gui/tables/access_map.h"
 
 namespace {
 

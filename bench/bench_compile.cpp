@@ -15,8 +15,8 @@
 
 #include "bench_support.h"
 
-#include "image/compiler.h"
-#include "image/config_image.h"
+#include "core/image/compiler.h"
+#include "core/image/config_image.h"
 
 namespace fs = std::filesystem;
 

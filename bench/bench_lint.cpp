@@ -5,8 +5,8 @@
 #include "bench_support.h"
 #include "full_configuration.h"
 
-#include "strings/string_table.h"
-#include "tables/lint.h"
+#include "core/strings/string_table.h"
+#include "core/tables/lint.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "prober.h"
+#include "probe/prober.h"
 
 namespace {
 

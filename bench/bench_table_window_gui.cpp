@@ -35,16 +35,16 @@
 
 #include "bench_support.h"
 #include "child_process.h"
+#include "core/shell/app_state.h"
+#include "core/shell/configurations.h"
+#include "core/tables/access_table.h"
+#include "gui/shell/window_registry.h"
+#include "gui/tables/USetAccessTCP.h"
+#include "gui/tables/grid_view.h"
+#include "gui/tables/row_table_model.h"
+#include "gui/tables/tsv.h"
+#include "gui/widgets/message_service.h"
 #include "platform/platform.h"
-#include "shell/app_state.h"
-#include "shell/configurations.h"
-#include "shell/window_registry.h"
-#include "tables/USetAccessTCP.h"
-#include "tables/access_table.h"
-#include "tables/grid_view.h"
-#include "tables/row_table_model.h"
-#include "tables/tsv.h"
-#include "widgets/message_service.h"
 
 namespace {
 

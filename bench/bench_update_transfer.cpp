@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "device_server.h"
-#include "update/device_map.h"
-#include "update/transfer.h"
+#include "core/update/device_map.h"
+#include "core/update/transfer.h"
+#include "devicesim/device_server.h"
 
 namespace {
 

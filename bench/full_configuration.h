@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "settings/par_gen.h"
-#include "tables/access_table.h"
-#include "tables/diagnosis_list.h"
+#include "core/settings/par_gen.h"
+#include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
 
 namespace qx::bench {
 

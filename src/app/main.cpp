@@ -12,12 +12,12 @@
 #include <new>
 
 #include "app/startup.h"
+#include "core/shell/app_state.h"
+#include "gui/widgets/guarded_application.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
 #include "platform/platform.h"
-#include "shell/app_state.h"
-#include "widgets/guarded_application.h"
-#include "widgets/look.h"
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <QPointer>
 
-#include "settings/UParGen.h"
-#include "shell/UAbout.h"
-#include "shell/UNew_Project.h"
-#include "shell/UOpenConf.h"
-#include "shell/USoftOptions.h"
-#include "tables/UDiagnosisModbusTCPMaster.h"
-#include "tables/USetAccessTCP.h"
-#include "update/UBoot.h"
+#include "gui/settings/UParGen.h"
+#include "gui/shell/UAbout.h"
+#include "gui/shell/UNew_Project.h"
+#include "gui/shell/UOpenConf.h"
+#include "gui/shell/USoftOptions.h"
+#include "gui/tables/UDiagnosisModbusTCPMaster.h"
+#include "gui/tables/USetAccessTCP.h"
+#include "gui/update/UBoot.h"
 
 namespace qx::gui {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "shell/UVururivadueFirmWare.h"
+#include "gui/shell/UVururivadueFirmWare.h"
 
 namespace qx::gui {
 

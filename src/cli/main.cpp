@@ -17,10 +17,10 @@
 #include <io.h>
 #endif
 
-#include "common/arguments.h"
-#include "common/text.h"
-#include "shell/version.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/common/arguments.h"
+#include "core/common/text.h"
+#include "core/shell/version.h"
 
 namespace qx::cli {
 

@@ -4,13 +4,13 @@
 #include <iostream>
 #include <memory>
 
-#include "common/file_io.h"
-#include "image/compiler.h"
-#include "settings/par_gen.h"
-#include "strings/string_table.h"
-#include "tables/access_table.h"
-#include "tables/diagnosis_list.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/common/file_io.h"
+#include "core/image/compiler.h"
+#include "core/settings/par_gen.h"
+#include "core/strings/string_table.h"
+#include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <iostream>
 #include <memory>
 
-#include "image/compiler.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/image/compiler.h"
 
 namespace {
 

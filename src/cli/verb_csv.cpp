@@ -9,13 +9,13 @@
 #include <io.h>
 #endif
 
-#include "common/file_io.h"
-#include "image/compiler.h"
-#include "strings/string_table.h"
-#include "tables/access_table.h"
-#include "tables/diagnosis_list.h"
-#include "tables/list_csv.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/common/file_io.h"
+#include "core/image/compiler.h"
+#include "core/strings/string_table.h"
+#include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
+#include "core/tables/list_csv.h"
 
 namespace {
 

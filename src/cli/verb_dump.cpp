@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "common/file_io.h"
-#include "image/config_image.h"
-#include "image/image_report.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/common/file_io.h"
+#include "core/image/config_image.h"
+#include "core/image/image_report.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <windows.h>
 #endif
 
-#include "update/job_file.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/update/job_file.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 #include <iostream>
 #include <memory>
 
-#include "common/file_io.h"
-#include "image/compiler.h"
-#include "settings/par_gen.h"
-#include "tables/access_table.h"
-#include "tables/byte_map_svg.h"
-#include "tables/diagnosis_list.h"
-#include "tables/lint.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/common/file_io.h"
+#include "core/image/compiler.h"
+#include "core/settings/par_gen.h"
+#include "core/tables/access_table.h"
+#include "core/tables/byte_map_svg.h"
+#include "core/tables/diagnosis_list.h"
+#include "core/tables/lint.h"
 
 namespace {
 

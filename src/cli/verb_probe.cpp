@@ -2,12 +2,12 @@
 #include <iostream>
 #include <memory>
 
-#include "common/text.h"
-#include "image/compiler.h"
-#include "prober.h"
-#include "settings/par_gen.h"
-#include "tables/access_table.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/common/text.h"
+#include "core/image/compiler.h"
+#include "core/settings/par_gen.h"
+#include "core/tables/access_table.h"
+#include "probe/prober.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/file_io.h"
-#include "common/text.h"
-#include "strings/string_table.h"
-#include "verbs.h"
+#include "cli/verbs.h"
+#include "core/common/file_io.h"
+#include "core/common/text.h"
+#include "core/strings/string_table.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/verbs.h"
 #include "platform/http_client.h"
 #include "platform/version_server.h"
-#include "verbs.h"
 
 namespace {
 

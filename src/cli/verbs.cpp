@@ -1,10 +1,10 @@
-#include "verbs.h"
+#include "cli/verbs.h"
 
 #include <iostream>
 #include <system_error>
 
-#include "common/file_io.h"
-#include "shell/configurations.h"
+#include "core/common/file_io.h"
+#include "core/shell/configurations.h"
 
 namespace qx::cli {
 

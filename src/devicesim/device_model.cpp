@@ -1,11 +1,11 @@
-#include "device_model.h"
+#include "devicesim/device_model.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "update/crc32.h"
+#include "core/update/crc32.h"
 
 namespace qx::devicesim {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/file_io.h"
-#include "update/device_map.h"
-#include "update/udp_socket.h"
-#include "update/update_protocol.h"
+#include "core/common/file_io.h"
+#include "core/update/device_map.h"
+#include "core/update/udp_socket.h"
+#include "core/update/update_protocol.h"
 
 namespace qx::devicesim {
 

@@ -1,4 +1,4 @@
-#include "device_server.h"
+#include "devicesim/device_server.h"
 
 #include <thread>
 

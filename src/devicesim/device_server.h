@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "device_model.h"
-#include "update/job_reader.h"
+#include "core/update/job_reader.h"
+#include "devicesim/device_model.h"
 
 namespace qx::devicesim {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/addresses.h"
-#include "common/file_io.h"
-#include "device_server.h"
-#include "image/image_report.h"
+#include "core/common/addresses.h"
+#include "core/common/file_io.h"
+#include "core/image/image_report.h"
+#include "devicesim/device_server.h"
 
 namespace {
 

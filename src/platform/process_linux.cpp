@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QString>
 
-#include "common/file_io.h"
+#include "core/common/file_io.h"
 #include "platform/system_services.h"
 
 extern char** environ;

@@ -9,8 +9,8 @@
 
 #include <thread>
 
-#include "common/file_io.h"
-#include "common/system_message_win.h"
+#include "core/common/file_io.h"
+#include "core/common/system_message_win.h"
 #include "platform/system_services.h"
 
 namespace qx::platform {

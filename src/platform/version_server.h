@@ -2,8 +2,8 @@
 // The version check's one request: the query with its headers, and what the reply means.
 #include <string>
 
+#include "core/shell/version_check.h"
 #include "platform/platform.h"
-#include "shell/version_check.h"
 
 namespace qx::platform {
 

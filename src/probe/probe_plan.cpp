@@ -1,4 +1,4 @@
-#include "probe_plan.h"
+#include "probe/probe_plan.h"
 
 #include <array>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <map>
 #include <utility>
 
-#include "common/addresses.h"
-#include "common/json.h"
-#include "common/text.h"
+#include "core/common/addresses.h"
+#include "core/common/json.h"
+#include "core/common/text.h"
 
 namespace qx::probe {
 

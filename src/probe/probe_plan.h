@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/access_table.h"
+#include "core/tables/access_table.h"
 
 namespace qx::probe {
 

@@ -1,4 +1,4 @@
-#include "prober.h"
+#include "probe/prober.h"
 
 #include <modbus.h>
 

@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "probe_plan.h"
+#include "probe/probe_plan.h"
 
 namespace qx::probe {
 

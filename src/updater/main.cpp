@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "common/arguments.h"
-#include "common/file_io.h"
-#include "progress_window.h"
-#include "update/job_reader.h"
-#include "update/transfer.h"
+#include "core/common/arguments.h"
+#include "core/common/file_io.h"
+#include "core/update/job_reader.h"
+#include "core/update/transfer.h"
+#include "updater/progress_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "progress_window.h"
+#include "updater/progress_window.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "widgets/look.h"
+#include "gui/widgets/look.h"
 
 namespace qx::updater {
 

@@ -5,7 +5,7 @@
 // message.
 #include <QWidget>
 
-#include "update/transfer.h"
+#include "core/update/transfer.h"
 
 class QLabel;
 class QProgressBar;

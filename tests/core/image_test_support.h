@@ -2,7 +2,7 @@
 // Helpers shared by the configuration image and compiler tests.
 #include <memory>
 
-#include "image/config_image.h"
+#include "core/image/config_image.h"
 
 namespace qx::test {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "common/text.h"
+#include "core/common/text.h"
 
 namespace qx::test {
 

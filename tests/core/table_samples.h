@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "tables/access_table.h"
+#include "core/tables/access_table.h"
 
 namespace qx::test {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tables/access_table.h"
+#include "core/tables/access_table.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/addresses.h"
-#include "common/text.h"
-#include "image/compiler.h"
-#include "image/config_image.h"
+#include "core/common/addresses.h"
+#include "core/common/text.h"
+#include "core/image/compiler.h"
+#include "core/image/config_image.h"
 #include "image_test_support.h"
 #include "test_support.h"
 

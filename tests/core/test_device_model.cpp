@@ -3,9 +3,9 @@
 #include <atomic>
 #include <numeric>
 
-#include "device_model.h"
-#include "update/crc32.h"
-#include "update/device_map.h"
+#include "core/update/crc32.h"
+#include "core/update/device_map.h"
+#include "devicesim/device_model.h"
 #include "update_test_support.h"
 
 using namespace qx::update;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/diagnosis_list.h"
+#include "core/tables/diagnosis_list.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/file_io.h"
-#include "common/xml.h"
-#include "image/config_image.h"
+#include "core/common/file_io.h"
+#include "core/common/xml.h"
+#include "core/image/config_image.h"
 #include "test_support.h"
 
 #ifndef _WIN32

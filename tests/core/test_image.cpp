@@ -8,9 +8,9 @@
 #include <cctype>
 #include <string_view>
 
-#include "common/text.h"
-#include "image/config_image.h"
-#include "image/image_report.h"
+#include "core/common/text.h"
+#include "core/image/config_image.h"
+#include "core/image/image_report.h"
 #include "image_test_support.h"
 #include "json_checker.h"
 #include "test_support.h"

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "common/file_io.h"
+#include "core/common/file_io.h"
+#include "core/update/job_file.h"
 #include "expected_job.h"
 #include "test_support.h"
-#include "update/job_file.h"
 
 namespace fs = std::filesystem;
 

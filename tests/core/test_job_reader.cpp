@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
-#include "common/file_io.h"
+#include "core/common/file_io.h"
+#include "core/update/device_map.h"
+#include "core/update/job_file.h"
+#include "core/update/job_reader.h"
 #include "test_support.h"
-#include "update/device_map.h"
-#include "update/job_file.h"
-#include "update/job_reader.h"
 
 namespace fs = std::filesystem;
 using namespace qx::update;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/language_list.h"
+#include "core/shell/language_list.h"
 #include "test_support.h"
 
 namespace {

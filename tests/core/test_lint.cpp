@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/addresses.h"
-#include "tables/byte_map.h"
-#include "tables/lint.h"
+#include "core/common/addresses.h"
+#include "core/tables/byte_map.h"
+#include "core/tables/lint.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/tables/access_table.h"
+#include "core/tables/csv.h"
+#include "core/tables/diagnosis_list.h"
+#include "core/tables/list_csv.h"
 #include "table_samples.h"
-#include "tables/access_table.h"
-#include "tables/csv.h"
-#include "tables/diagnosis_list.h"
-#include "tables/list_csv.h"
 
 using qx::TableList;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/par_gen.h"
+#include "core/settings/par_gen.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "common/file_io.h"
-#include "image/config_image.h"
+#include "core/common/file_io.h"
+#include "core/image/config_image.h"
+#include "core/settings/par_gen.h"
+#include "core/shell/app_state.h"
+#include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
+#include "core/update/job_file.h"
 #include "image_test_support.h"
-#include "settings/par_gen.h"
-#include "shell/app_state.h"
-#include "tables/access_table.h"
-#include "tables/diagnosis_list.h"
 #include "test_support.h"
-#include "update/job_file.h"
 
 #ifdef __linux__
 #include <sys/mount.h>

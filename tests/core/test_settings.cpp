@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_state.h"
+#include "core/shell/app_state.h"
 #include "test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "strings/string_table.h"
+#include "core/strings/string_table.h"
 #include "test_support.h"
 
 namespace {

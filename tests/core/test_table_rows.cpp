@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/row_table.h"
+#include "core/tables/row_table.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "common/addresses.h"
-#include "common/text.h"
+#include "core/common/addresses.h"
+#include "core/common/text.h"
 
 namespace {
 

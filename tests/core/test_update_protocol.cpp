@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/update/crc32.h"
+#include "core/update/update_protocol.h"
 #include "test_support.h"
-#include "update/crc32.h"
-#include "update/update_protocol.h"
 
 using namespace qx::update;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/version.h"
-#include "shell/version_check.h"
+#include "core/shell/version.h"
+#include "core/shell/version_check.h"
 
 namespace {
 

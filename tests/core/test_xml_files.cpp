@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/xml.h"
+#include "core/common/xml.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <deque>
 #include <thread>
 
-#include "device_model.h"
-#include "update/transfer.h"
+#include "core/update/transfer.h"
+#include "devicesim/device_model.h"
 
 namespace qx::test {
 

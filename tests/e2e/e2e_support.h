@@ -10,7 +10,7 @@
 #endif
 
 #include "../core/test_support.h"
-#include "common/file_io.h"
+#include "core/common/file_io.h"
 
 namespace qx::test {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../core/table_samples.h"
+#include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
 #include "e2e_support.h"
-#include "tables/access_table.h"
-#include "tables/diagnosis_list.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../core/expected_job.h"
-#include "common/file_io.h"
+#include "core/common/file_io.h"
 #include "e2e_support.h"
 
 namespace {

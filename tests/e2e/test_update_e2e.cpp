@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "update/device_map.h"
-#include "update/job_file.h"
+#include "core/update/device_map.h"
+#include "core/update/job_file.h"
 #include "update_e2e_support.h"
 
 namespace {

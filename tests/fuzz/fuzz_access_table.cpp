@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
+#include "core/strings/string_table.h"
+#include "core/tables/access_table.h"
 #include "fuzz_file_support.h"
-#include "strings/string_table.h"
-#include "tables/access_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using qx::fuzz::check;

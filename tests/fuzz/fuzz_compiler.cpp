@@ -11,9 +11,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/image/compiler.h"
+#include "core/image/image_report.h"
 #include "fuzz_file_support.h"
-#include "image/compiler.h"
-#include "image/image_report.h"
 
 namespace {
 

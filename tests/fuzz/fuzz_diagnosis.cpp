@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/strings/string_table.h"
+#include "core/tables/diagnosis_list.h"
 #include "fuzz_file_support.h"
-#include "strings/string_table.h"
-#include "tables/diagnosis_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using qx::fuzz::check;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "image/config_image.h"
-#include "image/image_report.h"
+#include "core/image/config_image.h"
+#include "core/image/image_report.h"
 
 namespace {
 

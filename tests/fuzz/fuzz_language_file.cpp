@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "strings/string_table.h"
+#include "core/strings/string_table.h"
 
 namespace {
 

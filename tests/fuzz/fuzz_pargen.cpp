@@ -5,10 +5,10 @@
 #include <memory>
 #include <string_view>
 
+#include "core/image/compiler.h"
+#include "core/settings/par_gen.h"
+#include "core/strings/string_table.h"
 #include "fuzz_file_support.h"
-#include "image/compiler.h"
-#include "settings/par_gen.h"
-#include "strings/string_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using qx::fuzz::check;

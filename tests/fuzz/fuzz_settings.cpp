@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app_state.h"
+#include "core/shell/app_state.h"
 
 namespace {
 

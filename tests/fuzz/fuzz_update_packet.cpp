@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "device_model.h"
-#include "update/device_map.h"
-#include "update/update_protocol.h"
+#include "core/update/device_map.h"
+#include "core/update/update_protocol.h"
+#include "devicesim/device_model.h"
 
 namespace {
 

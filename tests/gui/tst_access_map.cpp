@@ -5,14 +5,14 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "core/settings/par_gen.h"
+#include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
+#include "gui/tables/USetAccessTCP.h"
+#include "gui/tables/access_map.h"
+#include "gui/tables/grid_view.h"
+#include "gui/tables/row_table_model.h"
 #include "gui_test_support.h"
-#include "settings/par_gen.h"
-#include "tables/USetAccessTCP.h"
-#include "tables/access_map.h"
-#include "tables/access_table.h"
-#include "tables/diagnosis_list.h"
-#include "tables/grid_view.h"
-#include "tables/row_table_model.h"
 
 using namespace qx;
 using namespace qx::gui;

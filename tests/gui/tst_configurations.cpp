@@ -4,11 +4,11 @@
 #include <QTest>
 
 #include "app/startup.h"
+#include "gui/shell/UNew_Project.h"
+#include "gui/shell/UOpenConf.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
-#include "shell/UNew_Project.h"
-#include "shell/UOpenConf.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
 
 using namespace qx::gui;
 using qx::test::ScriptedMessages;

@@ -6,14 +6,14 @@
 #include <QTest>
 #include <filesystem>
 
+#include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
+#include "gui/tables/UDiagnosisModbusTCPMaster.h"
+#include "gui/tables/grid_view.h"
+#include "gui/tables/row_table_model.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
-#include "tables/UDiagnosisModbusTCPMaster.h"
-#include "tables/access_table.h"
-#include "tables/diagnosis_list.h"
-#include "tables/grid_view.h"
-#include "tables/row_table_model.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
 
 using namespace qx;
 using namespace qx::gui;

@@ -3,8 +3,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "gui/widgets/guarded_application.h"
 #include "scripted_messages.h"
-#include "widgets/guarded_application.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <QTest>
 
 #include "app/startup.h"
+#include "core/image/config_image.h"
+#include "core/shell/version.h"
+#include "gui/shell/UAbout.h"
+#include "gui/shell/UNew_Project.h"
+#include "gui/shell/UOpenConf.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/shapes.h"
+#include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
-#include "image/config_image.h"
-#include "shell/UAbout.h"
-#include "shell/UNew_Project.h"
-#include "shell/UOpenConf.h"
-#include "shell/version.h"
-#include "widgets/qt_text.h"
-#include "widgets/shapes.h"
-#include "widgets/styled_button.h"
 
 using namespace qx::gui;
 using qx::test::ScriptedMessages;

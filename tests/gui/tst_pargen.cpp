@@ -11,14 +11,14 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "core/settings/par_gen.h"
+#include "core/strings/slots.h"
+#include "core/tables/access_table.h"
+#include "gui/settings/UParGen.h"
+#include "gui/widgets/caption_group_box.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
-#include "settings/UParGen.h"
-#include "settings/par_gen.h"
-#include "strings/slots.h"
-#include "tables/access_table.h"
-#include "widgets/caption_group_box.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
 
 using namespace qx;
 using namespace qx::gui;

@@ -11,14 +11,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/tables/access_table.h"
+#include "gui/tables/USetAccessTCP.h"
+#include "gui/tables/grid_view.h"
+#include "gui/tables/row_table_model.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
-#include "tables/USetAccessTCP.h"
-#include "tables/access_table.h"
-#include "tables/grid_view.h"
-#include "tables/row_table_model.h"
-#include "widgets/look.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
 
 using namespace qx;
 using namespace qx::gui;

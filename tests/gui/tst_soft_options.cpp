@@ -9,11 +9,11 @@
 #include <QTest>
 
 #include "app/startup.h"
+#include "core/shell/version.h"
+#include "gui/shell/USoftOptions.h"
+#include "gui/widgets/shapes.h"
+#include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
-#include "shell/USoftOptions.h"
-#include "shell/version.h"
-#include "widgets/shapes.h"
-#include "widgets/styled_button.h"
 
 using namespace qx::gui;
 using qx::test::ScriptedMessages;

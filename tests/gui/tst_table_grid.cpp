@@ -13,11 +13,11 @@
 #include <QStringListModel>
 #include <QTest>
 
+#include "core/tables/access_table.h"
+#include "gui/tables/grid_delegate.h"
+#include "gui/tables/grid_view.h"
+#include "gui/tables/row_table_model.h"
 #include "gui_test_support.h"
-#include "tables/access_table.h"
-#include "tables/grid_delegate.h"
-#include "tables/grid_view.h"
-#include "tables/row_table_model.h"
 
 using namespace qx;
 using namespace qx::gui;

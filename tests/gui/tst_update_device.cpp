@@ -22,19 +22,19 @@
 #include <thread>
 
 #include "../core/expected_job.h"
-#include "common/addresses.h"
+#include "core/common/addresses.h"
 #include "gui_test_support.h"
 #ifndef _WIN32
 #include "platform/ping_linux.h"
 #endif
 #include "app/startup.h"
-#include "settings/par_gen.h"
-#include "shell/UVururivadueFirmWare.h"
-#include "tables/review_question.h"
-#include "update/UBoot.h"
-#include "update/job_file.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
+#include "core/settings/par_gen.h"
+#include "core/update/job_file.h"
+#include "gui/shell/UVururivadueFirmWare.h"
+#include "gui/tables/review_question.h"
+#include "gui/update/UBoot.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 
 using namespace qx::gui;
 using qx::platform::PingOutcome;

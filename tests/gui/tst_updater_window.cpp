@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "gui_test_support.h"
-#include "progress_window.h"
+#include "updater/progress_window.h"
 
 using namespace qx::update;
 using qx::updater::ProgressWindow;

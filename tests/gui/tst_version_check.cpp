@@ -13,10 +13,10 @@
 #include <map>
 
 #include "app/startup.h"
+#include "gui/shell/USoftOptions.h"
 #include "gui_test_support.h"
 #include "platform/http_client.h"
 #include "platform/version_server.h"
-#include "shell/USoftOptions.h"
 
 using namespace qx::gui;
 using namespace std::chrono_literals;

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "gui/widgets/look.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/styled_button.h"
+#include "gui/widgets/styled_dialog.h"
 #include "gui_test_support.h"
-#include "widgets/look.h"
-#include "widgets/message_service.h"
-#include "widgets/styled_button.h"
-#include "widgets/styled_dialog.h"
 
 using namespace qx::gui;
 

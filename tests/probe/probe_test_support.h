@@ -2,7 +2,7 @@
 // Access tables for the prober's tests, filled cell by cell.
 #include <string>
 
-#include "tables/access_table.h"
+#include "core/tables/access_table.h"
 
 namespace qx::probe::test {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "probe_plan.h"
+#include "probe/probe_plan.h"
 #include "probe_test_support.h"
 
 namespace qx::probe {

@@ -20,8 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "probe/prober.h"
 #include "probe_test_support.h"
-#include "prober.h"
 
 extern char** environ;
 

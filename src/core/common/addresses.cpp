@@ -1,6 +1,6 @@
-#include "common/addresses.h"
+#include "core/common/addresses.h"
 
-#include "common/text.h"
+#include "core/common/text.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "common/arguments.h"
+#include "core/common/arguments.h"
 
 #ifdef _WIN32
 #include <windows.h>

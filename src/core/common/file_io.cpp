@@ -1,6 +1,6 @@
-#include "common/file_io.h"
+#include "core/common/file_io.h"
 
-#include "common/text.h"
+#include "core/common/text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "common/json.h"
+#include "core/common/json.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "common/text.h"
+#include "core/common/text.h"
 
 namespace qx {
 

@@ -1,5 +1,5 @@
 #ifdef _WIN32
-#include "common/system_message_win.h"
+#include "core/common/system_message_win.h"
 
 #include <windows.h>
 

@@ -1,13 +1,13 @@
-#include "common/xml.h"
+#include "core/common/xml.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
-#include "common/damaged_file.h"
-#include "common/text.h"
-#include "shell/version.h"
+#include "core/common/damaged_file.h"
+#include "core/common/text.h"
+#include "core/shell/version.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "image/compiler.h"
+#include "core/image/compiler.h"
 
 #include <array>
 #include <optional>
@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/addresses.h"
-#include "common/damaged_file.h"
-#include "common/text.h"
-#include "common/xml.h"
-#include "tables/access_table.h"
+#include "core/common/addresses.h"
+#include "core/common/damaged_file.h"
+#include "core/common/text.h"
+#include "core/common/xml.h"
+#include "core/tables/access_table.h"
 
 namespace qx {
 

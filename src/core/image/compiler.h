@@ -5,8 +5,8 @@
 // those of the editing windows: the image reflects exactly what the files hold.
 #include <filesystem>
 
-#include "common/file_io.h"
-#include "image/config_image.h"
+#include "core/common/file_io.h"
+#include "core/image/config_image.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "image/config_image.h"
+#include "core/image/config_image.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,14 +1,14 @@
-#include "image/image_report.h"
+#include "core/image/image_report.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
-#include "common/text.h"
-#include "image/config_image.h"
-#include "tables/access_fields.h"
+#include "core/common/json.h"
+#include "core/common/text.h"
+#include "core/image/config_image.h"
+#include "core/tables/access_fields.h"
 
 namespace qx {
 

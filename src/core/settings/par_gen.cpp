@@ -1,10 +1,10 @@
-#include "settings/par_gen.h"
+#include "core/settings/par_gen.h"
 
 #include <pugixml.hpp>
 
-#include "common/text.h"
-#include "common/xml.h"
-#include "strings/slots.h"
+#include "core/common/text.h"
+#include "core/common/xml.h"
+#include "core/strings/slots.h"
 
 namespace qx {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/file_io.h"
-#include "strings/string_table.h"
+#include "core/common/file_io.h"
+#include "core/strings/string_table.h"
 
 namespace qx {
 

@@ -1,11 +1,11 @@
-#include "shell/app_state.h"
+#include "core/shell/app_state.h"
 
 #include <system_error>
 
 #include <pugixml.hpp>
 
-#include "common/xml.h"
-#include "shell/configurations.h"
+#include "core/common/xml.h"
+#include "core/shell/configurations.h"
 
 namespace qx {
 

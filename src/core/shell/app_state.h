@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/file_io.h"
-#include "shell/version.h"
-#include "strings/string_table.h"
+#include "core/common/file_io.h"
+#include "core/shell/version.h"
+#include "core/strings/string_table.h"
 
 namespace qx {
 

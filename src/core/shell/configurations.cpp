@@ -1,10 +1,10 @@
-#include "shell/configurations.h"
+#include "core/shell/configurations.h"
 
 #include <system_error>
 
-#include "common/file_io.h"
-#include "common/text.h"
-#include "strings/slots.h"
+#include "core/common/file_io.h"
+#include "core/common/text.h"
+#include "core/strings/slots.h"
 
 namespace qx {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app_state.h"
+#include "core/shell/app_state.h"
 
 namespace qx {
 

@@ -1,8 +1,8 @@
-#include "shell/language_list.h"
+#include "core/shell/language_list.h"
 
 #include <algorithm>
 
-#include "common/text.h"
+#include "core/common/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

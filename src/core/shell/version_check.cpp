@@ -1,7 +1,7 @@
-#include "shell/version_check.h"
+#include "core/shell/version_check.h"
 
-#include "common/text.h"
-#include "shell/version.h"
+#include "core/common/text.h"
+#include "core/shell/version.h"
 
 #ifndef QX_VERSION_HOST
 #define QX_VERSION_HOST ""

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "strings/string_table.h"
+#include "core/strings/string_table.h"
 
 namespace qx {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <system_error>
 
-#include "common/file_io.h"
-#include "common/text.h"
-#include "strings/string_table.h"
+#include "core/common/file_io.h"
+#include "core/common/text.h"
+#include "core/strings/string_table.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "strings/string_table.h"
+#include "core/strings/string_table.h"
 
 namespace qx {
 

@@ -1,6 +1,6 @@
-#include "tables/access_fields.h"
+#include "core/tables/access_fields.h"
 
-#include "common/text.h"
+#include "core/common/text.h"
 
 namespace qx {
 

@@ -1,16 +1,16 @@
-#include "tables/access_table.h"
+#include "core/tables/access_table.h"
 
 #include <array>
 #include <cstdint>
 
 #include <pugixml.hpp>
 
-#include "common/addresses.h"
-#include "common/damaged_file.h"
-#include "common/text.h"
-#include "common/xml.h"
-#include "strings/slots.h"
-#include "tables/byte_map.h"
+#include "core/common/addresses.h"
+#include "core/common/damaged_file.h"
+#include "core/common/text.h"
+#include "core/common/xml.h"
+#include "core/strings/slots.h"
+#include "core/tables/byte_map.h"
 
 namespace qx {
 

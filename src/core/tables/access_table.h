@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/file_io.h"
-#include "strings/string_table.h"
-#include "tables/access_fields.h"
-#include "tables/row_table.h"
+#include "core/common/file_io.h"
+#include "core/strings/string_table.h"
+#include "core/tables/access_fields.h"
+#include "core/tables/row_table.h"
 
 namespace pugi {
 class xml_node;

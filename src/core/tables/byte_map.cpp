@@ -1,9 +1,9 @@
-#include "tables/byte_map.h"
+#include "core/tables/byte_map.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/text.h"
+#include "core/common/text.h"
 
 namespace qx {
 

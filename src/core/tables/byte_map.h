@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/par_gen.h"
-#include "tables/access_table.h"
+#include "core/settings/par_gen.h"
+#include "core/tables/access_table.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "tables/byte_map_svg.h"
+#include "core/tables/byte_map_svg.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // The byte map of a configuration as an SVG picture, for people outside the program (qxcfg map).
 #include <string>
 
-#include "tables/byte_map.h"
+#include "core/tables/byte_map.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "tables/csv.h"
+#include "core/tables/csv.h"
 
 namespace qx {
 

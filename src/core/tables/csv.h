@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/file_io.h"
+#include "core/common/file_io.h"
 
 namespace qx {
 

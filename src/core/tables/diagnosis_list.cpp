@@ -1,13 +1,13 @@
-#include "tables/diagnosis_list.h"
+#include "core/tables/diagnosis_list.h"
 
 #include <pugixml.hpp>
 
-#include "common/addresses.h"
-#include "common/damaged_file.h"
-#include "common/xml.h"
-#include "strings/slots.h"
-#include "tables/access_fields.h"
-#include "tables/access_table.h"
+#include "core/common/addresses.h"
+#include "core/common/damaged_file.h"
+#include "core/common/xml.h"
+#include "core/strings/slots.h"
+#include "core/tables/access_fields.h"
+#include "core/tables/access_table.h"
 
 #include <unordered_set>
 

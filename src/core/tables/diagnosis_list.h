@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "common/file_io.h"
-#include "strings/string_table.h"
-#include "tables/row_table.h"
+#include "core/common/file_io.h"
+#include "core/strings/string_table.h"
+#include "core/tables/row_table.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "tables/lint.h"
+#include "core/tables/lint.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "common/addresses.h"
-#include "common/json.h"
-#include "common/text.h"
+#include "core/common/addresses.h"
+#include "core/common/json.h"
+#include "core/common/text.h"
 
 namespace qx {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/par_gen.h"
-#include "tables/access_table.h"
-#include "tables/byte_map.h"
-#include "tables/diagnosis_list.h"
+#include "core/settings/par_gen.h"
+#include "core/tables/access_table.h"
+#include "core/tables/byte_map.h"
+#include "core/tables/diagnosis_list.h"
 
 namespace qx {
 

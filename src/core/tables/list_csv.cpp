@@ -1,10 +1,10 @@
-#include "tables/list_csv.h"
+#include "core/tables/list_csv.h"
 
-#include "common/text.h"
+#include "core/common/text.h"
 
-#include "tables/access_fields.h"
-#include "tables/csv.h"
-#include "tables/diagnosis_list.h"
+#include "core/tables/access_fields.h"
+#include "core/tables/csv.h"
+#include "core/tables/diagnosis_list.h"
 
 namespace qx {
 

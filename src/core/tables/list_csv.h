@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/file_io.h"
-#include "tables/row_table.h"
+#include "core/common/file_io.h"
+#include "core/tables/row_table.h"
 
 namespace qx {
 

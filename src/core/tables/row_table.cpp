@@ -1,9 +1,9 @@
-#include "tables/row_table.h"
+#include "core/tables/row_table.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "common/text.h"
+#include "core/common/text.h"
 
 namespace qx {
 

@@ -1,7 +1,7 @@
-#include "update/job_file.h"
+#include "core/update/job_file.h"
 
-#include "common/xml.h"
-#include "shell/version.h"
+#include "core/common/xml.h"
+#include "core/shell/version.h"
 
 namespace qx {
 

@@ -6,7 +6,7 @@
 
 #include <pugixml.hpp>
 
-#include "common/file_io.h"
+#include "core/common/file_io.h"
 
 namespace qx {
 

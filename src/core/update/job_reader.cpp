@@ -1,4 +1,4 @@
-#include "update/job_reader.h"
+#include "core/update/job_reader.h"
 
 #include <cctype>
 #include <charconv>
@@ -6,10 +6,10 @@
 
 #include <pugixml.hpp>
 
-#include "common/addresses.h"
-#include "common/text.h"
-#include "common/xml.h"
-#include "update/device_map.h"
+#include "core/common/addresses.h"
+#include "core/common/text.h"
+#include "core/common/xml.h"
+#include "core/update/device_map.h"
 
 namespace qx::update {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_io.h"
+#include "core/common/file_io.h"
 
 namespace qx::update {
 

@@ -1,12 +1,12 @@
-#include "update/transfer.h"
+#include "core/update/transfer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
 #include <thread>
 
-#include "update/crc32.h"
-#include "update/device_map.h"
+#include "core/update/crc32.h"
+#include "core/update/device_map.h"
 
 namespace qx::update {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "update/job_reader.h"
-#include "update/udp_socket.h"
-#include "update/update_protocol.h"
+#include "core/update/job_reader.h"
+#include "core/update/udp_socket.h"
+#include "core/update/update_protocol.h"
 
 namespace qx::update {
 

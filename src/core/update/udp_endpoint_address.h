@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "update/udp_socket.h"
+#include "core/update/udp_socket.h"
 
 namespace qx::update::detail {
 

@@ -1,6 +1,6 @@
 // What the UDP socket is on every system; the system calls are in udp_socket_posix.cpp and
 // udp_socket_win.cpp.
-#include "update/udp_socket.h"
+#include "core/update/udp_socket.h"
 
 namespace qx::update {
 

@@ -1,5 +1,5 @@
 #ifndef _WIN32
-#include "update/udp_socket.h"
+#include "core/update/udp_socket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "update/udp_endpoint_address.h"
-#include "update/update_protocol.h"
+#include "core/update/udp_endpoint_address.h"
+#include "core/update/update_protocol.h"
 
 namespace qx::update {
 

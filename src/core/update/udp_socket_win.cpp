@@ -1,5 +1,5 @@
 #ifdef _WIN32
-#include "update/udp_socket.h"
+#include "core/update/udp_socket.h"
 
 // clang-format off
 #include <winsock2.h>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/system_message_win.h"
-#include "update/udp_endpoint_address.h"
-#include "update/update_protocol.h"
+#include "core/common/system_message_win.h"
+#include "core/update/udp_endpoint_address.h"
+#include "core/update/update_protocol.h"
 
 namespace qx::update {
 

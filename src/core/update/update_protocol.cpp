@@ -1,8 +1,8 @@
-#include "update/update_protocol.h"
+#include "core/update/update_protocol.h"
 
 #include <algorithm>
 
-#include "update/crc32.h"
+#include "core/update/crc32.h"
 
 namespace qx::update {
 

@@ -1,4 +1,4 @@
-#include "settings/UParGen.h"
+#include "gui/settings/UParGen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,17 +10,17 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/app_state.h"
-#include "strings/slots.h"
-#include "tables/review_question.h"
-#include "widgets/address_keys.h"
-#include "widgets/caption_group_box.h"
-#include "widgets/fitting_text.h"
-#include "widgets/glyph_box_button.h"
-#include "widgets/look.h"
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
+#include "core/shell/app_state.h"
+#include "core/strings/slots.h"
+#include "gui/tables/review_question.h"
+#include "gui/widgets/address_keys.h"
+#include "gui/widgets/caption_group_box.h"
+#include "gui/widgets/fitting_text.h"
+#include "gui/widgets/glyph_box_button.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 
 namespace qx::gui {
 

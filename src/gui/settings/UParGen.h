@@ -5,10 +5,10 @@
 #include <array>
 #include <vector>
 
-#include "settings/par_gen.h"
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "widgets/styled_dialog.h"
+#include "core/settings/par_gen.h"
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/widgets/styled_dialog.h"
 
 class QAbstractButton;
 class QCheckBox;

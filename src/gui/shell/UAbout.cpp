@@ -1,17 +1,17 @@
-#include "shell/UAbout.h"
+#include "gui/shell/UAbout.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 
+#include "core/shell/app_state.h"
+#include "core/shell/version.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/shapes.h"
+#include "gui/widgets/styled_button.h"
 #include "platform/platform.h"
-#include "shell/app_state.h"
-#include "shell/version.h"
-#include "widgets/look.h"
-#include "widgets/qt_text.h"
-#include "widgets/shapes.h"
-#include "widgets/styled_button.h"
 
 namespace qx::gui {
 

@@ -3,7 +3,7 @@
 // are fixed English texts, so a language change leaves them alone.
 #include <QDialog>
 
-#include "shell/shell_context.h"
+#include "gui/shell/shell_context.h"
 
 class QLabel;
 

@@ -1,14 +1,14 @@
-#include "shell/UNew_Project.h"
+#include "gui/shell/UNew_Project.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
-#include "shell/app_state.h"
-#include "shell/configurations.h"
-#include "strings/slots.h"
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
+#include "core/shell/app_state.h"
+#include "core/shell/configurations.h"
+#include "core/strings/slots.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 
 namespace qx::gui {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The New configuration dialog: a name, checked and created as a folder under PROJECTS.
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "widgets/styled_dialog.h"
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/widgets/styled_dialog.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,15 +1,15 @@
-#include "shell/UOpenConf.h"
+#include "gui/shell/UOpenConf.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QResizeEvent>
 
-#include "shell/app_state.h"
-#include "shell/configurations.h"
-#include "strings/slots.h"
-#include "widgets/look.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
+#include "core/shell/app_state.h"
+#include "core/shell/configurations.h"
+#include "core/strings/slots.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 
 namespace qx::gui {
 

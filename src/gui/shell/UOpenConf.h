@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "widgets/styled_dialog.h"
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/widgets/styled_dialog.h"
 
 class QLabel;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "shell/USoftOptions.h"
+#include "gui/shell/USoftOptions.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -7,16 +7,16 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+#include "core/shell/app_state.h"
+#include "core/shell/language_list.h"
+#include "core/shell/version.h"
+#include "core/strings/slots.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/shapes.h"
+#include "gui/widgets/styled_button.h"
 #include "platform/version_server.h"
-#include "shell/app_state.h"
-#include "shell/language_list.h"
-#include "shell/version.h"
-#include "strings/slots.h"
-#include "widgets/look.h"
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
-#include "widgets/shapes.h"
-#include "widgets/styled_button.h"
 
 namespace qx::gui {
 

@@ -5,10 +5,10 @@
 #include <QStringList>
 #include <array>
 
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/widgets/styled_dialog.h"
 #include "platform/version_server.h"
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "widgets/styled_dialog.h"
 
 class QCheckBox;
 class QLabel;

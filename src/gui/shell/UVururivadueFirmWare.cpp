@@ -1,4 +1,4 @@
-#include "shell/UVururivadueFirmWare.h"
+#include "gui/shell/UVururivadueFirmWare.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -6,21 +6,21 @@
 #include <QLabel>
 #include <memory>
 
-#include "image/compiler.h"
+#include "core/image/compiler.h"
+#include "core/shell/app_state.h"
+#include "core/shell/configurations.h"
+#include "core/shell/version.h"
+#include "core/strings/slots.h"
+#include "gui/shell/UNew_Project.h"
+#include "gui/shell/UOpenConf.h"
+#include "gui/shell/USoftOptions.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/program_wait.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/shapes.h"
+#include "gui/widgets/styled_button.h"
 #include "platform/platform.h"
-#include "shell/UNew_Project.h"
-#include "shell/UOpenConf.h"
-#include "shell/USoftOptions.h"
-#include "shell/app_state.h"
-#include "shell/configurations.h"
-#include "shell/version.h"
-#include "strings/slots.h"
-#include "widgets/look.h"
-#include "widgets/message_service.h"
-#include "widgets/program_wait.h"
-#include "widgets/qt_text.h"
-#include "widgets/shapes.h"
-#include "widgets/styled_button.h"
 
 namespace qx::gui {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/widgets/glyphs.h"
+#include "gui/widgets/program_wait.h"
 #include "platform/platform.h"
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "widgets/glyphs.h"
-#include "widgets/program_wait.h"
 
 class QLabel;
 

@@ -1,8 +1,8 @@
 #pragma once
 // What every window is handed at creation: the program-wide state, the message service, the platform
 // services and the other windows. No window keeps a global of its own.
-#include "shell/version_check.h"
-#include "shell/version_service.h"
+#include "core/shell/version_check.h"
+#include "gui/shell/version_service.h"
 
 namespace qx {
 struct AppState;

@@ -1,4 +1,4 @@
-#include "shell/version_service.h"
+#include "gui/shell/version_service.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "shell/window_registry.h"
+#include "gui/shell/window_registry.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 // Cancel and the close box discard, asking first when there are changes.
 #include <memory>
 
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "tables/diagnosis_list.h"
-#include "widgets/styled_dialog.h"
+#include "core/tables/diagnosis_list.h"
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/widgets/styled_dialog.h"
 
 namespace qx::gui {
 

@@ -1,4 +1,4 @@
-#include "tables/USetAccessTCP.h"
+#include "gui/tables/USetAccessTCP.h"
 
 #include <QHeaderView>
 #include <QResizeEvent>
@@ -6,21 +6,21 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "settings/par_gen.h"
-#include "shell/app_state.h"
-#include "strings/slots.h"
-#include "tables/access_map.h"
-#include "tables/diagnosis_list.h"
-#include "tables/grid_csv.h"
-#include "tables/grid_layout.h"
-#include "tables/grid_view.h"
-#include "tables/review_question.h"
-#include "tables/row_table_model.h"
-#include "tables/table_dialog_support.h"
-#include "widgets/look.h"
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
+#include "core/settings/par_gen.h"
+#include "core/shell/app_state.h"
+#include "core/strings/slots.h"
+#include "core/tables/diagnosis_list.h"
+#include "gui/tables/access_map.h"
+#include "gui/tables/grid_csv.h"
+#include "gui/tables/grid_layout.h"
+#include "gui/tables/grid_view.h"
+#include "gui/tables/review_question.h"
+#include "gui/tables/row_table_model.h"
+#include "gui/tables/table_dialog_support.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 
 namespace qx::gui {
 

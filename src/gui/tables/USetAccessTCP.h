@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "tables/access_table.h"
-#include "widgets/styled_dialog.h"
+#include "core/tables/access_table.h"
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/widgets/styled_dialog.h"
 
 class QTabWidget;
 

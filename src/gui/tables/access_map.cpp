@@ -1,4 +1,4 @@
-#include "tables/access_map.h"
+#include "gui/tables/access_map.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "strings/slots.h"
-#include "tables/row_table_model.h"
-#include "tables/table_dialog_support.h"
-#include "widgets/look.h"
-#include "widgets/qt_text.h"
+#include "core/strings/slots.h"
+#include "gui/tables/row_table_model.h"
+#include "gui/tables/table_dialog_support.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/qt_text.h"
 
 namespace qx::gui {
 

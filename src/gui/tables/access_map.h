@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "strings/string_table.h"
-#include "tables/lint.h"
+#include "core/strings/string_table.h"
+#include "core/tables/lint.h"
 
 class QListWidget;
 class QListWidgetItem;

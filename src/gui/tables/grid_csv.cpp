@@ -1,16 +1,16 @@
-#include "tables/grid_csv.h"
+#include "gui/tables/grid_csv.h"
 
 #include <QFileDialog>
 #include <QMenu>
 #include <string>
 #include <vector>
 
-#include "common/file_io.h"
-#include "shell/app_state.h"
-#include "tables/grid_view.h"
-#include "tables/row_table_model.h"
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
+#include "core/common/file_io.h"
+#include "core/shell/app_state.h"
+#include "gui/tables/grid_view.h"
+#include "gui/tables/row_table_model.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
 
 namespace qx::gui {
 

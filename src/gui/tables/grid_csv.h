@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "tables/list_csv.h"
+#include "core/tables/list_csv.h"
 
 class QMenu;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "tables/grid_delegate.h"
+#include "gui/tables/grid_delegate.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 // as its text. Only the cell being edited ever has an editor widget.
 #include <QStyledItemDelegate>
 
-#include "tables/grid_layout.h"
+#include "gui/tables/grid_layout.h"
 
 class QAbstractItemModel;
 

@@ -1,6 +1,6 @@
-#include "tables/grid_layout.h"
+#include "gui/tables/grid_layout.h"
 
-#include "strings/slots.h"
+#include "core/strings/slots.h"
 
 namespace qx::gui {
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "tables/access_fields.h"
+#include "core/tables/access_fields.h"
 
 namespace qx::gui {
 

@@ -1,4 +1,4 @@
-#include "tables/grid_view.h"
+#include "gui/tables/grid_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,9 +12,9 @@
 #include <QStyleOptionHeader>
 #include <algorithm>
 
-#include "tables/grid_delegate.h"
-#include "tables/row_table_model.h"
-#include "tables/tsv.h"
+#include "gui/tables/grid_delegate.h"
+#include "gui/tables/row_table_model.h"
+#include "gui/tables/tsv.h"
 
 namespace qx::gui {
 

@@ -12,7 +12,7 @@
 #include <QUndoStack>
 #include <memory>
 
-#include "tables/grid_layout.h"
+#include "gui/tables/grid_layout.h"
 
 class QMenu;
 class QStringListModel;

@@ -1,11 +1,11 @@
-#include "tables/review_question.h"
+#include "gui/tables/review_question.h"
 
 #include <memory>
 
-#include "shell/app_state.h"
-#include "strings/slots.h"
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
+#include "core/shell/app_state.h"
+#include "core/strings/slots.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
 
 namespace qx::gui {
 

@@ -2,7 +2,7 @@
 // The whole-configuration review before the configuration is saved or loaded into the device: its
 // errors (data that overlaps, lies past the area sizes or over the error report) are listed and the
 // user chooses to go on or go back. Warnings and hints stop nothing.
-#include "tables/lint.h"
+#include "core/tables/lint.h"
 
 class QWidget;
 

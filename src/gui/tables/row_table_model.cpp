@@ -1,11 +1,11 @@
-#include "tables/row_table_model.h"
+#include "gui/tables/row_table_model.h"
 
 #include <QColor>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <algorithm>
 
-#include "tables/access_fields.h"
+#include "core/tables/access_fields.h"
 
 namespace qx::gui {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tables/grid_layout.h"
-#include "tables/row_table.h"
+#include "core/tables/row_table.h"
+#include "gui/tables/grid_layout.h"
 
 class QUndoStack;
 

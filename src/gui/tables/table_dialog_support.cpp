@@ -1,7 +1,7 @@
-#include "tables/table_dialog_support.h"
+#include "gui/tables/table_dialog_support.h"
 
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
 
 namespace qx::gui {
 

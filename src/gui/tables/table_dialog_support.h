@@ -3,9 +3,9 @@
 // question after a file that could be read only in part and the one before changes are discarded.
 #include <QString>
 
-#include "strings/string_table.h"
-#include "tables/grid_view.h"
-#include "tables/row_table.h"
+#include "core/strings/string_table.h"
+#include "core/tables/row_table.h"
+#include "gui/tables/grid_view.h"
 
 namespace qx::gui {
 

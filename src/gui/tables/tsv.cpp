@@ -1,4 +1,4 @@
-#include "tables/tsv.h"
+#include "gui/tables/tsv.h"
 
 namespace qx::gui {
 

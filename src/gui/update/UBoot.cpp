@@ -1,4 +1,4 @@
-#include "update/UBoot.h"
+#include "gui/update/UBoot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,20 +8,20 @@
 #include <future>
 #include <thread>
 
-#include "common/addresses.h"
-#include "common/text.h"
-#include "settings/par_gen.h"
-#include "shell/app_state.h"
-#include "tables/review_question.h"
-#include "update/job_file.h"
-#include "update/transfer.h"
-#include "widgets/address_keys.h"
-#include "widgets/fitting_text.h"
-#include "widgets/look.h"
-#include "widgets/message_service.h"
-#include "widgets/program_wait.h"
-#include "widgets/qt_text.h"
-#include "widgets/styled_button.h"
+#include "core/common/addresses.h"
+#include "core/common/text.h"
+#include "core/settings/par_gen.h"
+#include "core/shell/app_state.h"
+#include "core/update/job_file.h"
+#include "core/update/transfer.h"
+#include "gui/tables/review_question.h"
+#include "gui/widgets/address_keys.h"
+#include "gui/widgets/fitting_text.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/program_wait.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
 
 namespace qx::gui {
 

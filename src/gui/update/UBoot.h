@@ -5,11 +5,11 @@
 #include <array>
 #include <chrono>
 
+#include "core/strings/slots.h"
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/widgets/styled_dialog.h"
 #include "platform/platform.h"
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "strings/slots.h"
-#include "widgets/styled_dialog.h"
 
 class QCheckBox;
 class QComboBox;

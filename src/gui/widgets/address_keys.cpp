@@ -1,11 +1,11 @@
-#include "widgets/address_keys.h"
+#include "gui/widgets/address_keys.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "common/addresses.h"
-#include "widgets/qt_text.h"
+#include "core/common/addresses.h"
+#include "gui/widgets/qt_text.h"
 
 namespace qx::gui {
 

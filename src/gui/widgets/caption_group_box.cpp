@@ -1,4 +1,4 @@
-#include "widgets/caption_group_box.h"
+#include "gui/widgets/caption_group_box.h"
 
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>

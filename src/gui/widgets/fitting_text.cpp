@@ -1,4 +1,4 @@
-#include "widgets/fitting_text.h"
+#include "gui/widgets/fitting_text.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

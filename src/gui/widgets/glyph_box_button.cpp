@@ -1,8 +1,8 @@
-#include "widgets/glyph_box_button.h"
+#include "gui/widgets/glyph_box_button.h"
 
 #include <QPainter>
 
-#include "widgets/look.h"
+#include "gui/widgets/look.h"
 
 namespace qx::gui {
 

@@ -4,7 +4,7 @@
 // the mouse and orange while pressed instead.
 #include <QAbstractButton>
 
-#include "widgets/glyphs.h"
+#include "gui/widgets/glyphs.h"
 
 namespace qx::gui {
 

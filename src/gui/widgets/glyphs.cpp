@@ -1,4 +1,4 @@
-#include "widgets/glyphs.h"
+#include "gui/widgets/glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

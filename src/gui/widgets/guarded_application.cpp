@@ -1,4 +1,4 @@
-#include "widgets/guarded_application.h"
+#include "gui/widgets/guarded_application.h"
 
 #include <cstdio>
 #include <exception>

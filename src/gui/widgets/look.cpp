@@ -1,4 +1,4 @@
-#include "widgets/look.h"
+#include "gui/widgets/look.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "widgets/message_service.h"
+#include "gui/widgets/message_service.h"
 
 #include <QMessageBox>
 
-#include "shell/version.h"
+#include "core/shell/version.h"
 
 namespace qx::gui {
 namespace {

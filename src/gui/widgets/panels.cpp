@@ -1,10 +1,10 @@
-#include "widgets/panels.h"
+#include "gui/widgets/panels.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "widgets/look.h"
+#include "gui/widgets/look.h"
 
 namespace qx::gui {
 

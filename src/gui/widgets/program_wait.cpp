@@ -1,10 +1,10 @@
-#include "widgets/program_wait.h"
+#include "gui/widgets/program_wait.h"
 
 #include <QApplication>
 #include <QEvent>
 
-#include "widgets/message_service.h"
-#include "widgets/qt_text.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/qt_text.h"
 
 namespace qx::gui {
 

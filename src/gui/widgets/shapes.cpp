@@ -1,4 +1,4 @@
-#include "widgets/shapes.h"
+#include "gui/widgets/shapes.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "widgets/styled_button.h"
+#include "gui/widgets/styled_button.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -9,7 +9,7 @@
 #include <QStyleOptionFocusRect>
 #include <QToolTip>
 
-#include "widgets/look.h"
+#include "gui/widgets/look.h"
 
 namespace qx::gui {
 

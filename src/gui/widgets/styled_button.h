@@ -3,7 +3,7 @@
 // orange while pressed, with an optional picture left (or right) of its caption. Hints are tool tips.
 #include <QAbstractButton>
 
-#include "widgets/glyphs.h"
+#include "gui/widgets/glyphs.h"
 
 namespace qx::gui {
 

@@ -1,4 +1,4 @@
-#include "widgets/styled_dialog.h"
+#include "gui/widgets/styled_dialog.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "widgets/look.h"
+#include "gui/widgets/look.h"
 
 namespace qx::gui {
 

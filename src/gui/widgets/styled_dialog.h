@@ -9,7 +9,7 @@
 // exec() returns Rejected, so a file that could not be read is never shown as if it were empty.
 #include <QDialog>
 
-#include "widgets/panels.h"
+#include "gui/widgets/panels.h"
 
 class QAbstractButton;
 class QVBoxLayout;

@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "app/startup.h"
-#include "shell/UVururivadueFirmWare.h"
-#include "tables/grid_view.h"
-#include "tables/row_table_model.h"
-#include "widgets/look.h"
-#include "widgets/qt_text.h"
+#include "gui/shell/UVururivadueFirmWare.h"
+#include "gui/tables/grid_view.h"
+#include "gui/tables/row_table_model.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/qt_text.h"
 
 namespace qx::test {
 

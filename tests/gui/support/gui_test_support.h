@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/shell/app_state.h"
+#include "gui/shell/shell_context.h"
+#include "gui/shell/window_registry.h"
+#include "gui/tables/grid_csv.h"
 #include "platform/fake_platform.h"
 #include "scripted_messages.h"
-#include "shell/app_state.h"
-#include "shell/shell_context.h"
-#include "shell/window_registry.h"
-#include "tables/grid_csv.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "widgets/message_service.h"
+#include "gui/widgets/message_service.h"
 
 namespace qx::test {
 
