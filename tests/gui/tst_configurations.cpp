@@ -167,14 +167,14 @@ private slots:
         QCOMPARE(d->windowTitle(), QStringLiteral("Open Configuration"));
         QCOMPARE(d->title_panel()->L_SW_Desc->text(), QStringLiteral("Open an Existing Configuration"));
         QCOMPARE(d->Label1->text(), QStringLiteral("List of Avaliable Configurations"));
-        QCOMPARE(d->ListBox1->pos(), QPoint(16, 94));
+        QCOMPARE(qx::test::geometry_in_window(d->ListBox1).topLeft(), QPoint(16, 94));
         QCOMPARE(d->ListBox1->width(), 335);
         QCOMPARE(d->Btn_OK->geometry(), QRect(123, 6, 110, 28));
         QCOMPARE(d->Btn_Cancel->geometry(), QRect(241, 6, 110, 28));
         d->resize(477, 451);
         QTRY_COMPARE(d->ListBox1->width(), 435);
         QCOMPARE(d->Btn_Cancel->geometry(), QRect(341, 6, 110, 28));
-        QVERIFY(d->ListBox1->geometry().bottom() < d->button_panel()->geometry().top());
+        QVERIFY(qx::test::geometry_in_window(d->ListBox1).bottom() < d->button_panel()->geometry().top());
         d->hide();
     }
 

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(f.d().ACG->columnWidth(1), 300);
         QCOMPARE(f.d().ACG->rowHeight(5), 22);
         QCOMPARE(m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(224, 250, 254));
-        QCOMPARE(f.d().ACG->geometry(), QRect(0, 69, 630, 337 - 69 - 40));
+        QCOMPARE(test::geometry_in_window(f.d().ACG), QRect(0, 69, 630, 337 - 69 - 40));
     }
 
     void check_failure_selects_the_cell_and_a_good_list_is_written_whole() {

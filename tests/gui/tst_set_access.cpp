@@ -120,11 +120,11 @@ private slots:
         QCOMPARE(w->columnWidth(17), 68);
         QCOMPARE(w->grid_model()->index(0, 7).data(Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(168, 255, 168));
-        QCOMPARE(f.d().PageControl1->geometry(), QRect(0, 69, 1180, 337 - 69 - 40));
+        QCOMPARE(test::geometry_in_window(f.d().PageControl1), QRect(0, 69, 1180, 337 - 69 - 40));
         // Resizable: the grids grow with the window.
         f.d().resize(1300, 500);
         QTest::qWait(20);
-        QCOMPARE(f.d().PageControl1->geometry(), QRect(0, 69, 1300, 500 - 69 - 40));
+        QCOMPARE(test::geometry_in_window(f.d().PageControl1), QRect(0, 69, 1300, 500 - 69 - 40));
         f.shell.state.strings.set(1406, "Lesen");
         f.shell.state.strings.set(1409, "Adresse");
         f.d().Set_Lang();

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include "core/shell/app_state.h"
 #include "core/shell/configurations.h"
@@ -15,6 +15,7 @@ namespace qx::gui {
 
 namespace {
 constexpr int kListLeft = 16;
+constexpr int kLabelTop = 70;
 constexpr int kListTop = 94;
 constexpr int kListRightGap = 26; // keeps the list aligned with the right-hand button
 constexpr int kListBottomGap = 8; // above the button panel
@@ -24,10 +25,17 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
     : StyledDialog(Sizing::Resizable, 377, 351, parent), ctx_(context) {
     setObjectName(QStringLiteral("FOpenConf"));
     setMinimumSize(300, 220);
-    Label1 = new QLabel(this);
-    Label1->move(16, 70);
-    ListBox1 = new QListWidget(this);
+    // The label over the list, the list filling the rest of the window.
+    Label1 = new QLabel;
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setFixedHeight(kListTop - kLabelTop);
+    ListBox1 = new QListWidget;
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    body_layout()->setContentsMargins(kListLeft, kLabelTop - look::kTitlePanelHeight, kListRightGap,
+                                      kListBottomGap);
+    body_layout()->setSpacing(0);
+    body_layout()->addWidget(Label1);
+    body_layout()->addWidget(ListBox1);
     connect(ListBox1, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);
 
     Btn_OK = new StyledButton(Glyph::Ok);
@@ -39,8 +47,6 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
     set_default_button(Btn_OK);
 
     Set_Lang();
-    ListBox1->setGeometry(kListLeft, kListTop, width() - kListLeft - kListRightGap,
-                          height() - look::kButtonPanelHeight - kListBottomGap - kListTop);
 }
 
 void TFOpenConf::Set_Lang() {
@@ -48,7 +54,6 @@ void TFOpenConf::Set_Lang() {
     setWindowTitle(qs(t[slot::open_conf::kCaption]));
     set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::open_conf::kDescription]));
     Label1->setText(qs(t[slot::open_conf::kListLabel]));
-    Label1->adjustSize();
     ListBox1->setToolTip(qs(t[slot::open_conf::kListHint]));
     Btn_OK->setText(qs(t[slot::open_conf::kOk]));
     Btn_OK->set_hint(qs(t[slot::open_conf::kOkHint]));
@@ -88,13 +93,6 @@ bool TFOpenConf::FormShow() {
     }
     ListBox1->setFocus();
     return true;
-}
-
-void TFOpenConf::resizeEvent(QResizeEvent* event) {
-    StyledDialog::resizeEvent(event);
-    const QSize size = event->size();
-    ListBox1->setGeometry(kListLeft, kListTop, size.width() - kListLeft - kListRightGap,
-                          size.height() - look::kButtonPanelHeight - kListBottomGap - kListTop);
 }
 
 } // namespace qx::gui

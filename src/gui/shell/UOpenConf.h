@@ -34,9 +34,6 @@ public:
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     ShellContext& ctx_;
     std::vector<std::string> names_;

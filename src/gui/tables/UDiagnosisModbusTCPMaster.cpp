@@ -1,13 +1,11 @@
 #include "gui/tables/UDiagnosisModbusTCPMaster.h"
 
-#include <QResizeEvent>
-#include <QScrollBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/shell/app_state.h"
 #include "core/strings/slots.h"
 #include "core/tables/access_table.h"
-#include "gui/tables/grid_csv.h"
 #include "gui/tables/grid_layout.h"
 #include "gui/tables/grid_view.h"
 #include "gui/tables/row_table_model.h"
@@ -39,18 +37,15 @@ TFDiagnosisModbusTCPMaster::~TFDiagnosisModbusTCPMaster() {
 
 void TFDiagnosisModbusTCPMaster::FormCreate() {
     setObjectName(QStringLiteral("FDiagnosisModbusTCPMaster"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    set_table_window_flags(this, false);
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
 
-    ACG = new GridView(diagnosis_grid_layout(), nullptr, this);
+    ACG = make_table_grid(ctx_, diagnosis_grid_layout(), nullptr, TableList::Diagnosis,
+                          slot::diagnosis::kPasteCutOff, nullptr);
     ACG->setObjectName(QStringLiteral("ACG"));
-    new GridCsv(ACG, TableList::Diagnosis, ctx_.messages, ctx_.state);
     ACG->grid_model()->set_label_alignment(Qt::AlignLeft);
-    connect(ACG, &GridView::paste_cut_off, this, [this](int cells) {
-        ctx_.messages.warning(this, text_of(ctx_.state.strings, slot::diagnosis::kPasteCutOff) +
-                                        QString::number(cells));
-    });
+    body_layout()->setContentsMargins(0, 0, 0, 0);
+    body_layout()->addWidget(ACG);
 
     Btn_OK = new StyledButton(Glyph::Ok, button_panel());
     Btn_Cancel = new StyledButton(Glyph::Cancel, button_panel());
@@ -67,16 +62,7 @@ void TFDiagnosisModbusTCPMaster::FormCreate() {
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
     set_client_size(kClientWidth, kClientHeight);
-    ACG->setGeometry(0, look::kTitlePanelHeight, kClientWidth,
-                     kClientHeight - look::kTitlePanelHeight - look::kButtonPanelHeight);
     Set_Lang();
-}
-
-void TFDiagnosisModbusTCPMaster::resizeEvent(QResizeEvent* event) {
-    StyledDialog::resizeEvent(event);
-    const QSize size = event->size();
-    ACG->setGeometry(0, look::kTitlePanelHeight, size.width(),
-                     size.height() - look::kTitlePanelHeight - look::kButtonPanelHeight);
 }
 
 void TFDiagnosisModbusTCPMaster::Set_Lang() {
@@ -88,16 +74,7 @@ void TFDiagnosisModbusTCPMaster::Set_Lang() {
     Btn_Cancel->setText(text_of(t, s::kCancel));
     Btn_AddPolled->setText(text_of(t, s::kAddPolled));
     Btn_AddPolled->set_hint(text_of(t, s::kAddPolledHint));
-    const GridLayout& layout = ACG->grid_layout();
-    QStringList headers{text_of(t, layout.label_header_slot)};
-    for (const GridColumn& c : layout.columns)
-        headers.append(text_of(t, c.header_slot));
-    ACG->set_headers(headers);
-    ACG->set_texts(grid_texts(t, s::kMenuCopy, s::kEditStep));
-}
-
-QWidget* TFDiagnosisModbusTCPMaster::message_parent() {
-    return isVisible() || !parentWidget() ? this : parentWidget();
+    set_grid_texts(ACG, t, grid_texts(t, s::kMenuCopy, s::kEditStep));
 }
 
 bool TFDiagnosisModbusTCPMaster::FormShow() {
@@ -110,10 +87,7 @@ bool TFDiagnosisModbusTCPMaster::FormShow() {
     int left_out = 0;
     const Status read = Read_Diagnosis_List(ctx_.state.Diagnosis_File, *list_, &left_out);
     *loaded_ = *list_;
-    ACG->undo_stack()->clear();
-    ACG->grid_model()->set_table(&list_->rows);
-    ACG->scrollToTop();
-    ACG->setCurrentIndex(ACG->grid_model()->index(0, 0));
+    show_rows(ACG, &list_->rows);
     if (!read &&
         !ask_open_rows_read(ctx_.messages, message_parent(), read.error, t[slot::diagnosis::kOpenRowsRead]))
         return false;
@@ -164,15 +138,7 @@ void TFDiagnosisModbusTCPMaster::select_entry(int row) {
 bool TFDiagnosisModbusTCPMaster::Controllo_dati() {
     if (!list_)
         return false;
-    const CheckResult result = qx::Controllo_dati(*list_, ctx_.state.strings);
-    if (result)
-        return true;
-    if (result.row > 0) {
-        ACG->select_cell(result.row, result.field);
-        ACG->setFocus();
-    }
-    ctx_.messages.error(this, qs(result.message));
-    return false;
+    return report_check(qx::Controllo_dati(*list_, ctx_.state.strings), ACG, ctx_.messages, this);
 }
 
 void TFDiagnosisModbusTCPMaster::Btn_OKClick() {
@@ -180,12 +146,12 @@ void TFDiagnosisModbusTCPMaster::Btn_OKClick() {
         return;
     const StringTable& t = ctx_.state.strings;
     namespace s = slot::diagnosis;
-    if (const int left_out = list_->rows.rows_after_end_with_data(); left_out > 0) {
-        const QString text = text_of(t, s::kListEndsBeforeRow) + QString::number(list_->rows.list_end() + 1) +
-                             text_of(t, s::kRowsAfterEndHoldData) + QString::number(left_out) +
-                             QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway);
+    if (const QString rows =
+            rows_after_end_text(list_->rows, t, s::kListEndsBeforeRow, s::kRowsAfterEndHoldData);
+        !rows.isEmpty()) {
         // No, the default, goes back to the rows.
-        if (!ctx_.messages.question(this, text, DefaultAnswer::No))
+        if (!ctx_.messages.question(this, rows + QStringLiteral("\n\n") + text_of(t, s::kSaveAnyway),
+                                    DefaultAnswer::No))
             return;
     }
     if (const Status st = Write_Diagnosis_List(ctx_.state.Diagnosis_File, *list_); !st) {

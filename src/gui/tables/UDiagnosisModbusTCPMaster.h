@@ -41,12 +41,8 @@ public:
     StyledButton* Btn_Cancel;
     StyledButton* Btn_AddPolled;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void FormCreate();
-    QWidget* message_parent();
 
     ShellContext& ctx_;
     std::unique_ptr<DiagnosisList> list_;

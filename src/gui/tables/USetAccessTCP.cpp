@@ -1,8 +1,6 @@
 #include "gui/tables/USetAccessTCP.h"
 
 #include <QHeaderView>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -11,7 +9,6 @@
 #include "core/strings/slots.h"
 #include "core/tables/diagnosis_list.h"
 #include "gui/tables/access_map.h"
-#include "gui/tables/grid_csv.h"
 #include "gui/tables/grid_layout.h"
 #include "gui/tables/grid_view.h"
 #include "gui/tables/review_question.h"
@@ -51,19 +48,23 @@ TFSetAccessTCP::~TFSetAccessTCP() {
 
 void TFSetAccessTCP::FormCreate() {
     setObjectName(QStringLiteral("FSetAccessTCP"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMaximizeButtonHint);
+    set_table_window_flags(this, true);
     title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
 
-    PageControl1 = new QTabWidget(this);
+    // The tabs fill the space between the panels, so the grids grow with the window.
+    PageControl1 = new QTabWidget;
+    body_layout()->setContentsMargins(0, 0, 0, 0);
+    body_layout()->addWidget(PageControl1);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     TS_Modbus_Read = new QWidget;
     TS_Modbus_Read->setObjectName(QStringLiteral("TS_Modbus_Read"));
     TS_Modbus_Write = new QWidget;
     TS_Modbus_Write->setObjectName(QStringLiteral("TS_Modbus_Write"));
-    ACG_Modbus_Read = new GridView(access_grid_layout(AccessList::Read), &position_in_, TS_Modbus_Read);
+    ACG_Modbus_Read = make_table_grid(ctx_, access_grid_layout(AccessList::Read), &position_in_,
+                                      TableList::Read, slot::set_access::kPasteCutOff, TS_Modbus_Read);
     ACG_Modbus_Read->setObjectName(QStringLiteral("ACG_Modbus_Read"));
-    ACG_Modbus_Write = new GridView(access_grid_layout(AccessList::Write), &position_out_, TS_Modbus_Write);
+    ACG_Modbus_Write = make_table_grid(ctx_, access_grid_layout(AccessList::Write), &position_out_,
+                                       TableList::Write, slot::set_access::kPasteCutOff, TS_Modbus_Write);
     ACG_Modbus_Write->setObjectName(QStringLiteral("ACG_Modbus_Write"));
     for (auto [page, grid] :
          {std::pair{TS_Modbus_Read, ACG_Modbus_Read}, std::pair{TS_Modbus_Write, ACG_Modbus_Write}}) {
@@ -71,10 +72,6 @@ void TFSetAccessTCP::FormCreate() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(grid);
         PageControl1->addTab(page, QString());
-        connect(grid, &GridView::paste_cut_off, this, [this](int cells) {
-            ctx_.messages.warning(this, text_of(ctx_.state.strings, slot::set_access::kPasteCutOff) +
-                                            QString::number(cells));
-        });
         connect(grid->grid_model(), &RowTableModel::flag_refused, this,
                 [this, grid](int row, int column, const QString& text) {
                     const StringTable& t = ctx_.state.strings;
@@ -86,8 +83,6 @@ void TFSetAccessTCP::FormCreate() {
                                                   QStringLiteral("\"") + text + QStringLiteral("\""));
                 });
     }
-    new GridCsv(ACG_Modbus_Read, TableList::Read, ctx_.messages, ctx_.state);
-    new GridCsv(ACG_Modbus_Write, TableList::Write, ctx_.messages, ctx_.state);
     TS_Map = new AccessMapPage;
     PageControl1->addTab(TS_Map, QString());
     TS_Map->follow(ACG_Modbus_Read->grid_model(), ACG_Modbus_Write->grid_model());
@@ -122,14 +117,6 @@ void TFSetAccessTCP::FormCreate() {
     Set_Lang();
 }
 
-void TFSetAccessTCP::resizeEvent(QResizeEvent* event) {
-    StyledDialog::resizeEvent(event);
-    // The tabs fill the space between the panels, so the grids grow with the window.
-    const QSize size = event->size();
-    PageControl1->setGeometry(0, look::kTitlePanelHeight, size.width(),
-                              size.height() - look::kTitlePanelHeight - look::kButtonPanelHeight);
-}
-
 void TFSetAccessTCP::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     namespace s = slot::set_access;
@@ -144,18 +131,8 @@ void TFSetAccessTCP::Set_Lang() {
     PageControl1->setTabText(2, text_of(t, s::kMapTab));
     TS_Map->set_texts(t);
     const GridTexts texts = grid_texts(t, s::kMenuCopy, s::kEditStep, s::kInsertRow, s::kDeleteRow);
-    for (GridView* grid : {ACG_Modbus_Read, ACG_Modbus_Write}) {
-        const GridLayout& layout = grid->grid_layout();
-        QStringList headers{text_of(t, layout.label_header_slot)};
-        for (const GridColumn& c : layout.columns)
-            headers.append(text_of(t, c.header_slot));
-        grid->set_headers(headers);
-        grid->set_texts(texts);
-    }
-}
-
-QWidget* TFSetAccessTCP::message_parent() {
-    return isVisible() || !parentWidget() ? this : parentWidget();
+    for (GridView* grid : {ACG_Modbus_Read, ACG_Modbus_Write})
+        set_grid_texts(grid, t, texts);
 }
 
 bool TFSetAccessTCP::FormShow() {
@@ -174,13 +151,8 @@ bool TFSetAccessTCP::FormShow() {
     AccessTableOverflow overflow;
     const Status read = Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table_, &overflow);
     *loaded_ = *table_;
-    for (GridView* grid : {ACG_Modbus_Read, ACG_Modbus_Write}) {
-        grid->undo_stack()->clear();
-        grid->grid_model()->set_table(grid == ACG_Modbus_Read ? &table_->read : &table_->write);
-        grid->scrollToTop();
-        grid->horizontalScrollBar()->setValue(0);
-        grid->setCurrentIndex(grid->grid_model()->index(0, 0));
-    }
+    show_rows(ACG_Modbus_Read, &table_->read);
+    show_rows(ACG_Modbus_Write, &table_->write);
     // The map places the requests against the saved settings and diagnosis list; a file that cannot
     // be read counts with its defaults here, its own window reports it.
     ParGenRecord settings;
@@ -233,16 +205,10 @@ bool TFSetAccessTCP::Controllo_dati() {
     if (!table_)
         return false;
     const CheckResult result = qx::Controllo_dati(*table_, ctx_.state.strings);
-    if (result)
-        return true;
-    if (result.row > 0) {
-        const AccessList list = result.list == 0 ? AccessList::Read : AccessList::Write;
+    const AccessList list = result.list == 0 ? AccessList::Read : AccessList::Write;
+    if (!result && result.row > 0)
         PageControl1->setCurrentWidget(list == AccessList::Read ? TS_Modbus_Read : TS_Modbus_Write);
-        grid(list)->select_cell(result.row, result.field);
-        grid(list)->setFocus();
-    }
-    ctx_.messages.error(this, qs(result.message));
-    return false;
+    return report_check(result, grid(list), ctx_.messages, this);
 }
 
 bool TFSetAccessTCP::confirm_rows_after_end() {
@@ -250,15 +216,13 @@ bool TFSetAccessTCP::confirm_rows_after_end() {
     namespace s = slot::set_access;
     QString text;
     for (const AccessList list : {AccessList::Read, AccessList::Write}) {
-        const RowTable& rows = table_->list(list);
-        const int left_out = rows.rows_after_end_with_data();
-        if (left_out == 0)
+        const QString rows =
+            rows_after_end_text(table_->list(list), t, s::kListEndsBeforeRow, s::kRowsAfterEndHoldData);
+        if (rows.isEmpty())
             continue;
         if (!text.isEmpty())
             text += QStringLiteral("\n");
-        text += text_of(t, list == AccessList::Read ? s::kReadTab : s::kWriteTab) +
-                text_of(t, s::kListEndsBeforeRow) + QString::number(rows.list_end() + 1) +
-                text_of(t, s::kRowsAfterEndHoldData) + QString::number(left_out);
+        text += text_of(t, list == AccessList::Read ? s::kReadTab : s::kWriteTab) + rows;
     }
     if (text.isEmpty())
         return true;

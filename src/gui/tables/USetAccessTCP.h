@@ -65,13 +65,9 @@ public:
     StyledButton* Btn_DelRow;
     StyledButton* Btn_InsRow;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void FormCreate();
     GridView* active_grid() const;
-    QWidget* message_parent();
     // Asks before saving when rows after a list's end hold data; true to go on.
     bool confirm_rows_after_end();
 

@@ -173,6 +173,10 @@ void type_into_cell(gui::GridView* grid, int row, int column, const QString& val
     QCoreApplication::processEvents(); // the editor commits after the key
 }
 
+QRect geometry_in_window(const QWidget* widget) {
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
 bool trigger_menu_entry(gui::GridView* grid, const char* name) {
     std::unique_ptr<QMenu> menu = grid->build_context_menu();
     auto* action = menu->findChild<QAction*>(QString::fromLatin1(name));

@@ -107,6 +107,9 @@ void close_dialog(QWidget* dialog, CloseWay way, QWidget* cancel, QWidget* focus
 // when the menu has no such entry or it is disabled.
 bool trigger_menu_entry(gui::GridView* grid, const char* name);
 
+// A control's rectangle in its window's coordinates, wherever a layout put it.
+QRect geometry_in_window(const QWidget* widget);
+
 // The whole program with every window created as at start-up (none shown yet), in a test shell
 // whose process runner and pinger are the given ones, the system's own for instance, or the fakes
 // when null.
