@@ -1,7 +1,7 @@
 # Install rules of the Linux programs, and the Debian package CPack makes of them (scripts/package).
 #
-#   lib/qx-cfg1/      qx-configurator, Ethernet_Update beside it (the configurator starts the updater
-#                     from its own folder), qxcfg
+#   lib/qx-cfg1/      qx-configurator, Ethernet_Update and libqx-http.so beside it (the configurator
+#                     starts the updater and loads its HTTP GET from its own folder), qxcfg
 #   bin/              qxcfg (a link) and qx-configurator, a launcher that keeps the configurator's
 #                     folders and settings in the user's own data folder, as lib/ is not writable
 #   share/            desktop entry, icons, manual pages, copyright and changelog
@@ -17,6 +17,10 @@ set(qx_maintainer "QX-CFG1 developers <qx-cfg1@quonix.example>")
 file(MAKE_DIRECTORY ${qx_generated})
 
 install(TARGETS qx-configurator Ethernet_Update qxcfg RUNTIME DESTINATION ${qx_programs})
+if(TARGET qx-http)
+  # The configurator loads its HTTP GET from beside itself on the first request.
+  install(TARGETS qx-http LIBRARY DESTINATION ${qx_programs})
+endif()
 install(PROGRAMS ${qx_packaging}/linux/qx-configurator DESTINATION ${CMAKE_INSTALL_BINDIR})
 file(CREATE_LINK ../${qx_programs}/qxcfg ${qx_generated}/qxcfg SYMBOLIC)
 install(FILES ${qx_generated}/qxcfg DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,7 +1,12 @@
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
+#if QX_HTTP_AS_MODULE
+#include "platform/module_http_client.h"
+#else
 #include "platform/http_client.h"
+#endif
 #include "platform/system_services.h"
 
 namespace qx::platform {
@@ -21,7 +26,12 @@ Platform& system_platform() {
     static const auto process = detail::make_process_runner();
     static const auto pinger = detail::make_pinger();
     static DesktopUrlOpener url;
+#if QX_HTTP_AS_MODULE
+    static ModuleHttpClient http(QCoreApplication::applicationDirPath() + QStringLiteral("/") +
+                                 QLatin1String(kHttpModuleName));
+#else
     static NetworkHttpClient http;
+#endif
     static Platform services{*process, url, *pinger, http};
     return services;
 }

@@ -2,6 +2,8 @@
 // plain, chunked and redirected replies, error statuses, a slow body, a server that never answers,
 // the headers it receives; the wait (cursor, repainting, no second check); the main window's timed
 // check and the command-line tool.
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,6 +18,9 @@
 #include "gui/shell/USoftOptions.h"
 #include "gui_test_support.h"
 #include "platform/http_client.h"
+#ifdef QX_HTTP_MODULE_PATH
+#include "platform/module_http_client.h"
+#endif
 #include "platform/version_server.h"
 
 using namespace qx::gui;
@@ -213,6 +218,31 @@ private slots:
         for (const char* url : {"ftp://127.0.0.1/x", "not a url", "", "http:///no-host"})
             QVERIFY2(!ask_version_server(http, query_for(url)).answered, url);
     }
+
+#ifdef QX_HTTP_MODULE_PATH
+    // The configurator's GET comes from a module loaded on the first request: it answers as the
+    // client itself does, and a module that is not there fails the request with the loader's reason.
+    void module_loaded_on_first_request() {
+        TestHttpServer server;
+        serve_the_cases(server);
+        // Named as the configurator names it: the folder and the module's base name.
+        const QString folder = QFileInfo(QStringLiteral(QX_HTTP_MODULE_PATH)).absolutePath();
+        qx::platform::ModuleHttpClient http(folder + QStringLiteral("/") +
+                                            QLatin1String(qx::platform::kHttpModuleName));
+        QVERIFY(ask_version_server(http, query_for(server.url(kQueryPath))).newer);
+        QVERIFY(ask_version_server(http, query_for(server.url(kQueryPath))).newer);
+        QCOMPARE(server.heads().size(), 2);
+
+        qx::platform::ModuleHttpClient missing(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("no-such-module")));
+        const qx::platform::VersionAnswer answer =
+            ask_version_server(missing, query_for(server.url(kQueryPath)));
+        QVERIFY(!answer.answered);
+        QVERIFY2(answer.error.find("HTTP module could not be loaded") != std::string::npos,
+                 answer.error.c_str());
+        QCOMPARE(server.heads().size(), 2);
+    }
+#endif
 
     void request_headers_as_received() {
         TestHttpServer server;
