@@ -1,5 +1,6 @@
 #include "core/shell/configurations.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/common/file_io.h"
@@ -51,7 +52,11 @@ bool is_plain_configuration_name(std::string_view name) {
     return true;
 }
 
-Status create_configuration(AppState& state, const std::string& name) {
+namespace {
+
+// Whether `name` may name a new configuration folder; the refusal is the string table's text.
+// `renamed` is the folder being renamed, which may take another spelling of its own name.
+Status check_new_name(const AppState& state, const std::string& name, const fs::path& renamed = {}) {
     const auto refused = [&state](int slot) { return Status::failure(state.strings[slot]); };
     if (name.empty())
         return refused(slot::new_project::kNameEmpty);
@@ -59,12 +64,22 @@ Status create_configuration(AppState& state, const std::string& name) {
     // (or none at all), so it is refused before anything is created.
     if (!is_plain_configuration_name(name))
         return refused(slot::new_project::kNameRefused);
+    const fs::path target = state.Projects_Folder / path_from_utf8(name);
+    std::error_code ec;
+    if (fs::is_directory(target, ec) && !(!renamed.empty() && fs::equivalent(target, renamed, ec)))
+        return refused(slot::new_project::kNameExists);
+    return Status::success();
+}
+
+} // namespace
+
+Status create_configuration(AppState& state, const std::string& name) {
+    if (const Status s = check_new_name(state, name); !s)
+        return s;
     const fs::path folder = state.Projects_Folder / path_from_utf8(name);
     std::error_code ec;
-    if (fs::is_directory(folder, ec))
-        return refused(slot::new_project::kNameExists);
     if (!fs::create_directory(folder, ec) || ec)
-        return refused(slot::new_project::kNameRefused);
+        return Status::failure(state.strings[slot::new_project::kNameRefused]);
     // A bin folder that cannot be made is found missing by the update step when it writes there.
     fs::create_directories(folder / "bin", ec);
     state.Active_Conf_Name = name;
@@ -82,6 +97,68 @@ std::vector<std::string> list_configurations(const fs::path& projects_folder) {
             names.push_back(path_text(it->path().filename()));
     }
     return names;
+}
+
+std::vector<ConfigurationEntry> list_configurations_newest_first(const fs::path& projects_folder) {
+    std::vector<ConfigurationEntry> entries;
+    for (std::string& name : list_configurations(projects_folder)) {
+        const fs::path folder = projects_folder / path_from_utf8(name);
+        std::error_code ec;
+        fs::file_time_type changed = fs::last_write_time(folder, ec);
+        if (ec)
+            changed = fs::file_time_type::min();
+        // Saving a file replaces it, which changes the folder's time too; a file written in place
+        // (by hand, or by an older program) changes only its own.
+        for (const char* file : {"ParGen.xml", "ModbusTCPM_SetAccess.xml", "Diagnosis.xml"}) {
+            const fs::file_time_type t = fs::last_write_time(folder / file, ec);
+            if (!ec && t > changed)
+                changed = t;
+        }
+        entries.push_back({std::move(name), changed});
+    }
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const ConfigurationEntry& a, const ConfigurationEntry& b) { return a.changed > b.changed; });
+    return entries;
+}
+
+Status copy_configuration(AppState& state, const std::string& name) {
+    if (state.Active_Conf_Folder.empty())
+        return Status::failure(state.strings[slot::main_window::kProjectNotValid]);
+    if (const Status s = check_new_name(state, name); !s)
+        return s;
+    // The copy is made under a name no configuration can have and renamed when whole, so a copy that
+    // fails half-way never shows up as a configuration.
+    const fs::path target = state.Projects_Folder / path_from_utf8(name);
+    const fs::path partial = state.Projects_Folder / path_from_utf8("." + name + ".copying");
+    std::error_code ec;
+    fs::remove_all(partial, ec);
+    fs::copy(state.Active_Conf_Folder, partial, fs::copy_options::recursive, ec);
+    if (!ec)
+        fs::rename(partial, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove_all(partial, ignored);
+        return Status::failure("Could not copy \"" + path_text(state.Active_Conf_Folder) + "\" to \"" +
+                               path_text(target) + "\": " + ec.message());
+    }
+    open_configuration(state, name);
+    return Status::success();
+}
+
+Status rename_configuration(AppState& state, const std::string& name) {
+    if (state.Active_Conf_Folder.empty())
+        return Status::failure(state.strings[slot::main_window::kProjectNotValid]);
+    if (const Status s = check_new_name(state, name, state.Active_Conf_Folder); !s)
+        return s;
+    const fs::path target = state.Projects_Folder / path_from_utf8(name);
+    std::error_code ec;
+    fs::rename(state.Active_Conf_Folder, target, ec);
+    if (ec)
+        return Status::failure("Could not rename \"" + path_text(state.Active_Conf_Folder) + "\" to \"" +
+                               path_text(target) + "\": " + ec.message());
+    open_configuration(state, name);
+    return Status::success();
 }
 
 void open_configuration(AppState& state, const std::string& name) {

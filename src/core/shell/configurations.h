@@ -23,6 +23,25 @@ Status create_configuration(AppState& state, const std::string& name);
 // the folder is missing.
 std::vector<std::string> list_configurations(const std::filesystem::path& projects_folder);
 
+// A configuration and when it was last changed: the latest time of its folder and its three files.
+struct ConfigurationEntry {
+    std::string name;
+    std::filesystem::file_time_type changed;
+};
+
+// The configurations, the most recently changed first (equal times keep the file system's order).
+std::vector<ConfigurationEntry>
+list_configurations_newest_first(const std::filesystem::path& projects_folder);
+
+// Save As: copies the active configuration's folder, with everything in it, to a new configuration
+// `name` (checked as a new name is) and makes the copy the active one. A copy that fails leaves
+// nothing under the new name and the active configuration as it was.
+Status copy_configuration(AppState& state, const std::string& name);
+
+// Renames the active configuration's folder to `name` (checked as a new name is; another spelling of
+// its own name is allowed) and keeps it active under the new name.
+Status rename_configuration(AppState& state, const std::string& name);
+
 // The Open step's result: `name` becomes the active configuration, or none when empty; then Set_Files.
 void open_configuration(AppState& state, const std::string& name);
 

@@ -1,0 +1,143 @@
+// Configurations as folders under PROJECTS: listed newest first, copied (Save As) and renamed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "core/shell/app_state.h"
+#include "core/shell/configurations.h"
+#include "core/strings/slots.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qx::test::read_all;
+using qx::test::TempDir;
+using qx::test::write_all;
+
+struct Projects {
+    TempDir dir;
+    qx::AppState state;
+
+    Projects() {
+        state.Projects_Folder = dir.path() / "PROJECTS";
+        fs::create_directories(state.Projects_Folder);
+    }
+    // A configuration with its three files, changed `age` ago.
+    fs::path make(const std::string& name, std::chrono::minutes age) {
+        const fs::path folder = state.Projects_Folder / name;
+        fs::create_directories(folder / "bin");
+        const auto when = fs::file_time_type::clock::now() - age;
+        for (const char* file : {"ParGen.xml", "ModbusTCPM_SetAccess.xml", "Diagnosis.xml"}) {
+            write_all(folder / file, std::string("<") + name + "/>");
+            fs::last_write_time(folder / file, when);
+        }
+        write_all(folder / "bin" / "bank.bin", "image");
+        fs::last_write_time(folder, when);
+        return folder;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> n;
+        for (const qx::ConfigurationEntry& e : qx::list_configurations_newest_first(state.Projects_Folder))
+            n.push_back(e.name);
+        return n;
+    }
+    std::string text(int slot) const { return state.strings[slot]; }
+};
+
+TEST(Configurations, ListedNewestFirstByTheirLatestFile) {
+    Projects p;
+    p.make("Old", std::chrono::minutes(300));
+    p.make("Middle", std::chrono::minutes(200));
+    const fs::path edited = p.make("Edited", std::chrono::minutes(400));
+    // A file saved in place is newer than its folder: the configuration counts as changed then.
+    fs::last_write_time(edited / "Diagnosis.xml",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(100));
+    EXPECT_EQ(p.names(), (std::vector<std::string>{"Edited", "Middle", "Old"}));
+    write_all(p.state.Projects_Folder / "not-a-folder.xml", "x");
+    EXPECT_EQ(p.names().size(), 3u);
+    EXPECT_TRUE(qx::list_configurations_newest_first(p.dir.path() / "missing").empty());
+}
+
+TEST(Configurations, SaveAsCopiesEverythingAndOpensTheCopy) {
+    Projects p;
+    p.make("Plant", std::chrono::minutes(10));
+    qx::open_configuration(p.state, "Plant");
+    ASSERT_TRUE(qx::copy_configuration(p.state, "Plant copy"));
+    EXPECT_EQ(p.state.Active_Conf_Name, "Plant copy");
+    EXPECT_EQ(p.state.Active_Conf_Folder, p.state.Projects_Folder / "Plant copy");
+    EXPECT_EQ(p.state.ParGen_File, p.state.Active_Conf_Folder / "ParGen.xml");
+    EXPECT_EQ(read_all(p.state.Active_Conf_Folder / "ParGen.xml"), "<Plant/>");
+    EXPECT_EQ(read_all(p.state.Active_Conf_Folder / "bin" / "bank.bin"), "image");
+    // The original stays as it was, and nothing of the copy's making is left behind.
+    EXPECT_EQ(read_all(p.state.Projects_Folder / "Plant" / "Diagnosis.xml"), "<Plant/>");
+    EXPECT_EQ(p.names().size(), 2u);
+}
+
+TEST(Configurations, RenameKeepsTheConfigurationOpenUnderItsNewName) {
+    Projects p;
+    p.make("Plant", std::chrono::minutes(10));
+    qx::open_configuration(p.state, "Plant");
+    ASSERT_TRUE(qx::rename_configuration(p.state, "Plant North"));
+    EXPECT_EQ(p.state.Active_Conf_Name, "Plant North");
+    EXPECT_EQ(p.state.Diagnosis_File, p.state.Projects_Folder / "Plant North" / "Diagnosis.xml");
+    EXPECT_EQ(read_all(p.state.Diagnosis_File), "<Plant/>");
+    EXPECT_FALSE(fs::exists(p.state.Projects_Folder / "Plant"));
+    // Another spelling of its own name is no clash.
+    EXPECT_TRUE(qx::rename_configuration(p.state, "PLANT NORTH"));
+    EXPECT_EQ(p.state.Active_Conf_Name, "PLANT NORTH");
+    EXPECT_TRUE(fs::is_directory(p.state.Projects_Folder / "PLANT NORTH"));
+}
+
+TEST(Configurations, RefusedNamesChangeNothing) {
+    Projects p;
+    p.make("Plant", std::chrono::minutes(10));
+    p.make("Line", std::chrono::minutes(20));
+    qx::open_configuration(p.state, "Plant");
+    namespace s = qx::slot::new_project;
+    struct Case {
+        std::string name;
+        int slot;
+    };
+    for (const Case& c : {Case{"", s::kNameEmpty}, Case{"Line", s::kNameExists}, Case{"..", s::kNameRefused},
+                          Case{"a/b", s::kNameRefused}, Case{"..\\up", s::kNameRefused}}) {
+        for (const bool copy : {true, false}) {
+            const qx::Status st =
+                copy ? qx::copy_configuration(p.state, c.name) : qx::rename_configuration(p.state, c.name);
+            EXPECT_FALSE(st) << c.name;
+            EXPECT_EQ(st.error, p.text(c.slot)) << c.name;
+            EXPECT_EQ(p.state.Active_Conf_Name, "Plant");
+        }
+    }
+    EXPECT_EQ(p.names(), (std::vector<std::string>{"Plant", "Line"}));
+
+    qx::open_configuration(p.state, "");
+    EXPECT_EQ(qx::copy_configuration(p.state, "New").error, p.text(qx::slot::main_window::kProjectNotValid));
+    EXPECT_EQ(qx::rename_configuration(p.state, "New").error,
+              p.text(qx::slot::main_window::kProjectNotValid));
+    EXPECT_FALSE(fs::exists(p.state.Projects_Folder / "New"));
+}
+
+#ifndef _WIN32
+TEST(Configurations, AFailedCopyLeavesNothingUnderTheNewName) {
+    Projects p;
+    const fs::path plant = p.make("Plant", std::chrono::minutes(10));
+    qx::open_configuration(p.state, "Plant");
+    // A pipe is no file a copy can take, for root too: the copy fails after the files before it.
+    ASSERT_EQ(::mkfifo((plant / "zz-pipe").c_str(), 0600), 0);
+    const qx::Status st = qx::copy_configuration(p.state, "Copy");
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.error.find("Could not copy"), std::string::npos) << st.error;
+    EXPECT_EQ(p.state.Active_Conf_Name, "Plant");
+    EXPECT_EQ(p.names(), (std::vector<std::string>{"Plant"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(p.state.Projects_Folder), fs::directory_iterator()), 1);
+}
+#endif
+
+} // namespace
