@@ -45,15 +45,14 @@ using namespace std::chrono_literals;
 namespace {
 
 // The whole program in a temporary executable folder, with the Update Device dialog at hand.
-struct Program : qx::test::ProgramOn {
+struct Program : qx::test::Program {
     TFBoot* boot = nullptr;
 
     explicit Program(qx::platform::ProcessRunner* process = nullptr, qx::platform::Pinger* pinger = nullptr)
-        : ProgramOn(process, pinger) {
-        boot = shell.windows.find_as<TFBoot>(WindowId::UpdateDevice);
+        : qx::test::Program(process, pinger) {
+        create();
+        boot = window<TFBoot>(WindowId::UpdateDevice);
     }
-    ScriptedMessages& messages() { return shell.messages; }
-    QString text(int n) const { return qs(shell.state.strings[n]); }
     // The dialog as the update step shows it, without the modal loop.
     void show_dialog() {
         boot->set_Form_Type(1);

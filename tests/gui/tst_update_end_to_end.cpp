@@ -37,12 +37,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program with the system's own process runner and pinger, and the real updater beside it.
-struct Program : qx::test::ProgramOn {
-    Program() : ProgramOn(&qx::platform::system_platform().process, &qx::platform::system_platform().pinger) {
+struct Program : qx::test::Program {
+    Program()
+        : qx::test::Program(&qx::platform::system_platform().process,
+                            &qx::platform::system_platform().pinger) {
+        create();
         fs::copy_file(QX_UPDATER_PATH, shell.folder.path() / qx::kUpdaterProgramName);
         main->show();
     }
-    template <class Window> Window* window(WindowId id) { return shell.windows.find_as<Window>(id); }
     fs::path bank() const { return shell.state.Active_Conf_Folder / "bin" / "bank.bin"; }
 
     // A step button of the main window whose modal window `fill` works in and closes.

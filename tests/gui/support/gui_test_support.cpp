@@ -48,6 +48,10 @@ bool TempExeFolder::exists(const std::string& relative) const {
     return std::filesystem::exists(path_ / gui::to_path(QString::fromStdString(relative)));
 }
 
+TestShell::TestShell(platform::ProcessRunner* process, platform::Pinger* pinger)
+    : services{process ? *process : platform.process, platform.url, pinger ? *pinger : platform.pinger,
+               platform.http} {}
+
 void TestShell::start_up() {
     qx::start_up(state, folder.path());
 }
@@ -59,22 +63,30 @@ void TestShell::open_configuration(const std::string& name) {
     Set_Files(state);
 }
 
-Program::Program() = default;
+Program::Program(platform::ProcessRunner* process, platform::Pinger* pinger) : shell(process, pinger) {}
 Program::~Program() = default;
 
-void Program::start() {
+void Program::create() {
     main = gui::create_windows(shell.context, shell.folder.path());
+}
+
+void Program::start() {
+    create();
     main->show();
 }
 
-ProgramOn::ProgramOn(platform::ProcessRunner* process, platform::Pinger* pinger)
-    : services{process ? *process : shell.platform.process, shell.platform.url,
-               pinger ? *pinger : shell.platform.pinger, shell.platform.http},
-      context{shell.state, shell.messages, services, shell.windows} {
-    main = gui::create_windows(context, shell.folder.path());
+QString TestShell::text(int slot) const {
+    return gui::qs(state.strings[slot]);
 }
 
-ProgramOn::~ProgramOn() = default;
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+bool show_window(QWidget* window) {
+    window->show();
+    return window->isVisible() && QTest::qWaitForWindowExposed(window);
+}
 
 void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {
     auto* timer = new QTimer(qApp);
