@@ -200,24 +200,25 @@ private slots:
         }
         save_flag("DefaultFlag.bmp", {QColor(230, 230, 230)});
         p.start();
-        auto* options = p.shell.windows.find_as<TFSoftOptions>(WindowId::SoftOptions);
+        auto* options = p.window<TFSoftOptions>(WindowId::SoftOptions);
         QVERIFY(options != nullptr);
         options->show();
         QVERIFY(QTest::qWaitForWindowExposed(options));
+        auto* pages_control = qx::test::named<QTabWidget>(*options, "PC_Options");
         QVERIFY(centred(options));
         const char* const pages[] = {"software_options_language", "software_options_connection",
                                      "software_options_settings"};
         for (int i = 0; i < 3; ++i) {
-            options->PC_Options->setCurrentIndex(i);
+            pages_control->setCurrentIndex(i);
             for (QWidget* child :
-                 options->PC_Options->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                 pages_control->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 if (child->isVisibleTo(options))
-                    QVERIFY2(options->PC_Options->currentWidget()->rect().contains(child->geometry()),
+                    QVERIFY2(pages_control->currentWidget()->rect().contains(child->geometry()),
                              qPrintable(QString::fromLatin1(pages[i]) + ": " + child->objectName()));
             qx::test::save_screenshot_if_asked(options, QString::fromLatin1(pages[i]));
         }
-        options->PC_Options->setCurrentIndex(0);
-        options->Btn_NextClick(options->Btn_Next);
+        pages_control->setCurrentIndex(0);
+        options->Btn_NextClick(qx::test::named<StyledButton>(*options, "Btn_Next"));
         qx::test::save_screenshot_if_asked(options, QStringLiteral("software_options_language_page_2"));
         options->hide();
     }
