@@ -282,8 +282,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         QLineEdit* edit = named<QLineEdit>(d, field.toLatin1().constData());
         retype(edit, value);
         if (collapse_first)
@@ -350,8 +349,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         QLineEdit* edit = named<QLineEdit>(d, first.toLatin1().constData());
         QGuiApplication::clipboard()->setText(pasted);
         edit->setFocus();
@@ -598,8 +596,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         named<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->setFocus();
         click(named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
         // The group's expand button may hold the focus; its hidden fields may not.
@@ -622,8 +619,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         // Each showing starts in the first field.
         QCOMPARE(d.focusWidget(), named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"));
 
@@ -659,8 +655,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         named<QLineEdit>(d, "E_CD_Modbus_TCP_Master")->setFocus();
         QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
         QCOMPARE(d.focusWidget(), named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
@@ -837,8 +832,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         QLineEdit* sender = f.edit(qPrintable(from));
         sender->setFocus();
         QTest::keyClick(sender, Qt::Key_End);
@@ -851,8 +845,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QString());
         QTest::keyClicks(d.focusWidget(), QStringLiteral("10."));
         QTest::keyClicks(d.focusWidget(), QStringLiteral("1."));
@@ -1012,8 +1005,7 @@ private slots:
         const int screen_top = d.screen()->geometry().top();
         d.move(40, screen_top - 50);
         QCOMPARE(d.frameGeometry().top(), screen_top - 50);
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         QTRY_COMPARE(d.frameGeometry().top(), screen_top);
         QCOMPARE(d.x(), 40);
     }

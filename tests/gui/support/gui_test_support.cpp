@@ -88,6 +88,11 @@ bool show_window(QWidget* window) {
     return window->isVisible() && QTest::qWaitForWindowExposed(window);
 }
 
+bool activate_window(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {
     auto* timer = new QTimer(qApp);
     auto waited = std::make_shared<int>(0);

@@ -83,6 +83,8 @@ void click(QWidget* widget);
 // Shows `window` without blocking (a dialog loads its file first, as exec() does); true once it is
 // visible and exposed, false when it refused to show.
 bool show_window(QWidget* window);
+// Makes `window` the active one; true once it is.
+bool activate_window(QWidget* window);
 
 // A dialog of one configuration: a started-up program with the configuration "Conf" open and the
 // dialog created on it, not shown yet. `file` names the dialog's file in the executable folder
@@ -101,6 +103,7 @@ template <class Dialog> struct DialogFixture {
     template <class T> T* named(const char* name) const { return test::named<T>(*dialog, name); }
     QString text(int slot) const { return shell.text(slot); }
     bool show() { return show_window(dialog.get()); }
+    bool activate() { return activate_window(dialog.get()); }
     std::string file() const { return shell.folder.read(conf_file); }
     bool file_exists() const { return shell.folder.exists(conf_file); }
     void write_file(const std::string& bytes) const { shell.folder.write(conf_file, bytes); }
