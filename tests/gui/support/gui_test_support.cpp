@@ -171,10 +171,14 @@ void close_dialog(QWidget* dialog, CloseWay way, QWidget* cancel, QWidget* focus
     }
 }
 
-void type_into_cell(gui::GridView* grid, int row, int column, const QString& value) {
+void click_cell(gui::GridView* grid, int row, int column) {
     const QModelIndex i = grid->grid_model()->index(row - 1, column - 1);
     grid->scrollTo(i);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(i).center());
+}
+
+void type_into_cell(gui::GridView* grid, int row, int column, const QString& value) {
+    click_cell(grid, row, column);
     QTest::keyClick(grid, Qt::Key_F2);
     auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(edit);

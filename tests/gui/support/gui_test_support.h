@@ -135,6 +135,9 @@ struct ScriptedCsvFiles final : gui::CsvFileChooser {
     QString open_file_name(QWidget* parent, const QString& caption) override;
 };
 
+// A click on a grid's cell (rows from 1, columns as the table numbers them), scrolled into view first.
+void click_cell(gui::GridView* grid, int row, int column);
+
 // Types `value` into a grid's cell as a user does: a click on the cell (rows from 1, columns as the
 // table numbers them), F2, the text, Return. Keys for plain ASCII; other characters arrive as an input
 // method would put them.
