@@ -276,24 +276,25 @@ private slots:
         settings[qx::ParGenField::DNet_Start_Add] = "100";
         QVERIFY(qx::write_pargen(p.shell.state.ParGen_File, settings));
 
-        auto* access = p.shell.windows.find_as<TFSetAccessTCP>(WindowId::SetAccess);
-        auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
+        auto* access = p.window<TFSetAccessTCP>(WindowId::SetAccess);
+        auto* diagnosis = p.window<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
         QVERIFY(access && diagnosis);
         access->show();
         QVERIFY(access->isVisible() && QTest::qWaitForWindowExposed(access));
         QVERIFY(centred(access));
-        access->ACG_Modbus_Read->select_cell(3, 4);
+        access->grid(qx::AccessList::Read)->select_cell(3, 4);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_read"));
         access->select_request(qx::AccessList::Write, 2);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_write"));
         // The map after an edit that puts read row 3 over row 2's bytes.
-        qx::gui::RowTableModel* model = access->ACG_Modbus_Read->grid_model();
+        qx::gui::RowTableModel* model = access->grid(qx::AccessList::Read)->grid_model();
         QVERIFY(model->setData(
             model->index(2, qx::access_column(qx::AccessList::Read, qx::AccessField::Position) - 1),
             QStringLiteral("12")));
         access->resize(1180, 720); // room for the whole input area
-        access->PageControl1->setCurrentWidget(access->TS_Map);
-        QVERIFY(access->TS_Map->report().has_errors());
+        auto* map = qx::test::named<qx::gui::AccessMapPage>(*access, "TS_Map");
+        qx::test::named<QTabWidget>(*access, "PageControl1")->setCurrentWidget(map);
+        QVERIFY(map->report().has_errors());
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_map"));
         access->hide();
         diagnosis->show();

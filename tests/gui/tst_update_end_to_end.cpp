@@ -92,14 +92,15 @@ void fill_configuration(Program& p) {
             QApplication::clipboard()->setText(row);
             QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
         }
-        QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(qx::test::named<StyledButton>(*d, "Btn_OK"), Qt::LeftButton);
     });
     p.step<TFDiagnosisModbusTCPMaster>(
         p.main->Btn_Diagnosis, WindowId::Diagnosis, [](TFDiagnosisModbusTCPMaster* d) {
-            d->ACG->setCurrentIndex(d->ACG->grid_model()->index(0, 0));
+            auto* grid = qx::test::named<GridView>(*d, "ACG");
+            grid->setCurrentIndex(grid->grid_model()->index(0, 0));
             QApplication::clipboard()->setText(QStringLiteral("127.0.0.20\tPump station"));
-            QTest::keyClick(d->ACG, Qt::Key_V, Qt::ControlModifier);
-            QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+            QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+            QTest::mouseClick(qx::test::named<StyledButton>(*d, "Btn_OK"), Qt::LeftButton);
         });
     QVERIFY2(p.shell.messages.shown().empty(), qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));
     for (const char* file : {"ParGen.xml", "ModbusTCPM_SetAccess.xml", "Diagnosis.xml"})
