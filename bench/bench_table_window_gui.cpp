@@ -189,11 +189,11 @@ void BM_Show_From_Disk(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         PaintWatch watch;
-        w.dialog->ACG_Modbus_Read->viewport()->installEventFilter(&watch);
+        w.dialog->grid(AccessList::Read)->viewport()->installEventFilter(&watch);
         w.dialog->show(); // loads the file first, as every showing does
         watch.wait();
         total += seconds_since(start);
-        w.dialog->ACG_Modbus_Read->viewport()->removeEventFilter(&watch);
+        w.dialog->grid(AccessList::Read)->viewport()->removeEventFilter(&watch);
         w.dialog->hide();
         QCoreApplication::processEvents();
     }
@@ -258,7 +258,7 @@ int show_in_child(const std::string& mode, const std::string& folder) {
     open_configuration(state, "Bench");
     TFSetAccessTCP dialog(context);
     PaintWatch watch;
-    dialog.ACG_Modbus_Read->viewport()->installEventFilter(&watch);
+    dialog.grid(AccessList::Read)->viewport()->installEventFilter(&watch);
     dialog.show(); // loads the file first, as every showing does
     if (!dialog.isVisible())
         return 1;
@@ -281,7 +281,7 @@ QString paste_text() {
 void BM_Paste_2000_Rows(benchmark::State& state) {
     World& w = world();
     const QString text = paste_text();
-    GridView* grid = w.dialog->ACG_Modbus_Read;
+    GridView* grid = w.dialog->grid(AccessList::Read);
     w.dialog->show();
     double total = 0;
     for (auto _ : state) {
@@ -301,7 +301,7 @@ void BM_Paste_2000_Rows(benchmark::State& state) {
 void BM_Undo_Paste_2000_Rows(benchmark::State& state) {
     World& w = world();
     const QString text = paste_text();
-    GridView* grid = w.dialog->ACG_Modbus_Read;
+    GridView* grid = w.dialog->grid(AccessList::Read);
     w.dialog->show();
     double total = 0;
     for (auto _ : state) {
@@ -364,7 +364,7 @@ void BM_Paint_One_Screen(benchmark::State& state) {
     World& w = world();
     w.dialog->show();
     QCoreApplication::processEvents();
-    scroll_and_paint(state, w.dialog->ACG_Modbus_Read);
+    scroll_and_paint(state, w.dialog->grid(AccessList::Read));
     w.dialog->hide();
 }
 

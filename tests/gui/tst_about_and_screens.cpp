@@ -200,24 +200,25 @@ private slots:
         }
         save_flag("DefaultFlag.bmp", {QColor(230, 230, 230)});
         p.start();
-        auto* options = p.shell.windows.find_as<TFSoftOptions>(WindowId::SoftOptions);
+        auto* options = p.window<TFSoftOptions>(WindowId::SoftOptions);
         QVERIFY(options != nullptr);
         options->show();
         QVERIFY(QTest::qWaitForWindowExposed(options));
+        auto* pages_control = qx::test::named<QTabWidget>(*options, "PC_Options");
         QVERIFY(centred(options));
         const char* const pages[] = {"software_options_language", "software_options_connection",
                                      "software_options_settings"};
         for (int i = 0; i < 3; ++i) {
-            options->PC_Options->setCurrentIndex(i);
+            pages_control->setCurrentIndex(i);
             for (QWidget* child :
-                 options->PC_Options->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                 pages_control->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 if (child->isVisibleTo(options))
-                    QVERIFY2(options->PC_Options->currentWidget()->rect().contains(child->geometry()),
+                    QVERIFY2(pages_control->currentWidget()->rect().contains(child->geometry()),
                              qPrintable(QString::fromLatin1(pages[i]) + ": " + child->objectName()));
             qx::test::save_screenshot_if_asked(options, QString::fromLatin1(pages[i]));
         }
-        options->PC_Options->setCurrentIndex(0);
-        options->Btn_NextClick(options->Btn_Next);
+        pages_control->setCurrentIndex(0);
+        options->Btn_NextClick(qx::test::named<StyledButton>(*options, "Btn_Next"));
         qx::test::save_screenshot_if_asked(options, QStringLiteral("software_options_language_page_2"));
         options->hide();
     }
@@ -275,24 +276,25 @@ private slots:
         settings[qx::ParGenField::DNet_Start_Add] = "100";
         QVERIFY(qx::write_pargen(p.shell.state.ParGen_File, settings));
 
-        auto* access = p.shell.windows.find_as<TFSetAccessTCP>(WindowId::SetAccess);
-        auto* diagnosis = p.shell.windows.find_as<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
+        auto* access = p.window<TFSetAccessTCP>(WindowId::SetAccess);
+        auto* diagnosis = p.window<TFDiagnosisModbusTCPMaster>(WindowId::Diagnosis);
         QVERIFY(access && diagnosis);
         access->show();
         QVERIFY(access->isVisible() && QTest::qWaitForWindowExposed(access));
         QVERIFY(centred(access));
-        access->ACG_Modbus_Read->select_cell(3, 4);
+        access->grid(qx::AccessList::Read)->select_cell(3, 4);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_read"));
         access->select_request(qx::AccessList::Write, 2);
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_write"));
         // The map after an edit that puts read row 3 over row 2's bytes.
-        qx::gui::RowTableModel* model = access->ACG_Modbus_Read->grid_model();
+        qx::gui::RowTableModel* model = access->grid(qx::AccessList::Read)->grid_model();
         QVERIFY(model->setData(
             model->index(2, qx::access_column(qx::AccessList::Read, qx::AccessField::Position) - 1),
             QStringLiteral("12")));
         access->resize(1180, 720); // room for the whole input area
-        access->PageControl1->setCurrentWidget(access->TS_Map);
-        QVERIFY(access->TS_Map->report().has_errors());
+        auto* map = qx::test::named<qx::gui::AccessMapPage>(*access, "TS_Map");
+        qx::test::named<QTabWidget>(*access, "PageControl1")->setCurrentWidget(map);
+        QVERIFY(map->report().has_errors());
         qx::test::save_screenshot_if_asked(access, QStringLiteral("set_access_map"));
         access->hide();
         diagnosis->show();

@@ -63,25 +63,18 @@ QColor row_colour(int row) {
     return QColor(c.red, c.green, c.blue);
 }
 
-struct Fixture {
-    test::TestShell shell;
-    std::unique_ptr<TFSetAccessTCP> dialog;
-
-    Fixture(const AccessTable& table, const ParGenRecord& settings = {}) {
-        shell.start_up();
-        shell.open_configuration("Conf");
+// The Set Access dialog of a configuration holding `table` and `settings`.
+struct Fixture : test::DialogFixture<TFSetAccessTCP> {
+    explicit Fixture(const AccessTable& table, const ParGenRecord& settings = {}) {
         if (!Write_Access_Table(shell.state.ModbusTCPM_SetAccess_File, table) ||
             !write_pargen(shell.state.ParGen_File, settings))
             qFatal("cannot write the configuration");
-        dialog = std::make_unique<TFSetAccessTCP>(shell.context);
     }
-    bool show() {
-        dialog->show();
-        return dialog->isVisible() && QTest::qWaitForWindowExposed(dialog.get());
-    }
-    AccessMapPage* map() { return dialog->TS_Map; }
-    ByteMapView* view() { return dialog->TS_Map->map_view(); }
-    void show_map() { dialog->PageControl1->setCurrentWidget(dialog->TS_Map); }
+    QTabWidget* pages() const { return named<QTabWidget>("PageControl1"); }
+    QWidget* page(const char* name) const { return named<QWidget>(name); }
+    AccessMapPage* map() const { return named<AccessMapPage>("TS_Map"); }
+    ByteMapView* view() const { return map()->map_view(); }
+    void show_map() const { pages()->setCurrentWidget(map()); }
     // Sets a cell through the grid's model, as an editor commits it: one undoable step.
     void edit(AccessList list, int row, F field, const char* value) {
         RowTableModel* m = dialog->grid(list)->grid_model();
@@ -109,8 +102,8 @@ private slots:
         put_request(t, AccessList::Read, 2, "Holding Register", "2", "20");
         Fixture f(t);
         QVERIFY(f.show());
-        QCOMPARE(f.dialog->PageControl1->count(), 3);
-        QCOMPARE(f.dialog->PageControl1->tabText(2), QStringLiteral("Map"));
+        QCOMPARE(f.pages()->count(), 3);
+        QCOMPARE(f.pages()->tabText(2), QStringLiteral("Map"));
         f.show_map();
         QVERIFY(f.error_kinds().empty());
         QVERIFY(shows(f.view(), AccessList::Read, 8, 0, row_colour(1)));
@@ -134,7 +127,7 @@ private slots:
         QVERIFY(f.error_kinds().empty());
 
         // An edit made on the grid's tab is on the map when it comes back into view.
-        f.dialog->PageControl1->setCurrentWidget(f.dialog->TS_Modbus_Read);
+        f.pages()->setCurrentWidget(f.page("TS_Modbus_Read"));
         f.edit(AccessList::Read, 1, F::NPoint, "11"); // bytes 0..21
         f.show_map();
         QTRY_VERIFY(shows(f.view(), AccessList::Read, 20, 0, kRed));
@@ -188,26 +181,26 @@ private slots:
         f.map()->findChild<QScrollArea*>()->ensureVisible(0, 0);
 
         QTest::mouseClick(view, Qt::LeftButton, {}, view->byte_rect(AccessList::Read, 20).center());
-        QCOMPARE(f.dialog->PageControl1->currentWidget(), f.dialog->TS_Modbus_Read);
+        QCOMPARE(f.pages()->currentWidget(), f.page("TS_Modbus_Read"));
         QCOMPARE(f.dialog->grid(AccessList::Read)->current_row(), 3);
 
         f.show_map();
         const QRect coil = view->byte_rect(AccessList::Write, 5);
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(coil.left() + 3 * 4 + 1, coil.center().y()));
-        QCOMPARE(f.dialog->PageControl1->currentWidget(), f.dialog->TS_Modbus_Write);
+        QCOMPARE(f.pages()->currentWidget(), f.page("TS_Modbus_Write"));
         QCOMPARE(f.dialog->grid(AccessList::Write)->current_row(), 2);
 
         // A free byte selects nothing.
         f.show_map();
         QTest::mouseClick(view, Qt::LeftButton, {}, view->byte_rect(AccessList::Read, 100).center());
-        QCOMPARE(f.dialog->PageControl1->currentWidget(), f.map());
+        QCOMPARE(f.pages()->currentWidget(), f.map());
 
         // The overlap finding selects both of its rows.
         QListWidget* list = f.map()->findings();
         QListWidgetItem* overlap = list->item(0);
         QVERIFY(overlap->text().startsWith(QStringLiteral("Modbus Read rows 2 and 3 overlap")));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(overlap).center());
-        QCOMPARE(f.dialog->PageControl1->currentWidget(), f.dialog->TS_Modbus_Read);
+        QCOMPARE(f.pages()->currentWidget(), f.page("TS_Modbus_Read"));
         GridView* grid = f.dialog->grid(AccessList::Read);
         QCOMPARE(grid->current_row(), 2);
         QVERIFY(grid->selectionModel()->isRowSelected(1, {}));

@@ -21,8 +21,8 @@ struct Program : qx::test::Program {
     TFOpenConf* open_dialog = nullptr;
     void start() {
         qx::test::Program::start();
-        new_dialog = shell.windows.find_as<TFNew_Project>(WindowId::NewProject);
-        open_dialog = shell.windows.find_as<TFOpenConf>(WindowId::OpenConf);
+        new_dialog = window<TFNew_Project>(WindowId::NewProject);
+        open_dialog = window<TFOpenConf>(WindowId::OpenConf);
     }
     std::vector<std::string> projects_entries() const {
         std::vector<std::string> names;

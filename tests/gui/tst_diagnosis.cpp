@@ -18,31 +18,18 @@
 using namespace qx;
 using namespace qx::gui;
 using Kind = qx::test::ScriptedMessages::Kind;
+using qx::test::click;
 
 namespace {
 
 constexpr const char* Conf_File = "PROJECTS/Conf/Diagnosis.xml";
 
-struct Fixture {
-    test::TestShell shell;
-    std::unique_ptr<TFDiagnosisModbusTCPMaster> dialog;
-
-    Fixture() {
-        shell.start_up();
-        shell.open_configuration("Conf");
-        dialog = std::make_unique<TFDiagnosisModbusTCPMaster>(shell.context);
-    }
-    TFDiagnosisModbusTCPMaster& d() { return *dialog; }
-    QString text(int slot) const { return qs(shell.state.strings[slot]); }
-    std::string file() const { return shell.folder.read(Conf_File); }
-    // Showing runs FormShow first; a window that refuses to load stays hidden.
-    bool show() {
-        dialog->show();
-        return dialog->isVisible() && QTest::qWaitForWindowExposed(dialog.get());
-    }
-    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void type(int row, int column, const QString& value) {
-        test::type_into_cell(dialog->ACG, row, column, value);
+struct Fixture : test::DialogFixture<TFDiagnosisModbusTCPMaster> {
+    Fixture() : DialogFixture(Conf_File) {}
+    GridView* grid() const { return named<GridView>("ACG"); }
+    StyledButton* button(const char* name) const { return named<StyledButton>(name); }
+    void type(int row, int column, const QString& value) const {
+        test::type_into_cell(grid(), row, column, value);
     }
 };
 
@@ -60,21 +47,21 @@ private slots:
         QCOMPARE(f.d().size(), QSize(630, 337));
         QCOMPARE(f.d().title_panel()->L_SW_Desc->text(),
                  QStringLiteral("Errors / Diagnosis for each IP Address"));
-        QCOMPARE(f.d().Btn_OK->geometry(), QRect(16, 6, 110, 28));
-        QCOMPARE(f.d().Btn_Cancel->geometry(), QRect(134, 6, 110, 28));
-        RowTableModel* m = f.d().ACG->grid_model();
+        QCOMPARE(f.button("Btn_OK")->geometry(), QRect(16, 6, 110, 28));
+        QCOMPARE(f.button("Btn_Cancel")->geometry(), QRect(134, 6, 110, 28));
+        RowTableModel* m = f.grid()->grid_model();
         QCOMPARE(m->rowCount(), 64);
         QCOMPARE(m->headerData(0, Qt::Vertical).toString(), QStringLiteral("1 / Byte : 0, Bit : 0"));
         QCOMPARE(m->headerData(8, Qt::Vertical).toString(), QStringLiteral("9 / Byte : 1, Bit : 0"));
         QCOMPARE(m->headerData(63, Qt::Vertical).toString(), QStringLiteral("64 / Byte : 7, Bit : 7"));
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Slave IP Address"));
         QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Mnemonic"));
-        QCOMPARE(f.d().ACG->verticalHeader()->width(), 150);
-        QCOMPARE(f.d().ACG->columnWidth(0), 150);
-        QCOMPARE(f.d().ACG->columnWidth(1), 300);
-        QCOMPARE(f.d().ACG->rowHeight(5), 22);
+        QCOMPARE(f.grid()->verticalHeader()->width(), 150);
+        QCOMPARE(f.grid()->columnWidth(0), 150);
+        QCOMPARE(f.grid()->columnWidth(1), 300);
+        QCOMPARE(f.grid()->rowHeight(5), 22);
         QCOMPARE(m->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(224, 250, 254));
-        QCOMPARE(test::geometry_in_window(f.d().ACG), QRect(0, 69, 630, 337 - 69 - 40));
+        QCOMPARE(test::geometry_in_window(f.grid()), QRect(0, 69, 630, 337 - 69 - 40));
     }
 
     void check_failure_selects_the_cell_and_a_good_list_is_written_whole() {
@@ -84,16 +71,16 @@ private slots:
         f.type(1, 2, QStringLiteral("Pump & \"1\""));
         f.type(2, 1, QStringLiteral("10.0.0.2"));
         f.type(3, 1, QStringLiteral("10.0.0.3 "));
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QCOMPARE(
             f.shell.messages.texts(Kind::Error),
             QStringList{"Error row 3!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"});
         QVERIFY(f.d().isVisible());
-        QCOMPARE(f.d().ACG->currentIndex().row(), 2);
-        QCOMPARE(f.d().ACG->currentIndex().column(), 0);
+        QCOMPARE(f.grid()->currentIndex().row(), 2);
+        QCOMPARE(f.grid()->currentIndex().column(), 0);
         QVERIFY(!f.shell.folder.exists(Conf_File));
         f.type(3, 1, QStringLiteral("10.0.0.3"));
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QVERIFY(!f.d().isVisible());
         QCOMPARE(f.file(),
                  std::string("<Diagnosis><IP_Address_List>"
@@ -110,9 +97,9 @@ private slots:
                              "<row IP_Address=\"  \" Mnemonic=\"b\"/><row IP_Address=\"bad\" Mnemonic=\"\"/>"
                              "</IP_Address_List></Diagnosis>");
         QVERIFY(f.show());
-        QCOMPARE(f.d().ACG->grid_model()->list_end(), 1);
+        QCOMPARE(f.grid()->grid_model()->list_end(), 1);
         f.shell.messages.answer({false, true});
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         const QString q =
             QStringLiteral("The list ends before row 2, whose Slave IP Address is empty. Rows after it "
                            "that hold data are not saved: 2\n\nSave anyway?");
@@ -120,7 +107,7 @@ private slots:
         // The answer offered first keeps the rows: No goes back.
         QVERIFY(f.shell.messages.shown()[0].default_answer == DefaultAnswer::No);
         QVERIFY(f.d().isVisible());
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QVERIFY(!f.d().isVisible());
         QCOMPARE(f.file(),
                  std::string("<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"a\"/>"
@@ -132,7 +119,7 @@ private slots:
             Fixture f;
             const std::string bad =
                 "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\"/></IP_Address_List></Diagnosis>";
-            f.shell.folder.write(Conf_File, bad);
+            f.write_file(bad);
             f.shell.messages.answer({false});
             QCOMPARE(f.d().exec(), int(QDialog::Rejected));
             const QString q = f.shell.messages.texts(Kind::Question).value(0);
@@ -144,7 +131,7 @@ private slots:
             std::string xml = "<Diagnosis><IP_Address_List>";
             for (int i = 0; i < 66; ++i)
                 xml += "<row IP_Address=\"10.0.0.1\" Mnemonic=\"\"/>";
-            f.shell.folder.write(Conf_File, xml + "</IP_Address_List></Diagnosis>");
+            f.write_file(xml + "</IP_Address_List></Diagnosis>");
             QVERIFY(f.show());
             QCOMPARE(f.shell.messages.texts(Kind::Warning), QStringList{f.text(1512) + "2"});
         }
@@ -153,7 +140,7 @@ private slots:
             QVERIFY(f.show());
             f.type(1, 1, QStringLiteral("10.0.0.1"));
             std::filesystem::remove_all(f.shell.folder.path() / "PROJECTS" / "Conf");
-            f.click(f.d().Btn_OK);
+            click(f.button("Btn_OK"));
             QCOMPARE(f.shell.messages.texts(Kind::Error).size(), 1);
             QVERIFY(f.shell.messages.texts(Kind::Error)[0].contains(QStringLiteral("Diagnosis.xml")));
             QVERIFY(f.d().isVisible());
@@ -167,13 +154,13 @@ private slots:
         list.rows.set_cell(1, kDiagnosisIPColumn, "10.0.0.1");
         list.rows.set_cell(1, kDiagnosisMnemonicColumn, "Pump, \"north\"");
         list.rows.set_cell(2, kDiagnosisIPColumn, "10.0.0.2");
-        f.shell.folder.write(Conf_File, diagnosis_list_xml(list));
+        f.write_file(diagnosis_list_xml(list));
         QVERIFY(f.show());
         const std::string before = f.file();
         test::ScriptedCsvFiles chooser;
-        f.d().ACG->findChild<GridCsv*>(QStringLiteral("grid_csv"))->set_file_chooser(&chooser);
+        f.grid()->findChild<GridCsv*>(QStringLiteral("grid_csv"))->set_file_chooser(&chooser);
         chooser.file = path_qs(f.shell.folder.path() / "diagnosis.csv");
-        QVERIFY(test::trigger_menu_entry(f.d().ACG, "export_csv"));
+        QVERIFY(test::trigger_menu_entry(f.grid(), "export_csv"));
         QCOMPARE(QString::fromStdString(f.shell.folder.read("diagnosis.csv")),
                  QStringLiteral("IP_Address,Mnemonic\r\n10.0.0.1,\"Pump, \"\"north\"\"\"\r\n10.0.0.2,\r\n"));
         QCOMPARE(chooser.proposed,
@@ -181,29 +168,29 @@ private slots:
         // A spreadsheet's semicolon file.
         f.shell.folder.write("semicolons.csv", "IP_Address;Mnemonic\r\n10.0.0.7;\"a;b\"\r\n10.0.0.8;c,d\r\n");
         chooser.file = path_qs(f.shell.folder.path() / "semicolons.csv");
-        QVERIFY(test::trigger_menu_entry(f.d().ACG, "import_csv"));
+        QVERIFY(test::trigger_menu_entry(f.grid(), "import_csv"));
         QCOMPARE(f.shell.messages.texts(), QStringList{});
-        QCOMPARE(f.d().ACG->grid_model()->text(0, 0), std::string_view("10.0.0.7"));
-        QCOMPARE(f.d().ACG->grid_model()->text(0, 1), std::string_view("a;b"));
-        QCOMPARE(f.d().ACG->grid_model()->text(1, 1), std::string_view("c,d"));
-        f.d().ACG->undo_stack()->undo();
+        QCOMPARE(f.grid()->grid_model()->text(0, 0), std::string_view("10.0.0.7"));
+        QCOMPARE(f.grid()->grid_model()->text(0, 1), std::string_view("a;b"));
+        QCOMPARE(f.grid()->grid_model()->text(1, 1), std::string_view("c,d"));
+        f.grid()->undo_stack()->undo();
         chooser.file = path_qs(f.shell.folder.path() / "diagnosis.csv");
         f.type(2, 1, QStringLiteral("10.0.0.3"));
-        QVERIFY(test::trigger_menu_entry(f.d().ACG, "import_csv"));
-        QCOMPARE(f.d().ACG->grid_model()->text(1, 0), std::string_view("10.0.0.2"));
+        QVERIFY(test::trigger_menu_entry(f.grid(), "import_csv"));
+        QCOMPARE(f.grid()->grid_model()->text(1, 0), std::string_view("10.0.0.2"));
         // Wider than 64 entries: refused with the line, the grid as it was.
         std::string long_csv = "IP_Address,Mnemonic\r\n";
         for (int i = 0; i < 65; ++i)
             long_csv += "10.0.1." + std::to_string(i) + ",m\r\n";
         f.shell.folder.write("long.csv", long_csv);
         chooser.file = path_qs(f.shell.folder.path() / "long.csv");
-        QVERIFY(test::trigger_menu_entry(f.d().ACG, "import_csv"));
+        QVERIFY(test::trigger_menu_entry(f.grid(), "import_csv"));
         QCOMPARE(f.shell.messages.texts(Kind::Error).size(), 1);
         QVERIFY2(f.shell.messages.texts(Kind::Error)[0].contains(QStringLiteral("long.csv: line 66: ")),
                  qPrintable(f.shell.messages.texts(Kind::Error)[0]));
-        QCOMPARE(f.d().ACG->grid_model()->text(1, 0), std::string_view("10.0.0.2"));
+        QCOMPARE(f.grid()->grid_model()->text(1, 0), std::string_view("10.0.0.2"));
         f.shell.messages.clear();
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QCOMPARE(f.shell.messages.texts(), QStringList{});
         QCOMPARE(QString::fromStdString(f.file()), QString::fromStdString(before));
     }
@@ -222,22 +209,22 @@ private slots:
         ip(AccessList::Read, 5, "10.0.0.99");
         ip(AccessList::Write, 1, "10.0.0.8");
         QVERIFY(Write_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, *table));
-        f.shell.folder.write(Conf_File, "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.7\" "
-                                        "Mnemonic=\"Pump\"/></IP_Address_List></Diagnosis>");
+        f.write_file("<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.7\" "
+                     "Mnemonic=\"Pump\"/></IP_Address_List></Diagnosis>");
         QVERIFY(f.show());
-        QCOMPARE(f.d().Btn_AddPolled->text(), QStringLiteral("Add Polled Slaves"));
-        f.click(f.d().Btn_AddPolled);
-        RowTableModel* m = f.d().ACG->grid_model();
+        QCOMPARE(f.button("Btn_AddPolled")->text(), QStringLiteral("Add Polled Slaves"));
+        click(f.button("Btn_AddPolled"));
+        RowTableModel* m = f.grid()->grid_model();
         QCOMPARE(m->list_end(), 3);
         QCOMPARE(QString::fromStdString(std::string(m->text(1, 0))), QStringLiteral("10.0.0.5"));
         QCOMPARE(QString::fromStdString(std::string(m->text(2, 0))), QStringLiteral("10.0.0.8"));
         QVERIFY(f.shell.messages.shown().empty());
         QVERIFY(f.d().has_unsaved_changes());
         // One undo step takes them all back; a second click finds nothing new.
-        QTest::keyClick(f.d().ACG, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(m->list_end(), 1);
-        QTest::keyClick(f.d().ACG, Qt::Key_Y, Qt::ControlModifier);
-        f.click(f.d().Btn_AddPolled);
+        QTest::keyClick(f.grid(), Qt::Key_Y, Qt::ControlModifier);
+        click(f.button("Btn_AddPolled"));
         QCOMPARE(f.shell.messages.texts(Kind::Warning),
                  QStringList{"Every slave that the access table polls is in the list already."});
     }
@@ -250,8 +237,8 @@ private slots:
                                  ("10.0.1." + std::to_string(r)).c_str());
         QVERIFY(Write_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, *table));
         QVERIFY(f.show());
-        f.click(f.d().Btn_AddPolled);
-        QCOMPARE(f.d().ACG->grid_model()->list_end(), 64);
+        click(f.button("Btn_AddPolled"));
+        QCOMPARE(f.grid()->grid_model()->list_end(), 64);
         QCOMPARE(f.shell.messages.texts(Kind::Warning),
                  QStringList{"The list has no room for these polled slaves: 10.0.1.65, 10.0.1.66, 10.0.1.67, "
                              "10.0.1.68, 10.0.1.69, 10.0.1.70"});
@@ -263,16 +250,16 @@ private slots:
             const std::string xml =
                 "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.1\" Mnemonic=\"a\"/></IP_Address_List>"
                 "</Diagnosis>";
-            f.shell.folder.write(Conf_File, xml);
+            f.write_file(xml);
             QVERIFY(f.show());
             if (c.edit) {
                 f.type(1, 2, QStringLiteral("changed"));
                 if (c.undo)
-                    QTest::keyClick(f.d().ACG, Qt::Key_Z, Qt::ControlModifier);
+                    QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier);
             }
             for (const bool answer : c.answers)
                 f.shell.messages.answer({answer});
-            test::close_dialog(&f.d(), c.way, f.d().Btn_Cancel, f.d().ACG);
+            test::close_dialog(&f.d(), c.way, f.button("Btn_Cancel"), f.grid());
             QVERIFY2(f.d().isVisible() == !c.closes, c.name);
             const auto& shown = f.shell.messages.shown();
             QCOMPARE(shown.size(), c.answers.size());

@@ -23,26 +23,17 @@
 using namespace qx;
 using namespace qx::gui;
 using Kind = qx::test::ScriptedMessages::Kind;
+using qx::test::click;
+using qx::test::named;
 
 namespace {
 
 constexpr const char* kConfFile = "PROJECTS/Conf/ParGen.xml";
 
 // A started-up program with the configuration "Conf" open, and its Set Communication dialog.
-struct Fixture {
-    test::TestShell shell;
-    std::unique_ptr<TFParGen> dialog;
-
-    Fixture() {
-        shell.start_up();
-        shell.open_configuration("Conf");
-        dialog = std::make_unique<TFParGen>(shell.context);
-    }
-    TFParGen& d() { return *dialog; }
-    QLineEdit* edit(const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); }
-    QString text(int slot) const { return gui::qs(shell.state.strings[slot]); }
-    bool file_exists() const { return shell.folder.exists(kConfFile); }
-    std::string file() const { return shell.folder.read(kConfFile); }
+struct Fixture : test::DialogFixture<TFParGen> {
+    Fixture() : DialogFixture(kConfFile) {}
+    QLineEdit* edit(const char* name) const { return named<QLineEdit>(name); }
     ParGenRecord saved() const {
         ParGenRecord record;
         const Status s = read_pargen(shell.state.ParGen_File, record);
@@ -50,14 +41,8 @@ struct Fixture {
             qWarning("%s", s.error.c_str());
         return record;
     }
-    void write_record(const ParGenRecord& record) { shell.folder.write(kConfFile, pargen_xml(record)); }
+    void write_record(const ParGenRecord& record) const { write_file(pargen_xml(record)); }
 };
-
-// Shows the dialog without blocking; showing loads ParGen.xml first, as exec() does.
-bool open_dialog(TFParGen& dialog) {
-    dialog.show();
-    return dialog.isVisible() && QTest::qWaitForWindowExposed(&dialog);
-}
 
 // Replaces an edit's text the way a user does: select all, then type.
 void retype(QLineEdit* edit, const QString& text) {
@@ -67,18 +52,6 @@ void retype(QLineEdit* edit, const QString& text) {
         QTest::keyClick(edit, Qt::Key_Delete);
     else
         QTest::keyClicks(edit, text);
-}
-
-// A control of the dialog found by its object name, as tools and tests reach it.
-template <class T> T* named(const QObject& window, const char* name) {
-    T* found = window.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no control named %s", name);
-    return found;
-}
-
-void click(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
 // Saves an access table of one read request, a holding register at `position`: bytes position and
@@ -113,7 +86,7 @@ private slots:
     void new_configuration_shows_defaults_and_cancel_does_not_ask() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         test::save_screenshot_if_asked(&d, QStringLiteral("FParGen"));
 
         const std::pair<const char*, const char*> expected[] = {
@@ -144,7 +117,7 @@ private slots:
         QCOMPARE(named<QComboBox>(d, "CB_Baud_DNET_Slave")->count(), 3);
         QCOMPARE(named<QComboBox>(d, "CB_Baud_DNET_Slave")->itemText(0), QStringLiteral("125K"));
         QVERIFY(!named<QComboBox>(d, "CB_Baud_DNET_Slave")->isEditable());
-        QVERIFY(!d.Is_Change);
+        QVERIFY(!d.is_changed());
 
         click(named<QAbstractButton>(d, "Btn_Cancel"));
         QVERIFY(!d.isVisible());
@@ -223,7 +196,7 @@ private slots:
     void typing_and_deleting_still_makes_cancel_ask() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         named<QLineEdit>(d, "E_ID_DNET_Slave")->setFocus();
         QTest::keyClick(named<QLineEdit>(d, "E_ID_DNET_Slave"), Qt::Key_End);
         QTest::keyClicks(named<QLineEdit>(d, "E_ID_DNET_Slave"), QStringLiteral("7"));
@@ -246,26 +219,26 @@ private slots:
     void ticking_and_picking_count_as_changes_collapsing_does_not() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         click(named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
         click(named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"));
-        QVERIFY(!d.Is_Change);
+        QVERIFY(!d.is_changed());
         click_check_box(named<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr"));
-        QVERIFY(d.Is_Change);
+        QVERIFY(d.is_changed());
 
         QVERIFY(d.FormShow()); // reopening forgets the unsaved tick
         QVERIFY(!named<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr")->isChecked());
-        QVERIFY(!d.Is_Change);
+        QVERIFY(!d.is_changed());
         named<QComboBox>(d, "CB_Baud_DNET_Slave")->setFocus();
         QTest::keyClick(named<QComboBox>(d, "CB_Baud_DNET_Slave"), Qt::Key_Up);
         QCOMPARE(named<QComboBox>(d, "CB_Baud_DNET_Slave")->currentIndex(), 1);
-        QVERIFY(d.Is_Change);
+        QVERIFY(d.is_changed());
     }
 
     void escape_and_close_box_ask_like_cancel() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP3"), QStringLiteral("9"));
 
         f.shell.messages.answer({false, false});
@@ -284,7 +257,7 @@ private slots:
         QVERIFY(!f.file_exists());
 
         // Without changes, the close box closes at once.
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         d.close();
         QVERIFY(!d.isVisible());
         QCOMPARE(f.shell.messages.shown().size(), std::size_t(3));
@@ -308,9 +281,8 @@ private slots:
         QFETCH(bool, collapse_first);
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.show());
+        QVERIFY(f.activate());
         QLineEdit* edit = named<QLineEdit>(d, field.toLatin1().constData());
         retype(edit, value);
         if (collapse_first)
@@ -328,7 +300,7 @@ private slots:
         // A saved request on bytes 100 and 101 of the input area.
         save_holding_register_request(f.shell.state.ModbusTCPM_SetAccess_File, "100");
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(named<QLineEdit>(d, "E_NB_IN_DNET_Slave"), QStringLiteral("100"));
 
         f.shell.messages.answer({false}); // go back
@@ -348,7 +320,7 @@ private slots:
         QCOMPARE(f.saved()[ParGenField::DNet_NB_IN], std::string("100"));
 
         // A size that holds the request saves without a question.
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(named<QLineEdit>(d, "E_NB_IN_DNET_Slave"), QStringLiteral("102"));
         click(named<QAbstractButton>(d, "Btn_OK"));
         QVERIFY(!d.isVisible());
@@ -376,9 +348,8 @@ private slots:
         QFETCH(QStringList, row);
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.show());
+        QVERIFY(f.activate());
         QLineEdit* edit = named<QLineEdit>(d, first.toLatin1().constData());
         QGuiApplication::clipboard()->setText(pasted);
         edit->setFocus();
@@ -389,7 +360,7 @@ private slots:
         for (int i = 1; i <= 4; ++i)
             got << named<QLineEdit>(d, (stem + QString::number(i)).toLatin1().constData())->text();
         QCOMPARE(got, row);
-        QVERIFY(d.Is_Change);
+        QVERIFY(d.is_changed());
     }
 
     void range_limits_data() {
@@ -431,7 +402,7 @@ private slots:
         QFETCH(int, refusal);
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(f.edit(qPrintable(control)), typed);
         click(named<QAbstractButton>(d, "Btn_OK"));
         if (refusal != 0) {
@@ -480,7 +451,7 @@ private slots:
         TFParGen& d = f.d();
 
         // Unticked: the value is neither checked nor changed, and saved as it stands.
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(f.edit(qPrintable(control)), typed);
         click(named<QAbstractButton>(d, "Btn_OK"));
         QVERIFY(f.shell.messages.shown().empty());
@@ -488,7 +459,7 @@ private slots:
         QCOMPARE(f.saved()[static_cast<ParGenField>(field)], gui::utf8(typed));
 
         // Ticked: the same value is refused with its own message.
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         QCOMPARE(f.edit(qPrintable(control))->text(), typed);
         click_check_box(d.findChild<QCheckBox*>(box));
         const std::string before = f.file();
@@ -510,7 +481,7 @@ private slots:
     void only_the_first_failure_is_shown() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(named<QLineEdit>(d, "E_TO_Modbus_TCP_Master"), QStringLiteral("100001"));
         retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM3"), QStringLiteral("300"));
         retype(named<QLineEdit>(d, "E_NB_OUT_DNET_Slave"), QStringLiteral("x"));
@@ -523,13 +494,13 @@ private slots:
     void ok_writes_the_controls_as_they_stand() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         // Nothing changed: OK still writes the file, with the defaults.
         click(named<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(f.file(), pargen_xml(ParGenRecord()));
 
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QStringLiteral(" 10"));
         retype(named<QLineEdit>(d, "E_CD_Modbus_TCP_Master"), QStringLiteral("+50"));
         click_check_box(named<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En"));
@@ -567,12 +538,12 @@ private slots:
         record[ParGenField::DNet_En_Mod_Error] = "1";
         record[ParGenField::TCP_EN_GAT] = "yes"; // only "1" ticks
         f.write_record(record);
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         QCOMPARE(named<QComboBox>(d, "CB_Baud_DNET_Slave")->currentIndex(), index);
         QCOMPARE(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM4")->text(), QStringLiteral("$00"));
         QVERIFY(named<QCheckBox>(d, "CB_DNET_Slave_EnChkModErr")->isChecked());
         QVERIFY(!named<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En")->isChecked());
-        QVERIFY(!d.Is_Change);
+        QVERIFY(!d.is_changed());
 
         click(named<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -585,7 +556,7 @@ private slots:
     void collapse_and_expand_move_the_groups() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         click(named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
         QCOMPARE(named<QGroupBox>(d, "GB_Modbus_TCP_Master")->geometry(), QRect(8, 70, 296, 26));
         QCOMPARE(named<QGroupBox>(d, "GB_DNET_Slave")->y(), 102);
@@ -595,7 +566,7 @@ private slots:
         QVERIFY(!named<QLabel>(d, "L_Modbus_TCP_Master_IP")->isVisible());
         QVERIFY(!named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse")->isVisible());
         QVERIFY(named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande")->isVisible());
-        QVERIFY(!d.GB_Modbus_TCP_Master_Visible);
+        QVERIFY(named<CaptionGroupBox>(d, "GB_Modbus_TCP_Master")->caption_only());
         test::save_screenshot_if_asked(&d, QStringLiteral("FParGen_collapsed"));
 
         click(named<QAbstractButton>(d, "Btn_DNET_Slave_Collapse"));
@@ -611,7 +582,7 @@ private slots:
         // The state outlives closing and reopening.
         click(named<QAbstractButton>(d, "Btn_Cancel"));
         QVERIFY(!d.isVisible());
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         QCOMPARE(d.height(), 414);
         QVERIFY(!named<QLineEdit>(d, "E_ID_DNET_Slave")->isVisible());
         click(named<QAbstractButton>(d, "Btn_DNET_Slave_Expande"));
@@ -624,9 +595,8 @@ private slots:
     void collapsed_fields_leave_the_keyboard_path() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.show());
+        QVERIFY(f.activate());
         named<QLineEdit>(d, "E_Modbus_TCP_Master_IP3")->setFocus();
         click(named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
         // The group's expand button may hold the focus; its hidden fields may not.
@@ -648,9 +618,8 @@ private slots:
     void enter_presses_ok_unless_a_button_has_the_focus() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.show());
+        QVERIFY(f.activate());
         // Each showing starts in the first field.
         QCOMPARE(d.focusWidget(), named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"));
 
@@ -678,34 +647,33 @@ private slots:
         // The next showing starts in the first field again; with the group collapsed, in the first
         // field the keyboard can still reach.
         named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse")->click();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         QCOMPARE(d.focusWidget(), named<QLineEdit>(d, "E_ID_DNET_Slave"));
     }
 
     void collapse_and_expand_buttons_work_from_the_keyboard() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.show());
+        QVERIFY(f.activate());
         named<QLineEdit>(d, "E_CD_Modbus_TCP_Master")->setFocus();
         QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
         QCOMPARE(d.focusWidget(), named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
         QTest::keyClick(d.focusWidget(), Qt::Key_Space);
-        QVERIFY(!d.GB_Modbus_TCP_Master_Visible);
+        QVERIFY(named<CaptionGroupBox>(d, "GB_Modbus_TCP_Master")->caption_only());
         QCOMPARE(d.height(), 403);
         // The keyboard stays on the spot: Space again expands.
         QCOMPARE(d.focusWidget(), named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Expande"));
         QTest::keyClick(d.focusWidget(), Qt::Key_Space);
-        QVERIFY(d.GB_Modbus_TCP_Master_Visible);
+        QVERIFY(!named<CaptionGroupBox>(d, "GB_Modbus_TCP_Master")->caption_only());
         QCOMPARE(d.height(), 635);
-        QVERIFY(!d.Is_Change);
+        QVERIFY(!d.is_changed());
     }
 
     void expanding_near_the_bottom_of_the_screen_moves_the_window_up() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         click(named<QAbstractButton>(d, "Btn_Modbus_TCP_Master_Collapse"));
         click(named<QAbstractButton>(d, "Btn_DNET_Slave_Collapse"));
         QCOMPARE(d.height(), 182);
@@ -732,7 +700,7 @@ private slots:
         TFParGen& d = f.d();
         const std::string edited = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                    "<Par_Gen><DNet_ID>42</DNet_ID></Par_Gen>";
-        f.shell.folder.write(kConfFile, edited);
+        f.write_file(edited);
         QTimer::singleShot(1000, &d, [&] { d.done(QDialog::Accepted); });
         QCOMPARE(d.exec(), int(QDialog::Rejected));
         QVERIFY(!d.isVisible());
@@ -748,7 +716,7 @@ private slots:
     void toggles_sit_in_the_caption_line_and_a_collapsed_group_shows_its_caption_only() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         const std::pair<const char*, const char*> toggles[] = {
             {"GB_Modbus_TCP_Master", "Btn_Modbus_TCP_Master_Collapse"},
             {"GB_Modbus_TCP_Master", "Btn_Modbus_TCP_Master_Expande"},
@@ -863,9 +831,8 @@ private slots:
         QFETCH(QString, text_after);
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.show());
+        QVERIFY(f.activate());
         QLineEdit* sender = f.edit(qPrintable(from));
         sender->setFocus();
         QTest::keyClick(sender, Qt::Key_End);
@@ -877,9 +844,8 @@ private slots:
     void an_address_can_be_typed_in_one_go() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.show());
+        QVERIFY(f.activate());
         retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QString());
         QTest::keyClicks(d.focusWidget(), QStringLiteral("10."));
         QTest::keyClicks(d.focusWidget(), QStringLiteral("1."));
@@ -904,7 +870,7 @@ private slots:
         Fixture f;
         TFParGen& d = f.d();
         const std::string broken = "<Par_Gen><TCP_IP_1>10</TCP_IP_1><TCP_IP_2>";
-        f.shell.folder.write(kConfFile, broken);
+        f.write_file(broken);
 
         if (way == QStringLiteral("exec")) {
             bool opened = false;
@@ -969,7 +935,7 @@ private slots:
         QFETCH(bool, folder_gone);
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(named<QLineEdit>(d, "E_NB_IN_DNET_Slave"), QStringLiteral("100"));
         const std::filesystem::path file = f.shell.state.ParGen_File;
         if (folder_gone)
@@ -983,7 +949,7 @@ private slots:
         QVERIFY2(errors.front().contains(QStringLiteral("ParGen.xml")), qPrintable(errors.front()));
         QVERIFY(d.isVisible());
         QCOMPARE(named<QLineEdit>(d, "E_NB_IN_DNET_Slave")->text(), QStringLiteral("100"));
-        QVERIFY(d.Is_Change);
+        QVERIFY(d.is_changed());
 
         // Once the cause is gone the same input saves.
         if (folder_gone)
@@ -1019,7 +985,7 @@ private slots:
         QCOMPARE(named<QAbstractButton>(d, "Btn_DNET_Slave_Expande")->toolTip(),
                  QStringLiteral("Aufklappen"));
 
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP4"), QStringLiteral("300"));
         click(named<QAbstractButton>(d, "Btn_OK"));
         QCOMPARE(f.shell.messages.texts(), QStringList{QStringLiteral("Fehler IP 4")});
@@ -1028,7 +994,7 @@ private slots:
     void activation_brings_a_window_above_the_screen_back() {
         Fixture f;
         TFParGen& d = f.d();
-        QVERIFY(open_dialog(d));
+        QVERIFY(f.show());
         QWidget other;
         other.resize(100, 100);
         other.show();
@@ -1039,8 +1005,7 @@ private slots:
         const int screen_top = d.screen()->geometry().top();
         d.move(40, screen_top - 50);
         QCOMPARE(d.frameGeometry().top(), screen_top - 50);
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(f.activate());
         QTRY_COMPARE(d.frameGeometry().top(), screen_top);
         QCOMPARE(d.x(), 40);
     }

@@ -23,6 +23,7 @@
 using namespace qx;
 using namespace qx::gui;
 using Kind = qx::test::ScriptedMessages::Kind;
+using qx::test::click;
 
 namespace {
 
@@ -50,33 +51,15 @@ void set(AccessTable& t, AccessList list, int row, F field, const std::string& v
     t.list(list).set_cell(row, access_column(list, field), value);
 }
 
-struct Fixture {
-    test::TestShell shell;
-    std::unique_ptr<TFSetAccessTCP> dialog;
-
-    Fixture() {
-        shell.start_up();
-        shell.open_configuration("Conf");
-        dialog = std::make_unique<TFSetAccessTCP>(shell.context);
-    }
-    TFSetAccessTCP& d() { return *dialog; }
-    QString text(int slot) const { return qs(shell.state.strings[slot]); }
-    void write_table(const AccessTable& t) { shell.folder.write(Conf_File, access_table_xml(t)); }
-    std::string file() const { return shell.folder.read(Conf_File); }
-    // Showing runs FormShow first; a window that refuses to load stays hidden.
-    bool show() {
-        dialog->show();
-        return dialog->isVisible() && QTest::qWaitForWindowExposed(dialog.get());
-    }
-    GridView* grid(AccessList list) { return dialog->grid(list); }
-    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void click_cell(AccessList list, int row, int column) {
-        GridView* g = grid(list);
-        const QModelIndex i = g->grid_model()->index(row - 1, column - 1);
-        g->scrollTo(i);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
-    }
-    void type(AccessList list, int row, int column, const QString& value) {
+struct Fixture : test::DialogFixture<TFSetAccessTCP> {
+    Fixture() : DialogFixture(Conf_File) {}
+    void write_table(const AccessTable& t) const { write_file(access_table_xml(t)); }
+    GridView* grid(AccessList list) const { return dialog->grid(list); }
+    QTabWidget* pages() const { return named<QTabWidget>("PageControl1"); }
+    QWidget* page(const char* name) const { return named<QWidget>(name); }
+    StyledButton* button(const char* name) const { return named<StyledButton>(name); }
+    void click_cell(AccessList list, int row, int column) const { test::click_cell(grid(list), row, column); }
+    void type(AccessList list, int row, int column, const QString& value) const {
         test::type_into_cell(grid(list), row, column, value);
     }
     QString cell(AccessList list, int row, int column) const {
@@ -100,18 +83,18 @@ private slots:
         QCOMPARE(f.d().windowTitle(), QStringLiteral("Set Access"));
         QCOMPARE(f.d().size(), QSize(1180, 337));
         QCOMPARE(f.d().title_panel()->L_SW_Desc->text(), QStringLiteral("Set Access Modbus TCP Master"));
-        QCOMPARE(f.d().PageControl1->tabText(0), QStringLiteral("Modbus Read"));
-        QCOMPARE(f.d().PageControl1->tabText(1), QStringLiteral("Modbus Write"));
-        QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Read);
+        QCOMPARE(f.pages()->tabText(0), QStringLiteral("Modbus Read"));
+        QCOMPARE(f.pages()->tabText(1), QStringLiteral("Modbus Write"));
+        QCOMPARE(f.pages()->currentWidget(), f.page("TS_Modbus_Read"));
         const std::pair<StyledButton*, QRect> buttons[] = {
-            {f.d().Btn_OK, {16, 6, 110, 28}},
-            {f.d().Btn_Cancel, {134, 6, 110, 28}},
-            {f.d().Btn_DelRow, {252, 6, 110, 28}},
-            {f.d().Btn_InsRow, {370, 6, 110, 28}},
+            {f.button("Btn_OK"), {16, 6, 110, 28}},
+            {f.button("Btn_Cancel"), {134, 6, 110, 28}},
+            {f.button("Btn_DelRow"), {252, 6, 110, 28}},
+            {f.button("Btn_InsRow"), {370, 6, 110, 28}},
         };
         for (const auto& [b, r] : buttons)
             QCOMPARE(b->geometry(), r);
-        QCOMPARE(f.d().Btn_DelRow->text(), QStringLiteral("Delete Row"));
+        QCOMPARE(f.button("Btn_DelRow")->text(), QStringLiteral("Delete Row"));
         GridView* w = f.grid(AccessList::Write);
         QCOMPARE(w->grid_model()->columnCount(), 18);
         QCOMPARE(w->grid_model()->rowCount(), 2000);
@@ -120,15 +103,15 @@ private slots:
         QCOMPARE(w->columnWidth(17), 68);
         QCOMPARE(w->grid_model()->index(0, 7).data(Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(168, 255, 168));
-        QCOMPARE(test::geometry_in_window(f.d().PageControl1), QRect(0, 69, 1180, 337 - 69 - 40));
+        QCOMPARE(test::geometry_in_window(f.pages()), QRect(0, 69, 1180, 337 - 69 - 40));
         // Resizable: the grids grow with the window.
         f.d().resize(1300, 500);
         QTest::qWait(20);
-        QCOMPARE(test::geometry_in_window(f.d().PageControl1), QRect(0, 69, 1300, 500 - 69 - 40));
+        QCOMPARE(test::geometry_in_window(f.pages()), QRect(0, 69, 1300, 500 - 69 - 40));
         f.shell.state.strings.set(1406, "Lesen");
         f.shell.state.strings.set(1409, "Adresse");
         f.d().Set_Lang();
-        QCOMPARE(f.d().PageControl1->tabText(0), QStringLiteral("Lesen"));
+        QCOMPARE(f.pages()->tabText(0), QStringLiteral("Lesen"));
         QCOMPARE(f.grid(AccessList::Read)->grid_model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("Adresse"));
     }
@@ -192,12 +175,12 @@ private slots:
             f.write_table(t);
             const std::string before = f.file();
             QVERIFY(f.show());
-            f.click(f.d().Btn_OK);
+            click(f.button("Btn_OK"));
             QCOMPARE(f.shell.messages.texts(Kind::Error), QStringList{c.message});
             QVERIFY2(f.d().isVisible(), c.name);
             QCOMPARE(f.file(), before);
-            const QWidget* tab = c.list == L::Read ? f.d().TS_Modbus_Read : f.d().TS_Modbus_Write;
-            QVERIFY2(f.d().PageControl1->currentWidget() == tab, c.name);
+            const QWidget* tab = c.list == L::Read ? f.page("TS_Modbus_Read") : f.page("TS_Modbus_Write");
+            QVERIFY2(f.pages()->currentWidget() == tab, c.name);
             const QModelIndex current = f.grid(c.list)->currentIndex();
             QCOMPARE(current.row() + 1, c.row);
             QCOMPARE(current.column() + 1, c.column);
@@ -240,7 +223,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(f.cell(AccessList::Read, 2, 9), QStringLiteral("0"));
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QCOMPARE(f.shell.messages.texts(), QStringList{});
         QVERIFY(!f.d().isVisible());
         QCOMPARE(f.d().result(), int(QDialog::Accepted));
@@ -275,7 +258,7 @@ private slots:
             put_request(t, AccessList::Write, row);
         f.write_table(t);
         QVERIFY(f.show());
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QCOMPARE(f.shell.messages.texts(Kind::Error), QStringList{f.text(1473) + "1025"});
         QVERIFY(f.d().isVisible());
     }
@@ -289,15 +272,14 @@ private slots:
         f.write_table(t);
         QVERIFY(f.show());
         f.type(AccessList::Write, 2000, 1, "10.0.9.9");
-        QTest::mouseClick(f.d().PageControl1->tabBar(), Qt::LeftButton, {},
-                          f.d().PageControl1->tabBar()->tabRect(1).center());
-        QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Write);
+        QTest::mouseClick(f.pages()->tabBar(), Qt::LeftButton, {}, f.pages()->tabBar()->tabRect(1).center());
+        QCOMPARE(f.pages()->currentWidget(), f.page("TS_Modbus_Write"));
         // Delete of row 1 answered No, then Yes; the read grid stays as it was.
         f.click_cell(AccessList::Write, 1, 3);
         f.shell.messages.answer({false, true});
-        f.click(f.d().Btn_DelRow);
+        click(f.button("Btn_DelRow"));
         QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.1"));
-        f.click(f.d().Btn_DelRow);
+        click(f.button("Btn_DelRow"));
         QCOMPARE(f.shell.messages.texts(Kind::Question),
                  (QStringList{"Are you sure to delete the Row number 1",
                               "Are you sure to delete the Row number 1"}));
@@ -308,12 +290,12 @@ private slots:
         // Delete of row 2000 empties it.
         f.click_cell(AccessList::Write, 1999, 1);
         f.shell.messages.answer({true});
-        f.click(f.d().Btn_DelRow);
+        click(f.button("Btn_DelRow"));
         QCOMPARE(f.cell(AccessList::Write, 1999, 1), QString());
         // Insert at row 1: an empty row that ends the list; the last row's values are lost.
         f.type(AccessList::Write, 2000, 1, "10.0.8.8");
         f.click_cell(AccessList::Write, 1, 1);
-        f.click(f.d().Btn_InsRow);
+        click(f.button("Btn_InsRow"));
         QCOMPARE(f.cell(AccessList::Write, 1, 1), QString());
         QCOMPARE(f.cell(AccessList::Write, 2, 1), QStringLiteral("10.0.0.2"));
         QCOMPARE(f.cell(AccessList::Write, 2000, 1), QString());
@@ -323,7 +305,7 @@ private slots:
         QCOMPARE(f.cell(AccessList::Write, 2000, 1), QStringLiteral("10.0.8.8"));
         QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.2"));
         f.click_cell(AccessList::Write, 2000, 2);
-        f.click(f.d().Btn_InsRow);
+        click(f.button("Btn_InsRow"));
         QCOMPARE(f.cell(AccessList::Write, 2000, 1), QString());
         QCOMPARE(f.cell(AccessList::Write, 1, 1), QStringLiteral("10.0.0.2"));
     }
@@ -343,7 +325,7 @@ private slots:
         QVERIFY(m->index(2, 0).data(Qt::BackgroundRole).value<QBrush>().color() != live);
         // Answered No: nothing written, still open.
         f.shell.messages.answer({false});
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         const QString question =
             QStringLiteral("Modbus Read: the list ends before row 2, whose Slave IP Address is "
                            "empty. Rows after it that hold data are not saved: 2\n\nSave anyway?");
@@ -357,7 +339,7 @@ private slots:
         QTest::keyClick(f.grid(AccessList::Read), Qt::Key_Z, Qt::ControlModifier);
         f.shell.messages.clear();
         f.shell.messages.answer({true});
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 1);
         QVERIFY(!f.d().isVisible());
         AccessTable saved;
@@ -376,7 +358,7 @@ private slots:
         };
         for (const char* bad : bad_files) {
             Fixture f;
-            f.shell.folder.write(Conf_File, bad);
+            f.write_file(bad);
             f.shell.messages.answer({false});
             QCOMPARE(f.d().exec(), int(QDialog::Rejected));
             QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 1);
@@ -387,12 +369,12 @@ private slots:
         }
         // Yes: the rows read before the fault are shown, and OK replaces the file with them.
         Fixture f;
-        f.shell.folder.write(Conf_File, bad_files[2]);
+        f.write_file(bad_files[2]);
         f.shell.messages.answer({true});
         QVERIFY(f.show());
         QCOMPARE(f.cell(AccessList::Read, 1, 1), QStringLiteral("10.0.0.1"));
         QCOMPARE(f.cell(AccessList::Read, 1, 2), QStringLiteral("502"));
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QVERIFY(!f.d().isVisible());
         AccessTable saved;
         QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
@@ -407,7 +389,7 @@ private slots:
                 "<row IP_Address=\"10.0.0.1\" Slave_ID=\"1\" Type=\"Coil Status\" Address=\"0\" NPoint=\"1\" "
                 "PollTime=\"1\" MaxError=\"0\" Position=\"0\" Bit=\"0\" Mnemonic=\"\"/>";
         xml += "</Modbus_Read><Modbus_Write/></BACnet_to_Modbus>";
-        f.shell.folder.write(Conf_File, xml);
+        f.write_file(xml);
         QVERIFY(f.show());
         QCOMPARE(f.shell.messages.texts(Kind::Warning), QStringList{f.text(1475) + "\nModbus Read: 3"});
         QCOMPARE(f.cell(AccessList::Read, 2000, 1), QStringLiteral("10.0.0.1"));
@@ -423,14 +405,14 @@ private slots:
         // The configuration folder is gone: the save has nowhere to write.
         const std::filesystem::path folder = f.shell.folder.path() / "PROJECTS" / "Conf";
         std::filesystem::remove_all(folder);
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         const QStringList errors = f.shell.messages.texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("ModbusTCPM_SetAccess.xml")), qPrintable(errors[0]));
         QVERIFY(f.d().isVisible());
         QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("kept"));
         std::filesystem::create_directories(folder);
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QVERIFY(!f.d().isVisible());
         AccessTable saved;
         QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
@@ -445,18 +427,17 @@ private slots:
         QVERIFY(f.show());
         f.type(AccessList::Read, 1, 17, "changed");
         QVERIFY(f.grid(AccessList::Read)->undo_stack()->canUndo());
-        QTest::mouseClick(f.d().PageControl1->tabBar(), Qt::LeftButton, {},
-                          f.d().PageControl1->tabBar()->tabRect(1).center());
+        QTest::mouseClick(f.pages()->tabBar(), Qt::LeftButton, {}, f.pages()->tabBar()->tabRect(1).center());
         f.shell.messages.answer({true}); // close without saving
-        f.click(f.d().Btn_Cancel);
+        click(f.button("Btn_Cancel"));
         QVERIFY(!f.d().isVisible());
         QVERIFY(f.show());
         QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("m"));
         QVERIFY(!f.grid(AccessList::Read)->undo_stack()->canUndo());
-        QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Read);
+        QCOMPARE(f.pages()->currentWidget(), f.page("TS_Modbus_Read"));
         // A row can be pointed at from elsewhere.
         f.d().select_request(AccessList::Write, 7);
-        QCOMPARE(f.d().PageControl1->currentWidget(), f.d().TS_Modbus_Write);
+        QCOMPARE(f.pages()->currentWidget(), f.page("TS_Modbus_Write"));
         QCOMPARE(f.grid(AccessList::Write)->currentIndex().row(), 6);
         QVERIFY(f.grid(AccessList::Write)->selectionModel()->isRowSelected(6, {}));
     }
@@ -550,7 +531,7 @@ private slots:
 
         // A list exported and imported again is saved by OK as it was read.
         const std::string before = f.file();
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QCOMPARE(f.shell.messages.texts(), QStringList{});
         QCOMPARE(QString::fromStdString(f.file()), QString::fromStdString(before));
     }
@@ -570,7 +551,7 @@ private slots:
             }
             for (const bool answer : c.answers)
                 f.shell.messages.answer({answer});
-            test::close_dialog(&f.d(), c.way, f.d().Btn_Cancel, f.grid(AccessList::Read));
+            test::close_dialog(&f.d(), c.way, f.button("Btn_Cancel"), f.grid(AccessList::Read));
             QVERIFY2(f.d().isVisible() == !c.closes, c.name);
             const auto& shown = f.shell.messages.shown();
             QCOMPARE(shown.size(), c.answers.size());
@@ -596,7 +577,7 @@ private slots:
         QVERIFY(f.show());
         f.click_cell(AccessList::Read, 1, 2);
         f.shell.messages.answer({true});
-        f.click(f.d().Btn_DelRow);
+        click(f.button("Btn_DelRow"));
         QCOMPARE(f.cell(AccessList::Read, 1, 1), QStringLiteral("10.0.0.2"));
         QCOMPARE(f.d().focusWidget(), static_cast<QWidget*>(f.grid(AccessList::Read)));
         QTest::keyClick(f.d().focusWidget(), Qt::Key_Z, Qt::ControlModifier);
@@ -609,7 +590,7 @@ private slots:
         QVERIFY(f.show());
         f.type(AccessList::Write, 2, 1, "10.0.0.2");
         f.shell.messages.answer({false});
-        f.click(f.d().Btn_OK);
+        click(f.button("Btn_OK"));
         QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 1);
         QVERIFY(f.shell.messages.shown()[0].default_answer == DefaultAnswer::No);
         QVERIFY(f.d().isVisible());
@@ -674,7 +655,7 @@ private slots:
             if (c.overlap)
                 QVERIFY(m->setData(m->index(1, 8), QStringLiteral("4")));
             f.shell.messages.answer(c.answers);
-            f.click(f.d().Btn_OK);
+            click(f.button("Btn_OK"));
             const auto& shown = f.shell.messages.shown();
             QCOMPARE(shown.size(), c.answers.size());
             if (!shown.empty()) {

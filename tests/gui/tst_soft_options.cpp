@@ -16,6 +16,7 @@
 #include "gui_test_support.h"
 
 using namespace qx::gui;
+using qx::test::named;
 using qx::test::ScriptedMessages;
 
 namespace {
@@ -24,16 +25,15 @@ const char* const kGerman = "STR0000 = Anfang\r\nSTR0300 = Software-Optionen\r\n
                             "\xC2\xB6Gew\xC3\xA4hlte Sprache : \xC2\xB6\r\n"
                             "STR0305 = \xC2\xB6Seite \xC2\xB6\r\nSTR0313 = Abbrechen\r\n";
 
-struct Program {
-    qx::test::TestShell shell;
-    std::unique_ptr<TFVururivadueFirmWare> main;
+// The whole program with its Software options dialog at hand.
+struct Program : qx::test::Program {
     TFSoftOptions* options = nullptr;
 
     void start() {
-        main = create_windows(shell.context, shell.folder.path());
-        main->show();
-        options = shell.windows.find_as<TFSoftOptions>(WindowId::SoftOptions);
+        qx::test::Program::start();
+        options = window<TFSoftOptions>(WindowId::SoftOptions);
     }
+    template <class T> T* control(const char* name) const { return qx::test::named<T>(*options, name); }
     void language(const QString& name, const std::string& text = "STR0000 = x\r\n") {
         shell.folder.write("LANGUAGE/" + name.toStdString() + ".lng", text);
     }
@@ -43,20 +43,15 @@ struct Program {
         image.save(QString::fromStdString((shell.state.Language_Folder / file).string()), "BMP");
     }
     // The dialog shown without blocking, as FormShow prepares it.
-    void show_options() {
-        options->show();
-        QVERIFY(QTest::qWaitForWindowExposed(options));
-    }
+    void show_options() { QVERIFY(qx::test::show_window(options)); }
     // Names shown by the visible places, in place order.
     QStringList shown_places() const {
         QStringList names;
-        for (ClickLabel* label :
-             {options->L_L1, options->L_L2, options->L_L3, options->L_L4, options->L_L5, options->L_L6})
-            if (label->isVisibleTo(options))
+        for (const char* place : {"L_L1", "L_L2", "L_L3", "L_L4", "L_L5", "L_L6"})
+            if (auto* label = control<ClickLabel>(place); label->isVisibleTo(options))
                 names << label->text();
         return names;
     }
-    ScriptedMessages& messages() { return shell.messages; }
 };
 
 // `count` languages in their offered order: English, which is always offered, and Lang01 on.
@@ -81,20 +76,20 @@ private slots:
         TFSoftOptions* d = p.options;
         QCOMPARE(d->size(), QSize(509, 373));
         QCOMPARE(d->windowTitle(), QStringLiteral("Software Options"));
-        QCOMPARE(d->PC_Options->count(), 3);
-        QCOMPARE(d->PC_Options->tabText(0), QStringLiteral("Language"));
-        QCOMPARE(d->PC_Options->tabText(1), QStringLiteral("Connection Options"));
-        QCOMPARE(d->PC_Options->tabText(2), QStringLiteral("Software Settings"));
-        QCOMPARE(d->PC_Options->currentWidget(), d->TS_Language);
-        QCOMPARE(d->I_L2->geometry(), QRect(26, 94, 48, 48));
-        QCOMPARE(d->L_L6->pos(), QPoint(310, 164));
-        QCOMPARE(d->Btn_Next->geometry(), QRect(379, 205, 110, 28));
-        QCOMPARE(d->Btn_Check_Update->geometry(), QRect(36, 78, 204, 28));
-        QCOMPARE(d->CB_DoubleClick_Auto_Size->text(),
+        QCOMPARE(named<QTabWidget>(*d, "PC_Options")->count(), 3);
+        QCOMPARE(named<QTabWidget>(*d, "PC_Options")->tabText(0), QStringLiteral("Language"));
+        QCOMPARE(named<QTabWidget>(*d, "PC_Options")->tabText(1), QStringLiteral("Connection Options"));
+        QCOMPARE(named<QTabWidget>(*d, "PC_Options")->tabText(2), QStringLiteral("Software Settings"));
+        QCOMPARE(named<QTabWidget>(*d, "PC_Options")->currentWidget(), named<QWidget>(*d, "TS_Language"));
+        QCOMPARE(named<ClickLabel>(*d, "I_L2")->geometry(), QRect(26, 94, 48, 48));
+        QCOMPARE(named<ClickLabel>(*d, "L_L6")->pos(), QPoint(310, 164));
+        QCOMPARE(named<StyledButton>(*d, "Btn_Next")->geometry(), QRect(379, 205, 110, 28));
+        QCOMPARE(named<StyledButton>(*d, "Btn_Check_Update")->geometry(), QRect(36, 78, 204, 28));
+        QCOMPARE(named<QCheckBox>(*d, "CB_DoubleClick_Auto_Size")->text(),
                  QStringLiteral("Enable Auto Size of Table Columns by Double Click"));
-        QCOMPARE(d->Btn_OK->text(), QStringLiteral("OK"));
-        QCOMPARE(d->Btn_Cancel->mapTo(d, QPoint()), QPoint(134, 373 - 40 + 6));
-        QVERIFY(d->LL_Check_Update->isHidden());
+        QCOMPARE(named<StyledButton>(*d, "Btn_OK")->text(), QStringLiteral("OK"));
+        QCOMPARE(named<StyledButton>(*d, "Btn_Cancel")->mapTo(d, QPoint()), QPoint(134, 373 - 40 + 6));
+        QVERIFY(named<QLabel>(*d, "LL_Check_Update")->isHidden());
     }
 
     void language_pages_data() {
@@ -128,18 +123,18 @@ private slots:
         p.start();
         p.show_options();
         for (int i = 0; i < nexts; ++i)
-            p.options->Btn_NextClick(p.options->Btn_Next);
+            p.options->Btn_NextClick(p.control<StyledButton>("Btn_Next"));
         QCOMPARE(p.shown_places(), places);
-        QCOMPARE(p.options->L_Page_Lang->text(), page_label);
-        QCOMPARE(p.options->Btn_Prev->isVisibleTo(p.options), previous);
-        QCOMPARE(p.options->Btn_Next->isVisibleTo(p.options), next);
+        QCOMPARE(p.control<QLabel>("L_Page_Lang")->text(), page_label);
+        QCOMPARE(p.control<StyledButton>("Btn_Prev")->isVisibleTo(p.options), previous);
+        QCOMPARE(p.control<StyledButton>("Btn_Next")->isVisibleTo(p.options), next);
         QVERIFY(p.options->no_languages_label()->isHidden());
 
         // Previous goes back to page 1 and no further.
         for (int i = 0; i < nexts + 1; ++i)
-            QTest::mouseClick(p.options->Btn_Prev, Qt::LeftButton);
-        p.options->Btn_NextClick(p.options->Btn_Prev);
-        QCOMPARE(p.options->Show_Page, 1);
+            QTest::mouseClick(p.control<StyledButton>("Btn_Prev"), Qt::LeftButton);
+        p.options->Btn_NextClick(p.control<StyledButton>("Btn_Prev"));
+        QCOMPARE(p.options->shown_page(), 1);
         QCOMPARE(p.shown_places(), numbered(files).mid(0, 6));
     }
 
@@ -154,9 +149,9 @@ private slots:
                                      std::filesystem::perm_options::remove);
         std::filesystem::create_directory(p.shell.state.Language_Folder / "Folder.lng");
         p.show_options();
-        QCOMPARE(p.options->SL_Languages, (QStringList{"English.lng", "Italiano.lng"}));
+        QCOMPARE(p.options->languages(), (QStringList{"English.lng", "Italiano.lng"}));
         QCOMPARE(p.shown_places(), (QStringList{"English", "Italiano"}));
-        QCOMPARE(p.options->L_Page_Lang->text(), QStringLiteral("Page 1 / 1"));
+        QCOMPARE(p.control<QLabel>("L_Page_Lang")->text(), QStringLiteral("Page 1 / 1"));
     }
 
     void pictures_and_their_fallbacks() {
@@ -171,24 +166,25 @@ private slots:
         const auto picture_size = [&](ClickLabel* picture) {
             return picture->isVisibleTo(p.options) ? picture->pixmap().size() : QSize();
         };
-        QCOMPARE(picture_size(p.options->I_L1), QSize(20, 10)); // its own picture
-        QCOMPARE(picture_size(p.options->I_L2), QSize(30, 15)); // none of its own: the default
-        QCOMPARE(picture_size(p.options->I_L3), QSize(30, 15)); // its own cannot be read: the default
+        QCOMPARE(picture_size(p.control<ClickLabel>("I_L1")), QSize(20, 10)); // its own picture
+        QCOMPARE(picture_size(p.control<ClickLabel>("I_L2")), QSize(30, 15)); // none of its own: the default
+        QCOMPARE(picture_size(p.control<ClickLabel>("I_L3")),
+                 QSize(30, 15)); // its own cannot be read: the default
 
         // Without a readable default the places show their labels alone.
         p.shell.folder.write("LANGUAGE/DefaultFlag.bmp", "broken");
         p.options->Create_Lang_List();
-        QCOMPARE(picture_size(p.options->I_L1), QSize(20, 10));
-        QVERIFY(p.options->I_L2->isHidden());
-        QVERIFY(p.options->I_L3->isHidden());
+        QCOMPARE(picture_size(p.control<ClickLabel>("I_L1")), QSize(20, 10));
+        QVERIFY(p.control<ClickLabel>("I_L2")->isHidden());
+        QVERIFY(p.control<ClickLabel>("I_L3")->isHidden());
         std::filesystem::remove(p.shell.state.Language_Folder / "DefaultFlag.bmp");
         p.options->Create_Lang_List();
-        QVERIFY(p.options->I_L2->isHidden());
+        QVERIFY(p.control<ClickLabel>("I_L2")->isHidden());
         QCOMPARE(p.shown_places(), (QStringList{"Aaa", "Bbb", "Ccc", "English"}));
 
         // A click on a picture chooses its language like one on the label.
         p.messages().answer({false});
-        QTest::mouseClick(p.options->I_L1, Qt::LeftButton);
+        QTest::mouseClick(p.control<ClickLabel>("I_L1"), Qt::LeftButton);
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Question),
                  QStringList{"Do you want to change the Language from English to Aaa?"});
     }
@@ -199,17 +195,17 @@ private slots:
         p.show_options();
         // English, the built-in texts, is offered alone, with a word on where no file was found.
         QCOMPARE(p.shown_places(), QStringList{"English"});
-        QCOMPARE(p.options->SL_Languages, QStringList{"English.lng"});
-        QCOMPARE(p.options->L_Page_Lang->text(), QStringLiteral("Page 1 / 1"));
-        QVERIFY(!p.options->Btn_Prev->isVisibleTo(p.options));
-        QVERIFY(!p.options->Btn_Next->isVisibleTo(p.options));
+        QCOMPARE(p.options->languages(), QStringList{"English.lng"});
+        QCOMPARE(p.control<QLabel>("L_Page_Lang")->text(), QStringLiteral("Page 1 / 1"));
+        QVERIFY(!p.control<StyledButton>("Btn_Prev")->isVisibleTo(p.options));
+        QVERIFY(!p.control<StyledButton>("Btn_Next")->isVisibleTo(p.options));
         QLabel* notice = p.options->no_languages_label();
         QVERIFY(notice->isVisibleTo(p.options));
         QVERIFY2(notice->text().contains(QString::fromStdString(p.shell.state.Language_Folder.string())),
                  qPrintable(notice->text()));
-        QVERIFY(!notice->geometry().intersects(p.options->L_L1->geometry()));
-        p.options->Btn_NextClick(p.options->Btn_Next);
-        QCOMPARE(p.options->Show_Page, 1);
+        QVERIFY(!notice->geometry().intersects(p.control<ClickLabel>("L_L1")->geometry()));
+        p.options->Btn_NextClick(p.control<StyledButton>("Btn_Next"));
+        QCOMPARE(p.options->shown_page(), 1);
 
         // A language file appearing later is offered at the next showing, beside English.
         p.options->hide();
@@ -226,18 +222,18 @@ private slots:
         p.show_options();
         QCOMPARE(p.shown_places(), (QStringList{"Deutsch", "English"}));
         p.messages().answer({true});
-        QTest::mouseClick(p.options->L_L1, Qt::LeftButton);
+        QTest::mouseClick(p.control<ClickLabel>("L_L1"), Qt::LeftButton);
         QCOMPARE(p.shell.state.strings[0], std::string("Anfang"));
-        QTest::mouseClick(p.options->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(p.control<StyledButton>("Btn_OK"), Qt::LeftButton);
         QCOMPARE(p.shell.state.Language_Name, std::string("Deutsch"));
 
         p.show_options();
         QCOMPARE(p.shown_places(), (QStringList{"Deutsch", "English"}));
         p.messages().answer({true});
-        QTest::mouseClick(p.options->L_L2, Qt::LeftButton);
-        QCOMPARE(p.options->Language_In_Use, QStringLiteral("English"));
+        QTest::mouseClick(p.control<ClickLabel>("L_L2"), Qt::LeftButton);
+        QCOMPARE(p.options->language_in_use(), QStringLiteral("English"));
         QCOMPARE(p.shell.state.strings[0], std::string("Begin")); // the built-in texts again
-        QTest::mouseClick(p.options->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(p.control<StyledButton>("Btn_OK"), Qt::LeftButton);
         QCOMPARE(p.shell.state.Language_Name, std::string("English"));
         QCOMPARE(p.messages().unscripted_questions(), 0);
     }
@@ -249,12 +245,12 @@ private slots:
         p.start();
         p.show_options();
         p.messages().answer({false});
-        QTest::mouseClick(p.options->L_L1, Qt::LeftButton);
+        QTest::mouseClick(p.control<ClickLabel>("L_L1"), Qt::LeftButton);
         QCOMPARE(p.messages().texts(),
                  QStringList{"Do you want to change the Language from English to Deutsch?"});
         QCOMPARE(p.messages().unscripted_questions(), 0);
-        QCOMPARE(p.options->Language_In_Use, QStringLiteral("English"));
-        QCOMPARE(p.options->L_Sel_Lang->text(), QStringLiteral("Selected Language : English"));
+        QCOMPARE(p.options->language_in_use(), QStringLiteral("English"));
+        QCOMPARE(p.control<QLabel>("L_Sel_Lang")->text(), QStringLiteral("Selected Language : English"));
         QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Begin"));
         QCOMPARE(p.options->windowTitle(), QStringLiteral("Software Options"));
         QCOMPARE(p.shell.state.strings[0], std::string("Begin"));
@@ -267,15 +263,16 @@ private slots:
         p.start();
         qx::test::on_next_modal([&](QWidget*) {
             p.messages().answer({true});
-            QTest::mouseClick(p.options->L_L1, Qt::LeftButton);
+            QTest::mouseClick(p.control<ClickLabel>("L_L1"), Qt::LeftButton);
             // Every window shows the new texts at once, this dialog included.
             QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Anfang"));
             QCOMPARE(p.options->windowTitle(), QStringLiteral("Software-Optionen"));
-            QCOMPARE(p.options->Btn_Cancel->text(), QStringLiteral("Abbrechen"));
-            QCOMPARE(p.options->L_Sel_Lang->text(), QString::fromUtf8("Gew\xC3\xA4hlte Sprache : Deutsch"));
-            QCOMPARE(p.options->L_Page_Lang->text(), QStringLiteral("Seite 1 / 1"));
+            QCOMPARE(p.control<StyledButton>("Btn_Cancel")->text(), QStringLiteral("Abbrechen"));
+            QCOMPARE(p.control<QLabel>("L_Sel_Lang")->text(),
+                     QString::fromUtf8("Gew\xC3\xA4hlte Sprache : Deutsch"));
+            QCOMPARE(p.control<QLabel>("L_Page_Lang")->text(), QStringLiteral("Seite 1 / 1"));
             QCOMPARE(p.shell.state.Language_Name, std::string("English"));
-            QTest::mouseClick(p.options->Btn_Cancel, Qt::LeftButton);
+            QTest::mouseClick(p.control<StyledButton>("Btn_Cancel"), Qt::LeftButton);
         });
         QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
         QVERIFY(!p.options->isVisible());
@@ -286,7 +283,7 @@ private slots:
 
         // The next showing starts from the kept language again.
         p.show_options();
-        QCOMPARE(p.options->Language_In_Use, QStringLiteral("English"));
+        QCOMPARE(p.options->language_in_use(), QStringLiteral("English"));
         p.options->hide();
 
         p.main->close();
@@ -301,8 +298,8 @@ private slots:
         p.start();
         qx::test::on_next_modal([&](QWidget*) {
             p.messages().answer({true});
-            QTest::mouseClick(p.options->L_L1, Qt::LeftButton);
-            QTest::mouseClick(p.options->Btn_OK, Qt::LeftButton);
+            QTest::mouseClick(p.control<ClickLabel>("L_L1"), Qt::LeftButton);
+            QTest::mouseClick(p.control<StyledButton>("Btn_OK"), Qt::LeftButton);
         });
         QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
         QCOMPARE(p.options->result(), int(QDialog::Accepted));
@@ -334,26 +331,26 @@ private slots:
         p.shell.state.Enable_Jump_Field_Tables = true;
         p.shell.state.Double_Click_Auto_Size = false;
         p.show_options();
-        QCOMPARE(p.options->CB_En_Con->isChecked(), !internet);
-        QCOMPARE(p.options->CB_Update->isChecked(), !update);
-        QVERIFY(p.options->CB_Soft_Set_Jump_Table->isChecked());
-        QVERIFY(!p.options->CB_DoubleClick_Auto_Size->isChecked());
-        p.options->PC_Options->setCurrentWidget(p.options->TS_Con_Options);
+        QCOMPARE(p.control<QCheckBox>("CB_En_Con")->isChecked(), !internet);
+        QCOMPARE(p.control<QCheckBox>("CB_Update")->isChecked(), !update);
+        QVERIFY(p.control<QCheckBox>("CB_Soft_Set_Jump_Table")->isChecked());
+        QVERIFY(!p.control<QCheckBox>("CB_DoubleClick_Auto_Size")->isChecked());
+        p.control<QTabWidget>("PC_Options")->setCurrentWidget(p.control<QWidget>("TS_Con_Options"));
         // Update first, while it can still be clicked, then internet.
-        if (!p.options->CB_Update->isEnabled())
-            QTest::mouseClick(p.options->CB_En_Con, Qt::LeftButton);
-        if (p.options->CB_Update->isChecked() != update)
-            QTest::mouseClick(p.options->CB_Update, Qt::LeftButton);
-        if (p.options->CB_En_Con->isChecked() != internet)
-            QTest::mouseClick(p.options->CB_En_Con, Qt::LeftButton);
-        QCOMPARE(p.options->CB_Update->isChecked(), update);
-        QCOMPARE(p.options->CB_Update->isEnabled(), update_enabled);
-        QCOMPARE(p.options->Btn_Check_Update->isEnabled(), check_enabled);
+        if (!p.control<QCheckBox>("CB_Update")->isEnabled())
+            QTest::mouseClick(p.control<QCheckBox>("CB_En_Con"), Qt::LeftButton);
+        if (p.control<QCheckBox>("CB_Update")->isChecked() != update)
+            QTest::mouseClick(p.control<QCheckBox>("CB_Update"), Qt::LeftButton);
+        if (p.control<QCheckBox>("CB_En_Con")->isChecked() != internet)
+            QTest::mouseClick(p.control<QCheckBox>("CB_En_Con"), Qt::LeftButton);
+        QCOMPARE(p.control<QCheckBox>("CB_Update")->isChecked(), update);
+        QCOMPARE(p.control<QCheckBox>("CB_Update")->isEnabled(), update_enabled);
+        QCOMPARE(p.control<StyledButton>("Btn_Check_Update")->isEnabled(), check_enabled);
 
-        p.options->PC_Options->setCurrentWidget(p.options->TS_Soft_Settings);
-        QTest::mouseClick(p.options->CB_Soft_Set_Jump_Table, Qt::LeftButton);
-        QTest::mouseClick(p.options->CB_DoubleClick_Auto_Size, Qt::LeftButton);
-        QTest::mouseClick(p.options->Btn_OK, Qt::LeftButton);
+        p.control<QTabWidget>("PC_Options")->setCurrentWidget(p.control<QWidget>("TS_Soft_Settings"));
+        QTest::mouseClick(p.control<QCheckBox>("CB_Soft_Set_Jump_Table"), Qt::LeftButton);
+        QTest::mouseClick(p.control<QCheckBox>("CB_DoubleClick_Auto_Size"), Qt::LeftButton);
+        QTest::mouseClick(p.control<StyledButton>("Btn_OK"), Qt::LeftButton);
         QCOMPARE(p.options->result(), int(QDialog::Accepted));
         QCOMPARE(p.shell.state.Enable_Internet, internet);
         QCOMPARE(p.shell.state.Enable_Update, update); // also while greyed out
@@ -368,9 +365,11 @@ private slots:
         QVERIFY(!p.main->Timer_Update.isActive());
         const auto run_options = [&](bool internet, bool update, bool ok) {
             qx::test::on_next_modal([&, internet, update, ok](QWidget*) {
-                p.options->CB_En_Con->setChecked(internet);
-                p.options->CB_Update->setChecked(update);
-                QTest::mouseClick(ok ? p.options->Btn_OK : p.options->Btn_Cancel, Qt::LeftButton);
+                p.control<QCheckBox>("CB_En_Con")->setChecked(internet);
+                p.control<QCheckBox>("CB_Update")->setChecked(update);
+                QTest::mouseClick(ok ? p.control<StyledButton>("Btn_OK")
+                                     : p.control<StyledButton>("Btn_Cancel"),
+                                  Qt::LeftButton);
             });
             QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
         };
@@ -400,15 +399,15 @@ private slots:
         p.shell.state.Enable_Internet = true;
         p.shell.state.Enable_Update = true;
         p.show_options();
-        p.options->PC_Options->setCurrentWidget(p.options->TS_Con_Options);
-        QVERIFY(p.options->Btn_Check_Update->isEnabled());
+        p.control<QTabWidget>("PC_Options")->setCurrentWidget(p.control<QWidget>("TS_Con_Options"));
+        QVERIFY(p.control<StyledButton>("Btn_Check_Update")->isEnabled());
         auto& http = p.shell.platform.http;
         http.response = {true, 200, "VER. 2.002\r\n", {}};
-        QTest::mouseClick(p.options->Btn_Check_Update, Qt::LeftButton);
-        QVERIFY(p.options->LL_Check_Update->isVisibleTo(p.options));
+        QTest::mouseClick(p.control<StyledButton>("Btn_Check_Update"), Qt::LeftButton);
+        QVERIFY(p.control<QLabel>("LL_Check_Update")->isVisibleTo(p.options));
         const QString link =
             QStringLiteral("http://") + qx::kMakerHost + "/Home/download/download.asp#QX-GW01";
-        QCOMPARE(p.options->LL_Check_Update->text(),
+        QCOMPARE(p.control<QLabel>("LL_Check_Update")->text(),
                  "<a href=\"" + link + "\">New Version Available. Click Here for more Details</a>");
         QCOMPARE(http.requests.size(), std::size_t(1));
         QCOMPARE(http.requests[0].url, p.shell.context.version_query.url);
@@ -439,17 +438,17 @@ private slots:
         };
         for (const Negative& n : negative) {
             http.response = n.response;
-            QTest::mouseClick(p.options->Btn_Check_Update, Qt::LeftButton);
-            QCOMPARE(p.options->LL_Check_Update->text(), n.text);
-            QCOMPARE(p.options->LL_Check_Update->toolTip(), n.tip);
-            QCOMPARE(p.options->LL_Check_Update->textFormat(), Qt::PlainText);
+            QTest::mouseClick(p.control<StyledButton>("Btn_Check_Update"), Qt::LeftButton);
+            QCOMPARE(p.control<QLabel>("LL_Check_Update")->text(), n.text);
+            QCOMPARE(p.control<QLabel>("LL_Check_Update")->toolTip(), n.tip);
+            QCOMPARE(p.control<QLabel>("LL_Check_Update")->textFormat(), Qt::PlainText);
         }
         QVERIFY(p.messages().shown().empty());
 
         // Each showing hides the link again.
         p.options->hide();
         p.show_options();
-        QVERIFY(p.options->LL_Check_Update->isHidden());
+        QVERIFY(p.control<QLabel>("LL_Check_Update")->isHidden());
     }
 };
 

@@ -45,15 +45,14 @@ using namespace std::chrono_literals;
 namespace {
 
 // The whole program in a temporary executable folder, with the Update Device dialog at hand.
-struct Program : qx::test::ProgramOn {
+struct Program : qx::test::Program {
     TFBoot* boot = nullptr;
 
     explicit Program(qx::platform::ProcessRunner* process = nullptr, qx::platform::Pinger* pinger = nullptr)
-        : ProgramOn(process, pinger) {
-        boot = shell.windows.find_as<TFBoot>(WindowId::UpdateDevice);
+        : qx::test::Program(process, pinger) {
+        create();
+        boot = window<TFBoot>(WindowId::UpdateDevice);
     }
-    ScriptedMessages& messages() { return shell.messages; }
-    QString text(int n) const { return qs(shell.state.strings[n]); }
     // The dialog as the update step shows it, without the modal loop.
     void show_dialog() {
         boot->set_Form_Type(1);
@@ -75,6 +74,12 @@ struct Program : qx::test::ProgramOn {
         shell.open_configuration(name);
         set_configuration_address(address);
         shell.folder.write("MASTER/QXGW01K.sim", std::string(4096, 'F'));
+    }
+    // ready() with the device on loopback, and the dialog showing with that address typed in.
+    void show_ready_on_loopback() {
+        ready("Plant 1", "127.0.0.1");
+        show_dialog();
+        type_address("127", "0", "0", "1");
     }
     void set_configuration_address(const std::string& address) {
         qx::ParGenRecord settings;
@@ -394,9 +399,7 @@ private slots:
         QFETCH(int, option);
         QFETCH(bool, read_back);
         Program p;
-        p.ready("Plant 1", "127.0.0.1");
-        p.show_dialog();
-        p.type_address("127", "0", "0", "1");
+        p.show_ready_on_loopback();
         p.boot->CB_Update_Options->setCurrentIndex(option);
         p.boot->CB_Update_Option_Read_Back->setChecked(read_back);
         auto& runner = p.shell.platform.process;
@@ -458,9 +461,7 @@ private slots:
 
     void updater_outcomes_in_the_result_line() {
         Program p;
-        p.ready("Plant 1", "127.0.0.1");
-        p.show_dialog();
-        p.type_address("127", "0", "0", "1");
+        p.show_ready_on_loopback();
         auto& runner = p.shell.platform.process;
         struct Case {
             qx::platform::RunResult result;
@@ -518,9 +519,7 @@ private slots:
 #else
         qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
-        p.ready("Plant 1", "127.0.0.1");
-        p.show_dialog();
-        p.type_address("127", "0", "0", "1");
+        p.show_ready_on_loopback();
         // Ends with 3 when it finds its job file beside itself, with 9 when not.
         write_script(p.updater(),
                      "sleep 0.2\ncd \"$(dirname \"$0\")\" && grep -q '<IP_Address_Dev>127.0.0.1<' "
@@ -540,9 +539,7 @@ private slots:
     void missing_updater_is_reported_with_path_and_reason() {
         qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
-        p.ready("Plant 1", "127.0.0.1");
-        p.show_dialog();
-        p.type_address("127", "0", "0", "1");
+        p.show_ready_on_loopback();
         p.boot->Btn_UpdateClick();
         const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
         QCOMPARE(errors.size(), 1);
@@ -727,9 +724,7 @@ private slots:
         // arrive from outside (the window system queues them while the dialog waits).
         qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
-        p.ready("Plant 1", "127.0.0.1");
-        p.show_dialog();
-        p.type_address("127", "0", "0", "1");
+        p.show_ready_on_loopback();
         const fs::path log = p.shell.folder.path() / "starts";
         write_script(p.updater(), "echo \"$@\" >> '" + log.string() + "'\nsleep 0.6\nexit 0\n");
         QPointer<StyledButton> execute = p.boot->Btn_Update;

@@ -37,12 +37,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program with the system's own process runner and pinger, and the real updater beside it.
-struct Program : qx::test::ProgramOn {
-    Program() : ProgramOn(&qx::platform::system_platform().process, &qx::platform::system_platform().pinger) {
+struct Program : qx::test::Program {
+    Program()
+        : qx::test::Program(&qx::platform::system_platform().process,
+                            &qx::platform::system_platform().pinger) {
+        create();
         fs::copy_file(QX_UPDATER_PATH, shell.folder.path() / qx::kUpdaterProgramName);
         main->show();
     }
-    template <class Window> Window* window(WindowId id) { return shell.windows.find_as<Window>(id); }
     fs::path bank() const { return shell.state.Active_Conf_Folder / "bin" / "bank.bin"; }
 
     // A step button of the main window whose modal window `fill` works in and closes.
@@ -90,14 +92,15 @@ void fill_configuration(Program& p) {
             QApplication::clipboard()->setText(row);
             QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
         }
-        QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(qx::test::named<StyledButton>(*d, "Btn_OK"), Qt::LeftButton);
     });
     p.step<TFDiagnosisModbusTCPMaster>(
         p.main->Btn_Diagnosis, WindowId::Diagnosis, [](TFDiagnosisModbusTCPMaster* d) {
-            d->ACG->setCurrentIndex(d->ACG->grid_model()->index(0, 0));
+            auto* grid = qx::test::named<GridView>(*d, "ACG");
+            grid->setCurrentIndex(grid->grid_model()->index(0, 0));
             QApplication::clipboard()->setText(QStringLiteral("127.0.0.20\tPump station"));
-            QTest::keyClick(d->ACG, Qt::Key_V, Qt::ControlModifier);
-            QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+            QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+            QTest::mouseClick(qx::test::named<StyledButton>(*d, "Btn_OK"), Qt::LeftButton);
         });
     QVERIFY2(p.shell.messages.shown().empty(), qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));
     for (const char* file : {"ParGen.xml", "ModbusTCPM_SetAccess.xml", "Diagnosis.xml"})

@@ -46,9 +46,8 @@ public:
     // selected index ("-1" when none is selected).
     ParGenRecord record_from_controls() const;
 
-    bool Is_Change = false;
-    bool GB_Modbus_TCP_Master_Visible = true;
-    bool GB_DNET_Slave_Visible = true;
+    // Whether the controls were edited since the last loading.
+    bool is_changed() const { return Is_Change; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override; // KeyPress of the address edits
@@ -62,6 +61,10 @@ private:
     void On_Click();
     void Collapse_Expand_Creation();
     void Move_GroupBoxs();
+
+    bool Is_Change = false;
+    bool GB_Modbus_TCP_Master_Visible = true;
+    bool GB_DNET_Slave_Visible = true;
 
     // Controls, named as the program knows them; their object names carry the same names.
     CaptionGroupBox* GB_Modbus_TCP_Master;

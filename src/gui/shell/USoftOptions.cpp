@@ -81,6 +81,24 @@ TFSoftOptions::TFSoftOptions(ShellContext& context, QWidget* parent)
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFSoftOptions::Btn_OKClick);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 
+#define QX_NAME(control) (control)->setObjectName(QStringLiteral(#control))
+    QX_NAME(TS_Language);
+    QX_NAME(TS_Con_Options);
+    QX_NAME(TS_Soft_Settings);
+    QX_NAME(L_Sel_Lang);
+    QX_NAME(L_Page_Lang);
+    QX_NAME(Btn_Prev);
+    QX_NAME(Btn_Next);
+    QX_NAME(CB_En_Con);
+    QX_NAME(CB_Update);
+    QX_NAME(Btn_Check_Update);
+    QX_NAME(LL_Check_Update);
+    QX_NAME(CB_Soft_Set_Jump_Table);
+    QX_NAME(CB_DoubleClick_Auto_Size);
+    QX_NAME(Btn_OK);
+    QX_NAME(Btn_Cancel);
+#undef QX_NAME
+
     Set_Lang();
 }
 

@@ -47,11 +47,28 @@ public:
     void Btn_Check_UpdateClick();
     void LL_Check_UpdateLinkClick(const QString& link);
 
+    // The language files offered, English always among them; the page of them on show; the language
+    // the dialog currently has in use.
+    const QStringList& languages() const { return SL_Languages; }
+    int shown_page() const { return Show_Page; }
+    const QString& language_in_use() const { return Language_In_Use; }
+
+    // Shown under English when the language folder holds no language file.
+    QLabel* no_languages_label() const { return no_languages_; }
+
+    // Each showing starts from the program's settings and the language files found now.
+    bool FormShow() override;
+
+signals:
+    // OK stored new Internet and update-check choices: whoever runs the timed check re-arms it.
+    void update_check_changed();
+
+private:
     QStringList SL_Languages;
     int Show_Page = 1;
     QString Language_In_Use;
 
-    // Controls, named as the program knows them.
+    // Controls, named as the program knows them; their object names carry the same names.
     QTabWidget* PC_Options;
     QWidget* TS_Language;
     QWidget* TS_Con_Options;
@@ -81,17 +98,6 @@ public:
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
 
-    // Shown under English when the language folder holds no language file.
-    QLabel* no_languages_label() const { return no_languages_; }
-
-    // Each showing starts from the program's settings and the language files found now.
-    bool FormShow() override;
-
-signals:
-    // OK stored new Internet and update-check choices: whoever runs the timed check re-arms it.
-    void update_check_changed();
-
-private:
     struct Place {
         ClickLabel* picture;
         ClickLabel* label;

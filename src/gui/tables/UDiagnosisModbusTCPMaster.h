@@ -36,12 +36,13 @@ public:
     void select_entry(int row);
     const DiagnosisList* list() const { return list_.get(); }
 
+private:
+    // Controls, named as the program knows them; their object names carry the same names.
     GridView* ACG;
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
     StyledButton* Btn_AddPolled;
 
-private:
     void FormCreate();
 
     ShellContext& ctx_;

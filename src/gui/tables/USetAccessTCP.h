@@ -49,9 +49,11 @@ public:
     // The table the grids show; null before the first showing.
     const AccessTable* table() const { return table_.get(); }
 
+private:
     int NByte_IN = kAccessDataAreaSize;
     int NByte_OUT = kAccessDataAreaSize;
 
+    // Controls, named as the program knows them; their object names carry the same names.
     QTabWidget* PageControl1;
     QWidget* TS_Modbus_Read;
     QWidget* TS_Modbus_Write;
@@ -65,7 +67,6 @@ public:
     StyledButton* Btn_DelRow;
     StyledButton* Btn_InsRow;
 
-private:
     void FormCreate();
     GridView* active_grid() const;
     // Asks before saving when rows after a list's end hold data; true to go on.

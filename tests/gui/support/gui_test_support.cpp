@@ -48,6 +48,10 @@ bool TempExeFolder::exists(const std::string& relative) const {
     return std::filesystem::exists(path_ / gui::to_path(QString::fromStdString(relative)));
 }
 
+TestShell::TestShell(platform::ProcessRunner* process, platform::Pinger* pinger)
+    : services{process ? *process : platform.process, platform.url, pinger ? *pinger : platform.pinger,
+               platform.http} {}
+
 void TestShell::start_up() {
     qx::start_up(state, folder.path());
 }
@@ -59,22 +63,35 @@ void TestShell::open_configuration(const std::string& name) {
     Set_Files(state);
 }
 
-Program::Program() = default;
+Program::Program(platform::ProcessRunner* process, platform::Pinger* pinger) : shell(process, pinger) {}
 Program::~Program() = default;
 
-void Program::start() {
+void Program::create() {
     main = gui::create_windows(shell.context, shell.folder.path());
+}
+
+void Program::start() {
+    create();
     main->show();
 }
 
-ProgramOn::ProgramOn(platform::ProcessRunner* process, platform::Pinger* pinger)
-    : services{process ? *process : shell.platform.process, shell.platform.url,
-               pinger ? *pinger : shell.platform.pinger, shell.platform.http},
-      context{shell.state, shell.messages, services, shell.windows} {
-    main = gui::create_windows(context, shell.folder.path());
+QString TestShell::text(int slot) const {
+    return gui::qs(state.strings[slot]);
 }
 
-ProgramOn::~ProgramOn() = default;
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+bool show_window(QWidget* window) {
+    window->show();
+    return window->isVisible() && QTest::qWaitForWindowExposed(window);
+}
+
+bool activate_window(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
 
 void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {
     auto* timer = new QTimer(qApp);
@@ -154,10 +171,14 @@ void close_dialog(QWidget* dialog, CloseWay way, QWidget* cancel, QWidget* focus
     }
 }
 
-void type_into_cell(gui::GridView* grid, int row, int column, const QString& value) {
+void click_cell(gui::GridView* grid, int row, int column) {
     const QModelIndex i = grid->grid_model()->index(row - 1, column - 1);
     grid->scrollTo(i);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(i).center());
+}
+
+void type_into_cell(gui::GridView* grid, int row, int column, const QString& value) {
+    click_cell(grid, row, column);
     QTest::keyClick(grid, Qt::Key_F2);
     auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(edit);

@@ -2,6 +2,7 @@
 // Shared fixtures of the window tests: a temporary executable folder, the program-wide state started
 // up in it, fakes for the message service and the platform, and helpers for modal dialogs and
 // screenshots.
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -46,30 +47,82 @@ private:
 };
 
 // Everything a window needs, started up in its own temporary executable folder. Prepare files with
-// `folder` before calling start_up() when a test needs a settings file or configurations first.
+// `folder` before calling start_up() when a test needs a settings file or configurations first. The
+// process runner and the pinger are the fakes of `platform`, or the ones given (the system's own for
+// instance).
 struct TestShell {
     TempExeFolder folder;
     AppState state;
     ScriptedMessages messages;
     platform::FakePlatform platform;
+    platform::Platform services;
     gui::WindowRegistry windows;
-    gui::ShellContext context{state, messages, platform.services, windows};
+    gui::ShellContext context{state, messages, services, windows};
 
-    TestShell() = default;
+    explicit TestShell(platform::ProcessRunner* process = nullptr, platform::Pinger* pinger = nullptr);
     // start_up of the state in the temporary folder (as the main window does when created).
     void start_up();
     // Creates PROJECTS/name and makes it the active configuration, as the Open step does.
     void open_configuration(const std::string& name);
+    // The text of a string-table slot in the language in use.
+    QString text(int slot) const;
 };
 
-// The whole program in a test shell: every window created as at start-up, the main window shown.
+// A control of `window` found by its object name, as tools and tests reach it. A missing one ends
+// the test run with its name.
+template <class T> T* named(const QObject& window, const char* name) {
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control named %s", name);
+    return found;
+}
+
+// A left click in the middle of `widget`.
+void click(QWidget* widget);
+
+// Shows `window` without blocking (a dialog loads its file first, as exec() does); true once it is
+// visible and exposed, false when it refused to show.
+bool show_window(QWidget* window);
+// Makes `window` the active one; true once it is.
+bool activate_window(QWidget* window);
+
+// A dialog of one configuration: a started-up program with the configuration "Conf" open and the
+// dialog created on it, not shown yet. `file` names the dialog's file in the executable folder
+// ("PROJECTS/Conf/..."). Prepare files with shell.folder or write_file before show().
+template <class Dialog> struct DialogFixture {
+    TestShell shell;
+    std::unique_ptr<Dialog> dialog;
+    std::string conf_file;
+
+    explicit DialogFixture(std::string file = {}) : conf_file(std::move(file)) {
+        shell.start_up();
+        shell.open_configuration("Conf");
+        dialog = std::make_unique<Dialog>(shell.context);
+    }
+    Dialog& d() { return *dialog; }
+    template <class T> T* named(const char* name) const { return test::named<T>(*dialog, name); }
+    QString text(int slot) const { return shell.text(slot); }
+    bool show() { return show_window(dialog.get()); }
+    bool activate() { return activate_window(dialog.get()); }
+    std::string file() const { return shell.folder.read(conf_file); }
+    bool file_exists() const { return shell.folder.exists(conf_file); }
+    void write_file(const std::string& bytes) const { shell.folder.write(conf_file, bytes); }
+};
+
+// The whole program in a test shell. Prepare files with shell.folder before create() or start().
 struct Program {
     TestShell shell;
     std::unique_ptr<gui::TFVururivadueFirmWare> main;
-    Program();
+
+    explicit Program(platform::ProcessRunner* process = nullptr, platform::Pinger* pinger = nullptr);
     ~Program();
+    // Every window created as at start-up, none shown yet.
+    void create();
+    // create(), then the main window shown.
     void start();
+    template <class Window> Window* window(gui::WindowId id) { return shell.windows.find_as<Window>(id); }
     ScriptedMessages& messages() { return shell.messages; }
+    QString text(int slot) const { return shell.text(slot); }
 };
 
 // Answers the file dialogs of a grid's CSV entries with a scripted file name ("" is Cancel) and
@@ -81,6 +134,9 @@ struct ScriptedCsvFiles final : gui::CsvFileChooser {
     QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed) override;
     QString open_file_name(QWidget* parent, const QString& caption) override;
 };
+
+// A click on a grid's cell (rows from 1, columns as the table numbers them), scrolled into view first.
+void click_cell(gui::GridView* grid, int row, int column);
 
 // Types `value` into a grid's cell as a user does: a click on the cell (rows from 1, columns as the
 // table numbers them), F2, the text, Return. Keys for plain ASCII; other characters arrive as an input
@@ -109,18 +165,6 @@ bool trigger_menu_entry(gui::GridView* grid, const char* name);
 
 // A control's rectangle in its window's coordinates, wherever a layout put it.
 QRect geometry_in_window(const QWidget* widget);
-
-// The whole program with every window created as at start-up (none shown yet), in a test shell
-// whose process runner and pinger are the given ones, the system's own for instance, or the fakes
-// when null.
-struct ProgramOn {
-    TestShell shell;
-    platform::Platform services;
-    gui::ShellContext context;
-    std::unique_ptr<gui::TFVururivadueFirmWare> main;
-    explicit ProgramOn(platform::ProcessRunner* process = nullptr, platform::Pinger* pinger = nullptr);
-    ~ProgramOn();
-};
 
 // Runs `action` on the next modal window that appears (a dialog's exec() blocks the test until the
 // action closes it). Gives up after `timeout_ms`, failing the test if nothing showed.
