@@ -33,6 +33,7 @@ const SlotText kBuiltinSample[] = {
     {106, "Error! Name project is not valid because directory already exists"},
     {107, "Error! Name Project is not valid"},
     {110, "Cancel the New Configuration"},
+    {119, "Delete the configuration "},
     {200, "Open Configuration"},
     {202, "List of Avaliable Configurations"},
     {207, "Cancel open of Configuration"},
@@ -97,8 +98,8 @@ std::set<int> slots_with_text() {
             s.insert(i);
     };
     range(0, 45);
-    range(50, 52); // the review of the whole configuration
-    range(100, 110);
+    range(50, 52);   // the review of the whole configuration
+    range(100, 129); // then Save As, Rename, Delete and the status line
     range(200, 207);
     range(300, 322);
     for (int i : {400, 401, 402, 403, 418, 419, 448, 486, 487})

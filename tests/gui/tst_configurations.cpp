@@ -1,9 +1,13 @@
 // Step 1: the New and Open configuration dialogs and what the main window does with their results.
+#include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
 #include "app/startup.h"
+#include "core/shell/configurations.h"
+#include "core/strings/slots.h"
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/UOpenConf.h"
 #include "gui/widgets/qt_text.h"
@@ -282,6 +286,184 @@ private slots:
         QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("One"));
         QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("One"));
+    }
+
+    // Save As and Rename ask in the New configuration dialog, filled with the open name, and go on
+    // with the configuration under its new name; a refused name keeps the dialog open.
+    void save_as_and_rename_through_the_name_dialog() {
+        Program p;
+        p.shell.folder.make_configuration("Plant");
+        p.shell.folder.write("PROJECTS/Plant/Diagnosis.xml", "<Diagnosis/>");
+        p.shell.folder.make_configuration("Line");
+        p.start();
+        p.shell.open_configuration("Plant");
+        p.main->Set_Lang();
+
+        QString offered, title;
+        qx::test::on_next_modal([&](QWidget*) {
+            offered = p.new_dialog->E_New_Proj->text();
+            title = p.new_dialog->windowTitle();
+            p.new_dialog->E_New_Proj->setText(QStringLiteral("Line"));
+            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+            QVERIFY(p.new_dialog->isVisible()); // refused: the name is taken
+            p.new_dialog->E_New_Proj->setText(QStringLiteral("Plant 2"));
+            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_SaveAs, Qt::LeftButton);
+        QCOMPARE(offered, QStringLiteral("Plant"));
+        QCOMPARE(title, p.text(qx::slot::configurations::kSaveAsDescription));
+        QCOMPARE(p.shell.messages.texts(ScriptedMessages::Kind::Error),
+                 QStringList{p.text(qx::slot::new_project::kNameExists)});
+        QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant 2"));
+        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Plant 2"));
+        QVERIFY(fs::exists(p.shell.folder.projects() / "Plant 2" / "Diagnosis.xml"));
+        QVERIFY(fs::exists(p.shell.folder.projects() / "Plant" / "Diagnosis.xml"));
+
+        qx::test::on_next_modal([&](QWidget*) {
+            title = p.new_dialog->windowTitle();
+            p.new_dialog->E_New_Proj->setText(QStringLiteral("Plant North"));
+            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_Rename, Qt::LeftButton);
+        QCOMPARE(title, p.text(qx::slot::configurations::kRenameDescription));
+        QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant North"));
+        QCOMPARE(p.projects_entries(), (std::vector<std::string>{"Line", "Plant", "Plant North"}));
+
+        // New is New again afterwards: an empty box.
+        qx::test::on_next_modal([&](QWidget*) {
+            offered = p.new_dialog->E_New_Proj->text();
+            title = p.new_dialog->windowTitle();
+            QTest::mouseClick(p.new_dialog->Btn_Cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QVERIFY(offered.isEmpty());
+        QCOMPARE(title, p.text(qx::slot::new_project::kCaption));
+        QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant North"));
+    }
+
+    // Delete names the configuration and offers No first; it goes to the trash, or, where there is
+    // none, only after a second question; a refusal at either question keeps it.
+    void delete_asks_and_uses_the_trash_first() {
+        Program p;
+        for (const char* name : {"Plant", "Line"})
+            p.shell.folder.make_configuration(name);
+        p.start();
+        std::vector<fs::path> trashed;
+        bool trash_exists = true;
+        p.main->set_move_to_trash([&](const fs::path& folder) {
+            if (!trash_exists)
+                return false;
+            trashed.push_back(folder);
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+            return true;
+        });
+        const auto open = [&](const char* name) {
+            p.shell.open_configuration(name);
+            p.main->Set_Lang();
+            p.shell.messages.clear();
+        };
+
+        open("Plant");
+        p.shell.messages.answer({false});
+        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QCOMPARE(p.shell.messages.shown().size(), std::size_t(1));
+        QVERIFY(p.shell.messages.shown()[0].text.contains(QStringLiteral("\"Plant\"")));
+        QCOMPARE(p.shell.messages.shown()[0].default_answer, DefaultAnswer::No);
+        QVERIFY(trashed.empty());
+        QVERIFY(fs::is_directory(p.shell.folder.projects() / "Plant"));
+
+        p.shell.messages.clear();
+        p.shell.messages.answer({true});
+        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QCOMPARE(trashed, (std::vector<fs::path>{p.shell.folder.projects() / "Plant"}));
+        QVERIFY(p.shell.state.Active_Conf_Name.empty());
+        QCOMPARE(p.main->L_Name_Conf->text(), p.text(qx::slot::main_window::kNoConfiguration));
+
+        trash_exists = false;
+        open("Line");
+        p.shell.messages.answer({true, false});
+        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QCOMPARE(p.shell.messages.texts().value(1), p.text(qx::slot::configurations::kDeleteForGood));
+        QCOMPARE(p.shell.messages.shown()[1].default_answer, DefaultAnswer::No);
+        QVERIFY(fs::is_directory(p.shell.folder.projects() / "Line"));
+        QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Line"));
+
+        open("Line");
+        p.shell.messages.answer({true, true});
+        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QVERIFY(!fs::exists(p.shell.folder.projects() / "Line"));
+        QVERIFY(p.shell.state.Active_Conf_Name.empty());
+
+        // Without an open configuration there is nothing to delete.
+        p.shell.messages.clear();
+        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QCOMPARE(p.shell.messages.texts(ScriptedMessages::Kind::Error),
+                 QStringList{p.text(qx::slot::main_window::kProjectNotValid)});
+    }
+
+    // The line under the steps counts the saved requests and entries and the review's errors, and
+    // follows a step's save.
+    void status_line_of_the_open_configuration() {
+        Program p;
+        p.shell.folder.make_configuration("Plant");
+        const std::string row =
+            R"(<row IP_Address="10.0.0.5" Port="502" Slave_ID="1" Type="Holding Register" )"
+            R"(Address="0" NPoint="10" PollTime="100" MaxError="3" Position="0" Bit="0" )"
+            R"(Float_Conv="N" Endian="Little" Operation="None" Signed="N" Swap_W="N" Swap="N" )"
+            R"(Mnemonic=""/>)";
+        // Two reads on the same bytes: one overlap, an error of the review.
+        p.shell.folder.write("PROJECTS/Plant/ModbusTCPM_SetAccess.xml",
+                             "<BACnet_to_Modbus><Modbus_Read>" + row + row +
+                                 "</Modbus_Read><Modbus_Write/></BACnet_to_Modbus>");
+        p.shell.folder.write(
+            "PROJECTS/Plant/Diagnosis.xml",
+            R"(<Diagnosis><IP_Address_List><row IP_Address="10.0.0.5" Mnemonic=""/></IP_Address_List></Diagnosis>)");
+        p.start();
+        p.shell.open_configuration("Plant");
+        p.main->Set_Lang();
+        const QString text = p.main->L_Status->text();
+        QVERIFY2(text.contains(QStringLiteral("Modbus Read: 2")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Modbus Write: 0")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Diagnosis: 1")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Errors found by the review: 1")), qPrintable(text));
+        QVERIFY(!text.contains(p.text(qx::slot::configurations::kStatusUnreadable)));
+
+        p.shell.folder.write("PROJECTS/Plant/Diagnosis.xml", "<Diagnosis><broken");
+        p.main->Set_Lang();
+        QVERIFY2(p.main->L_Status->text().contains(p.text(qx::slot::configurations::kStatusUnreadable) +
+                                                   QStringLiteral("Diagnosis.xml")),
+                 qPrintable(p.main->L_Status->text()));
+
+        qx::open_configuration(p.shell.state, "");
+        p.main->Set_Lang();
+        QVERIFY(p.main->L_Status->text().isEmpty());
+    }
+
+    // The Open list puts the most recently changed configuration first, with its date.
+    void open_lists_newest_first_with_dates() {
+        Program p;
+        const auto now = fs::file_time_type::clock::now();
+        int minutes = 30;
+        for (const char* name : {"Newest", "Middle", "Oldest"}) {
+            p.shell.folder.make_configuration(name);
+            fs::last_write_time(p.shell.folder.projects() / name, now - std::chrono::minutes(minutes));
+            minutes *= 4;
+        }
+        p.start();
+        QStringList names, dates;
+        qx::test::on_next_modal([&](QWidget*) {
+            for (int i = 0; i < p.open_dialog->ListBox1->count(); ++i) {
+                names.append(p.open_dialog->ListBox1->item(i)->text());
+                dates.append(p.open_dialog->ListBox1->item(i)->data(Qt::UserRole + 1).toString());
+            }
+            QTest::mouseClick(p.open_dialog->Btn_Cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QCOMPARE(names, (QStringList{"Newest", "Middle", "Oldest"}));
+        const QDateTime newest = QDateTime::currentDateTime().addSecs(-30 * 60);
+        QCOMPARE(dates.value(0), newest.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        QCOMPARE(dates.size(), 3);
     }
 };
 

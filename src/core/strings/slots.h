@@ -43,6 +43,30 @@ inline constexpr int kOkHint = 109;
 inline constexpr int kCancelHint = 110;
 } // namespace new_project
 
+// Keeping configurations: Save As, Rename and Delete on the main window (the name is asked for in the
+// New configuration dialog), and the main window's line about the open configuration.
+namespace configurations {
+inline constexpr int kSaveAsDescription = 111;
+inline constexpr int kRenameDescription = 112;
+inline constexpr int kSaveAs = 113;
+inline constexpr int kSaveAsHint = 114;
+inline constexpr int kRename = 115;
+inline constexpr int kRenameHint = 116;
+inline constexpr int kDelete = 117;
+inline constexpr int kDeleteHint = 118;
+inline constexpr int kDeleteQuestion = 119; // then the name, then kDeleteToTrash
+inline constexpr int kDeleteToTrash = 120;
+inline constexpr int kDeleteForGood = 121;
+inline constexpr int kDeleteFailed = 122; // then the reason
+inline constexpr int kStatusRead = 123;
+inline constexpr int kStatusWrite = 124;
+inline constexpr int kStatusDiagnosis = 125;
+inline constexpr int kStatusErrors = 126;
+inline constexpr int kStatusUnreadable = 127;
+inline constexpr int kSaveAsOk = 128;
+inline constexpr int kRenameOk = 129;
+} // namespace configurations
+
 namespace open_conf {
 inline constexpr int kCaption = 200;
 inline constexpr int kDescription = 201;

@@ -1,5 +1,6 @@
 #pragma once
-// The New configuration dialog: a name, checked and created as a folder under PROJECTS.
+// The New configuration dialog: a name, checked and created as a folder under PROJECTS. The same
+// dialog asks for the name of a copy of the open configuration (Save As) and for its new name.
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
 #include "gui/widgets/styled_dialog.h"
@@ -11,12 +12,19 @@ namespace qx::gui {
 
 class StyledButton;
 
+enum class NamePurpose { New, SaveAs, Rename };
+
 class TFNew_Project final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
     explicit TFNew_Project(ShellContext& context, QWidget* parent = nullptr);
 
-    // An empty name box with the focus, each time.
+    // What the name is for until the next call; New when the dialog is made.
+    void set_purpose(NamePurpose purpose);
+    NamePurpose purpose() const { return purpose_; }
+
+    // The name box with the focus, each time: empty for a new configuration, the open one's name,
+    // selected, for a copy or a new name.
     bool FormShow() override;
     void Set_Lang() override;
     void Btn_OKClick();
@@ -28,6 +36,7 @@ public:
 
 private:
     ShellContext& ctx_;
+    NamePurpose purpose_ = NamePurpose::New;
 };
 
 } // namespace qx::gui

@@ -1,8 +1,12 @@
 #include "gui/shell/UOpenConf.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "core/shell/app_state.h"
 #include "core/shell/configurations.h"
@@ -14,6 +18,37 @@
 namespace qx::gui {
 
 namespace {
+
+// The date and time a configuration was last changed, in the list beside its name.
+constexpr int kChangedRole = Qt::UserRole + 1;
+
+QString changed_text(std::filesystem::file_time_type changed) {
+    if (changed == std::filesystem::file_time_type::min())
+        return {};
+    const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::file_clock::to_sys(changed).time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(since_epoch.count()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// Paints an entry as the list does, with its date right-aligned in grey.
+class DatedItemDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString date = index.data(kChangedRole).toString();
+        if (date.isEmpty())
+            return;
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                                 : option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(option.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, date);
+        painter->restore();
+    }
+};
+
 constexpr int kListLeft = 16;
 constexpr int kLabelTop = 70;
 constexpr int kListTop = 94;
@@ -31,6 +66,7 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
     Label1->setFixedHeight(kListTop - kLabelTop);
     ListBox1 = new QListWidget;
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setItemDelegate(new DatedItemDelegate(ListBox1));
     body_layout()->setContentsMargins(kListLeft, kLabelTop - look::kTitlePanelHeight, kListRightGap,
                                       kListBottomGap);
     body_layout()->setSpacing(0);
@@ -62,11 +98,14 @@ void TFOpenConf::Set_Lang() {
 }
 
 void TFOpenConf::Load_Existing_Configuration() {
-    names_ = list_configurations(ctx_.state.Projects_Folder);
+    names_.clear();
     const QSignalBlocker quiet(ListBox1);
     ListBox1->clear();
-    for (const std::string& name : names_)
-        ListBox1->addItem(qs(name));
+    for (const ConfigurationEntry& entry : list_configurations_newest_first(ctx_.state.Projects_Folder)) {
+        names_.push_back(entry.name);
+        auto* item = new QListWidgetItem(qs(entry.name), ListBox1);
+        item->setData(kChangedRole, changed_text(entry.changed));
+    }
 }
 
 int TFOpenConf::Search_Open_Conf(const QString& snc) const {

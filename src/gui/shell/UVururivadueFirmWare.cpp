@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <memory>
 
 #include "core/image/compiler.h"
+#include "core/settings/par_gen.h"
 #include "core/shell/app_state.h"
 #include "core/shell/configurations.h"
 #include "core/shell/version.h"
 #include "core/strings/slots.h"
+#include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
+#include "core/tables/lint.h"
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/UOpenConf.h"
 #include "gui/shell/USoftOptions.h"
@@ -42,6 +47,7 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::f
         start_up_problem_ = s.error;
 
     check_version_ = [this] { return Check_Version(ctx_); };
+    move_to_trash_ = [](const std::filesystem::path& folder) { return QFile::moveToTrash(path_qs(folder)); };
     Timer_Update.setInterval(kFirstCheckIntervalMs);
     connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
     if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
@@ -128,6 +134,14 @@ void TFVururivadueFirmWare::lay_out() {
 
     Shape1 = new Shape(Shape::Kind::Filled, look::frame_colour(), this);
     Shape1->setGeometry(10, 339, 674, 1);
+
+    // Keeping the open configuration, in a column right of the steps.
+    Btn_SaveAs = step_button(Glyph::None, 436, 112);
+    Btn_Rename = step_button(Glyph::None, 436, 156);
+    Btn_Delete = step_button(Glyph::None, 436, 200);
+    L_Status = new QLabel(this);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    L_Status->setGeometry(16, 350, kClientWidth - 32, 20);
 }
 
 void TFVururivadueFirmWare::show_configuration_labels() {
@@ -141,6 +155,40 @@ void TFVururivadueFirmWare::show_configuration_labels() {
     }
     L_Name_Conf->adjustSize();
     L_Name_Conf_L2->adjustSize();
+    if (isVisible())
+        show_configuration_status();
+}
+
+void TFVururivadueFirmWare::show_configuration_status() {
+    if (!ctx_.state.has_active_configuration()) {
+        L_Status->clear();
+        return;
+    }
+    const StringTable& t = ctx_.state.strings;
+    namespace c = slot::configurations;
+    // The files as saved; a file not written yet counts as empty, one that cannot be read is named.
+    QStringList unreadable;
+    const auto note = [&unreadable](const std::filesystem::path& file, const Status& read) {
+        std::error_code ec;
+        if (!read && std::filesystem::exists(file, ec))
+            unreadable.append(qs(path_text(file.filename())));
+    };
+    auto table = std::make_unique<AccessTable>();
+    note(ctx_.state.ModbusTCPM_SetAccess_File,
+         Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table));
+    ParGenRecord settings;
+    note(ctx_.state.ParGen_File, read_pargen(ctx_.state.ParGen_File, settings));
+    DiagnosisList diagnosis;
+    note(ctx_.state.Diagnosis_File, Read_Diagnosis_List(ctx_.state.Diagnosis_File, diagnosis));
+    const LintReport report = lint_configuration(*table, settings, diagnosis);
+    const QString gap = QStringLiteral("    ");
+    QString text = qs(t[c::kStatusRead]) + QString::number(table->read.list_end()) + gap +
+                   qs(t[c::kStatusWrite]) + QString::number(table->write.list_end()) + gap +
+                   qs(t[c::kStatusDiagnosis]) + QString::number(diagnosis.rows.list_end()) + gap +
+                   qs(t[c::kStatusErrors]) + QString::number(report.count(LintSeverity::Error));
+    if (!unreadable.isEmpty())
+        text += gap + qs(t[c::kStatusUnreadable]) + unreadable.join(QStringLiteral(", "));
+    L_Status->setText(text);
 }
 
 void TFVururivadueFirmWare::Set_Lang() {
@@ -163,6 +211,13 @@ void TFVururivadueFirmWare::Set_Lang() {
     Btn_CreateBin->set_hint(qs(t[slot::main_window::kCreateBinHint]));
     Btn_Diagnosis->setText(qs(t[slot::main_window::kDiagnosis]));
     Btn_Diagnosis->set_hint(qs(t[slot::main_window::kDiagnosisHint]));
+    namespace c = slot::configurations;
+    Btn_SaveAs->setText(qs(t[c::kSaveAs]));
+    Btn_SaveAs->set_hint(qs(t[c::kSaveAsHint]));
+    Btn_Rename->setText(qs(t[c::kRename]));
+    Btn_Rename->set_hint(qs(t[c::kRenameHint]));
+    Btn_Delete->setText(qs(t[c::kDelete]));
+    Btn_Delete->set_hint(qs(t[c::kDeleteHint]));
     for (QLabel* label : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5})
         label->adjustSize();
 }
@@ -205,7 +260,13 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
         ctx_.messages.error(this, qs(ctx_.state.strings[slot::main_window::kProjectNotValid]));
         return;
     }
-    if (button == Btn_Prm_Gen)
+    if (button == Btn_SaveAs)
+        Save_Project_As();
+    else if (button == Btn_Rename)
+        Rename_Project();
+    else if (button == Btn_Delete)
+        Delete_Project();
+    else if (button == Btn_Prm_Gen)
         show_step(WindowId::SetCommunication);
     else if (button == Btn_Set_Access)
         show_step(WindowId::SetAccess);
@@ -219,12 +280,56 @@ void TFVururivadueFirmWare::show_step(WindowId id) {
     // Each dialog saves its own file on OK; the result is not needed here.
     if (auto* dialog = qobject_cast<QDialog*>(ctx_.windows.find(id)))
         dialog->exec();
+    show_configuration_status();
+}
+
+bool TFVururivadueFirmWare::ask_configuration_name(NamePurpose purpose) {
+    auto* dialog = ctx_.windows.find_as<TFNew_Project>(WindowId::NewProject);
+    if (!dialog)
+        return false;
+    dialog->set_purpose(purpose);
+    const bool done = dialog->exec() == QDialog::Accepted;
+    dialog->set_purpose(NamePurpose::New);
+    if (done)
+        show_configuration_labels();
+    return done;
 }
 
 void TFVururivadueFirmWare::Create_New_Project() {
-    auto* dialog = ctx_.windows.find_as<TFNew_Project>(WindowId::NewProject);
-    if (dialog && dialog->exec() == QDialog::Accepted)
-        show_configuration_labels();
+    ask_configuration_name(NamePurpose::New);
+}
+
+void TFVururivadueFirmWare::Save_Project_As() {
+    ask_configuration_name(NamePurpose::SaveAs);
+}
+
+void TFVururivadueFirmWare::Rename_Project() {
+    ask_configuration_name(NamePurpose::Rename);
+}
+
+void TFVururivadueFirmWare::Delete_Project() {
+    const StringTable& t = ctx_.state.strings;
+    namespace c = slot::configurations;
+    const std::filesystem::path folder = ctx_.state.Active_Conf_Folder;
+    const QString question = qs(t[c::kDeleteQuestion]) + QStringLiteral("\"") +
+                             qs(ctx_.state.Active_Conf_Name) + QStringLiteral("\"") +
+                             qs(t[c::kDeleteToTrash]);
+    if (!ctx_.messages.question(this, question, DefaultAnswer::No))
+        return;
+    const bool trashed = move_to_trash_ && move_to_trash_(folder);
+    if (!trashed) {
+        if (!ctx_.messages.question(this, qs(t[c::kDeleteForGood]), DefaultAnswer::No))
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (ec) {
+            ctx_.messages.error(this, qs(t[c::kDeleteFailed]) + qs(ec.message()));
+            // What is left of it stays the open configuration.
+            return;
+        }
+    }
+    open_configuration(ctx_.state, std::string());
+    show_configuration_labels();
 }
 
 void TFVururivadueFirmWare::Open_Project() {
@@ -298,6 +403,8 @@ void TFVururivadueFirmWare::report_start_up() {
 void TFVururivadueFirmWare::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     look::center_on_screen(this);
+    // Read when the window shows, not when it is made.
+    show_configuration_status();
 }
 
 void TFVururivadueFirmWare::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "gui/shell/UNew_Project.h"
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
 #include "gui/widgets/glyphs.h"
@@ -38,6 +39,11 @@ public:
     void Btn_Click(StyledButton* button);
     void Create_New_Project();
     void Open_Project();
+    // Save As, Rename and Delete of the open configuration; the name is asked for in the New
+    // configuration dialog, the deletion after a question naming the configuration.
+    void Save_Project_As();
+    void Rename_Project();
+    void Delete_Project();
     void Update_Device(int Type_Update);
     // Starts the program and waits for its end (at most kProgramWait) with a wait cursor, taking no
     // input meanwhile. A failed start is reported here; the outcome is returned for the caller to show.
@@ -57,6 +63,12 @@ public:
 
     // Reports, after the window is shown, what start-up could not do (an unreadable settings file).
     void report_start_up();
+
+    // How a configuration folder goes to the system's trash; false where there is none. Tests put
+    // their own in its place.
+    void set_move_to_trash(std::function<bool(const std::filesystem::path&)> move) {
+        move_to_trash_ = std::move(move);
+    }
 
     // Controls, named as the program knows them.
     QLabel* L_SW_Code;
@@ -80,6 +92,11 @@ public:
     StyledButton* Btn_Diagnosis;
     QLabel* L_Step_5;
     StyledButton* Btn_CreateBin;
+    StyledButton* Btn_SaveAs;
+    StyledButton* Btn_Rename;
+    StyledButton* Btn_Delete;
+    // One line about the open configuration: requests per list, diagnosis entries, review errors.
+    QLabel* L_Status;
     ClickLabel* L_Quonix;
     Shape* Shape1;
     QTimer Timer_Update;
@@ -91,6 +108,9 @@ protected:
 private:
     void lay_out();
     void show_configuration_labels();
+    void show_configuration_status();
+    // Shows the New configuration dialog for `purpose`; true when it created, copied or renamed.
+    bool ask_configuration_name(NamePurpose purpose);
     // Shows a step's dialog modally when that window exists.
     void show_step(WindowId id);
     StyledButton* step_button(Glyph glyph, int left, int top);
@@ -98,6 +118,7 @@ private:
 
     ShellContext& ctx_;
     std::function<bool()> check_version_;
+    std::function<bool(const std::filesystem::path&)> move_to_trash_;
     std::string start_up_problem_;
 };
 
