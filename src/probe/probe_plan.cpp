@@ -261,7 +261,7 @@ std::string results_json(const std::vector<ProbeRequest>& plan, const std::vecto
     return json_array(items, false);
 }
 
-std::string summary_line(const std::vector<ProbeResult>& results) {
+std::string summary_line(const std::vector<ProbeResult>& results, const SummaryWords& words) {
     std::size_t ok = 0;
     std::map<int, std::size_t> exceptions;
     std::array<std::size_t, 9> others{};
@@ -273,20 +273,21 @@ std::string summary_line(const std::vector<ProbeResult>& results) {
         else
             ++others[static_cast<std::size_t>(r.outcome)];
     }
-    std::string line = std::to_string(ok) + " of " + std::to_string(results.size()) + " requests answered";
+    std::string line = std::to_string(ok) + words.of + std::to_string(results.size()) + words.answered;
     std::vector<std::string> parts;
     for (const auto& [code, n] : exceptions)
-        parts.push_back(std::to_string(n) + " " + exception_name(code));
-    const std::array<std::pair<Outcome, const char*>, 7> kinds{{{Outcome::Timeout, "time-out"},
-                                                                {Outcome::Refused, "refused"},
-                                                                {Outcome::Unreachable, "unreachable"},
-                                                                {Outcome::Failed, "failed"},
-                                                                {Outcome::Invalid, "not tried"},
-                                                                {Outcome::Cancelled, "cancelled"},
-                                                                {Outcome::NotRun, "not run"}}};
+        parts.push_back(std::to_string(n) + " " + words.exception_name(code));
+    const std::array<std::pair<Outcome, const std::string*>, 7> kinds{
+        {{Outcome::Timeout, &words.timeout},
+         {Outcome::Refused, &words.refused},
+         {Outcome::Unreachable, &words.unreachable},
+         {Outcome::Failed, &words.failed},
+         {Outcome::Invalid, &words.not_tried},
+         {Outcome::Cancelled, &words.cancelled},
+         {Outcome::NotRun, &words.not_run}}};
     for (const auto& [kind, name] : kinds)
         if (const std::size_t n = others[static_cast<std::size_t>(kind)]; n > 0)
-            parts.push_back(std::to_string(n) + " " + name);
+            parts.push_back(std::to_string(n) + " " + *name);
     for (std::size_t i = 0; i < parts.size(); ++i)
         line += (i == 0 ? "; " : ", ") + parts[i];
     return line;

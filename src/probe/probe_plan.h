@@ -8,6 +8,7 @@
 // plant changes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,8 +94,24 @@ std::string result_line(const ProbeRequest& request, const ProbeResult& result, 
 // start, count, result, exception, values, ms and detail.
 std::string results_json(const std::vector<ProbeRequest>& plan, const std::vector<ProbeResult>& results);
 
+// The words of the summary line; English unless a window gives its string table's.
+struct SummaryWords {
+    std::string of = " of ";
+    std::string answered = " requests answered";
+    std::string timeout = "time-out";
+    std::string refused = "refused";
+    std::string unreachable = "unreachable";
+    std::string failed = "failed";
+    std::string not_tried = "not tried";
+    std::string cancelled = "cancelled";
+    std::string not_run = "not run";
+    std::function<std::string(int code)> exception_name = [](int code) {
+        return probe::exception_name(code);
+    };
+};
+
 // "212 of 214 requests answered; 2 illegal data address": the answered count, then each other
 // result by kind in a fixed order.
-std::string summary_line(const std::vector<ProbeResult>& results);
+std::string summary_line(const std::vector<ProbeResult>& results, const SummaryWords& words = {});
 
 } // namespace qx::probe

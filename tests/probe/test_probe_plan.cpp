@@ -1,9 +1,11 @@
-// The prober's planning and result texts, without a network.
+// The prober's planning, result texts and options, without a network.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "core/settings/par_gen.h"
 #include "probe/probe_plan.h"
+#include "probe/prober.h"
 #include "probe_test_support.h"
 
 namespace qx::probe {
@@ -127,6 +129,33 @@ TEST(ProbeResults, LinesJsonAndSummary) {
 
     EXPECT_EQ(summary_line(results),
               "1 of 4 requests answered; 1 illegal data address, 1 time-out, 1 not tried");
+    // A window's own words, the exception's name included.
+    SummaryWords words;
+    words.of = " von ";
+    words.answered = " beantwortet";
+    words.timeout = "Zeitablauf";
+    words.not_tried = "nicht versucht";
+    words.exception_name = [](int code) { return "Ausnahme " + std::to_string(code); };
+    EXPECT_EQ(summary_line(results, words),
+              "1 von 4 beantwortet; 1 Ausnahme 2, 1 Zeitablauf, 1 nicht versucht");
+}
+
+TEST(ProbeOptions, TimeOutOfTheConfiguration) {
+    const std::pair<const char*, int> cases[] = {
+        {"250", 250},
+        {"1", 1},
+        {"600000", 600000},
+        {"0", kDefaultTimeoutMs},
+        {"600001", kDefaultTimeoutMs},
+        {"-5", kDefaultTimeoutMs},
+        {"abc", kDefaultTimeoutMs},
+        {"", kDefaultTimeoutMs},
+    };
+    for (const auto& [text, ms] : cases) {
+        ParGenRecord settings;
+        settings[ParGenField::TCP_TimeOut] = text;
+        EXPECT_EQ(configured_timeout_ms(settings), ms) << text;
+    }
 }
 
 TEST(ProbeResults, ExceptionNames) {
