@@ -1,5 +1,6 @@
 #include "probe/probe_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "core/common/addresses.h"
 #include "core/common/json.h"
 #include "core/common/text.h"
+#include "core/tables/diagnosis_list.h"
 
 namespace qx::probe {
 
@@ -117,6 +119,48 @@ std::vector<ProbeRequest> plan_requests(const AccessTable& table, Lists lists) {
         const int end = table.list(list).list_end();
         for (int row = 1; row <= end; ++row)
             plan.push_back(plan_row(table, list, row));
+    }
+    return plan;
+}
+
+std::vector<ProbeRequest> plan_connections(const DiagnosisList& list, const AccessTable& table) {
+    constexpr std::uint16_t kModbusPort = 502;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> polled;
+    for (const AccessList l : {AccessList::Read, AccessList::Write})
+        for (int row = 1; row <= table.list(l).list_end(); ++row) {
+            const std::optional<std::uint32_t> ip = ipv4_text_value(table.value(l, row, F::IP_Address));
+            const std::string_view port = table.value(l, row, F::Port);
+            if (!ip || !in_range(port, 0, 65535))
+                continue;
+            const std::pair<std::uint32_t, std::uint16_t> slave{*ip,
+                                                                static_cast<std::uint16_t>(*parse_int(port))};
+            if (std::find(polled.begin(), polled.end(), slave) == polled.end())
+                polled.push_back(slave);
+        }
+    std::vector<ProbeRequest> plan;
+    for (int row = 1; row <= list.rows.list_end(); ++row) {
+        ProbeRequest r;
+        r.row = row;
+        const std::string_view address = list.rows.cell(row, kDiagnosisIPColumn);
+        r.address = std::string(address);
+        const std::optional<std::uint32_t> ip = ipv4_text_value(address);
+        if (!ip) {
+            r.invalid = field_fault(F::IP_Address, address, "an IPv4 address");
+            plan.push_back(r);
+            continue;
+        }
+        r.ip = *ip;
+        r.address = dotted(*ip);
+        const std::size_t before = plan.size();
+        for (const auto& [polled_ip, port] : polled)
+            if (polled_ip == *ip) {
+                r.port = port;
+                plan.push_back(r);
+            }
+        if (plan.size() == before) {
+            r.port = kModbusPort;
+            plan.push_back(r);
+        }
     }
     return plan;
 }

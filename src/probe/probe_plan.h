@@ -14,6 +14,10 @@
 
 #include "core/tables/access_table.h"
 
+namespace qx {
+struct DiagnosisList;
+}
+
 namespace qx::probe {
 
 // Which lists to try.
@@ -42,6 +46,12 @@ struct ProbeRequest {
 // its list's, address 0..65535, NPoint 1 up to its list's and type's limit) and the unit is one a
 // Modbus TCP client can address (0..247 or 255); otherwise it carries the reason.
 std::vector<ProbeRequest> plan_requests(const AccessTable& table, Lists lists);
+
+// The connections that check the slaves of the diagnosis list (up to its end): for each row, one
+// request per port the access table polls its address on (rows up to each list's end whose port is
+// one, in the order of first use), or port 502 when it polls the address nowhere. Nothing is read:
+// `function` and `count` stay 0. A row whose address is not one carries the reason.
+std::vector<ProbeRequest> plan_connections(const DiagnosisList& list, const AccessTable& table);
 
 // The requests tried on one slave (address and port), in row order.
 struct SlaveGroup {

@@ -53,7 +53,9 @@ QString slave_text(const ProbeRequest& request) {
 
 // ---- ProbeRun ------------------------------------------------------------------------------------
 
-ProbeRun::ProbeRun(QObject* parent) : QObject(parent) {}
+ProbeRun::ProbeRun(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("ProbeRun"));
+}
 
 ProbeRun::~ProbeRun() {
     stop();
@@ -114,7 +116,9 @@ void ProbeRun::stop() {
 
 // ---- TestStatusLine ------------------------------------------------------------------------------
 
-TestStatusLine::TestStatusLine(QWidget* parent) : QWidget(parent) {
+TestStatusLine::TestStatusLine(ProbeRun* run, QAbstractButton* test_button, std::function<QString()> summary,
+                               QWidget* parent)
+    : QWidget(parent), run_(run), test_button_(test_button), summary_text_(std::move(summary)) {
     setObjectName(QStringLiteral("TestStatusLine"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 3, 8, 3);
@@ -133,31 +137,42 @@ TestStatusLine::TestStatusLine(QWidget* parent) : QWidget(parent) {
     layout->addWidget(progress_);
     layout->addWidget(cancel_);
     setFixedHeight(look::kButtonHeight + 2);
-    connect(cancel_, &QAbstractButton::clicked, this, &TestStatusLine::cancel_requested);
-    clear();
+    show_progress(false);
+    // Under the grid from the first test on; until then the grid has the room.
+    setVisible(false);
+
+    connect(cancel_, &QAbstractButton::clicked, run_, &ProbeRun::cancel);
+    connect(run_, &ProbeRun::result_ready, this, [this] { progress_->setValue(run_->done()); });
+    connect(run_, &ProbeRun::finished, this, [this] {
+        show_progress(false);
+        summary_->setText(summary_text_());
+        test_button_->setEnabled(true);
+    });
 }
 
-void TestStatusLine::begin(int total) {
+void TestStatusLine::start(std::vector<probe::ProbeRequest> plan, probe::ProbeOptions options) {
+    if (run_->running())
+        return;
+    setVisible(true);
     summary_->clear();
-    progress_->setRange(0, std::max(total, 1));
+    progress_->setRange(0, std::max<int>(static_cast<int>(plan.size()), 1));
     progress_->setValue(0);
-    progress_->show();
-    cancel_->setEnabled(true);
-    cancel_->show();
+    show_progress(true);
+    test_button_->setEnabled(false);
+    run_->start(std::move(plan), std::move(options));
 }
 
-void TestStatusLine::advance(int done) {
-    progress_->setValue(done);
+void TestStatusLine::stop() {
+    run_->stop();
+    show_progress(false);
+    summary_->clear();
+    setVisible(false);
+    test_button_->setEnabled(true);
 }
 
-void TestStatusLine::finish(const QString& summary) {
-    progress_->hide();
-    cancel_->hide();
-    summary_->setText(summary);
-}
-
-void TestStatusLine::clear() {
-    finish(QString());
+void TestStatusLine::show_progress(bool shown) {
+    progress_->setVisible(shown);
+    cancel_->setVisible(shown);
 }
 
 void TestStatusLine::set_cancel_text(const QString& text) {

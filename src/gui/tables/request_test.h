@@ -9,12 +9,14 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "core/strings/string_table.h"
 #include "probe/prober.h"
 
+class QAbstractButton;
 class QLabel;
 class QProgressBar;
 
@@ -63,27 +65,34 @@ private:
     std::thread worker_;
 };
 
-// The line under a window's grid: while a test runs a progress bar and Cancel, then its summary.
+// The line under a window's grid, shown from a test's start until the window closes: while its run
+// goes on a progress bar and Cancel, then the run's summary. The window's Test button is disabled
+// while the run goes on.
 class TestStatusLine final : public QWidget {
     Q_OBJECT
 public:
-    explicit TestStatusLine(QWidget* parent = nullptr);
+    // `summary` gives the line's text when the run has ended.
+    TestStatusLine(ProbeRun* run, QAbstractButton* test_button, std::function<QString()> summary,
+                   QWidget* parent = nullptr);
 
-    void begin(int total);
-    void advance(int done);
-    void finish(const QString& summary);
-    // Empty, nothing running.
-    void clear();
+    // Starts the run (see ProbeRun::start).
+    void start(std::vector<probe::ProbeRequest> plan, probe::ProbeOptions options);
+    // Stops a run under way (waiting for it) and hides the line.
+    void stop();
     void set_cancel_text(const QString& text);
 
+    ProbeRun* run() const { return run_; }
     QLabel* summary() const { return summary_; }
     QProgressBar* progress() const { return progress_; }
     StyledButton* cancel_button() const { return cancel_; }
 
-signals:
-    void cancel_requested();
-
 private:
+    // Progress and Cancel shown, or the summary text alone.
+    void show_progress(bool shown);
+
+    ProbeRun* run_;
+    QAbstractButton* test_button_;
+    std::function<QString()> summary_text_;
     QLabel* summary_;
     QProgressBar* progress_;
     StyledButton* cancel_;
