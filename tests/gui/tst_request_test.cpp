@@ -207,8 +207,12 @@ private slots:
         QCOMPARE(slave.connections(), 0);
         QVERIFY(!f.model(AccessList::Read)->marked(0));
 
-        // Yes contacts it.
-        f.test(true);
+        // Yes contacts it; the grid's menu offers the same test.
+        f.shell.messages.answer({true});
+        QVERIFY(test::trigger_menu_entry(f.d().grid(AccessList::Write), "Act_TestRequests"));
+        QCOMPARE(f.shell.messages.shown().size(), std::size_t{2});
+        QVERIFY(f.run()->running());
+        QVERIFY(!test::trigger_menu_entry(f.d().grid(AccessList::Read), "Act_TestRequests")); // one at a time
         QVERIFY(f.wait_finished());
         QVERIFY(slave.connections() > 0);
     }
@@ -310,6 +314,7 @@ private slots:
         f.test(true);
         QTest::qWait(kTimeoutMs + kTimeoutMs / 2);
         QVERIFY(f.run()->running());
+        test::save_screenshot_if_asked(f.dialog.get(), QStringLiteral("request_test_running"));
         const Clock::time_point cancelled = Clock::now();
         f.click(f.child<StyledButton>("Btn_TestCancel"));
         QVERIFY(f.wait_finished(5000));
