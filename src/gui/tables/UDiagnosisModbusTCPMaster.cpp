@@ -16,7 +16,6 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
 #ifdef QX_HAVE_PROBE
-#include "core/settings/par_gen.h"
 #include "gui/tables/request_test.h"
 #include "probe/prober.h"
 #endif
@@ -208,16 +207,16 @@ void TFDiagnosisModbusTCPMaster::create_test_controls() {
     Btn_Test->setObjectName(QStringLiteral("Btn_Test"));
     button_panel()->place(Btn_Test, 252, 6, look::kButtonWidth, look::kButtonHeight);
     connect(Btn_Test, &QAbstractButton::clicked, this, &TFDiagnosisModbusTCPMaster::Btn_TestClick);
-    auto* run = new ProbeRun(this);
     TestStatus = new TestStatusLine(
-        run, Btn_Test,
-        [this, run] {
+        Btn_Test,
+        [this](const ProbeRun& run) {
             namespace d = slot::diagnosis;
             return qs(
-                probe::summary_line(run->results(), summary_words(ctx_.state.strings, d::kOf, d::kAccepted)));
+                probe::summary_line(run.results(), summary_words(ctx_.state.strings, d::kOf, d::kAccepted)));
         },
         this);
     body_layout()->addWidget(TestStatus);
+    ProbeRun* run = TestStatus->run();
     connect(run, &ProbeRun::result_ready, this,
             [this, run](int index) { mark_entry(run->plan()[static_cast<std::size_t>(index)].row - 1); });
 }
@@ -251,11 +250,7 @@ void TFDiagnosisModbusTCPMaster::Btn_TestClick() {
     // The ports as saved: Set Access is closed while this window is open.
     auto table = std::make_unique<AccessTable>();
     (void)Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table);
-    ParGenRecord settings;
-    (void)read_pargen(ctx_.state.ParGen_File, settings);
-    probe::ProbeOptions options;
-    options.timeout_ms = probe::configured_timeout_ms(settings);
-    options.parallel = probe::kDefaultParallel;
+    probe::ProbeOptions options = test_options(ctx_.state.ParGen_File);
     options.connect_only = true;
     ACG->grid_model()->start_marks();
     TestStatus->start(probe::plan_connections(*list_, *table), std::move(options));

@@ -313,16 +313,16 @@ void TFSetAccessTCP::create_test_controls() {
     Btn_Test->setObjectName(QStringLiteral("Btn_Test"));
     button_panel()->place(Btn_Test, 16 + 4 * 118, 6, kTestButtonWidth, look::kButtonHeight);
     connect(Btn_Test, &QAbstractButton::clicked, this, &TFSetAccessTCP::Btn_TestClick);
-    auto* run = new ProbeRun(this);
     TestStatus = new TestStatusLine(
-        run, Btn_Test,
-        [this, run] {
+        Btn_Test,
+        [this](const ProbeRun& run) {
             namespace r = slot::request_test;
-            const StringTable& t = ctx_.state.strings;
-            return qs(probe::summary_line(run->results(), summary_words(t, r::kOf, r::kAnswered)));
+            return qs(
+                probe::summary_line(run.results(), summary_words(ctx_.state.strings, r::kOf, r::kAnswered)));
         },
         this);
     body_layout()->addWidget(TestStatus);
+    ProbeRun* run = TestStatus->run();
     connect(run, &ProbeRun::result_ready, this, [this, run](int index) {
         const probe::ProbeRequest& q = run->plan()[static_cast<std::size_t>(index)];
         mark_request(grid(q.list)->grid_model(), q.row - 1, ctx_.state.strings, q,
@@ -346,15 +346,9 @@ void TFSetAccessTCP::Btn_TestClick() {
     if (!slaves.empty() &&
         !ctx_.messages.question(this, contact_question(ctx_.state.strings, slaves), DefaultAnswer::No))
         return;
-    // The time-out the device itself would use, from the saved settings.
-    ParGenRecord settings;
-    (void)read_pargen(ctx_.state.ParGen_File, settings);
-    probe::ProbeOptions options;
-    options.timeout_ms = probe::configured_timeout_ms(settings);
-    options.parallel = probe::kDefaultParallel;
     for (GridView* g : {ACG_Modbus_Read, ACG_Modbus_Write})
         g->grid_model()->start_marks();
-    TestStatus->start(std::move(plan), std::move(options));
+    TestStatus->start(std::move(plan), test_options(ctx_.state.ParGen_File));
 }
 
 #else

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "core/settings/par_gen.h"
 #include "core/strings/slots.h"
 #include "gui/tables/row_table_model.h"
 #include "gui/tables/table_dialog_support.h"
@@ -116,9 +117,10 @@ void ProbeRun::stop() {
 
 // ---- TestStatusLine ------------------------------------------------------------------------------
 
-TestStatusLine::TestStatusLine(ProbeRun* run, QAbstractButton* test_button, std::function<QString()> summary,
+TestStatusLine::TestStatusLine(QAbstractButton* test_button, std::function<QString(const ProbeRun&)> summary,
                                QWidget* parent)
-    : QWidget(parent), run_(run), test_button_(test_button), summary_text_(std::move(summary)) {
+    : QWidget(parent), run_(new ProbeRun(this)), test_button_(test_button),
+      summary_text_(std::move(summary)) {
     setObjectName(QStringLiteral("TestStatusLine"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 3, 8, 3);
@@ -145,7 +147,7 @@ TestStatusLine::TestStatusLine(ProbeRun* run, QAbstractButton* test_button, std:
     connect(run_, &ProbeRun::result_ready, this, [this] { progress_->setValue(run_->done()); });
     connect(run_, &ProbeRun::finished, this, [this] {
         show_progress(false);
-        summary_->setText(summary_text_());
+        summary_->setText(summary_text_(*run_));
         test_button_->setEnabled(true);
     });
 }
@@ -180,6 +182,15 @@ void TestStatusLine::set_cancel_text(const QString& text) {
 }
 
 // ---- texts and marks -----------------------------------------------------------------------------
+
+probe::ProbeOptions test_options(const std::filesystem::path& pargen_file) {
+    ParGenRecord settings;
+    (void)read_pargen(pargen_file, settings); // a file that cannot be read gives the defaults
+    probe::ProbeOptions options;
+    options.timeout_ms = probe::configured_timeout_ms(settings);
+    options.parallel = probe::kDefaultParallel;
+    return options;
+}
 
 QColor result_colour(Outcome outcome) {
     switch (outcome) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -72,7 +73,7 @@ class TestStatusLine final : public QWidget {
     Q_OBJECT
 public:
     // `summary` gives the line's text when the run has ended.
-    TestStatusLine(ProbeRun* run, QAbstractButton* test_button, std::function<QString()> summary,
+    TestStatusLine(QAbstractButton* test_button, std::function<QString(const ProbeRun&)> summary,
                    QWidget* parent = nullptr);
 
     // Starts the run (see ProbeRun::start).
@@ -92,11 +93,15 @@ private:
 
     ProbeRun* run_;
     QAbstractButton* test_button_;
-    std::function<QString()> summary_text_;
+    std::function<QString(const ProbeRun&)> summary_text_;
     QLabel* summary_;
     QProgressBar* progress_;
     StyledButton* cancel_;
 };
+
+// The options of a window's test: the time-out the saved settings give the device (TCP_TimeOut),
+// 16 slaves at once.
+probe::ProbeOptions test_options(const std::filesystem::path& pargen_file);
 
 // The background of a marked row: green answered, amber exception, red no answer, grey not tried;
 // invalid (no mark) for a request cancelled or not run.
