@@ -1,6 +1,5 @@
 #include "gui/tables/UDiagnosisModbusTCPMaster.h"
 
-#include <QHideEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -189,15 +188,6 @@ void TFDiagnosisModbusTCPMaster::reject() {
                                       text_of(ctx_.state.strings, slot::diagnosis::kCloseWithoutSaving)))
         return;
     StyledDialog::reject();
-}
-
-void TFDiagnosisModbusTCPMaster::hideEvent(QHideEvent* event) {
-#ifdef QX_HAVE_PROBE
-    // Closed (not minimised): a test under way stops.
-    if (!event->spontaneous())
-        TestStatus->stop();
-#endif
-    StyledDialog::hideEvent(event);
 }
 
 #ifdef QX_HAVE_PROBE

@@ -52,9 +52,6 @@ private:
     StyledButton* Btn_Test = nullptr;
     TestStatusLine* TestStatus = nullptr;
 
-protected:
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void FormCreate();
     // The Test button and the status line.

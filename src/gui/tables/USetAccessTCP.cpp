@@ -1,7 +1,6 @@
 #include "gui/tables/USetAccessTCP.h"
 
 #include <QHeaderView>
-#include <QHideEvent>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -295,15 +294,6 @@ void TFSetAccessTCP::Btn_InsRowClick() {
     GridView* g = active_grid();
     g->insert_row(g->current_row());
     g->setFocus();
-}
-
-void TFSetAccessTCP::hideEvent(QHideEvent* event) {
-#ifdef QX_HAVE_PROBE
-    // Closed (not minimised): a test under way stops.
-    if (!event->spontaneous())
-        TestStatus->stop();
-#endif
-    StyledDialog::hideEvent(event);
 }
 
 #ifdef QX_HAVE_PROBE

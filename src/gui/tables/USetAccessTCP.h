@@ -76,9 +76,6 @@ private:
     StyledButton* Btn_Test = nullptr;
     TestStatusLine* TestStatus = nullptr;
 
-protected:
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void FormCreate();
     // The Test Requests button, menu entry and status line.

@@ -1,5 +1,6 @@
 #include "gui/tables/request_test.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -142,6 +143,8 @@ TestStatusLine::TestStatusLine(QAbstractButton* test_button, std::function<QStri
     show_progress(false);
     // Under the grid from the first test on; until then the grid has the room.
     setVisible(false);
+    if (parent)
+        parent->installEventFilter(this);
 
     connect(cancel_, &QAbstractButton::clicked, run_, &ProbeRun::cancel);
     connect(run_, &ProbeRun::result_ready, this, [this] { progress_->setValue(run_->done()); });
@@ -175,6 +178,12 @@ void TestStatusLine::stop() {
 void TestStatusLine::show_progress(bool shown) {
     progress_->setVisible(shown);
     cancel_->setVisible(shown);
+}
+
+bool TestStatusLine::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && !event->spontaneous())
+        stop();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TestStatusLine::set_cancel_text(const QString& text) {

@@ -68,7 +68,7 @@ private:
 
 // The line under a window's grid, shown from a test's start until the window closes: while its run
 // goes on a progress bar and Cancel, then the run's summary. The window's Test button is disabled
-// while the run goes on.
+// while the run goes on. Closing the window (`parent`; minimising is no closing) stops the run.
 class TestStatusLine final : public QWidget {
     Q_OBJECT
 public:
@@ -90,6 +90,7 @@ public:
 private:
     // Progress and Cancel shown, or the summary text alone.
     void show_progress(bool shown);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ProbeRun* run_;
     QAbstractButton* test_button_;
