@@ -107,35 +107,23 @@ void put(AccessTable& t, AccessList list, int row, const Request& r) {
         rows.set_cell(row, access_column(list, field), value);
 }
 
-struct Fixture {
-    test::TestShell shell;
-    std::unique_ptr<TFSetAccessTCP> dialog;
+// Writes the settings (the time-out) and the access table of the configuration "Conf".
+void write_configuration(test::TestShell& shell, const AccessTable& table) {
+    ParGenRecord settings;
+    settings[ParGenField::TCP_TimeOut] = std::to_string(kTimeoutMs);
+    if (!write_pargen(shell.state.ParGen_File, settings) ||
+        !Write_Access_Table(shell.state.ModbusTCPM_SetAccess_File, table))
+        qFatal("cannot write the configuration");
+}
 
-    explicit Fixture(const AccessTable& table) {
-        shell.start_up();
-        shell.open_configuration("Conf");
-        ParGenRecord settings;
-        settings[ParGenField::TCP_TimeOut] = std::to_string(kTimeoutMs);
-        if (!write_pargen(shell.state.ParGen_File, settings) ||
-            !Write_Access_Table(shell.state.ModbusTCPM_SetAccess_File, table))
-            qFatal("cannot write the configuration");
-        dialog = std::make_unique<TFSetAccessTCP>(shell.context);
-    }
-    TFSetAccessTCP& d() { return *dialog; }
-    bool show() {
-        dialog->show();
-        return dialog->isVisible() && QTest::qWaitForWindowExposed(dialog.get());
-    }
-    template <typename T> T* child(const char* name) {
-        return dialog->findChild<T*>(QString::fromLatin1(name));
-    }
-    ProbeRun* run() { return child<ProbeRun>("ProbeRun"); }
-    QString summary() { return child<QLabel>("L_TestSummary")->text(); }
-    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+struct Fixture : test::DialogFixture<TFSetAccessTCP> {
+    explicit Fixture(const AccessTable& table) { write_configuration(shell, table); }
+    ProbeRun* run() { return named<ProbeRun>("ProbeRun"); }
+    QString summary() { return named<QLabel>("L_TestSummary")->text(); }
     // Clicks Test Requests with `yes` as the answer to the question.
     void test(bool yes) {
         shell.messages.answer({yes});
-        click(child<StyledButton>("Btn_Test"));
+        test::click(named<StyledButton>("Btn_Test"));
     }
     bool wait_finished(int ms = 10000) {
         QSignalSpy finished(run(), &ProbeRun::finished);
@@ -245,11 +233,11 @@ private slots:
                              QStringLiteral("4"));
         f.test(true);
         QVERIFY(f.run()->running());
-        QVERIFY(!f.child<StyledButton>("Btn_Test")->isEnabled());
-        QVERIFY(f.child<QProgressBar>("PB_Test")->isVisible());
+        QVERIFY(!f.named<StyledButton>("Btn_Test")->isEnabled());
+        QVERIFY(f.named<QProgressBar>("PB_Test")->isVisible());
         QVERIFY(f.wait_finished());
-        QVERIFY(f.child<StyledButton>("Btn_Test")->isEnabled());
-        QVERIFY(!f.child<QProgressBar>("PB_Test")->isVisible());
+        QVERIFY(f.named<StyledButton>("Btn_Test")->isEnabled());
+        QVERIFY(!f.named<QProgressBar>("PB_Test")->isVisible());
 
         using R = AccessList;
         const QString round_trip = QStringLiteral("\nRound trip: ");
@@ -316,7 +304,7 @@ private slots:
         QVERIFY(f.run()->running());
         test::save_screenshot_if_asked(f.dialog.get(), QStringLiteral("request_test_running"));
         const Clock::time_point cancelled = Clock::now();
-        f.click(f.child<StyledButton>("Btn_TestCancel"));
+        test::click(f.named<StyledButton>("Btn_TestCancel"));
         QVERIFY(f.wait_finished(5000));
         QVERIFY(Clock::now() - cancelled < std::chrono::milliseconds(kTimeoutMs + 400));
         QCOMPARE(f.colour(AccessList::Read, 1), kRed);
@@ -325,7 +313,7 @@ private slots:
                  qPrintable(f.summary()));
         QVERIFY(f.summary().contains(QStringLiteral(" cancelled")));
         QVERIFY(f.d().isVisible());
-        QVERIFY(f.child<StyledButton>("Btn_Test")->isEnabled());
+        QVERIFY(f.named<StyledButton>("Btn_Test")->isEnabled());
         test::type_into_cell(f.d().grid(AccessList::Read), 1, access_column(AccessList::Read, F::NPoint),
                              QStringLiteral("2"));
         QCOMPARE(std::string(f.d().table()->read.cell(1, access_column(AccessList::Read, F::NPoint))), "2");
@@ -338,7 +326,7 @@ private slots:
             f.test(true);
             QVERIFY(f.run()->running());
             const Clock::time_point start = Clock::now();
-            f.click(f.child<StyledButton>("Btn_Cancel")); // no changes: closes at once
+            test::click(f.named<StyledButton>("Btn_Cancel")); // no changes: closes at once
             QVERIFY(!f.d().isVisible());
             QVERIFY(!f.run()->running());
             QVERIFY(Clock::now() - start < std::chrono::milliseconds(kTimeoutMs + 400));
@@ -362,29 +350,20 @@ private slots:
         AccessTable t;
         // The access table polls 127.0.0.23 on the listener's port; 127.0.0.22 it does not poll.
         put(t, AccessList::Read, 1, {"127.0.0.23", polled.port(), "1", "Holding Register", "0", "1"});
-        test::TestShell shell;
-        shell.start_up();
-        shell.open_configuration("Conf");
-        ParGenRecord settings;
-        settings[ParGenField::TCP_TimeOut] = std::to_string(kTimeoutMs);
-        QVERIFY(write_pargen(shell.state.ParGen_File, settings));
-        QVERIFY(Write_Access_Table(shell.state.ModbusTCPM_SetAccess_File, t));
+        test::DialogFixture<TFDiagnosisModbusTCPMaster> f;
+        write_configuration(f.shell, t);
         auto list = std::make_unique<DiagnosisList>();
         list->rows.set_cell(1, kDiagnosisIPColumn, "127.0.0.023");
         list->rows.set_cell(2, kDiagnosisIPColumn, kNobody);
         list->rows.set_cell(3, kDiagnosisIPColumn, "not an address");
-        QVERIFY(Write_Diagnosis_List(shell.state.Diagnosis_File, *list));
-        TFDiagnosisModbusTCPMaster d(shell.context);
-        d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
-        auto* button = d.findChild<StyledButton*>(QStringLiteral("Btn_Test"));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        auto* run = d.findChild<ProbeRun*>(QStringLiteral("ProbeRun"));
+        QVERIFY(Write_Diagnosis_List(f.shell.state.Diagnosis_File, *list));
+        QVERIFY(f.show());
+        test::click(f.named<StyledButton>("Btn_Test"));
+        auto* run = f.named<ProbeRun>("ProbeRun");
         QSignalSpy finished(run, &ProbeRun::finished);
         QVERIFY(!run->running() || finished.wait(5000));
         QCOMPARE(polled.connections(), 1);
-        RowTableModel* m = d.findChild<GridView*>(QStringLiteral("ACG"))->grid_model();
+        RowTableModel* m = f.named<GridView>("ACG")->grid_model();
         const auto colour = [&](int row) {
             return m->index(row, 0).data(Qt::BackgroundRole).value<QBrush>().color();
         };
@@ -399,10 +378,10 @@ private slots:
         QCOMPARE(colour(2), kGrey);
         QCOMPARE(m->index(2, 0).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("Not tried: IP_Address \"not an address\" is not an IPv4 address"));
-        auto* summary = d.findChild<QLabel*>(QStringLiteral("L_TestSummary"));
-        QCOMPARE(summary->text(), QStringLiteral("1 of 3 connections accepted; 1 refused, 1 not tried"));
-        QVERIFY(shell.messages.shown().empty());
-        test::save_screenshot_if_asked(&d, QStringLiteral("diagnosis_test"));
+        QCOMPARE(f.named<QLabel>("L_TestSummary")->text(),
+                 QStringLiteral("1 of 3 connections accepted; 1 refused, 1 not tried"));
+        QVERIFY(f.shell.messages.shown().empty());
+        test::save_screenshot_if_asked(f.dialog.get(), QStringLiteral("diagnosis_test"));
     }
 };
 

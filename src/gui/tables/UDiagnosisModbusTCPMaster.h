@@ -52,7 +52,6 @@ private:
     StyledButton* Btn_Test = nullptr;
     TestStatusLine* TestStatus = nullptr;
 
-private:
     void FormCreate();
     // The Test button and the status line.
     void create_test_controls();

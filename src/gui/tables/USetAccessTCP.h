@@ -76,7 +76,6 @@ private:
     StyledButton* Btn_Test = nullptr;
     TestStatusLine* TestStatus = nullptr;
 
-private:
     void FormCreate();
     // The Test Requests button, menu entry and status line.
     void create_test_controls();
