@@ -10,15 +10,7 @@
 #include <chrono>
 #include <memory>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "../probe/probe_test_support.h"
 #include "core/settings/par_gen.h"
 #include "core/tables/access_table.h"
 #include "core/tables/diagnosis_list.h"
@@ -29,8 +21,6 @@
 #include "gui/tables/row_table_model.h"
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
-
-extern char** environ;
 
 using namespace qx;
 using namespace qx::gui;
@@ -45,51 +35,8 @@ constexpr int kPort = 15021;
 constexpr int kTimeoutMs = 300;
 using F = AccessField;
 
-// A TCP socket on 127.0.0.23, on a port of the system's choice; listening or only bound (then
-// nobody takes the port while the test runs and a connection there is refused).
-class Listener {
-public:
-    explicit Listener(bool listening) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.0.23", &a.sin_addr);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t length = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-        if (listening)
-            listen(fd_, 16);
-        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    }
-    ~Listener() { close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    int port() const { return port_; }
-    // Connections made to it so far (taken off its queue).
-    int connections() {
-        for (int client; (client = accept(fd_, nullptr, nullptr)) >= 0;) {
-            close(client);
-            ++accepted_;
-        }
-        return accepted_;
-    }
-
-private:
-    int fd_;
-    int port_ = 0;
-    int accepted_ = 0;
-};
-
-bool listening(const char* address, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address, &a.sin_addr);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
+using probe::test::Listener;
+using probe::test::listening;
 
 struct Request {
     std::string ip;
@@ -161,19 +108,11 @@ class TstRequestTest : public QObject {
 private slots:
     void initTestCase() {
         qx::test::install_look();
-        const std::string port = std::to_string(kPort);
         const std::string log = dir_.filePath(QStringLiteral("writes.txt")).toStdString();
-        const char* argv[] = {"/usr/bin/python3", QX_MODBUS_SLAVE, kSlave,
-                              port.c_str(),       log.c_str(),     nullptr};
-        QCOMPARE(posix_spawn(&slave_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(listening(kSlave, kPort), 15000);
+        slave_ = probe::test::start_modbus_slave(QX_MODBUS_SLAVE, kSlave, kPort, log);
+        QVERIFY2(listening(kSlave, kPort), "the pymodbus slave did not start");
     }
-    void cleanupTestCase() {
-        if (slave_ > 0) {
-            kill(slave_, SIGTERM);
-            waitpid(slave_, nullptr, 0);
-        }
-    }
+    void cleanupTestCase() { probe::test::stop_modbus_slave(slave_); }
 
     void question_names_the_slaves_and_no_contacts_nobody() {
         Listener slave(true);
