@@ -81,8 +81,7 @@ int run(const std::vector<std::string>& args) {
             std::cerr << "qxcfg probe: " << s.error << "\n";
             return kExitFailure;
         }
-        const int configured = qx::parse_int_or(settings[qx::ParGenField::TCP_TimeOut], 0);
-        timeout_ms = configured >= 1 && configured <= 600000 ? configured : qx::probe::kDefaultTimeoutMs;
+        timeout_ms = qx::probe::configured_timeout_ms(settings);
     }
 
     const std::vector<qx::probe::ProbeRequest> plan = qx::probe::plan_requests(*table, lists);

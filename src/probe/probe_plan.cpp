@@ -1,5 +1,6 @@
 #include "probe/probe_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "core/common/addresses.h"
 #include "core/common/json.h"
 #include "core/common/text.h"
+#include "core/tables/diagnosis_list.h"
 
 namespace qx::probe {
 
@@ -117,6 +119,48 @@ std::vector<ProbeRequest> plan_requests(const AccessTable& table, Lists lists) {
         const int end = table.list(list).list_end();
         for (int row = 1; row <= end; ++row)
             plan.push_back(plan_row(table, list, row));
+    }
+    return plan;
+}
+
+std::vector<ProbeRequest> plan_connections(const DiagnosisList& list, const AccessTable& table) {
+    constexpr std::uint16_t kModbusPort = 502;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> polled;
+    for (const AccessList l : {AccessList::Read, AccessList::Write})
+        for (int row = 1; row <= table.list(l).list_end(); ++row) {
+            const std::optional<std::uint32_t> ip = ipv4_text_value(table.value(l, row, F::IP_Address));
+            const std::string_view port = table.value(l, row, F::Port);
+            if (!ip || !in_range(port, 0, 65535))
+                continue;
+            const std::pair<std::uint32_t, std::uint16_t> slave{*ip,
+                                                                static_cast<std::uint16_t>(*parse_int(port))};
+            if (std::find(polled.begin(), polled.end(), slave) == polled.end())
+                polled.push_back(slave);
+        }
+    std::vector<ProbeRequest> plan;
+    for (int row = 1; row <= list.rows.list_end(); ++row) {
+        ProbeRequest r;
+        r.row = row;
+        const std::string_view address = list.rows.cell(row, kDiagnosisIPColumn);
+        r.address = std::string(address);
+        const std::optional<std::uint32_t> ip = ipv4_text_value(address);
+        if (!ip) {
+            r.invalid = field_fault(F::IP_Address, address, "an IPv4 address");
+            plan.push_back(r);
+            continue;
+        }
+        r.ip = *ip;
+        r.address = dotted(*ip);
+        const std::size_t before = plan.size();
+        for (const auto& [polled_ip, port] : polled)
+            if (polled_ip == *ip) {
+                r.port = port;
+                plan.push_back(r);
+            }
+        if (plan.size() == before) {
+            r.port = kModbusPort;
+            plan.push_back(r);
+        }
     }
     return plan;
 }
@@ -261,7 +305,7 @@ std::string results_json(const std::vector<ProbeRequest>& plan, const std::vecto
     return json_array(items, false);
 }
 
-std::string summary_line(const std::vector<ProbeResult>& results) {
+std::string summary_line(const std::vector<ProbeResult>& results, const SummaryWords& words) {
     std::size_t ok = 0;
     std::map<int, std::size_t> exceptions;
     std::array<std::size_t, 9> others{};
@@ -273,20 +317,21 @@ std::string summary_line(const std::vector<ProbeResult>& results) {
         else
             ++others[static_cast<std::size_t>(r.outcome)];
     }
-    std::string line = std::to_string(ok) + " of " + std::to_string(results.size()) + " requests answered";
+    std::string line = std::to_string(ok) + words.of + std::to_string(results.size()) + words.answered;
     std::vector<std::string> parts;
     for (const auto& [code, n] : exceptions)
-        parts.push_back(std::to_string(n) + " " + exception_name(code));
-    const std::array<std::pair<Outcome, const char*>, 7> kinds{{{Outcome::Timeout, "time-out"},
-                                                                {Outcome::Refused, "refused"},
-                                                                {Outcome::Unreachable, "unreachable"},
-                                                                {Outcome::Failed, "failed"},
-                                                                {Outcome::Invalid, "not tried"},
-                                                                {Outcome::Cancelled, "cancelled"},
-                                                                {Outcome::NotRun, "not run"}}};
+        parts.push_back(std::to_string(n) + " " + words.exception_name(code));
+    const std::array<std::pair<Outcome, const std::string*>, 7> kinds{
+        {{Outcome::Timeout, &words.timeout},
+         {Outcome::Refused, &words.refused},
+         {Outcome::Unreachable, &words.unreachable},
+         {Outcome::Failed, &words.failed},
+         {Outcome::Invalid, &words.not_tried},
+         {Outcome::Cancelled, &words.cancelled},
+         {Outcome::NotRun, &words.not_run}}};
     for (const auto& [kind, name] : kinds)
         if (const std::size_t n = others[static_cast<std::size_t>(kind)]; n > 0)
-            parts.push_back(std::to_string(n) + " " + name);
+            parts.push_back(std::to_string(n) + " " + *name);
     for (std::size_t i = 0; i < parts.size(); ++i)
         line += (i == 0 ? "; " : ", ") + parts[i];
     return line;

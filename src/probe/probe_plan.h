@@ -8,10 +8,15 @@
 // plant changes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/tables/access_table.h"
+
+namespace qx {
+struct DiagnosisList;
+}
 
 namespace qx::probe {
 
@@ -41,6 +46,12 @@ struct ProbeRequest {
 // its list's, address 0..65535, NPoint 1 up to its list's and type's limit) and the unit is one a
 // Modbus TCP client can address (0..247 or 255); otherwise it carries the reason.
 std::vector<ProbeRequest> plan_requests(const AccessTable& table, Lists lists);
+
+// The connections that check the slaves of the diagnosis list (up to its end): for each row, one
+// request per port the access table polls its address on (rows up to each list's end whose port is
+// one, in the order of first use), or port 502 when it polls the address nowhere. Nothing is read:
+// `function` and `count` stay 0. A row whose address is not one carries the reason.
+std::vector<ProbeRequest> plan_connections(const DiagnosisList& list, const AccessTable& table);
 
 // The requests tried on one slave (address and port), in row order.
 struct SlaveGroup {
@@ -93,8 +104,24 @@ std::string result_line(const ProbeRequest& request, const ProbeResult& result, 
 // start, count, result, exception, values, ms and detail.
 std::string results_json(const std::vector<ProbeRequest>& plan, const std::vector<ProbeResult>& results);
 
+// The words of the summary line; English unless a window gives its string table's.
+struct SummaryWords {
+    std::string of = " of ";
+    std::string answered = " requests answered";
+    std::string timeout = "time-out";
+    std::string refused = "refused";
+    std::string unreachable = "unreachable";
+    std::string failed = "failed";
+    std::string not_tried = "not tried";
+    std::string cancelled = "cancelled";
+    std::string not_run = "not run";
+    std::function<std::string(int code)> exception_name = [](int code) {
+        return probe::exception_name(code);
+    };
+};
+
 // "212 of 214 requests answered; 2 illegal data address": the answered count, then each other
 // result by kind in a fixed order.
-std::string summary_line(const std::vector<ProbeResult>& results);
+std::string summary_line(const std::vector<ProbeResult>& results, const SummaryWords& words = {});
 
 } // namespace qx::probe

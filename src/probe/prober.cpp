@@ -9,6 +9,9 @@
 #include <optional>
 #include <thread>
 
+#include "core/common/text.h"
+#include "core/settings/par_gen.h"
+
 #ifndef _WIN32
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -128,7 +131,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens the connection (again); nothing when it is open, else the failure.
-    std::optional<ProbeResult> open() {
+    std::optional<ProbeResult> open() { return open_timed(nullptr); }
+    // The same; `ms` gets the time the opening took.
+    std::optional<ProbeResult> open_timed(double* ms) {
         if (open_)
             return std::nullopt;
         if (!context_)
@@ -147,6 +152,8 @@ public:
         modbus_set_socket(context_, fd);
 #endif
         open_ = true;
+        if (ms)
+            *ms = ms_since(start);
         return std::nullopt;
     }
 
@@ -227,6 +234,13 @@ std::vector<ProbeResult> probe_requests(const std::vector<ProbeRequest>& plan, c
     const auto work = [&] {
         for (std::size_t g = next++; g < groups.size(); g = next++) {
             const SlaveGroup& slave = groups[g];
+            if (options.connect_only) {
+                const ProbeResult r = cancelled() ? ProbeResult{Outcome::Cancelled, 0, {}, 0, {}}
+                                                  : connect_check(slave.ip, slave.port, timeout_ms);
+                for (const std::size_t request : slave.requests)
+                    report(request, r);
+                continue;
+            }
             Connection connection(slave, timeout_ms);
             std::size_t k = 0;
             for (; k < slave.requests.size() && !cancelled(); ++k) {
@@ -253,6 +267,20 @@ std::vector<ProbeResult> probe_requests(const std::vector<ProbeRequest>& plan, c
     for (std::thread& t : workers)
         t.join();
     return results;
+}
+
+ProbeResult connect_check(std::uint32_t ip, std::uint16_t port, int timeout_ms) {
+    Connection connection(SlaveGroup{ip, port, {}}, std::max(1, timeout_ms));
+    ProbeResult r;
+    if (std::optional<ProbeResult> failure = connection.open_timed(&r.ms))
+        return *failure;
+    r.outcome = Outcome::Ok;
+    return r;
+}
+
+int configured_timeout_ms(const ParGenRecord& settings) {
+    const int configured = parse_int_or(settings[ParGenField::TCP_TimeOut], 0);
+    return configured >= 1 && configured <= 600000 ? configured : kDefaultTimeoutMs;
 }
 
 } // namespace qx::probe

@@ -99,6 +99,7 @@ std::set<int> slots_with_text() {
     };
     range(0, 45);
     range(50, 52);   // the review of the whole configuration
+    range(53, 79);   // testing requests
     range(100, 129); // then Save As, Rename, Delete and the status line
     range(200, 207);
     range(300, 322);
@@ -115,7 +116,7 @@ std::set<int> slots_with_text() {
     range(1232, 1246);
     range(1248, 1250);
     range(1400, 1498);
-    range(1500, 1530);
+    range(1500, 1539);
     return s;
 }
 

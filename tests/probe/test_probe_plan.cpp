@@ -1,9 +1,12 @@
-// The prober's planning and result texts, without a network.
+// The prober's planning, result texts and options, without a network.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "core/settings/par_gen.h"
+#include "core/tables/diagnosis_list.h"
 #include "probe/probe_plan.h"
+#include "probe/prober.h"
 #include "probe_test_support.h"
 
 namespace qx::probe {
@@ -127,6 +130,62 @@ TEST(ProbeResults, LinesJsonAndSummary) {
 
     EXPECT_EQ(summary_line(results),
               "1 of 4 requests answered; 1 illegal data address, 1 time-out, 1 not tried");
+    // A window's own words, the exception's name included.
+    SummaryWords words;
+    words.of = " von ";
+    words.answered = " beantwortet";
+    words.timeout = "Zeitablauf";
+    words.not_tried = "nicht versucht";
+    words.exception_name = [](int code) { return "Ausnahme " + std::to_string(code); };
+    EXPECT_EQ(summary_line(results, words),
+              "1 von 4 beantwortet; 1 Ausnahme 2, 1 Zeitablauf, 1 nicht versucht");
+}
+
+// The diagnosis list's slaves are checked on the ports the access table polls them on, else on 502.
+TEST(PlanConnections, PortsTheAccessTablePollsElse502) {
+    auto table = std::make_unique<AccessTable>();
+    set_row(*table, AccessList::Read, 1, {"10.0.0.1", "1502", "1", "Holding Register", "0", "1"});
+    set_row(*table, AccessList::Read, 2, {"10.0.0.3", "70000", "1", "Holding Register", "0", "1"});
+    set_row(*table, AccessList::Write, 1, {"010.0.0.001", "502", "1", "Coil Status", "0", "1"});
+    set_row(*table, AccessList::Write, 2, {"10.0.0.1", "1502", "1", "Coil Status", "0", "1"});
+    set_row(*table, AccessList::Write, 4, {"10.0.0.2", "503", "1", "Coil Status", "0", "1"}); // after the end
+    DiagnosisList list;
+    const char* addresses[] = {" 10.0.0.1", "10.0.0.2", "10.0.0.3", "bad", "10.0.0.1"};
+    for (int row = 1; row <= 5; ++row)
+        list.rows.set_cell(row, kDiagnosisIPColumn, addresses[row - 1]);
+    list.rows.set_cell(7, kDiagnosisIPColumn, "10.0.0.9"); // after the list's end
+    const std::vector<ProbeRequest> plan = plan_connections(list, *table);
+    std::vector<std::string> got;
+    for (const ProbeRequest& q : plan)
+        got.push_back(std::to_string(q.row) + " " +
+                      (q.probed() ? q.address + ":" + std::to_string(q.port) : q.invalid));
+    const std::vector<std::string> expected{"1 10.0.0.1:1502",
+                                            "1 10.0.0.1:502",
+                                            "2 10.0.0.2:502",
+                                            "3 10.0.0.3:502", // its only row has no port
+                                            "4 IP_Address \"bad\" is not an IPv4 address",
+                                            "5 10.0.0.1:1502",
+                                            "5 10.0.0.1:502"};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(plan[0].function, 0);
+}
+
+TEST(ProbeOptions, TimeOutOfTheConfiguration) {
+    const std::pair<const char*, int> cases[] = {
+        {"250", 250},
+        {"1", 1},
+        {"600000", 600000},
+        {"0", kDefaultTimeoutMs},
+        {"600001", kDefaultTimeoutMs},
+        {"-5", kDefaultTimeoutMs},
+        {"abc", kDefaultTimeoutMs},
+        {"", kDefaultTimeoutMs},
+    };
+    for (const auto& [text, ms] : cases) {
+        ParGenRecord settings;
+        settings[ParGenField::TCP_TimeOut] = text;
+        EXPECT_EQ(configured_timeout_ms(settings), ms) << text;
+    }
 }
 
 TEST(ProbeResults, ExceptionNames) {

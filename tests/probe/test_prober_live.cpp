@@ -23,12 +23,11 @@
 #include "probe/prober.h"
 #include "probe_test_support.h"
 
-extern char** environ;
-
 namespace qx::probe {
 namespace {
 
 namespace fs = std::filesystem;
+using test::listening;
 using test::Row;
 using test::set_row;
 
@@ -44,36 +43,17 @@ std::uint16_t input_bit(int k) {
     return k % 2 == 1 ? 1 : 0;
 }
 
-bool listening(const char* address, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address, &a.sin_addr);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
 class LiveSlave : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("qx-probe-" + std::to_string(getpid()));
         fs::create_directories(dir_);
         write_log_ = (dir_ / "writes.txt").string();
-        const std::string port = std::to_string(kPort);
-        const char* argv[] = {"/usr/bin/python3", QX_MODBUS_SLAVE,    kSlave,
-                              port.c_str(),       write_log_.c_str(), nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        for (int i = 0; i < 300 && !listening(kSlave, kPort); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pid_ = test::start_modbus_slave(QX_MODBUS_SLAVE, kSlave, kPort, write_log_);
         ASSERT_TRUE(listening(kSlave, kPort)) << "the pymodbus slave did not start";
     }
     static void TearDownTestSuite() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        test::stop_modbus_slave(pid_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

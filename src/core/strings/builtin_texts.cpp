@@ -68,6 +68,36 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
          "missing data:"},
     {51, "More errors: "},
     {52, "Go on anyway? No goes back to correct them."},
+    // Trying the requests against the slaves
+    {53, "Test Requests"},
+    {54, "Send each request of both lists, as the grids show them now, to its slave as a read (nothing is "
+         "written) and mark each row with its result"},
+    {55, "Test the requests as the grids show them now? Each one is sent to its slave as a read; nothing is "
+         "written. These slaves will be contacted:"},
+    {56, "Further slaves: "},
+    {57, " of "},
+    {58, " requests answered"},
+    {59, "Values: "},
+    {60, "Round trip: "},
+    {61, "Exception "},
+    {62, "No answer within "},
+    {63, "time-out"},
+    {64, "refused"},
+    {65, "unreachable"},
+    {66, "failed"},
+    {67, "not tried"},
+    {68, "cancelled"},
+    {69, "illegal function"},
+    {70, "illegal data address"},
+    {71, "illegal data value"},
+    {72, "slave device failure"},
+    {73, "acknowledge"},
+    {74, "slave device busy"},
+    {75, "negative acknowledge"},
+    {76, "memory parity error"},
+    {77, "gateway path unavailable"},
+    {78, "gateway target device failed to respond"},
+    {79, "unknown exception"},
     // New configuration
     {100, "Create New Configuration"},
     {101, "Create New Configuration"},
@@ -364,6 +394,16 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1528, "Add every slave that the saved access table polls and the list does not name yet"},
     {1529, "Every slave that the access table polls is in the list already."},
     {1530, "The list has no room for these polled slaves: "},
+    {1531, "Test"},
+    {1532, "Check whether each listed slave accepts a TCP connection, on the ports the saved access table "
+           "polls it on, else on port 502; nothing is sent"},
+    {1533, "accepts connections on port "},
+    {1534, "connection refused on port "},
+    {1535, "no answer on port "},
+    {1536, " within "},
+    {1537, "no route to port "},
+    {1538, " of "},
+    {1539, " connections accepted"},
 };
 
 constexpr bool entries_sorted() {

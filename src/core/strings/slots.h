@@ -277,6 +277,19 @@ inline constexpr int kAddPolled = 1527;
 inline constexpr int kAddPolledHint = 1528;
 inline constexpr int kAllPolledListed = 1529;
 inline constexpr int kPolledLeftOut = 1530; // followed by the addresses
+// Test: whether each listed slave accepts a TCP connection. The tool tip of a row, one line a port:
+// kAccepts + port + " (3 ms)", kRefusedOnPort + port, kNoAnswerOnPort + port + kWithin + "300 ms",
+// kNoRouteToPort + port; the summary: "3" + kOf + "4" + kAccepted, then the faults by kind in the
+// request test's words.
+inline constexpr int kTest = 1531;
+inline constexpr int kTestHint = 1532;
+inline constexpr int kAccepts = 1533;
+inline constexpr int kRefusedOnPort = 1534;
+inline constexpr int kNoAnswerOnPort = 1535;
+inline constexpr int kWithin = 1536;
+inline constexpr int kNoRouteToPort = 1537;
+inline constexpr int kOf = 1538;
+inline constexpr int kAccepted = 1539;
 // Cancel, Escape or the close box while the grid holds changes not saved.
 inline constexpr int kCloseWithoutSaving = 1526;
 } // namespace diagnosis
@@ -288,5 +301,34 @@ inline constexpr int kErrorsFound = 50;
 inline constexpr int kMoreErrors = 51; // followed by the count
 inline constexpr int kGoOnAnyway = 52;
 } // namespace review
+
+// Trying the access table's requests against the slaves (Set Access) and the texts shared by such
+// tests; in the main window's block, as the windows that test all serve the open configuration.
+namespace request_test {
+inline constexpr int kTest = 53; // the button, the menu entry
+inline constexpr int kTestHint = 54;
+inline constexpr int kContactQuestion = 55; // followed by the slaves, one a line
+inline constexpr int kMoreSlaves = 56;      // followed by the count of those not listed
+// The summary: "212" + kOf + "214" + kAnswered + "; 2 illegal data address, 1 time-out".
+inline constexpr int kOf = 57;
+inline constexpr int kAnswered = 58;
+// A row's tool tip.
+inline constexpr int kValues = 59;         // followed by the values read
+inline constexpr int kRoundTrip = 60;      // followed by "0.4 ms"
+inline constexpr int kException = 61;      // followed by "2: illegal data address"
+inline constexpr int kNoAnswerWithin = 62; // followed by "300 ms"
+// The results by kind, in the summary and (capitalised, followed by the detail) in tool tips.
+inline constexpr int kTimeout = 63;
+inline constexpr int kRefused = 64;
+inline constexpr int kUnreachable = 65;
+inline constexpr int kFailed = 66;
+inline constexpr int kNotTried = 67;
+inline constexpr int kCancelled = 68;
+// The Modbus exceptions 1..8 at kExceptionName1 + code - 1, then 10 and 11, then any other code.
+inline constexpr int kExceptionName1 = 69;
+inline constexpr int kExceptionName10 = 77;
+inline constexpr int kExceptionName11 = 78;
+inline constexpr int kUnknownException = 79;
+} // namespace request_test
 
 } // namespace qx::slot

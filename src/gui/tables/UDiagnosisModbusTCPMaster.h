@@ -13,6 +13,7 @@ namespace qx::gui {
 
 class GridView;
 class StyledButton;
+class TestStatusLine;
 
 class TFDiagnosisModbusTCPMaster final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
@@ -32,6 +33,12 @@ public:
     // name yet, as far as the 64 entries reach; says so when there is none or some did not fit.
     void Btn_AddPolledClick();
 
+    // Test: whether each listed slave accepts a TCP connection, on the ports the saved access table
+    // polls it on (the device connects there), else on 502; nothing is sent. Each row is marked green
+    // or red with a line per port in its tool tip; the summary follows under the grid. Only where the
+    // prober is built (the button is not there otherwise); closing the window stops a test under way.
+    void Btn_TestClick();
+
     // Points at one entry (1..64) from elsewhere.
     void select_entry(int row);
     const DiagnosisList* list() const { return list_.get(); }
@@ -42,8 +49,14 @@ private:
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
     StyledButton* Btn_AddPolled;
+    StyledButton* Btn_Test = nullptr;
+    TestStatusLine* TestStatus = nullptr;
 
     void FormCreate();
+    // The Test button and the status line.
+    void create_test_controls();
+    // Marks model row `row` from the results of its connections so far.
+    void mark_entry(int row);
 
     ShellContext& ctx_;
     std::unique_ptr<DiagnosisList> list_;

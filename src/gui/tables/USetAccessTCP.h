@@ -19,6 +19,7 @@ namespace qx::gui {
 class AccessMapPage;
 class GridView;
 class StyledButton;
+class TestStatusLine;
 
 class TFSetAccessTCP final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
@@ -49,6 +50,12 @@ public:
     // The table the grids show; null before the first showing.
     const AccessTable* table() const { return table_.get(); }
 
+    // Test Requests: after a question naming the slaves it contacts (No offered first), tries every
+    // request of both lists as the grids show them, unsaved edits included, with a read; each row is
+    // marked with its result as it comes, the summary follows under the grids. Only where the prober
+    // is built (the button is not there otherwise); closing the window stops a test under way.
+    void Btn_TestClick();
+
 private:
     int NByte_IN = kAccessDataAreaSize;
     int NByte_OUT = kAccessDataAreaSize;
@@ -66,8 +73,12 @@ private:
     StyledButton* Btn_Cancel;
     StyledButton* Btn_DelRow;
     StyledButton* Btn_InsRow;
+    StyledButton* Btn_Test = nullptr;
+    TestStatusLine* TestStatus = nullptr;
 
     void FormCreate();
+    // The Test Requests button, menu entry and status line.
+    void create_test_controls();
     GridView* active_grid() const;
     // Asks before saving when rows after a list's end hold data; true to go on.
     bool confirm_rows_after_end();

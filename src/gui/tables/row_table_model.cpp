@@ -74,6 +74,8 @@ void RowTableModel::set_table(RowTable* table) {
     beginResetModel();
     table_ = table;
     list_end_ = table_ ? table_->list_end() : 0;
+    marks_.clear();
+    changed_since_marks_.clear();
     endResetModel();
 }
 
@@ -105,6 +107,8 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const {
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     }
     case Qt::BackgroundRole: {
+        if (const auto mark = marks_.find(index.row()); mark != marks_.end())
+            return mark->second.background;
         const auto c = static_cast<std::size_t>(index.column());
         if (c >= tints_.size())
             return {};
@@ -113,6 +117,10 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (greyed_row(index.row()))
             return greyed_text_;
+        return {};
+    case Qt::ToolTipRole:
+        if (const auto mark = marks_.find(index.row()); mark != marks_.end())
+            return mark->second.tool_tip;
         return {};
     default:
         return {};
@@ -208,6 +216,7 @@ void RowTableModel::apply(const std::vector<CellChange>& changes, bool forward) 
         bottom = std::max(bottom, c.row);
         left = std::min(left, c.column);
         right = std::max(right, c.column);
+        unmark(c.row, c.row);
     }
     emit dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::EditRole});
     update_list_end();
@@ -218,6 +227,7 @@ void RowTableModel::shift_rows(int row, bool insert) {
         Insert_Row(row + 1, *table_);
     else
         Delete_Row(row + 1, *table_);
+    unmark(row, rowCount() - 1);
     emit dataChanged(index(row, 0), index(rowCount() - 1, columnCount() - 1),
                      {Qt::DisplayRole, Qt::EditRole});
     update_list_end();
@@ -233,8 +243,37 @@ std::vector<std::string> RowTableModel::row_values(int row) const {
 void RowTableModel::set_row_values(int row, const std::vector<std::string>& values) {
     for (int c = 0; c < columnCount() && c < static_cast<int>(values.size()); ++c)
         table_->set_cell(row + 1, c + 1, values[static_cast<std::size_t>(c)]);
+    unmark(row, row);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
     update_list_end();
+}
+
+void RowTableModel::start_marks() {
+    const bool had_marks = !marks_.empty();
+    marks_.clear();
+    changed_since_marks_.assign(static_cast<std::size_t>(rowCount()), false);
+    if (had_marks && rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
+void RowTableModel::set_row_mark(int row, const QColor& background, const QString& tool_tip) {
+    if (row < 0 || row >= rowCount() ||
+        (static_cast<std::size_t>(row) < changed_since_marks_.size() &&
+         changed_since_marks_[static_cast<std::size_t>(row)]))
+        return;
+    marks_[row] = {QBrush(background), tool_tip};
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
+void RowTableModel::unmark(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        if (static_cast<std::size_t>(row) < changed_since_marks_.size())
+            changed_since_marks_[static_cast<std::size_t>(row)] = true;
+        if (marks_.erase(row) > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1),
+                             {Qt::BackgroundRole, Qt::ToolTipRole});
+    }
 }
 
 void RowTableModel::update_list_end() {

@@ -7,9 +7,14 @@
 // the end, where the user goes on with the list, is not.
 // Every change made through setData() or the commands below is one undoable step when an undo stack
 // is attached.
+//
+// A test of the rows (the request test) marks rows with a background over the whole row and a tool
+// tip. A mark belongs to the row as it was tested: editing the row, inserting or deleting rows above
+// it or showing another table takes it away.
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QStringList>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +66,13 @@ public:
     void insert_row(int row, const QString& label);
     void delete_row(int row, const QString& label);
 
+    // Takes every mark away and starts a new round of marks: a row changed after this takes no mark
+    // of the round (a result that arrives later belongs to the row as it was).
+    void start_marks();
+    // Marks model row `row`; nothing when the row changed since start_marks().
+    void set_row_mark(int row, const QColor& background, const QString& tool_tip);
+    bool marked(int row) const { return marks_.count(row) > 0; }
+
     // Used by the undo commands: apply changes one way or the other, shift rows, restore a row.
     void apply(const std::vector<CellChange>& changes, bool forward);
     void shift_rows(int row, bool insert);
@@ -83,6 +95,15 @@ private:
     bool greyed_row(int row) const { return row > list_end_; }
     // Recomputes the list end; rows whose greying changed are repainted.
     void update_list_end();
+    // Rows first..last changed: their marks go, and they take none until the next round.
+    void unmark(int first, int last);
+
+    struct RowMark {
+        QBrush background;
+        QString tool_tip;
+    };
+    std::map<int, RowMark> marks_;
+    std::vector<bool> changed_since_marks_;
 
     RowTable* table_ = nullptr;
     std::vector<bool> check_box_; // per value column: toggled by its delegate, no editor
