@@ -13,16 +13,11 @@
 namespace qx::platform {
 
 HttpResponse NetworkHttpClient::get(const HttpRequest& request) {
-    HttpResponse response;
     const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
-        response.error = "Not an http URL: " + request.url;
-        return response;
-    }
-    if (!QCoreApplication::instance()) {
-        response.error = "No Qt application object to run the request";
-        return response;
-    }
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty())
+        return Status::failure("Not an http URL: " + request.url);
+    if (!QCoreApplication::instance())
+        return Status::failure("No Qt application object to run the request");
 
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
@@ -61,17 +56,17 @@ HttpResponse NetworkHttpClient::get(const HttpRequest& request) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
 
+    if (timed_out)
+        return Status::failure("No reply from " + url.host().toStdString() + " within " +
+                               std::to_string(request.timeout.count()) + " ms");
+    if (reply->error() != QNetworkReply::NoError)
+        return Status::failure(reply->errorString().toStdString());
+    HttpReply response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (response.status < 200 || response.status >= 300)
+        return Status::failure("HTTP status " + std::to_string(response.status));
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     response.body.assign(body.constData(), static_cast<std::size_t>(body.size()));
-    response.ok = reply->error() == QNetworkReply::NoError && response.status >= 200 && response.status < 300;
-    if (timed_out)
-        response.error = "No reply from " + url.host().toStdString() + " within " +
-                         std::to_string(request.timeout.count()) + " ms";
-    else if (reply->error() != QNetworkReply::NoError)
-        response.error = reply->errorString().toStdString();
-    else if (!response.ok)
-        response.error = "HTTP status " + std::to_string(response.status);
     return response;
 }
 

@@ -80,7 +80,8 @@ public:
 
         if (::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&target),
                      sizeof target) < 0) {
-            result.error = std::string("Cannot send the echo request: ") + std::strerror(errno);
+            result.status =
+                Status::failure(std::string("Cannot send the echo request: ") + std::strerror(errno));
             return result;
         }
 
@@ -181,7 +182,7 @@ public:
                 return ping_program(program, ipv4, timeout, refusals);
         }
         result.outcome = PingOutcome::Unavailable;
-        result.error = refusals + "no ping program";
+        result.status = Status::failure(refusals + "no ping program");
         return result;
     }
 
@@ -204,7 +205,8 @@ private:
         process.start(QString::fromStdString(program.string()), arguments, QIODevice::ReadOnly);
         if (!process.waitForStarted(2000)) {
             result.outcome = PingOutcome::Unavailable;
-            result.error = refusals + program.string() + ": " + process.errorString().toStdString();
+            result.status =
+                Status::failure(refusals + program.string() + ": " + process.errorString().toStdString());
             return result;
         }
         if (!process.waitForFinished(static_cast<int>(timeout.count()) + 2000)) {
@@ -222,8 +224,9 @@ private:
             // The program could not send either: without permission nothing can, otherwise this
             // address cannot be reached (no route, a send error).
             result.outcome = permission_refused(output) ? PingOutcome::Unavailable : PingOutcome::Failed;
-            result.error = (result.outcome == PingOutcome::Unavailable ? refusals : std::string()) +
-                           program.string() + ": " + output.toStdString();
+            result.status =
+                Status::failure((result.outcome == PingOutcome::Unavailable ? refusals : std::string()) +
+                                program.string() + ": " + output.toStdString());
         }
         return result;
     }

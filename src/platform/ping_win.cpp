@@ -30,7 +30,8 @@ public:
         const HANDLE icmp = IcmpCreateFile();
         if (icmp == INVALID_HANDLE_VALUE) {
             result.outcome = PingOutcome::Unavailable;
-            result.error = "Cannot open the ICMP service (error " + std::to_string(GetLastError()) + ")";
+            result.status = Status::failure("Cannot open the ICMP service (error " +
+                                            std::to_string(GetLastError()) + ")");
             return result;
         }
         char payload[] = "abcdefghijklmnopqrstuvwabcdefghi"; // the 32 bytes the system's ping sends
@@ -46,7 +47,7 @@ public:
         } else if (got > 0 || error == IP_REQ_TIMED_OUT) {
             result.outcome = PingOutcome::NoReply;
         } else {
-            result.error = "The echo request failed (error " + std::to_string(error) + ")";
+            result.status = Status::failure("The echo request failed (error " + std::to_string(error) + ")");
         }
         return result;
     }

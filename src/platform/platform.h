@@ -5,16 +5,19 @@
 #include <filesystem>
 #include <string>
 
+#include "core/common/result.h"
+
 namespace qx::platform {
 
 // ---- Starting a program and waiting for its end --------------------------------------------------
 
-struct RunResult {
-    bool started = false;  // the program could be started
+// How a started program ended; a program that could not be started is a failure that says why, for
+// the user.
+struct ProgramExit {
     bool finished = false; // it ended before the time-out
     int exit_code = -1;    // its exit code when it finished
-    std::string error;     // why it could not be started, for the user
 };
+using RunResult = Result<ProgramExit>;
 
 class ProcessRunner {
 public:
@@ -48,7 +51,7 @@ enum class PingOutcome {
 
 struct PingResult {
     PingOutcome outcome = PingOutcome::Failed;
-    std::string error;  // the system's reason when Failed or Unavailable
+    Status status;      // failed with the system's reason when Failed or Unavailable
     std::string method; // how the echo went out, e.g. "ICMP datagram socket"; empty when it did not
 };
 
@@ -68,12 +71,13 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{10000}; // bounds the whole request: connecting, redirects, body
 };
 
-struct HttpResponse {
-    bool ok = false;   // a reply with status 2xx arrived
-    int status = 0;    // HTTP status, 0 when no reply arrived
-    std::string body;  // the reply body as received
-    std::string error; // why it failed, for diagnostics
+// A reply with a 2xx status; anything else (no reply, a time-out, another status) is a failure that
+// says why, for diagnostics.
+struct HttpReply {
+    int status = 0;   // HTTP status
+    std::string body; // the reply body as received
 };
+using HttpResponse = Result<HttpReply>;
 
 class HttpClient {
 public:

@@ -30,7 +30,6 @@ public:
     RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters,
                            bool /*hidden*/, std::chrono::milliseconds timeout) override {
         // There is no window state to hand to an X11 or Wayland program, so `hidden` has no effect here.
-        RunResult result;
         const std::string file = program.string();
         std::vector<std::string> args{file};
         for (const QString& a : QProcess::splitCommand(QString::fromStdString(parameters)))
@@ -42,11 +41,9 @@ public:
 
         pid_t pid = 0;
         const int rc = ::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
-        if (rc != 0) {
-            result.error = "Cannot start \"" + path_text(program) + "\": " + std::strerror(rc);
-            return result;
-        }
-        result.started = true;
+        if (rc != 0)
+            return Status::failure("Cannot start \"" + path_text(program) + "\": " + std::strerror(rc));
+        ProgramExit result;
 
         const auto start = std::chrono::steady_clock::now();
         for (;;) {

@@ -29,7 +29,6 @@ class ShellProcessRunner final : public ProcessRunner {
 public:
     RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool hidden,
                            std::chrono::milliseconds timeout) override {
-        RunResult result;
         const std::wstring file = program.wstring();
         const std::wstring args = wide(parameters);
         SHELLEXECUTEINFOW info{};
@@ -39,11 +38,10 @@ public:
         info.lpFile = file.c_str();
         info.lpParameters = args.empty() ? nullptr : args.c_str();
         info.nShow = hidden ? SW_HIDE : SW_SHOWNORMAL;
-        if (!ShellExecuteExW(&info) || !info.hProcess) {
-            result.error = "Cannot start \"" + path_text(program) + "\": " + system_message(GetLastError());
-            return result;
-        }
-        result.started = true;
+        if (!ShellExecuteExW(&info) || !info.hProcess)
+            return Status::failure("Cannot start \"" + path_text(program) +
+                                   "\": " + system_message(GetLastError()));
+        ProgramExit result;
         const ULONGLONG start = GetTickCount64();
         for (;;) {
             DWORD code = STILL_ACTIVE;

@@ -11,25 +11,25 @@ VersionAnswer ask_version_server(HttpClient& http, const VersionQuery& query) {
     const HttpResponse response = http.get(request);
 
     VersionAnswer answer;
-    if (!response.ok) {
-        answer.error = response.error;
+    if (!response) {
+        answer.error = response.error();
         return answer;
     }
-    if (!reply_holds_version(response.body)) {
+    if (!reply_holds_version(response->body)) {
         // A proxy's or a portal's page is no answer of the version server.
         constexpr std::size_t kShown = 60;
-        std::string body = response.body.substr(0, kShown);
+        std::string body = response->body.substr(0, kShown);
         for (char& c : body)
             if (static_cast<unsigned char>(c) < 0x20)
                 c = ' ';
-        answer.error = response.body.empty() ? "the answer is empty"
-                                             : "the answer holds no version: \"" + body +
-                                                   (response.body.size() > kShown ? "...\"" : "\"");
+        answer.error = response->body.empty() ? "the answer is empty"
+                                              : "the answer holds no version: \"" + body +
+                                                    (response->body.size() > kShown ? "...\"" : "\"");
         return answer;
     }
     answer.answered = true;
-    answer.newer = reply_names_newer_version(response.body);
-    answer.version = reply_version_text(response.body);
+    answer.newer = reply_names_newer_version(response->body);
+    answer.version = reply_version_text(response->body);
     return answer;
 }
 

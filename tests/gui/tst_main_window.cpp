@@ -432,10 +432,10 @@ private slots:
         QVERIFY(p.messages().shown().empty());
 
         // A time-out is not reported; a start that fails is.
-        runner.result = {true, false, -1, {}};
+        runner.result = qx::platform::ProgramExit{false, -1};
         p.main->Start_Program("/opt/tool", "", false);
         QVERIFY(p.messages().shown().empty());
-        runner.result = {false, false, -1, "Cannot start \"/opt/tool\": No such file or directory"};
+        runner.result = qx::Status::failure("Cannot start \"/opt/tool\": No such file or directory");
         p.main->Start_Program("/opt/tool", "", false);
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error),
                  QStringList{"Cannot start \"/opt/tool\": No such file or directory"});

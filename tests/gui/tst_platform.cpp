@@ -39,9 +39,9 @@ private slots:
         const auto start = std::chrono::steady_clock::now();
         const RunResult r = runner.run_and_wait(program.toStdString(), parameters.toStdString(), true, 300ms);
         const auto took = std::chrono::steady_clock::now() - start;
-        QVERIFY(r.started);
-        QCOMPARE(r.finished, finished);
-        QCOMPARE(r.exit_code, exit_code);
+        QVERIFY2(r, r.error().c_str());
+        QCOMPARE(r->finished, finished);
+        QCOMPARE(r->exit_code, exit_code);
         QVERIFY(took < 2s);
         if (!finished)
             QVERIFY(took >= 300ms);
@@ -67,8 +67,8 @@ private slots:
         const RunResult r =
             system_platform().process.run_and_wait("/bin/sh", parameters.toStdString(), true, 300ms);
         const auto took = std::chrono::steady_clock::now() - start;
-        QVERIFY(r.started);
-        QVERIFY(!r.finished);
+        QVERIFY2(r, r.error().c_str());
+        QVERIFY(!r->finished);
         QVERIFY(took >= std::chrono::milliseconds(at_least_ms));
         QVERIFY(took < 5s);
         QFile file(pid_file);
@@ -89,8 +89,8 @@ private slots:
     void process_that_cannot_start_says_why() {
         QFETCH(QString, program);
         const RunResult r = system_platform().process.run_and_wait(program.toStdString(), "", false, 1000ms);
-        QVERIFY(!r.started);
-        QVERIFY(QString::fromStdString(r.error).contains(program));
+        QVERIFY(!r);
+        QVERIFY(QString::fromStdString(r.error()).contains(program));
     }
 
     void ping_loopback_and_bad_addresses() {
@@ -99,7 +99,7 @@ private slots:
             QVERIFY2(pinger.ping(bad, 200ms).outcome == PingOutcome::BadAddress, bad);
         const PingResult r = pinger.ping("127.0.0.1", 2000ms);
         if (r.outcome == PingOutcome::Failed)
-            QSKIP(("no ICMP socket here: " + r.error).c_str());
+            QSKIP(("no ICMP socket here: " + r.status.error).c_str());
         QVERIFY(r.outcome == PingOutcome::Reply);
     }
 };

@@ -402,7 +402,7 @@ private slots:
         p.control<QTabWidget>("PC_Options")->setCurrentWidget(p.control<QWidget>("TS_Con_Options"));
         QVERIFY(p.control<StyledButton>("Btn_Check_Update")->isEnabled());
         auto& http = p.shell.platform.http;
-        http.response = {true, 200, "VER. 2.002\r\n", {}};
+        http.response = qx::platform::HttpReply{200, "VER. 2.002\r\n"};
         QTest::mouseClick(p.control<StyledButton>("Btn_Check_Update"), Qt::LeftButton);
         QVERIFY(p.control<QLabel>("LL_Check_Update")->isVisibleTo(p.options));
         const QString link =
@@ -420,6 +420,7 @@ private slots:
 
         // The server's answer of no newer version, or of none it knows: "No Update Available". An error
         // status, no answer at all, a page that is no answer: said as a failure, the reason as the tip.
+        using Reply = qx::platform::HttpReply;
         struct Negative {
             qx::platform::HttpResponse response;
             QString text;
@@ -428,12 +429,11 @@ private slots:
         const QString not_newer = QStringLiteral("No Update Available");
         const QString not_asked = QStringLiteral("Could not ask the update server; try again later");
         const Negative negative[] = {
-            {{true, 200, "VER. 2.001", {}}, not_newer, {}},
-            {{true, 200, "VER. 0.000", {}}, not_newer, {}},
-            {{false, 500, "VER. 2.002", "HTTP status 500"}, not_asked, QStringLiteral("HTTP status 500")},
-            {{false, 0, {}, "refused"}, not_asked, QStringLiteral("refused")},
-            {{true, 200, "<html>Sign in</html>", {}},
-             not_asked,
+            {Reply{200, "VER. 2.001"}, not_newer, {}},
+            {Reply{200, "VER. 0.000"}, not_newer, {}},
+            {qx::Status::failure("HTTP status 500"), not_asked, QStringLiteral("HTTP status 500")},
+            {qx::Status::failure("refused"), not_asked, QStringLiteral("refused")},
+            {Reply{200, "<html>Sign in</html>"}, not_asked,
              QStringLiteral("the answer holds no version: \"<html>Sign in</html>\"")},
         };
         for (const Negative& n : negative) {

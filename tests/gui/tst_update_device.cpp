@@ -261,7 +261,7 @@ private slots:
         qx::platform::Pinger& pinger = qx::platform::system_platform().pinger;
         const qx::platform::PingResult probe = pinger.ping("127.0.0.1", 2000ms);
         if (probe.outcome == PingOutcome::Unavailable)
-            QSKIP(("this system allows no ICMP echo: " + probe.error).c_str());
+            QSKIP(("this system allows no ICMP echo: " + probe.status.error).c_str());
 #ifdef _WIN32
         qInfo("ICMP echo by %s", probe.method.c_str());
 #else
@@ -300,10 +300,11 @@ private slots:
         QVERIFY(folder.read("args").find("-W\n1.500\n") != std::string::npos);
         const qx::platform::PingResult refused = pinger->ping("127.0.0.3", 400ms);
         QCOMPARE(static_cast<int>(refused.outcome), static_cast<int>(PingOutcome::Unavailable));
-        QVERIFY2(refused.error.find("Operation not permitted") != std::string::npos, refused.error.c_str());
+        QVERIFY2(refused.status.error.find("Operation not permitted") != std::string::npos,
+                 refused.status.error.c_str());
         const qx::platform::PingResult unreachable = pinger->ping("127.0.0.4", 400ms);
         QCOMPARE(static_cast<int>(unreachable.outcome), static_cast<int>(PingOutcome::Failed));
-        QVERIFY(unreachable.error.find("Network is unreachable") != std::string::npos);
+        QVERIFY(unreachable.status.error.find("Network is unreachable") != std::string::npos);
         // Text that is not a dotted address never reaches the program.
         std::filesystem::remove(log);
         for (const char* bad : {"-c 1000 127.0.0.1", "127.0.0.1; reboot", "localhost", "1.2.3"})
@@ -315,7 +316,7 @@ private slots:
         const auto none = qx::platform::make_linux_pinger({false, false, {folder.path() / "absent"}});
         const qx::platform::PingResult r = none->ping("127.0.0.1", 400ms);
         QCOMPARE(static_cast<int>(r.outcome), static_cast<int>(PingOutcome::Unavailable));
-        QCOMPARE(r.error, std::string("no ping program"));
+        QCOMPARE(r.status.error, std::string("no ping program"));
 #endif
     }
 
@@ -376,7 +377,8 @@ private slots:
         p.show_dialog();
         p.type_address("10", "x", "2", "3");
         p.boot->CB_Update_Options->setCurrentIndex(2);
-        p.shell.platform.pinger.result = {static_cast<PingOutcome>(outcome), utf8(reason), {}};
+        p.shell.platform.pinger.result = {
+            static_cast<PingOutcome>(outcome), qx::Status::failure(utf8(reason)), {}};
         p.messages().answer({true}); // load it at an address other than its own: yes
         p.boot->Btn_UpdateClick();
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), QStringList{message});
@@ -463,26 +465,27 @@ private slots:
         Program p;
         p.show_ready_on_loopback();
         auto& runner = p.shell.platform.process;
+        using qx::platform::ProgramExit;
         struct Case {
             qx::platform::RunResult result;
             QString line;
             QStringList errors;
         };
         const Case cases[] = {
-            {{true, true, 0, {}}, "Update finished", {}},
-            {{true, true, 1, {}}, "Update failed, exit code 1", {}},
-            {{true, true, 2, {}}, "Update failed, exit code 2", {}},
-            {{true, true, 3, {}}, "Update failed: the device did not answer", {}},
-            {{true, true, 4, {}}, "Update failed: the device refused the update", {}},
-            {{true, true, 5, {}}, "Update failed: the read back differs from the file", {}},
-            {{true, true, 6, {}}, "Update cancelled", {}},
-            {{true, true, 7, {}}, "Update failed: a file of the update is missing", {}},
-            {{true, true, 8, {}}, "Update failed, exit code 8", {}},
-            {{true, true, 137, {}}, "Update failed, exit code 137", {}},
-            {{true, false, -1, {}},
+            {ProgramExit{true, 0}, "Update finished", {}},
+            {ProgramExit{true, 1}, "Update failed, exit code 1", {}},
+            {ProgramExit{true, 2}, "Update failed, exit code 2", {}},
+            {ProgramExit{true, 3}, "Update failed: the device did not answer", {}},
+            {ProgramExit{true, 4}, "Update failed: the device refused the update", {}},
+            {ProgramExit{true, 5}, "Update failed: the read back differs from the file", {}},
+            {ProgramExit{true, 6}, "Update cancelled", {}},
+            {ProgramExit{true, 7}, "Update failed: a file of the update is missing", {}},
+            {ProgramExit{true, 8}, "Update failed, exit code 8", {}},
+            {ProgramExit{true, 137}, "Update failed, exit code 137", {}},
+            {ProgramExit{false, -1},
              "The update program has not ended within 150 seconds and was stopped",
              {}},
-            {{false, false, -1, "Cannot start \"/x/Ethernet_Update\": Permission denied"},
+            {qx::Status::failure("Cannot start \"/x/Ethernet_Update\": Permission denied"),
              "Cannot start \"/x/Ethernet_Update\": Permission denied",
              {"Cannot start \"/x/Ethernet_Update\": Permission denied"}},
         };

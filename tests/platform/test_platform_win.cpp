@@ -41,9 +41,9 @@ TEST(ProcessWin, RunsAndWaits) {
         const auto start = std::chrono::steady_clock::now();
         const RunResult r = runner->run_and_wait(this_program(), c.parameters, true, c.timeout);
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(r.started) << c.name << ": " << r.error;
-        EXPECT_EQ(r.finished, c.finished) << c.name;
-        EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+        ASSERT_TRUE(r) << c.name << ": " << r.error();
+        EXPECT_EQ(r->finished, c.finished) << c.name;
+        EXPECT_EQ(r->exit_code, c.exit_code) << c.name;
         if (!c.finished) {
             EXPECT_GE(took, c.timeout) << c.name;
             EXPECT_LT(took, c.timeout + 1000ms) << c.name;
@@ -54,8 +54,8 @@ TEST(ProcessWin, RunsAndWaits) {
 TEST(ProcessWin, AProgramThatCannotStartSaysWhy) {
     const std::filesystem::path missing = this_program().parent_path() / "missing" / "Ethernet_Update.exe";
     const RunResult r = detail::make_process_runner()->run_and_wait(missing, "", false, 1000ms);
-    EXPECT_FALSE(r.started);
-    EXPECT_NE(r.error.find("Ethernet_Update.exe"), std::string::npos) << r.error;
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error().find("Ethernet_Update.exe"), std::string::npos) << r.error();
 }
 
 TEST(PingWin, LoopbackAndBadAddresses) {
@@ -64,7 +64,7 @@ TEST(PingWin, LoopbackAndBadAddresses) {
         EXPECT_EQ(pinger->ping(bad, 200ms).outcome, PingOutcome::BadAddress) << bad;
     const PingResult r = pinger->ping("127.0.0.1", 2000ms);
     if (r.outcome == PingOutcome::Failed || r.outcome == PingOutcome::Unavailable)
-        GTEST_SKIP() << "no ICMP here: " << r.error;
+        GTEST_SKIP() << "no ICMP here: " << r.status.error;
     EXPECT_EQ(r.outcome, PingOutcome::Reply);
 }
 

@@ -75,10 +75,9 @@ bool UdpLink::send(const Endpoint& to, std::span<const std::uint8_t> bytes) {
         Endpoint local;
         if (to.is_loopback())
             local.address = {127, 0, 0, 1};
-        if (const Status s = socket_.open(local); !s) {
-            error_ = s.error;
+        open_status_ = socket_.open(local);
+        if (!open_status_)
             return false;
-        }
     }
     return socket_.send_to(to, bytes);
 }
@@ -140,7 +139,7 @@ Answer TransferClient::exchange(const Endpoint& to, Command command,
             const auto* udp = dynamic_cast<const UdpLink*>(&link_);
             fail(UpdateResult::Failure,
                  "cannot send to " + to.text() +
-                     (udp && !udp->error().empty() ? ": " + udp->error() : std::string(".")));
+                     (udp && !udp->open_status() ? ": " + udp->open_status().error : std::string(".")));
         }
         const Clock::time_point deadline = Clock::now() + settings_.timeout;
         for (;;) {

@@ -47,11 +47,12 @@ public:
     bool send(const Endpoint& to, std::span<const std::uint8_t> bytes) override;
     bool receive(std::vector<std::uint8_t>& bytes, Endpoint& from,
                  std::chrono::milliseconds timeout) override;
-    const std::string& error() const { return error_; }
+    // Failed when the socket could not be opened for a send.
+    const Status& open_status() const { return open_status_; }
 
 private:
     UdpSocket socket_;
-    std::string error_;
+    Status open_status_;
 };
 
 struct TransferSettings {

@@ -264,7 +264,7 @@ bool TFBoot::Send_Ping() {
         if (reply.outcome == PingOutcome::BadAddress || reply.outcome == PingOutcome::Failed ||
             reply.outcome == PingOutcome::Unavailable) {
             if (reply.outcome == PingOutcome::Unavailable)
-                icmp_refusal_ = reply.error;
+                icmp_refusal_ = reply.status.error;
             return false;
         }
         PingReply(reply);
@@ -299,11 +299,11 @@ bool TFBoot::Compile_XML_Parameter() {
 QString TFBoot::outcome_text(const platform::RunResult& run) const {
     using update::UpdateResult;
     const StringTable& t = ctx_.state.strings;
-    if (!run.started)
-        return qs(run.error);
-    if (!run.finished)
+    if (!run)
+        return qs(run.error());
+    if (!run->finished)
         return qs(t[slot::kUpdateTimedOut]);
-    switch (static_cast<UpdateResult>(run.exit_code)) {
+    switch (static_cast<UpdateResult>(run->exit_code)) {
     case UpdateResult::Ok:
         return qs(t[slot::kUpdateFinished]);
     case UpdateResult::NoAnswer:
@@ -320,7 +320,7 @@ QString TFBoot::outcome_text(const platform::RunResult& run) const {
     case UpdateResult::BadJob:
         break;
     }
-    return qs(t[slot::kUpdateFailed]) + QString::number(run.exit_code);
+    return qs(t[slot::kUpdateFailed]) + QString::number(run->exit_code);
 }
 
 void TFBoot::run_updater() {

@@ -53,8 +53,8 @@ platform::RunResult run_program_and_wait(platform::ProcessRunner& runner, Messag
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&swallower);
     QApplication::restoreOverrideCursor();
-    if (!result.started)
-        messages.error(parent, qs(result.error));
+    if (!result)
+        messages.error(parent, qs(result.error()));
     return result;
 }
 

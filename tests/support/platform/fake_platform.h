@@ -20,7 +20,7 @@ public:
     RunResult run_and_wait(const std::filesystem::path& program, const std::string& parameters, bool hidden,
                            std::chrono::milliseconds timeout) override;
 
-    RunResult result{true, true, 0, {}};
+    RunResult result = ProgramExit{true, 0};
     std::vector<Call> calls;
     // Runs inside run_and_wait, where the real program would run (e.g. to look at the windows then).
     std::function<void()> while_running;
@@ -46,7 +46,7 @@ class FakeHttpClient final : public HttpClient {
 public:
     HttpResponse get(const HttpRequest& request) override;
 
-    HttpResponse response{};
+    HttpResponse response = Status::failure({}); // no reply
     std::vector<HttpRequest> requests;
 };
 
