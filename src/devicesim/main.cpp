@@ -60,16 +60,74 @@ int usage_error(const std::string& why) {
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+struct Settings {
     std::optional<Ipv4> address;
-    std::filesystem::path flash_file, bank_out;
+    std::filesystem::path flash_file;
+    std::filesystem::path bank_out;
     DeviceOptions options;
     FaultOptions faults;
     std::uint8_t protection_code = kDefaultProtectionCode;
     bool quiet = false;
+};
+
+enum class Taken { Yes, BadValue, UnknownOption };
+
+// The value of one option that takes one.
+Taken take_value(const std::string& option, const std::string& v, Settings& s) {
+    const std::optional<std::uint64_t> n = number(v);
+    auto port = [&](std::uint16_t& p) {
+        if (!n || *n < 1 || *n > 65535)
+            return false;
+        p = static_cast<std::uint16_t>(*n);
+        return true;
+    };
+    bool ok = true;
+    if (option == "--address") {
+        const auto parts = qx::split_address_check(v);
+        ok = parts.has_value();
+        if (ok) {
+            Ipv4 ip{};
+            for (std::size_t k = 0; k < 4; ++k)
+                ip[k] = static_cast<std::uint8_t>(std::stoi((*parts)[k]));
+            s.address = ip;
+        }
+    } else if (option == "--flash") {
+        s.flash_file = qx::path_from_utf8(v);
+    } else if (option == "--bank-out") {
+        s.bank_out = qx::path_from_utf8(v);
+    } else if (option == "--app-port") {
+        ok = port(s.options.application_port);
+    } else if (option == "--boot-port") {
+        ok = port(s.options.boot_port);
+    } else if (option == "--data-port") {
+        ok = port(s.options.data_port);
+    } else if (option == "--protection-code") {
+        ok = n && *n <= 0xFF;
+        s.protection_code = static_cast<std::uint8_t>(n.value_or(0));
+    } else if (option == "--drop-every") {
+        ok = n && *n >= 2;
+        s.faults.drop_every = n.value_or(0);
+    } else if (option == "--corrupt-every") {
+        ok = n && *n >= 2;
+        s.faults.corrupt_every = n.value_or(0);
+    } else if (option == "--delay-ms") {
+        ok = n && *n <= 60000;
+        s.faults.delay = std::chrono::milliseconds(n.value_or(0));
+    } else if (option == "--stop-after") {
+        ok = n && *n >= 1;
+        s.faults.stop_after = n.value_or(0);
+    } else if (option == "--stuck-bit") {
+        ok = n && *n < qx::update::kFlashSize;
+        s.options.stuck_address = static_cast<std::uint32_t>(n.value_or(0));
+    } else {
+        return Taken::UnknownOption;
+    }
+    return ok ? Taken::Yes : Taken::BadValue;
+}
+
+// The settings of the command line; an exit code instead when the program ends here (help, a usage
+// error).
+std::optional<int> read_arguments(const std::vector<std::string>& args, Settings& s) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -77,108 +135,86 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--refuse-protection") {
-            options.refuse_protection = true;
+            s.options.refuse_protection = true;
             continue;
         }
         if (a == "--quiet") {
-            quiet = true;
+            s.quiet = true;
             continue;
         }
         if (i + 1 >= args.size())
             return usage_error(a + " needs a value");
         const std::string& v = args[++i];
-        const std::optional<std::uint64_t> n = number(v);
-        auto port = [&](std::uint16_t& p) {
-            if (!n || *n < 1 || *n > 65535)
-                return false;
-            p = static_cast<std::uint16_t>(*n);
-            return true;
-        };
-        bool ok = true;
-        if (a == "--address") {
-            const auto parts = qx::split_address_check(v);
-            ok = parts.has_value();
-            if (ok) {
-                Ipv4 ip{};
-                for (std::size_t k = 0; k < 4; ++k)
-                    ip[k] = static_cast<std::uint8_t>(std::stoi((*parts)[k]));
-                address = ip;
-            }
-        } else if (a == "--flash") {
-            flash_file = qx::path_from_utf8(v);
-        } else if (a == "--bank-out") {
-            bank_out = qx::path_from_utf8(v);
-        } else if (a == "--app-port") {
-            ok = port(options.application_port);
-        } else if (a == "--boot-port") {
-            ok = port(options.boot_port);
-        } else if (a == "--data-port") {
-            ok = port(options.data_port);
-        } else if (a == "--protection-code") {
-            ok = n && *n <= 0xFF;
-            protection_code = static_cast<std::uint8_t>(n.value_or(0));
-        } else if (a == "--drop-every") {
-            ok = n && *n >= 2;
-            faults.drop_every = n.value_or(0);
-        } else if (a == "--corrupt-every") {
-            ok = n && *n >= 2;
-            faults.corrupt_every = n.value_or(0);
-        } else if (a == "--delay-ms") {
-            ok = n && *n <= 60000;
-            faults.delay = std::chrono::milliseconds(n.value_or(0));
-        } else if (a == "--stop-after") {
-            ok = n && *n >= 1;
-            faults.stop_after = n.value_or(0);
-        } else if (a == "--stuck-bit") {
-            ok = n && *n < qx::update::kFlashSize;
-            options.stuck_address = static_cast<std::uint32_t>(n.value_or(0));
-        } else {
+        switch (take_value(a, v, s)) {
+        case Taken::Yes:
+            break;
+        case Taken::UnknownOption:
             return usage_error("unknown option " + a);
-        }
-        if (!ok)
+        case Taken::BadValue:
             return usage_error("bad value \"" + v + "\" for " + a);
+        }
     }
-    if (!address)
+    if (!s.address)
         return usage_error("--address is required");
-    if (flash_file.empty())
+    if (s.flash_file.empty())
         return usage_error("--flash is required");
-    if (bank_out.empty())
-        bank_out = flash_file.parent_path() / "bank.bin";
+    if (s.bank_out.empty())
+        s.bank_out = s.flash_file.parent_path() / "bank.bin";
+    return std::nullopt;
+}
+
+void print_ready_line(const Settings& s, const DeviceModel& model) {
+    std::cout << "qx-device-sim: listening on " << qx::update::ipv4_text(*s.address) << ", application port "
+              << s.options.application_port << ", boot loader ports " << s.options.boot_port << " and "
+              << s.options.data_port << "; "
+              << (model.mode() == Mode::Application ? "application" : "boot loader") << " running; flash "
+              << qx::path_text(s.flash_file) << std::endl;
+}
+
+// Prints the event; a verified configuration is also written to the bank file and reported as an
+// image.
+void on_device_event(const DeviceEvent& e, const Flash& flash, const Settings& s) {
+    if (!s.quiet || e.kind == DeviceEvent::Kind::Verified)
+        std::cout << "qx-device-sim: " << e.text << std::endl;
+    if (e.kind != DeviceEvent::Kind::Verified ||
+        e.bank != static_cast<std::uint8_t>(qx::update::Bank::Configuration))
+        return;
+    const auto bytes = flash.read(e.start, e.length);
+    const std::string image(bytes.begin(), bytes.end());
+    if (const qx::Status st = qx::save_file_atomic(s.bank_out, image); !st)
+        std::cerr << "qx-device-sim: " << st.error << "\n";
+    std::cout << qx::image_report_text(qx::path_text(s.bank_out), image, image.size()).text << std::flush;
+}
+
+void print_stats(const ServerStats& st) {
+    std::cout << "qx-device-sim: stopped; " << st.received << " packets received, " << st.dropped
+              << " dropped, " << st.corrupted << " answers corrupted, " << st.answered << " answered"
+              << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Settings settings;
+    if (const std::optional<int> exit_code = read_arguments(args, settings))
+        return *exit_code;
 
     Flash flash;
-    if (const qx::Status s = flash.open(flash_file, protection_code); !s) {
+    if (const qx::Status s = flash.open(settings.flash_file, settings.protection_code); !s) {
         std::cerr << "qx-device-sim: " << s.error << "\n";
         return 1;
     }
-    DeviceModel model(flash, options);
-    DeviceServer server(model, options, faults);
-    if (const qx::Status s = server.open(*address); !s) {
+    DeviceModel model(flash, settings.options);
+    DeviceServer server(model, settings.options, settings.faults);
+    if (const qx::Status s = server.open(*settings.address); !s) {
         std::cerr << "qx-device-sim: " << s.error << "\n";
         return 3; // the test picks another address
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
-    std::cout << "qx-device-sim: listening on " << qx::update::ipv4_text(*address) << ", application port "
-              << options.application_port << ", boot loader ports " << options.boot_port << " and "
-              << options.data_port << "; "
-              << (model.mode() == Mode::Application ? "application" : "boot loader") << " running; flash "
-              << qx::path_text(flash_file) << std::endl;
-
-    server.run(g_stop, [&](const DeviceEvent& e) {
-        if (!quiet || e.kind == DeviceEvent::Kind::Verified)
-            std::cout << "qx-device-sim: " << e.text << std::endl;
-        if (e.kind != DeviceEvent::Kind::Verified ||
-            e.bank != static_cast<std::uint8_t>(qx::update::Bank::Configuration))
-            return;
-        const auto bytes = flash.read(e.start, e.length);
-        const std::string image(bytes.begin(), bytes.end());
-        if (const qx::Status s = qx::save_file_atomic(bank_out, image); !s)
-            std::cerr << "qx-device-sim: " << s.error << "\n";
-        std::cout << qx::image_report_text(qx::path_text(bank_out), image, image.size()).text << std::flush;
-    });
-    const ServerStats& st = server.stats();
-    std::cout << "qx-device-sim: stopped; " << st.received << " packets received, " << st.dropped
-              << " dropped, " << st.corrupted << " answers corrupted, " << st.answered << " answered"
-              << std::endl;
+    print_ready_line(settings, model);
+    server.run(g_stop, [&](const DeviceEvent& e) { on_device_event(e, flash, settings); });
+    print_stats(server.stats());
     return 0;
 }
