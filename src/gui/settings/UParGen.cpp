@@ -90,6 +90,23 @@ void TFParGen::FormCreate() {
     button_panel()->hide();
 
     // The controls are created in reading order, which is also their Tab order.
+    create_master_group();
+    create_slave_group();
+    create_dialog_buttons();
+    connect_group_controls();
+    list_edit_fields();
+    remember_focus_policies();
+
+    for (QWidget* w : std::initializer_list<QWidget*>{L_DNET_Slave_ErrDiagn, CB_DNET_Slave_EnChkModErr,
+                                                      L_DNET_Slave_StartAddDNET, E_DNET_Slave_StartAddDNET})
+        w->setVisible(true);
+    name_controls();
+    Collapse_Expand_Creation();
+    Move_GroupBoxs();
+    Set_Lang();
+}
+
+void TFParGen::create_master_group() {
     GB_Modbus_TCP_Master = new CaptionGroupBox(this);
     QGroupBox* mb = GB_Modbus_TCP_Master;
     L_Modbus_TCP_Master_IP = label(mb, 16, 24);
@@ -122,6 +139,14 @@ void TFParGen::FormCreate() {
     E_Modbus_TCP_Master_GAT3 = gat[2];
     E_Modbus_TCP_Master_GAT4 = gat[3];
 
+    address_chain_ = {ip[0], ip[1], ip[2], ip[3], sm[0], sm[1], sm[2], sm[3], gat[0], gat[1], gat[2], gat[3]};
+    for (const auto& row : {ip, sm, gat})
+        spread_pasted_address(row);
+    for (QLineEdit* e : address_chain_)
+        e->installEventFilter(this);
+}
+
+void TFParGen::create_slave_group() {
     GB_DNET_Slave = new CaptionGroupBox(this);
     QGroupBox* dn = GB_DNET_Slave;
     L_DNET_Slave_ID_Dev = label(dn, 16, 24);
@@ -141,22 +166,29 @@ void TFParGen::FormCreate() {
     CB_DNET_Slave_EnChkModErr->setGeometry(32, 180, 233, kCheckBoxHeight);
     L_DNET_Slave_StartAddDNET = label(dn, 32, 214);
     E_DNET_Slave_StartAddDNET = edit(dn, 214, 211, 60);
+    E_DNET_Slave_StartAddDNET->installEventFilter(this);
     Btn_DNET_Slave_Collapse = new GlyphBoxButton(Glyph::Collapse, dn);
     Btn_DNET_Slave_Expande = new GlyphBoxButton(Glyph::Expand, dn);
+}
 
+void TFParGen::create_dialog_buttons() {
     Btn_OK = new StyledButton(Glyph::Ok, this);
     Btn_Cancel = new StyledButton(Glyph::Cancel, this);
-
-    for (QCheckBox* box : {CB_Modbus_TCP_Master_GAT_En, CB_DNET_Slave_EnChkModErr})
-        connect(box, &QCheckBox::toggled, this, &TFParGen::On_Click);
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFParGen::Btn_OKClick);
     connect(Btn_Cancel, &QAbstractButton::clicked, this, &TFParGen::Btn_CancelClick);
     set_default_button(Btn_OK);
+}
+
+void TFParGen::connect_group_controls() {
+    for (QCheckBox* box : {CB_Modbus_TCP_Master_GAT_En, CB_DNET_Slave_EnChkModErr})
+        connect(box, &QCheckBox::toggled, this, &TFParGen::On_Click);
     for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Collapse, Btn_DNET_Slave_Collapse})
         connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_GB_Collapse(b); });
     for (QAbstractButton* b : {Btn_Modbus_TCP_Master_Expande, Btn_DNET_Slave_Expande})
         connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_GB_Expande(b); });
+}
 
+void TFParGen::list_edit_fields() {
     using F = ParGenField;
     edit_fields_ = {
         {E_Modbus_TCP_Master_IP1, F::TCP_IP_1},
@@ -178,27 +210,14 @@ void TFParGen::FormCreate() {
         {E_NB_OUT_DNET_Slave, F::DNet_NB_OUT},
         {E_DNET_Slave_StartAddDNET, F::DNet_Start_Add},
     };
+}
 
-    address_chain_ = {ip[0], ip[1], ip[2], ip[3], sm[0], sm[1], sm[2], sm[3], gat[0], gat[1], gat[2], gat[3]};
-    for (const auto& row : {ip, sm, gat})
-        spread_pasted_address(row);
-    for (QLineEdit* e : address_chain_)
-        e->installEventFilter(this);
-    E_DNET_Slave_StartAddDNET->installEventFilter(this);
-
+void TFParGen::remember_focus_policies() {
     for (const EditField& f : edit_fields_)
         focus_policies_.push_back({f.edit, f.edit->focusPolicy()});
     for (QWidget* w : std::initializer_list<QWidget*>{CB_Modbus_TCP_Master_GAT_En, CB_Baud_DNET_Slave,
                                                       CB_DNET_Slave_EnChkModErr})
         focus_policies_.push_back({w, w->focusPolicy()});
-
-    for (QWidget* w : std::initializer_list<QWidget*>{L_DNET_Slave_ErrDiagn, CB_DNET_Slave_EnChkModErr,
-                                                      L_DNET_Slave_StartAddDNET, E_DNET_Slave_StartAddDNET})
-        w->setVisible(true);
-    name_controls();
-    Collapse_Expand_Creation();
-    Move_GroupBoxs();
-    Set_Lang();
 }
 
 void TFParGen::name_controls() {

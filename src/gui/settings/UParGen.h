@@ -115,6 +115,13 @@ private:
     };
 
     void FormCreate();
+    void create_master_group();
+    void create_slave_group();
+    void create_dialog_buttons();
+    void connect_group_controls();
+    void list_edit_fields();
+    // What each field's and box's focus policy is while its group is expanded.
+    void remember_focus_policies();
     void name_controls();
     QLabel* label(QWidget* group, int left, int top);
     QLineEdit* edit(QWidget* group, int left, int top, int width);
