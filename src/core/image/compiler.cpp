@@ -153,108 +153,76 @@ Result<std::int32_t> required_int(const RowValues& v, AccessField f, const RowPl
     return *n;
 }
 
+// A required integer attribute stored in `out`, cut to its width.
+template <class T> Status take_int(const RowValues& v, AccessField f, const RowPlace& place, T& out) {
+    const Result<std::int32_t> n = required_int(v, f, place);
+    if (!n)
+        return n.status();
+    out = static_cast<T>(*n);
+    return Status::success();
+}
+
 bool flag_on(const char* value) {
     return value && (value[0] == 'Y' || value[0] == 'y') && value[1] == '\0';
 }
 
-// One request, attribute by attribute in a fixed order, so that a row with several faults always
-// reports the same first one.
-Result<RequestRecord> convert_request(const pugi::xml_node& node, bool write_row, const RowPlace& place) {
-    if (node.type() != pugi::node_element)
-        return place.not_element(node);
-    const RowValues v{access_row_attributes(node)};
-    RequestRecord r;
-
-    // 1. Slave address: four parts, every one an integer.
+// The slave's address, port and unit identifier.
+Status read_slave(const RowValues& v, const RowPlace& place, RequestRecord& r) {
     if (!v[F::IP_Address])
         return place.missing(F::IP_Address);
     const Result<std::uint32_t> ip = slave_address(v[F::IP_Address], place);
     if (!ip)
         return ip.status();
     r.slave_ip = *ip;
-
-    // 2. Port, 502 when missing or not a number.
+    // 502 when missing or not a number.
     r.Port = static_cast<std::uint16_t>(v[F::Port] ? parse_int(v[F::Port]).value_or(502) : 502);
+    return take_int(v, F::Slave_ID, place, r.Slave_ID);
+}
 
-    // 3. Unit identifier.
-    const Result<std::int32_t> slave_id = required_int(v, F::Slave_ID, place);
-    if (!slave_id)
-        return slave_id.status();
-    r.Slave_ID = static_cast<std::uint8_t>(*slave_id);
-
-    // 4. Write rows need the count before the type: it picks the single or multiple function.
-    if (write_row) {
-        const Result<std::int32_t> npoint = required_int(v, F::NPoint, place);
-        if (!npoint)
-            return npoint.status();
-        r.NPoint = static_cast<std::uint16_t>(*npoint);
-    }
-
-    // 5. Type.
-    if (!v[F::Type])
-        return place.missing(F::Type);
-    const std::string_view type = v[F::Type]; // its length taken once for up to four comparisons
+// The Modbus function of the type; 0 for a type the list cannot hold.
+std::uint8_t modbus_function(std::string_view type, bool write_row, std::uint16_t points) {
     if (!write_row) {
         if (equals_upper(type, kCoilStatus))
-            r.function_code = FunctionReadCoils;
-        else if (equals_upper(type, kInputStatus))
-            r.function_code = FunctionReadDiscreteInputs;
-        else if (equals_upper(type, kHoldingRegister))
-            r.function_code = FunctionReadHoldingRegisters;
-        else if (equals_upper(type, kInputRegister))
-            r.function_code = FunctionReadInputRegisters;
+            return FunctionReadCoils;
+        if (equals_upper(type, kInputStatus))
+            return FunctionReadDiscreteInputs;
+        if (equals_upper(type, kHoldingRegister))
+            return FunctionReadHoldingRegisters;
+        if (equals_upper(type, kInputRegister))
+            return FunctionReadInputRegisters;
     } else {
         if (equals_upper(type, kCoilStatus))
-            r.function_code = r.NPoint == 1 ? FunctionWriteSingleCoil : FunctionWriteMultipleCoils;
-        else if (equals_upper(type, kHoldingRegister))
-            r.function_code = r.NPoint == 1 ? FunctionWriteSingleRegister : FunctionWriteMultipleRegisters;
+            return points == 1 ? FunctionWriteSingleCoil : FunctionWriteMultipleCoils;
+        if (equals_upper(type, kHoldingRegister))
+            return points == 1 ? FunctionWriteSingleRegister : FunctionWriteMultipleRegisters;
     }
+    return 0;
+}
 
-    // 6. Read rows: the count, then the bytes the response yields.
+// The count and the function; for a read, also the bytes its response yields.
+Status read_function_and_count(const RowValues& v, bool write_row, const RowPlace& place, RequestRecord& r) {
+    // A write's count comes before its type, since it picks the single or the multiple function.
+    if (write_row) {
+        if (Status s = take_int(v, F::NPoint, place, r.NPoint); !s)
+            return s;
+    }
+    if (!v[F::Type])
+        return place.missing(F::Type);
+    r.function_code = modbus_function(v[F::Type], write_row, r.NPoint);
     if (!write_row) {
-        const Result<std::int32_t> npoint = required_int(v, F::NPoint, place);
-        if (!npoint)
-            return npoint.status();
-        r.NPoint = static_cast<std::uint16_t>(*npoint);
+        if (Status s = take_int(v, F::NPoint, place, r.NPoint); !s)
+            return s;
         const std::uint32_t points = r.NPoint;
         const bool bits =
             r.function_code == FunctionReadCoils || r.function_code == FunctionReadDiscreteInputs;
         r.byte_count = static_cast<std::uint8_t>(bits ? (points + 7) / 8 : 2 * points);
     }
+    return Status::success();
+}
 
-    // 7.-9. Address, poll time, error limit.
-    const Result<std::int32_t> address = required_int(v, F::Address, place);
-    if (!address)
-        return address.status();
-    r.Address = static_cast<std::uint16_t>(*address);
-    const Result<std::int32_t> poll_time = required_int(v, F::PollTime, place);
-    if (!poll_time)
-        return poll_time.status();
-    r.PollTime = static_cast<std::uint32_t>(*poll_time);
-    const Result<std::int32_t> max_error = required_int(v, F::MaxError, place);
-    if (!max_error)
-        return max_error.status();
-    r.MaxError = static_cast<std::uint32_t>(*max_error);
-
-    // 10. Write on change.
-    if (write_row) {
-        if (!v[F::OnChange])
-            return place.missing(F::OnChange);
-        r.write_flags = flag_on(v[F::OnChange]) ? kWriteOnChange : 0;
-    }
-
-    // 11.-12. Place in the DeviceNet area.
-    const Result<std::int32_t> position = required_int(v, F::Position, place);
-    if (!position)
-        return position.status();
-    r.Position = static_cast<std::uint16_t>(*position);
-    const Result<std::int32_t> bit = required_int(v, F::Bit, place);
-    if (!bit)
-        return bit.status();
-    r.Bit = static_cast<std::uint16_t>(*bit);
-
-    // 13. Float conversion. Without Float_Conv or Endian the conversion flags fall back to 0,
-    // while an operation code already taken stays.
+// Float conversion, sign and swaps. Without Float_Conv or Endian the conversion flags fall back to
+// 0, while an operation code already taken stays.
+void read_conversion(const RowValues& v, RequestRecord& r) {
     r.conversion_flags = 0;
     if (flag_on(v[F::Float_Conv])) {
         r.conversion_flags = kConversionFloat;
@@ -264,14 +232,42 @@ Result<RequestRecord> convert_request(const pugi::xml_node& node, bool write_row
         else if (equals_upper(v[F::Endian], kEndians[0]))
             r.conversion_flags |= kConversionLittleEndian;
     }
-
-    // 14.-16. Signed, word swap, swap.
     if (flag_on(v[F::Signed]))
         r.conversion_flags |= kConversionSigned;
     if (flag_on(v[F::Swap_W]))
         r.write_flags |= kWriteSwapW;
     if (flag_on(v[F::Swap]))
         r.write_flags |= kWriteSwap;
+}
+
+// One request, attribute by attribute in a fixed order, so that a row with several faults always
+// reports the same first one.
+Result<RequestRecord> convert_request(const pugi::xml_node& node, bool write_row, const RowPlace& place) {
+    if (node.type() != pugi::node_element)
+        return place.not_element(node);
+    const RowValues v{access_row_attributes(node)};
+    RequestRecord r;
+    if (Status s = read_slave(v, place, r); !s)
+        return s;
+    if (Status s = read_function_and_count(v, write_row, place, r); !s)
+        return s;
+    if (Status s = take_int(v, F::Address, place, r.Address); !s)
+        return s;
+    if (Status s = take_int(v, F::PollTime, place, r.PollTime); !s)
+        return s;
+    if (Status s = take_int(v, F::MaxError, place, r.MaxError); !s)
+        return s;
+    if (write_row) {
+        if (!v[F::OnChange])
+            return place.missing(F::OnChange);
+        r.write_flags = flag_on(v[F::OnChange]) ? kWriteOnChange : 0;
+    }
+    // Where the value stands in the DeviceNet area.
+    if (Status s = take_int(v, F::Position, place, r.Position); !s)
+        return s;
+    if (Status s = take_int(v, F::Bit, place, r.Bit); !s)
+        return s;
+    read_conversion(v, r);
     return r;
 }
 
