@@ -206,28 +206,25 @@ void TransferClient::enter_boot_loader(const UpdaterJob& job, const JobOperation
     session_ = Session{op.device_address, op.port, op.port_sec};
 }
 
-void TransferClient::run_operation(const UpdaterJob& job, const JobOperation& op) {
+void TransferClient::start_application(const Endpoint& command) {
+    report(Phase::StartingApplication, 0, 0);
+    expect_ok(command, Command::GoToApp, {});
+    session_.reset();
+}
+
+void TransferClient::erase_bank(const Endpoint& command, const JobOperation& op) {
+    const Area area = *bank_area(op.bank_type);
+    report(Phase::Erasing, 0, area.size);
+    expect_ok(command, Command::Erase,
+              encode(AreaRequest{op.bank_type, op.memory_type, area.start, area.size, 0}));
+}
+
+void TransferClient::write_bytes(const JobOperation& op, std::uint32_t crc) {
     const Endpoint command{op.device_address, op.port};
     const Endpoint data{op.device_address, op.port_sec};
     const auto length = static_cast<std::uint32_t>(op.bytes.size());
     const std::uint32_t start = op.start_address;
     const std::uint32_t end = start + length;
-    const std::uint32_t crc = crc32(op.bytes);
-
-    if (op.go_to_app_before && session_) {
-        report(Phase::StartingApplication, 0, 0);
-        expect_ok(command, Command::GoToApp, {});
-        session_.reset();
-    }
-    if (op.go_to_boot_before || !session_ || !(*session_ == Session{op.device_address, op.port, op.port_sec}))
-        enter_boot_loader(job, op);
-
-    if (op.erase_memory) {
-        const Area area = *bank_area(op.bank_type);
-        report(Phase::Erasing, 0, area.size);
-        expect_ok(command, Command::Erase,
-                  encode(AreaRequest{op.bank_type, op.memory_type, area.start, area.size, 0}));
-    }
 
     const Answer begin = expect_ok(command, Command::WriteBegin,
                                    encode(AreaRequest{op.bank_type, op.memory_type, start, length, crc}));
@@ -266,43 +263,58 @@ void TransferClient::run_operation(const UpdaterJob& job, const JobOperation& op
         next = *told;
         write_report();
     }
+}
 
-    report(Phase::Verifying, 0, length);
-    expect_ok(command, Command::Commit, encode(CommitRequest{start, length, crc}));
-
-    if (op.read_back) {
-        for (std::uint32_t at = start; at < end;) {
-            const auto chunk = static_cast<std::uint16_t>(std::min<std::uint32_t>(kMaxData, end - at));
-            const Answer answer = expect_ok(data, Command::Read, encode(ReadRequest{at, chunk}));
-            ByteReader in(answer.data);
-            std::uint32_t address = 0;
-            if (!in.u32(address) || address != at || in.remaining() != chunk)
-                fail(UpdateResult::Refused, "Read at " + hex32(at) + ": the device answered another range.");
-            const std::span<const std::uint8_t> got = in.rest();
-            const auto want = std::span(op.bytes).subspan(at - start, chunk);
-            const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
-            if (g != got.end()) {
-                const auto offset = static_cast<std::uint32_t>(g - got.begin());
-                char detail[96];
-                std::snprintf(detail, sizeof detail, "device 0x%02X, file 0x%02X", *g, *w);
-                fail(UpdateResult::VerifyMismatch,
-                     "read back differs at " + hex32(at + offset) + ": " + detail + ".");
-            }
-            at += chunk;
-            progress_state_.job_done += chunk;
-            report(Phase::ReadingBack, at - start, length);
+void TransferClient::read_back(const JobOperation& op) {
+    const Endpoint data{op.device_address, op.port_sec};
+    const auto length = static_cast<std::uint32_t>(op.bytes.size());
+    const std::uint32_t start = op.start_address;
+    const std::uint32_t end = start + length;
+    for (std::uint32_t at = start; at < end;) {
+        const auto chunk = static_cast<std::uint16_t>(std::min<std::uint32_t>(kMaxData, end - at));
+        const Answer answer = expect_ok(data, Command::Read, encode(ReadRequest{at, chunk}));
+        ByteReader in(answer.data);
+        std::uint32_t address = 0;
+        if (!in.u32(address) || address != at || in.remaining() != chunk)
+            fail(UpdateResult::Refused, "Read at " + hex32(at) + ": the device answered another range.");
+        const std::span<const std::uint8_t> got = in.rest();
+        const auto want = std::span(op.bytes).subspan(at - start, chunk);
+        const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
+        if (g != got.end()) {
+            const auto offset = static_cast<std::uint32_t>(g - got.begin());
+            char detail[96];
+            std::snprintf(detail, sizeof detail, "device 0x%02X, file 0x%02X", *g, *w);
+            fail(UpdateResult::VerifyMismatch,
+                 "read back differs at " + hex32(at + offset) + ": " + detail + ".");
         }
+        at += chunk;
+        progress_state_.job_done += chunk;
+        report(Phase::ReadingBack, at - start, length);
     }
+}
 
+void TransferClient::run_operation(const UpdaterJob& job, const JobOperation& op) {
+    const Endpoint command{op.device_address, op.port};
+    const auto length = static_cast<std::uint32_t>(op.bytes.size());
+    const std::uint32_t crc = crc32(op.bytes);
+
+    if (op.go_to_app_before && session_)
+        start_application(command);
+    if (op.go_to_boot_before || !session_ || !(*session_ == Session{op.device_address, op.port, op.port_sec}))
+        enter_boot_loader(job, op);
+    if (op.erase_memory)
+        erase_bank(command, op);
+    write_bytes(op, crc);
+    report(Phase::Verifying, 0, length);
+    expect_ok(command, Command::Commit, encode(CommitRequest{op.start_address, length, crc}));
+    if (op.read_back)
+        read_back(op);
     if (op.write_css) {
         report(Phase::WritingCss, 0, 0);
         expect_ok(command, Command::WriteCss, encode(CssRequest{op.address_css, op.command_css}));
     }
-    if (op.go_to_app_after) {
-        report(Phase::StartingApplication, 0, 0);
-        expect_ok(command, Command::GoToApp, {});
-        session_.reset();
-    }
+    if (op.go_to_app_after)
+        start_application(command);
 }
 
 TransferOutcome TransferClient::run(const UpdaterJob& job) {

@@ -114,6 +114,12 @@ private:
     Answer expect_ok(const Endpoint& to, Command command, const std::vector<std::uint8_t>& payload);
     void enter_boot_loader(const UpdaterJob& job, const JobOperation& op);
     void run_operation(const UpdaterJob& job, const JobOperation& op);
+    void start_application(const Endpoint& command);
+    void erase_bank(const Endpoint& command, const JobOperation& op);
+    // WriteBegin, then the data from where the device says to begin, which is past the start when it
+    // already holds part of these bytes from an earlier run.
+    void write_bytes(const JobOperation& op, std::uint32_t crc);
+    void read_back(const JobOperation& op);
     void report(Phase phase, std::uint64_t done, std::uint64_t total, std::string note = {});
     void check_cancel();
     [[noreturn]] void fail(UpdateResult result, const std::string& message);
