@@ -1,5 +1,6 @@
 #include "core/image/decompiler.h"
 
+#include <charconv>
 #include <cstdio>
 #include <system_error>
 
@@ -145,14 +146,6 @@ void check_round_trip(std::string_view bytes, const DecodedImage& decoded,
     }
 }
 
-void fill_list(RowTable& rows, AccessList list, const DecodedImage& image, std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) {
-        const int row = static_cast<int>(k - from) + 1;
-        for (int c = 1; c <= access_column_count(list); ++c)
-            rows.set_cell(row, c, request_field_text(image.requests[k], list, access_column_field(list, c)));
-    }
-}
-
 } // namespace
 
 std::size_t write_list_start(const std::array<RequestRecord, kRequestCapacity>& requests, std::size_t count) {
@@ -163,15 +156,38 @@ std::size_t write_list_start(const std::array<RequestRecord, kRequestCapacity>& 
     return count;
 }
 
-std::string request_field_text(const RequestRecord& r, AccessList list, AccessField field) {
+namespace {
+
+using TextBuffer = std::array<char, 32>;
+
+std::string_view number_text(std::uint32_t value, TextBuffer& buffer) {
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
+
+std::string_view code_text(const char* name, unsigned code, TextBuffer& buffer) {
+    const int n = std::snprintf(buffer.data(), buffer.size(), "%s %u", name, code);
+    return {buffer.data(), static_cast<std::size_t>(n)};
+}
+
+// The text of a field, a constant or written into `buffer`: one cell of a full table costs no
+// allocation of its own.
+std::string_view field_text(const RequestRecord& r, AccessList list, AccessField field, TextBuffer& buffer) {
     const bool on_float = (r.conversion_flags & kConversionFloat) != 0;
     switch (field) {
-    case F::IP_Address:
-        return ipv4_dotted(r.slave_ip);
+    case F::IP_Address: {
+        char* p = buffer.data();
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            p = std::to_chars(p, buffer.data() + buffer.size(), (r.slave_ip >> shift) & 0xFFu).ptr;
+            if (shift > 0)
+                *p++ = '.';
+        }
+        return {buffer.data(), static_cast<std::size_t>(p - buffer.data())};
+    }
     case F::Port:
-        return std::to_string(r.Port);
+        return number_text(r.Port, buffer);
     case F::Slave_ID:
-        return std::to_string(r.Slave_ID);
+        return number_text(r.Slave_ID, buffer);
     case F::Type:
         switch (r.function_code) {
         case FunctionReadCoils:
@@ -187,22 +203,22 @@ std::string request_field_text(const RequestRecord& r, AccessList list, AccessFi
         case FunctionReadInputRegisters:
             return kInputRegister;
         default:
-            return "function code " + std::to_string(r.function_code);
+            return code_text("function code", r.function_code, buffer);
         }
     case F::Address:
-        return std::to_string(r.Address);
+        return number_text(r.Address, buffer);
     case F::NPoint:
-        return std::to_string(r.NPoint);
+        return number_text(r.NPoint, buffer);
     case F::PollTime:
-        return std::to_string(r.PollTime);
+        return number_text(r.PollTime, buffer);
     case F::OnChange:
         return list == AccessList::Write ? yes_no(r.write_flags & kWriteOnChange) : "";
     case F::MaxError:
-        return std::to_string(r.MaxError);
+        return number_text(r.MaxError, buffer);
     case F::Position:
-        return std::to_string(r.Position);
+        return number_text(r.Position, buffer);
     case F::Bit:
-        return std::to_string(r.Bit);
+        return number_text(r.Bit, buffer);
     case F::Float_Conv:
         return yes_no(on_float);
     case F::Endian:
@@ -215,7 +231,7 @@ std::string request_field_text(const RequestRecord& r, AccessList list, AccessFi
             return access_field(F::Operation).fallback;
         if (r.operation_code < kOperations.size())
             return kOperations[r.operation_code];
-        return "operation code " + std::to_string(r.operation_code);
+        return code_text("operation code", r.operation_code, buffer);
     case F::Signed:
         return yes_no(r.conversion_flags & kConversionSigned);
     case F::Swap_W:
@@ -226,6 +242,38 @@ std::string request_field_text(const RequestRecord& r, AccessList list, AccessFi
         return "";
     }
     return "";
+}
+
+// Rows 1.. of `rows` from records [from, to); the rows after them emptied.
+void fill_list(RowTable& rows, AccessList list, const DecodedImage& image, std::size_t from, std::size_t to) {
+    const int count = static_cast<int>(to - from);
+    // Rows an earlier fill left: those up to the list end, then any after it.
+    const int end = rows.list_end();
+    for (int r = count + 1; r <= end; ++r)
+        rows.clear_row_values(r);
+    for (const int r : rows.rows_after_end_holding_data())
+        if (r > count)
+            rows.clear_row_values(r);
+    std::array<std::pair<int, AccessField>, kAccessFieldCount> columns{};
+    int used = 0;
+    for (int f = 0; f < kAccessFieldCount; ++f)
+        if (const int c = access_column(list, static_cast<AccessField>(f)))
+            columns[static_cast<std::size_t>(used++)] = {c, static_cast<AccessField>(f)};
+    for (int row = 1; row <= count; ++row) {
+        const RequestRecord& record = image.requests[from + static_cast<std::size_t>(row - 1)];
+        for (int i = 0; i < used; ++i) {
+            const auto [column, field] = columns[static_cast<std::size_t>(i)];
+            TextBuffer buffer;
+            rows.set_cell(row, column, field_text(record, list, field, buffer));
+        }
+    }
+}
+
+} // namespace
+
+std::string request_field_text(const RequestRecord& r, AccessList list, AccessField field) {
+    TextBuffer buffer;
+    return std::string(field_text(r, list, field, buffer));
 }
 
 ParGenRecord settings_from_image(const ParamBlock& p) {
@@ -270,7 +318,7 @@ std::vector<std::string> decompile_problems(std::string_view bytes) {
     return problems;
 }
 
-Result<ConfigurationFiles> decompile_image(std::string_view bytes) {
+Status decompile_image(std::string_view bytes, ConfigurationFiles& files) {
     const std::vector<std::string> problems = decompile_problems(bytes);
     if (!problems.empty()) {
         std::string reason = "Not a configuration image that can be turned into files: " + problems.front();
@@ -279,15 +327,23 @@ Result<ConfigurationFiles> decompile_image(std::string_view bytes) {
         return Status::failure(reason + ".");
     }
     const Result<DecodedImage> decoded = decode_image(bytes);
-    ConfigurationFiles files;
     files.settings = settings_from_image(decoded->param);
     const std::size_t n = requests_in_use(decoded->param);
     const std::size_t writes_from = write_list_start(decoded->requests, n);
+    // Overwritten rather than made anew: the cells keep their buffers from an earlier call.
     fill_list(files.table->read, AccessList::Read, *decoded, 0, writes_from);
     fill_list(files.table->write, AccessList::Write, *decoded, writes_from, n);
+    files.diagnosis.rows.clear_values();
     for (std::size_t k = 0; k < entries_in_use(decoded->param); ++k)
         files.diagnosis.rows.set_cell(static_cast<int>(k) + 1, kDiagnosisIPColumn,
                                       ipv4_dotted(octets_value(decoded->ip_list[k])));
+    return Status::success();
+}
+
+Result<ConfigurationFiles> decompile_image(std::string_view bytes) {
+    ConfigurationFiles files;
+    if (Status s = decompile_image(bytes, files); !s)
+        return s;
     return files;
 }
 

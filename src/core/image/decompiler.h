@@ -53,6 +53,9 @@ std::vector<std::string> decompile_problems(std::string_view bytes);
 // The files of an image that decompile_problems accepts; otherwise fails with the first reason
 // (and how many more there are).
 Result<ConfigurationFiles> decompile_image(std::string_view bytes);
+// The same into `files`, whose earlier contents are replaced (their cells' buffers reused); on
+// failure `files` is left as it was.
+Status decompile_image(std::string_view bytes, ConfigurationFiles& files);
 
 // Writes the three files into `folder` through the atomic save, creating the folder and its bin
 // subfolder when missing. A folder that exists and holds anything is refused and left as it was.
