@@ -1,6 +1,7 @@
 // The full configuration's image turned back into its three files and compiled again, against the
 // compile alone: what checking a bank.bin by a round trip costs over building it. The figure that
-// matters is the ratio, printed at the end (target: 3).
+// matters is the ratio, printed at the end (target: 3). BM_Decompile_To_Texts shows how much of it
+// comes before the disk.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -105,7 +106,23 @@ void BM_Decompile_And_Compile(benchmark::State& state) {
     }
 }
 
+// The part of the round trip before the disk: checks, the files' contents and their three texts as
+// the writers make them. The rest of BM_Decompile_And_Compile is the atomic saves and the compile.
+void BM_Decompile_To_Texts(benchmark::State& state) {
+    qx::ConfigurationFiles files;
+    for (auto _ : state) {
+        if (const qx::Status s = qx::decompile_image(folders().image(), files); !s) {
+            state.SkipWithError(s.error.c_str());
+            break;
+        }
+        const std::string texts[] = {qx::pargen_xml(files.settings), qx::access_table_xml(*files.table),
+                                     qx::diagnosis_list_xml(files.diagnosis)};
+        benchmark::DoNotOptimize(texts[1].data());
+    }
+}
+
 BENCHMARK(BM_Compile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Decompile_To_Texts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Decompile_And_Compile)->Unit(benchmark::kMicrosecond);
 
 } // namespace
