@@ -296,6 +296,10 @@ std::string request_json(std::size_t index, const RequestRecord& r) {
 
 } // namespace
 
+std::vector<std::string> image_problems(std::string_view bytes) {
+    return analyse(bytes, bytes.size()).problems;
+}
+
 ImageReport image_report_text(std::string_view file_label, std::string_view bytes, std::uint64_t file_size) {
     const Analysis a = analyse(bytes, file_size);
     ImageReport report;

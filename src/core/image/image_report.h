@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx {
 
@@ -22,6 +23,9 @@ ImageReport image_report_json(std::string_view file_label, std::string_view byte
 
 // The JSON object of a file that could not be read: file, valid (false) and error.
 std::string image_report_json_error(std::string_view file_label, std::string_view message);
+
+// The problems both reports list for `bytes` taken as a whole file; empty for a valid image.
+std::vector<std::string> image_problems(std::string_view bytes);
 
 // Names used by both reports.
 const char* function_code_name(unsigned code);
