@@ -39,7 +39,6 @@ struct Projects {
             fs::last_write_time(folder / file, when);
         }
         write_all(folder / "bin" / "bank.bin", "image");
-        fs::last_write_time(folder, when);
         return folder;
     }
     std::vector<std::string> names() const {
@@ -56,12 +55,15 @@ TEST(Configurations, ListedNewestFirstByTheirLatestFile) {
     p.make("Old", std::chrono::minutes(300));
     p.make("Middle", std::chrono::minutes(200));
     const fs::path edited = p.make("Edited", std::chrono::minutes(400));
-    // A file saved in place is newer than its folder: the configuration counts as changed then.
+    // One file saved later than the others: the configuration counts as changed then.
     fs::last_write_time(edited / "Diagnosis.xml",
                         fs::file_time_type::clock::now() - std::chrono::minutes(100));
     EXPECT_EQ(p.names(), (std::vector<std::string>{"Edited", "Middle", "Old"}));
+    // One with no files yet counts from its folder's making: just now.
+    fs::create_directories(p.state.Projects_Folder / "Fresh");
+    EXPECT_EQ(p.names(), (std::vector<std::string>{"Fresh", "Edited", "Middle", "Old"}));
     write_all(p.state.Projects_Folder / "not-a-folder.xml", "x");
-    EXPECT_EQ(p.names().size(), 3u);
+    EXPECT_EQ(p.names().size(), 4u);
     EXPECT_TRUE(qx::list_configurations_newest_first(p.dir.path() / "missing").empty());
 }
 

@@ -447,7 +447,9 @@ private slots:
         int minutes = 30;
         for (const char* name : {"Newest", "Middle", "Oldest"}) {
             p.shell.folder.make_configuration(name);
-            fs::last_write_time(p.shell.folder.projects() / name, now - std::chrono::minutes(minutes));
+            p.shell.folder.write(std::string("PROJECTS/") + name + "/ParGen.xml", "<ParGen/>");
+            fs::last_write_time(p.shell.folder.projects() / name / "ParGen.xml",
+                                now - std::chrono::minutes(minutes));
             minutes *= 4;
         }
         p.start();

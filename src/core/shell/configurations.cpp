@@ -103,16 +103,18 @@ std::vector<ConfigurationEntry> list_configurations_newest_first(const fs::path&
     std::vector<ConfigurationEntry> entries;
     for (std::string& name : list_configurations(projects_folder)) {
         const fs::path folder = projects_folder / path_from_utf8(name);
+        // The latest of its files; a configuration with none yet counts from its folder's making.
+        fs::file_time_type changed = fs::file_time_type::min();
         std::error_code ec;
-        fs::file_time_type changed = fs::last_write_time(folder, ec);
-        if (ec)
-            changed = fs::file_time_type::min();
-        // Saving a file replaces it, which changes the folder's time too; a file written in place
-        // (by hand, or by an older program) changes only its own.
         for (const char* file : {"ParGen.xml", "ModbusTCPM_SetAccess.xml", "Diagnosis.xml"}) {
             const fs::file_time_type t = fs::last_write_time(folder / file, ec);
             if (!ec && t > changed)
                 changed = t;
+        }
+        if (changed == fs::file_time_type::min()) {
+            changed = fs::last_write_time(folder, ec);
+            if (ec)
+                changed = fs::file_time_type::min();
         }
         entries.push_back({std::move(name), changed});
     }

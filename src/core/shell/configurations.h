@@ -23,7 +23,8 @@ Status create_configuration(AppState& state, const std::string& name);
 // the folder is missing.
 std::vector<std::string> list_configurations(const std::filesystem::path& projects_folder);
 
-// A configuration and when it was last changed: the latest time of its folder and its three files.
+// A configuration and when it was last changed: the latest time of its three files, or of its folder
+// while it holds none.
 struct ConfigurationEntry {
     std::string name;
     std::filesystem::file_time_type changed;
