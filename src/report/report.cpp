@@ -12,6 +12,7 @@
 #include <QTextObjectInterface>
 #include <QTextTable>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/common/file_io.h"
@@ -58,6 +59,8 @@ QFont report_font(double points, bool bold = false) {
     f.setFamilies(
         {QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     f.setStyleHint(QFont::SansSerif);
+    // Latin text needs no shaping: faster, and no ligatures, so that a PDF reader finds the words.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
@@ -127,6 +130,12 @@ private:
     ByteMapLook look_;
 };
 
+// The room for a table on a page that starts with a heading: the page less the heading, its margin
+// and the empty line the table is inserted at.
+double room_under_heading() {
+    return body_rect().height() - pt(44);
+}
+
 // Appends the document section by section at its end.
 class Builder {
 public:
@@ -167,54 +176,43 @@ public:
         c_.insertText(text, f);
     }
 
-    // A table of `rows.size()` rows under a header row repeated on every page. `weights` share the
-    // width; `width_percent` of the page's width.
+    // A table of `rows.size()` rows under a header row. `weights` share the width; `width_percent`
+    // of the page's width. A table taller than the room left on its page (`first_room`, device
+    // pixels) goes on over the next pages, each part under its own header row: the table is split
+    // here, by the rows' heights, rather than by the layout, whose page breaks inside tables go wrong
+    // at the printer's resolution.
     QTextTable* table(const QStringList& header, const std::vector<QStringList>& rows,
                       const std::vector<double>& weights, double width_percent = 100,
-                      const std::vector<QColor>& row_colours = {}) {
-        new_block(QTextBlockFormat());
-        QTextTableFormat f;
-        f.setHeaderRowCount(1);
-        f.setBorder(1); // one pixel at 96 dpi: 0.26 mm
-        f.setBorderBrush(kRule);
-        f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        f.setBorderCollapse(true);
-        f.setCellSpacing(0);
-        f.setCellPadding(fmt_pt(1.8));
-        f.setWidth(QTextLength(QTextLength::PercentageLength, width_percent));
+                      const std::vector<QColor>& row_colours = {}, double first_room = 1e9) {
         double total = 0;
         for (const double w : weights)
             total += w;
-        QList<QTextLength> widths;
+        std::vector<double> widths;
         for (const double w : weights)
-            widths.append(QTextLength(QTextLength::PercentageLength, 100 * w / total));
-        f.setColumnWidthConstraints(widths);
-        const int columns = static_cast<int>(header.size());
-        QTextTable* t = c_.insertTable(static_cast<int>(rows.size()) + 1, columns, f);
-        QTextTableCellFormat shade;
-        shade.setBackground(kHeaderShade);
-        QTextTableCellFormat row_shade;
-        row_shade.setBackground(kRowShade);
-        QTextCursor cell = t->cellAt(0, 0).firstCursorPosition();
-        for (int column = 0; column < columns; ++column) {
-            t->cellAt(0, column).setFormat(shade);
-            cell.insertText(header[column], head_cell_);
-            cell.movePosition(QTextCursor::NextCell);
-        }
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const bool shaded = r % 2 == 1;
-            QTextCharFormat f_cell = cell_;
-            if (r < row_colours.size() && row_colours[r].isValid())
-                f_cell.setForeground(row_colours[r]);
-            for (int column = 0; column < columns; ++column) {
-                if (shaded)
-                    t->cellAt(static_cast<int>(r) + 1, column).setFormat(row_shade);
-                cell.insertText(rows[r][column], f_cell);
-                cell.movePosition(QTextCursor::NextCell);
+            widths.push_back(body_rect().width() * width_percent / 100 * w / total);
+        const double header_height = row_height(header, widths, head_cell_.font());
+        const double page_room = body_rect().height() - pt(4);
+        QTextTable* first = nullptr;
+        std::size_t begin = 0;
+        double room = first_room;
+        do {
+            std::size_t end = begin;
+            double used = header_height;
+            while (end < rows.size()) {
+                const double h = row_height(rows[end], widths, cell_.font());
+                if (end > begin && used + h > room)
+                    break;
+                used += h;
+                ++end;
             }
-        }
-        c_.movePosition(QTextCursor::End);
-        return t;
+            QTextTable* t =
+                table_part(header, rows, begin, end, weights, total, width_percent, row_colours, begin > 0);
+            if (!first)
+                first = t;
+            begin = end;
+            room = page_room;
+        } while (begin < rows.size());
+        return first;
     }
 
     // Column weights from the texts: each column as wide as its widest header word and (up to a
@@ -254,6 +252,72 @@ public:
     }
 
 private:
+    // The height of a row: its tallest cell, wrapped in its column, with the padding and the border.
+    double row_height(const QStringList& cells, const std::vector<double>& widths, const QFont& font) const {
+        const QFontMetricsF metrics(font, device_);
+        const double padding = 2 * pt(1.8);
+        double lines = 1;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const double room = widths[static_cast<std::size_t>(i)] - padding - pt(1);
+            if (metrics.horizontalAdvance(cells[i]) <= room)
+                continue;
+            const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, room, 1e6),
+                                                        Qt::TextWordWrap | Qt::TextWrapAnywhere, cells[i]);
+            lines = std::max(lines, std::ceil(wrapped.height() / metrics.lineSpacing()));
+        }
+        return lines * metrics.lineSpacing() * 1.05 + padding + pt(1);
+    }
+
+    // Rows [begin, end) of a table under its header row, after a page break when `new_page`.
+    QTextTable* table_part(const QStringList& header, const std::vector<QStringList>& rows, std::size_t begin,
+                           std::size_t end, const std::vector<double>& weights, double total,
+                           double width_percent, const std::vector<QColor>& row_colours, bool new_page) {
+        QTextBlockFormat block;
+        if (new_page)
+            block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        new_block(block);
+        QTextTableFormat f;
+        f.setHeaderRowCount(1);
+        f.setBorder(1); // one pixel at 96 dpi: 0.26 mm
+        f.setBorderBrush(kRule);
+        f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        f.setBorderCollapse(true);
+        f.setCellSpacing(0);
+        f.setCellPadding(fmt_pt(1.8));
+        f.setWidth(QTextLength(QTextLength::PercentageLength, width_percent));
+        QList<QTextLength> widths;
+        for (const double w : weights)
+            widths.append(QTextLength(QTextLength::PercentageLength, 100 * w / total));
+        f.setColumnWidthConstraints(widths);
+
+        const int columns = static_cast<int>(header.size());
+        QTextTable* t = c_.insertTable(static_cast<int>(end - begin) + 1, columns, f);
+        QTextTableCellFormat shade;
+        shade.setBackground(kHeaderShade);
+        QTextTableCellFormat row_shade;
+        row_shade.setBackground(kRowShade);
+        QTextCursor cell = t->cellAt(0, 0).firstCursorPosition();
+        for (int column = 0; column < columns; ++column) {
+            t->cellAt(0, column).setFormat(shade);
+            cell.insertText(header[column], head_cell_);
+            cell.movePosition(QTextCursor::NextCell);
+        }
+        for (std::size_t r = begin; r < end; ++r) {
+            const bool shaded = r % 2 == 1;
+            QTextCharFormat f_cell = cell_;
+            if (r < row_colours.size() && row_colours[r].isValid())
+                f_cell.setForeground(row_colours[r]);
+            for (int column = 0; column < columns; ++column) {
+                if (shaded)
+                    t->cellAt(static_cast<int>(r - begin) + 1, column).setFormat(row_shade);
+                cell.insertText(rows[r][column], f_cell);
+                cell.movePosition(QTextCursor::NextCell);
+            }
+        }
+        c_.movePosition(QTextCursor::End);
+        return t;
+    }
+
     void new_block(const QTextBlockFormat& block) {
         if (first_) {
             c_.setBlockFormat(block);
@@ -349,7 +413,8 @@ void requests_section(Builder& b, const AccessTable& table, AccessList list) {
                                       static_cast<qsizetype>(rows.cell(row, column).size()));
         lines.push_back(std::move(line));
     }
-    b.table(header, lines, b.fitted_weights(header, lines, access_column(list, AccessField::Mnemonic)));
+    b.table(header, lines, b.fitted_weights(header, lines, access_column(list, AccessField::Mnemonic)), 100,
+            {}, room_under_heading());
 }
 
 void diagnosis_section(Builder& b, const DiagnosisList& diagnosis, const StringTable& strings) {
@@ -367,12 +432,12 @@ void diagnosis_section(Builder& b, const DiagnosisList& diagnosis, const StringT
              QString::fromStdString(std::string(diagnosis.rows.cell(n, kDiagnosisIPColumn))),
              QString::fromStdString(std::string(diagnosis.rows.cell(n, kDiagnosisMnemonicColumn)))});
     b.table({b.text(d::kIndexHeader), b.text(d::kAddressHeader), b.text(d::kMnemonicHeader)}, lines,
-            {3, 3, 5}, 75);
+            {3, 3, 5}, 75, {}, room_under_heading());
 }
 
 void review_section(Builder& b, const LintReport& review) {
     namespace r = slot::report;
-    b.heading(b.text(r::kReview), false);
+    b.heading(b.text(r::kReview), true);
     if (review.findings.empty()) {
         b.paragraph(b.text(slot::set_access::kMapNoFindings));
         return;
@@ -395,7 +460,8 @@ void review_section(Builder& b, const LintReport& review) {
             break;
         }
     }
-    b.table({b.text(r::kSeverityHeader), b.text(r::kFindingHeader)}, lines, {1, 12}, 100, colours);
+    b.table({b.text(r::kSeverityHeader), b.text(r::kFindingHeader)}, lines, {1, 12}, 100, colours,
+            room_under_heading());
 }
 
 } // namespace
@@ -421,10 +487,8 @@ Report::Report(const ReportInput& input, const StringTable& strings)
     namespace sa = slot::set_access;
     set_up_writer(parts_->metrics);
     QTextDocument& doc = parts_->doc;
-    doc.documentLayout()->setPaintDevice(&parts_->metrics);
     doc.setDocumentMargin(0);
     doc.setDefaultFont(report_font(9.5));
-    doc.setPageSize(body_rect().size());
 
     header_name_ = qstr(input.name);
     header_date_ = input.date;
@@ -435,7 +499,6 @@ Report::Report(const ReportInput& input, const StringTable& strings)
     const LintReport review = lint_configuration(input.table, input.settings, input.diagnosis);
     parts_->byte_map = std::make_unique<ByteMapObject>(review.layout, qstr(strings[sa::kMapInputTitle]),
                                                        qstr(strings[sa::kMapOutputTitle]));
-    doc.documentLayout()->registerHandler(kByteMapObject, parts_->byte_map.get());
 
     Builder b(doc, strings, &parts_->metrics);
     b.title(title_);
@@ -449,6 +512,11 @@ Report::Report(const ReportInput& input, const StringTable& strings)
     b.heading(b.text(r::kAreas), true);
     b.object(kByteMapObject);
     b.paragraph(b.text(r::kLegend), 8, kGreyText);
+    // The layout comes into being now, once the text is in place: with it in place, every
+    // insertion would lay out the document again.
+    doc.documentLayout()->setPaintDevice(&parts_->metrics);
+    doc.documentLayout()->registerHandler(kByteMapObject, parts_->byte_map.get());
+    doc.setPageSize(body_rect().size());
 }
 
 Report::~Report() = default;
