@@ -1,14 +1,10 @@
 // qxcfg lint / map: the review of a whole configuration and the picture of its DeviceNet areas.
 #include <iostream>
-#include <memory>
 
 #include "cli/verbs.h"
 #include "core/common/file_io.h"
-#include "core/image/compiler.h"
-#include "core/settings/par_gen.h"
-#include "core/tables/access_table.h"
 #include "core/tables/byte_map_svg.h"
-#include "core/tables/diagnosis_list.h"
+#include "core/tables/configuration.h"
 #include "core/tables/lint.h"
 
 namespace {
@@ -22,32 +18,6 @@ constexpr const char* kMapUsage =
     "qxcfg map DIR --svg FILE  draw DIR's DeviceNet input and output areas, the bytes and bits each\n"
     "  request uses, as an SVG picture into FILE";
 
-struct Configuration {
-    std::unique_ptr<qx::AccessTable> table = std::make_unique<qx::AccessTable>();
-    qx::ParGenRecord settings;
-    qx::DiagnosisList diagnosis;
-};
-
-// The DIR argument left in `args`, and its three files read as the editing windows read them; a
-// file that cannot be read is reported. Gives the verb's exit status on failure, else kExitOk.
-int load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
-                       Configuration& c) {
-    using namespace qx::cli;
-    const FolderArgument argument = folder_argument(args, verb, usage);
-    if (argument.exit_code != kExitOk)
-        return argument.exit_code;
-    const qx::CompileSources files = qx::CompileSources::in_folder(argument.folder);
-    for (const qx::Status& s : {qx::read_pargen(files.ParGen_File, c.settings),
-                                qx::Read_Access_Table(files.ModbusTCPM_SetAccess_File, *c.table),
-                                qx::Read_Diagnosis_List(files.Diagnosis_File, c.diagnosis)}) {
-        if (!s) {
-            std::cerr << "qxcfg " << verb << ": " << s.error << "\n";
-            return kExitFailure;
-        }
-    }
-    return kExitOk;
-}
-
 int run_lint(const std::vector<std::string>& args) {
     using namespace qx::cli;
     std::vector<std::string> rest;
@@ -58,8 +28,8 @@ int run_lint(const std::vector<std::string>& args) {
         else
             rest.push_back(a);
     }
-    Configuration c;
-    if (const int status = load_configuration(rest, "lint", kLintUsage, c); status != kExitOk)
+    qx::Configuration c;
+    if (const int status = load_configuration(rest, "lint", kLintUsage, c).exit_code; status != kExitOk)
         return status;
     const qx::LintReport report = qx::lint_configuration(*c.table, c.settings, c.diagnosis);
     std::cout << (json ? qx::lint_json(report) : qx::lint_text(report));
@@ -81,8 +51,8 @@ int run_map(const std::vector<std::string>& args) {
     }
     if (svg.empty())
         return usage_error(kMapUsage);
-    Configuration c;
-    if (const int status = load_configuration(rest, "map", kMapUsage, c); status != kExitOk)
+    qx::Configuration c;
+    if (const int status = load_configuration(rest, "map", kMapUsage, c).exit_code; status != kExitOk)
         return status;
     const qx::ConfigurationLayout layout = qx::layout_configuration(*c.table, c.settings);
     if (const qx::Status s = qx::save_file_atomic(svg, qx::byte_map_svg(layout)); !s) {

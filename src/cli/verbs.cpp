@@ -5,6 +5,7 @@
 
 #include "core/common/file_io.h"
 #include "core/shell/configurations.h"
+#include "core/tables/configuration.h"
 
 namespace qx::cli {
 
@@ -31,6 +32,18 @@ FolderArgument folder_argument(const std::vector<std::string>& args, const char*
         result.exit_code = kExitFailure;
     }
     return result;
+}
+
+FolderArgument load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
+                                  Configuration& c) {
+    FolderArgument argument = folder_argument(args, verb, usage);
+    if (argument.exit_code != kExitOk)
+        return argument;
+    if (const Status s = read_configuration(argument.folder, c); !s) {
+        std::cerr << "qxcfg " << verb << ": " << s.error << "\n";
+        argument.exit_code = kExitFailure;
+    }
+    return argument;
 }
 
 } // namespace qx::cli

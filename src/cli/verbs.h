@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace qx {
+struct Configuration;
+}
+
 namespace qx::cli {
 
 // Exit codes shared by every verb.
@@ -41,5 +45,10 @@ struct FolderArgument {
     int exit_code = kExitOk;
 };
 FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage);
+
+// The DIR argument as folder_argument takes it, then its configuration read into `c`; a file that
+// cannot be read is reported and fails the verb.
+FolderArgument load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
+                                  Configuration& c);
 
 } // namespace qx::cli

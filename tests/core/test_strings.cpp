@@ -100,6 +100,7 @@ std::set<int> slots_with_text() {
     range(0, 45);
     range(50, 52);   // the review of the whole configuration
     range(53, 79);   // testing requests
+    range(80, 99);   // the printed report
     range(100, 129); // then Save As, Rename, Delete and the status line
     range(200, 207);
     range(300, 322);

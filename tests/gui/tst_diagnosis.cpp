@@ -157,7 +157,7 @@ private slots:
         f.write_file(diagnosis_list_xml(list));
         QVERIFY(f.show());
         const std::string before = f.file();
-        test::ScriptedCsvFiles chooser;
+        test::ScriptedFiles chooser;
         f.grid()->findChild<GridCsv*>(QStringLiteral("grid_csv"))->set_file_chooser(&chooser);
         chooser.file = path_qs(f.shell.folder.path() / "diagnosis.csv");
         QVERIFY(test::trigger_menu_entry(f.grid(), "export_csv"));

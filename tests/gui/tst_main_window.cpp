@@ -137,6 +137,10 @@ private slots:
              {80, 288, 170, 36},
              "Update Device UDP",
              "Update the actual Firmware and/or Configuration in the device"},
+            {m->Btn_Report,
+             {436, 70, 170, 36},
+             "Print Report",
+             "Write a report of the configuration as a PDF file"},
             {m->Shape1, {10, 339, 674, 1}, {}, {}},
         };
         for (const Row& r : rows) {

@@ -453,7 +453,7 @@ private slots:
         f.write_table(t);
         QVERIFY(f.show());
         GridView* read = f.grid(AccessList::Read);
-        test::ScriptedCsvFiles chooser;
+        test::ScriptedFiles chooser;
         read->findChild<GridCsv*>(QStringLiteral("grid_csv"))->set_file_chooser(&chooser);
 
         // Export: the header names the file's attributes, awkward cells are quoted, UTF-8 as typed.

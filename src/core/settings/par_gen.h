@@ -64,6 +64,9 @@ inline bool pargen_flag_set(std::string_view text) {
     return text == "1";
 }
 
+// The baud rates DNet_Baud indexes, as the dialog offers them.
+inline constexpr std::array<const char*, 3> kPargenBaudRates{"125K", "250K", "500K"};
+
 // DNet_Baud as the dialog reads it: the integer conversion, 2 (500K) when the text does not convert.
 // The value may lie outside 0..2; the dialog then selects no entry.
 int pargen_baud_index(const ParGenRecord& record);

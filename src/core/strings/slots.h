@@ -330,5 +330,29 @@ inline constexpr int kExceptionName10 = 77;
 inline constexpr int kExceptionName11 = 78;
 inline constexpr int kUnknownException = 79;
 } // namespace request_test
+// The printed report of the open configuration: the main window's button and the report's own
+// headings and words. The lists, captions and column headers come from the windows that edit them.
+namespace report {
+inline constexpr int kPrintReport = 80; // the button and the save dialog's caption
+inline constexpr int kPrintReportHint = 81;
+inline constexpr int kTitle = 82;
+inline constexpr int kConfiguration = 83; // followed by the name
+inline constexpr int kDate = 84;          // followed by the date
+inline constexpr int kCommunication = 85;
+inline constexpr int kPage = 86; // "Page " n " of " count
+inline constexpr int kPageOf = 87;
+inline constexpr int kReview = 88;
+inline constexpr int kError = 89; // the severities of a finding
+inline constexpr int kWarning = 90;
+inline constexpr int kHint = 91;
+inline constexpr int kSeverityHeader = 92;
+inline constexpr int kFindingHeader = 93;
+inline constexpr int kEmptyList = 94;
+inline constexpr int kAreas = 95;
+inline constexpr int kNotWritten = 96; // followed by the reason
+inline constexpr int kYes = 97;
+inline constexpr int kNo = 98;
+inline constexpr int kLegend = 99;
+} // namespace report
 
 } // namespace qx::slot

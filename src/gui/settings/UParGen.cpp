@@ -155,7 +155,8 @@ void TFParGen::create_slave_group() {
     CB_Baud_DNET_Slave = new QComboBox(dn);
     CB_Baud_DNET_Slave->setGeometry(82, 55, 192, 22);
     // The rates are fixed texts, not translated; the file stores the index.
-    CB_Baud_DNET_Slave->addItems({QStringLiteral("125K"), QStringLiteral("250K"), QStringLiteral("500K")});
+    for (const char* rate : kPargenBaudRates)
+        CB_Baud_DNET_Slave->addItem(QString::fromLatin1(rate));
     connect(CB_Baud_DNET_Slave, &QComboBox::currentIndexChanged, this, &TFParGen::On_Change);
     L_DNET_Slave_NByteIn = label(dn, 16, 92);
     E_NB_IN_DNET_Slave = edit(dn, 148, 89, 126);

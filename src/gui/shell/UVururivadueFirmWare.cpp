@@ -14,6 +14,7 @@
 #include "core/shell/version.h"
 #include "core/strings/slots.h"
 #include "core/tables/access_table.h"
+#include "core/tables/configuration.h"
 #include "core/tables/diagnosis_list.h"
 #include "core/tables/lint.h"
 #include "gui/shell/UNew_Project.h"
@@ -26,6 +27,7 @@
 #include "gui/widgets/shapes.h"
 #include "gui/widgets/styled_button.h"
 #include "platform/platform.h"
+#include "report/report.h"
 
 namespace qx::gui {
 
@@ -123,6 +125,8 @@ void TFVururivadueFirmWare::lay_out() {
     Btn_Diagnosis = step_button(Glyph::Diagnosis, 80, 244);
     L_Step_5 = grey_label(16, 304, true);
     Btn_CreateBin = step_button(Glyph::Update, 80, 288);
+    // Beside the open configuration's name, which it prints.
+    Btn_Report = step_button(Glyph::Report, 436, 70);
 
     L_Quonix = new ClickLabel(this);
     L_Quonix->setText(QString::fromLatin1(kMakerHost));
@@ -218,6 +222,8 @@ void TFVururivadueFirmWare::Set_Lang() {
     Btn_Rename->set_hint(qs(t[c::kRenameHint]));
     Btn_Delete->setText(qs(t[c::kDelete]));
     Btn_Delete->set_hint(qs(t[c::kDeleteHint]));
+    Btn_Report->setText(qs(t[slot::report::kPrintReport]));
+    Btn_Report->set_hint(qs(t[slot::report::kPrintReportHint]));
     for (QLabel* label : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5})
         label->adjustSize();
 }
@@ -274,6 +280,8 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
         show_step(WindowId::Diagnosis);
     else if (button == Btn_CreateBin)
         Update_Device(1);
+    else if (button == Btn_Report)
+        Print_Report();
 }
 
 void TFVururivadueFirmWare::show_step(WindowId id) {
@@ -352,6 +360,29 @@ void TFVururivadueFirmWare::Update_Device(int Type_Update) {
         update->set_Form_Type(Type_Update);
     if (auto* dialog = qobject_cast<QDialog*>(window))
         dialog->exec();
+}
+
+void TFVururivadueFirmWare::Print_Report() {
+    const StringTable& t = ctx_.state.strings;
+    const QString proposed = path_qs(ctx_.state.Active_Conf_Folder /
+                                     path_from_utf8(report::report_file_name(ctx_.state.Active_Conf_Name)));
+    const QString file = chooser_->save_file_name(this, qs(t[slot::report::kPrintReport]), proposed,
+                                                  QStringLiteral("PDF (*.pdf)"));
+    if (file.isEmpty())
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Configuration c;
+    Status s = read_configuration(ctx_.state.Active_Conf_Folder, c);
+    if (s) {
+        const report::Report report(
+            {ctx_.state.Active_Conf_Name, report::report_date_now(), *c.table, c.settings, c.diagnosis}, t);
+        s = report.write_pdf(to_path(file));
+        if (!s)
+            s.error = t[slot::report::kNotWritten] + s.error;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    if (!s)
+        ctx_.messages.error(this, qs(s.error));
 }
 
 platform::RunResult TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW,

@@ -10,6 +10,7 @@
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
+#include "gui/widgets/file_chooser.h"
 #include "gui/widgets/glyphs.h"
 #include "gui/widgets/program_wait.h"
 #include "platform/platform.h"
@@ -45,6 +46,11 @@ public:
     void Rename_Project();
     void Delete_Project();
     void Update_Device(int Type_Update);
+    // Asks for a file (proposing "<configuration> - Report.pdf" in the configuration's folder) and
+    // writes the report of the saved configuration there; a failure is reported with its reason.
+    void Print_Report();
+    // Not owned; null goes back to the file dialogs.
+    void set_file_chooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
     // Starts the program and waits for its end (at most kProgramWait) with a wait cursor, taking no
     // input meanwhile. A failed start is reported here; the outcome is returned for the caller to show.
     platform::RunResult Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter,
@@ -97,6 +103,7 @@ public:
     StyledButton* Btn_Delete;
     // One line about the open configuration: requests per list, diagnosis entries, review errors.
     QLabel* L_Status;
+    StyledButton* Btn_Report;
     ClickLabel* L_Quonix;
     Shape* Shape1;
     QTimer Timer_Update;
@@ -120,6 +127,8 @@ private:
     std::function<bool()> check_version_;
     std::function<bool(const std::filesystem::path&)> move_to_trash_;
     std::string start_up_problem_;
+    DialogFileChooser dialogs_;
+    FileChooser* chooser_ = &dialogs_;
 };
 
 } // namespace qx::gui

@@ -9,41 +9,17 @@
 #include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "core/strings/slots.h"
 #include "gui/tables/row_table_model.h"
 #include "gui/tables/table_dialog_support.h"
 #include "gui/widgets/look.h"
 #include "gui/widgets/qt_text.h"
+#include "report/byte_map_painter.h"
 
 namespace qx::gui {
 
 namespace {
-
-constexpr int kBitWidth = 4;
-constexpr int kByteWidth = 8 * kBitWidth + 1; // one pixel between bytes
-constexpr int kBytesPerLine = 16;
-constexpr int kLabelWidth = 30;
-constexpr int kLineHeight = 14;
-constexpr int kCellHeight = 12;
-constexpr int kTitleHeight = 20;
-constexpr int kMargin = 4;
-constexpr int kAreaGap = 12;
-constexpr int kAreaWidth = kLabelWidth + kBytesPerLine * kByteWidth;
-constexpr int kLines = (kAccessDataAreaSize + kBytesPerLine - 1) / kBytesPerLine;
-
-const QColor kConflict(220, 40, 40);
-const QColor kFree(Qt::white);
-const QColor kOutside(208, 208, 208);
-
-int area_left(AccessList list) {
-    return kMargin + (list == AccessList::Read ? 0 : kAreaWidth + kAreaGap);
-}
-
-QColor colour_of(Rgb c) {
-    return QColor(c.red, c.green, c.blue);
-}
 
 QString rows_list(const std::vector<int>& rows) {
     QStringList parts;
@@ -70,34 +46,16 @@ void ByteMapView::set_layout(const ConfigurationLayout* layout) {
 }
 
 QSize ByteMapView::sizeHint() const {
-    return {2 * kMargin + 2 * kAreaWidth + kAreaGap, kMargin + kTitleHeight + kLines * kLineHeight + kMargin};
+    return report::byte_map_size();
 }
 
 QRect ByteMapView::byte_rect(AccessList list, int byte) const {
-    return {area_left(list) + kLabelWidth + (byte % kBytesPerLine) * kByteWidth,
-            kMargin + kTitleHeight + (byte / kBytesPerLine) * kLineHeight, 8 * kBitWidth, kCellHeight};
-}
-
-bool ByteMapView::byte_at(const QPoint& pos, AccessList& list, int& byte, int& bit) const {
-    for (const AccessList l : {AccessList::Read, AccessList::Write}) {
-        const int x = pos.x() - area_left(l) - kLabelWidth;
-        const int y = pos.y() - kMargin - kTitleHeight;
-        if (x < 0 || y < 0 || x >= kBytesPerLine * kByteWidth || y >= kLines * kLineHeight)
-            continue;
-        const int b = y / kLineHeight * kBytesPerLine + x / kByteWidth;
-        if (b >= kAccessDataAreaSize)
-            return false;
-        list = l;
-        byte = b;
-        bit = std::min(7, x % kByteWidth / kBitWidth);
-        return true;
-    }
-    return false;
+    return report::byte_map_byte_rect(list, byte);
 }
 
 bool ByteMapView::request_at(const QPoint& pos, AccessList& list, int& row) const {
     int byte = 0, bit = 0;
-    if (!layout_ || !byte_at(pos, list, byte, bit))
+    if (!layout_ || !report::byte_map_byte_at(pos, list, byte, bit))
         return false;
     const AreaMap& map = list == AccessList::Read ? input_map_ : output_map_;
     if (const int owner = map.bit(byte, bit).row) {
@@ -111,55 +69,15 @@ bool ByteMapView::request_at(const QPoint& pos, AccessList& list, int& row) cons
     return true;
 }
 
-void ByteMapView::paint_area(QPainter& p, const AreaMap& map, AccessList list, const QRect& clip) {
-    const int left = area_left(list);
-    if (texts_ && clip.top() < kMargin + kTitleHeight) {
-        p.setPen(look::grey_text());
-        p.setFont(look::bold_font());
-        const QString title = list == AccessList::Read ? texts_->input_title + QString::number(map.limit)
-                                                       : texts_->output_title + QString::number(map.limit);
-        p.drawText(QRect(left, kMargin, kAreaWidth, kTitleHeight - 4), Qt::AlignLeft | Qt::AlignVCenter,
-                   title);
-        p.setFont(look::window_font());
-    }
-    const QBrush hatch(QColor(64, 64, 64), Qt::BDiagPattern);
-    const QPen frame(QColor(160, 160, 160));
-    for (int line = 0; line < kLines; ++line) {
-        const int y = kMargin + kTitleHeight + line * kLineHeight;
-        if (y > clip.bottom() || y + kLineHeight < clip.top())
-            continue;
-        p.setPen(look::grey_text());
-        p.drawText(QRect(left, y, kLabelWidth - 4, kCellHeight), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(line * kBytesPerLine));
-        const int last = std::min(map.bytes, (line + 1) * kBytesPerLine);
-        for (int byte = line * kBytesPerLine; byte < last; ++byte) {
-            const QRect r = byte_rect(list, byte);
-            // Runs of bits that look the same, one rectangle each.
-            for (int b = 0; b < 8;) {
-                const BitUse& use = map.bit(byte, b);
-                const bool conflict = map.conflict(byte, b);
-                int e = b + 1;
-                while (e < 8 && map.bit(byte, e).row == use.row && map.conflict(byte, e) == conflict)
-                    ++e;
-                const QColor fill = use.count == 0 ? (byte >= map.limit ? kOutside : kFree)
-                                    : conflict     ? kConflict
-                                                   : colour_of(span_colour(use.row));
-                p.fillRect(QRect(r.left() + b * kBitWidth, r.top(), (e - b) * kBitWidth, r.height()), fill);
-                b = e;
-            }
-            if (map.in_error_report(byte))
-                p.fillRect(r, hatch);
-            p.setPen(frame);
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-        }
-    }
-}
-
 void ByteMapView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), look::background());
-    paint_area(p, input_map_, AccessList::Read, event->rect());
-    paint_area(p, output_map_, AccessList::Write, event->rect());
+    report::ByteMapLook look{
+        look::background(), look::grey_text(), look::window_font(), look::bold_font(), {}, {}};
+    if (texts_) {
+        look.input_title = texts_->input_title;
+        look.output_title = texts_->output_title;
+    }
+    report::paint_byte_map(p, input_map_, output_map_, look, event->rect());
 }
 
 void ByteMapView::mousePressEvent(QMouseEvent* event) {
@@ -173,7 +91,7 @@ void ByteMapView::mousePressEvent(QMouseEvent* event) {
 QString ByteMapView::tooltip_at(const QPoint& pos) const {
     AccessList list = AccessList::Read;
     int byte = 0, bit = 0;
-    if (!layout_ || !texts_ || !byte_at(pos, list, byte, bit))
+    if (!layout_ || !texts_ || !report::byte_map_byte_at(pos, list, byte, bit))
         return {};
     const AreaMap& map = list == AccessList::Read ? input_map_ : output_map_;
     QString tip = texts_->byte + QString::number(byte);
@@ -222,7 +140,7 @@ void AccessMapPage::build() {
     layout->setSpacing(2);
     legend_ = new QLabel(texts_.legend, this);
     legend_->setWordWrap(true);
-    legend_->setContentsMargins(kMargin, 2, kMargin, 0);
+    legend_->setContentsMargins(4, 2, 4, 0); // level with the map's margin
     layout->addWidget(legend_);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     scroll_ = new QScrollArea(splitter);
@@ -322,7 +240,7 @@ void AccessMapPage::fill_findings() {
         item->setData(Qt::UserRole, static_cast<int>(i));
         switch (f.severity) {
         case LintSeverity::Error:
-            item->setForeground(kConflict);
+            item->setForeground(report::byte_map_conflict_colour());
             break;
         case LintSeverity::Warning:
             item->setForeground(QColor(176, 96, 0));

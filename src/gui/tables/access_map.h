@@ -33,7 +33,8 @@ struct MapTexts {
     QString no_findings = QStringLiteral("No findings");
 };
 
-// Paints a layout: both areas side by side, 16 bytes a line, bit 0 at the left of each byte.
+// Paints a layout (report::paint_byte_map): both areas side by side, 16 bytes a line, bit 0 at the
+// left of each byte.
 class ByteMapView final : public QWidget {
     Q_OBJECT
 public:
@@ -60,9 +61,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    bool byte_at(const QPoint& pos, AccessList& list, int& byte, int& bit) const;
-    void paint_area(QPainter& p, const AreaMap& map, AccessList list, const QRect& clip);
-
     const ConfigurationLayout* layout_ = nullptr;
     const MapTexts* texts_ = nullptr;
     AreaMap input_map_;

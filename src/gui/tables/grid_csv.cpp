@@ -1,6 +1,5 @@
 #include "gui/tables/grid_csv.h"
 
-#include <QFileDialog>
 #include <QMenu>
 #include <string>
 #include <vector>
@@ -19,15 +18,6 @@ namespace {
 const QString kCsvFilter = QStringLiteral("CSV (*.csv);;* (*)");
 
 } // namespace
-
-QString DialogCsvFileChooser::save_file_name(QWidget* parent, const QString& caption,
-                                             const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent, caption, proposed, kCsvFilter);
-}
-
-QString DialogCsvFileChooser::open_file_name(QWidget* parent, const QString& caption) {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), kCsvFilter);
-}
 
 GridCsv::GridCsv(GridView* grid, TableList list, MessageService& messages, const AppState& state)
     : QObject(grid), grid_(grid), list_(list), messages_(messages), state_(state) {
@@ -51,7 +41,8 @@ void GridCsv::export_csv() {
         return;
     const QString proposed = path_qs(state_.Active_Conf_Folder /
                                      path_from_utf8(list_csv_file_name(state_.Active_Conf_Name, list_)));
-    const QString file = chooser_->save_file_name(grid_->window(), grid_->texts().export_csv, proposed);
+    const QString file =
+        chooser_->save_file_name(grid_->window(), grid_->texts().export_csv, proposed, kCsvFilter);
     if (file.isEmpty())
         return;
     if (const Status s = save_file_atomic(to_path(file), export_list_csv(*table, list_)); !s)
@@ -63,7 +54,7 @@ void GridCsv::import_csv() {
     const RowTable* table = model->table();
     if (table == nullptr)
         return;
-    const QString file = chooser_->open_file_name(grid_->window(), grid_->texts().import_csv);
+    const QString file = chooser_->open_file_name(grid_->window(), grid_->texts().import_csv, kCsvFilter);
     if (file.isEmpty())
         return;
     const std::filesystem::path path = to_path(file);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/tables/list_csv.h"
+#include "gui/widgets/file_chooser.h"
 
 class QMenu;
 class QWidget;
@@ -19,22 +20,6 @@ namespace qx::gui {
 class GridView;
 class MessageService;
 
-// Where a CSV file goes to or comes from. The program asks with the file dialogs; tests answer
-// without a dialog.
-class CsvFileChooser {
-public:
-    virtual ~CsvFileChooser() = default;
-    // The chosen file; an empty text when the user cancelled. A save starts from `proposed`.
-    virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed) = 0;
-    virtual QString open_file_name(QWidget* parent, const QString& caption) = 0;
-};
-
-class DialogCsvFileChooser final : public CsvFileChooser {
-public:
-    QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed) override;
-    QString open_file_name(QWidget* parent, const QString& caption) override;
-};
-
 // Lives as a child of its grid (object name "grid_csv") and adds its two entries, in the grid's
 // texts, to the grid's context menu. An export proposes the file list_csv_file_name gives in the open
 // configuration's folder.
@@ -44,7 +29,7 @@ public:
     GridCsv(GridView* grid, TableList list, MessageService& messages, const AppState& state);
 
     // Not owned; null goes back to the file dialogs.
-    void set_file_chooser(CsvFileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
+    void set_file_chooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
 
     // Asks for a file and writes the list to it; a failed save is reported.
     void export_csv();
@@ -59,8 +44,8 @@ private:
     TableList list_;
     MessageService& messages_;
     const AppState& state_;
-    DialogCsvFileChooser dialogs_;
-    CsvFileChooser* chooser_ = &dialogs_;
+    DialogFileChooser dialogs_;
+    FileChooser* chooser_ = &dialogs_;
 };
 
 } // namespace qx::gui

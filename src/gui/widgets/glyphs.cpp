@@ -73,7 +73,7 @@ void cross(QPainter& p, const Ink& c) {
     p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
 }
 
-void new_sheet(QPainter& p, const Ink& c) {
+void sheet(QPainter& p, const Ink& c) {
     QPainterPath sheet;
     sheet.moveTo(3, 1.5);
     sheet.lineTo(9.5, 1.5);
@@ -85,7 +85,18 @@ void new_sheet(QPainter& p, const Ink& c) {
     p.setBrush(Qt::white);
     p.drawPath(sheet);
     p.drawPolyline(QPolygonF({QPointF(9.5, 1.5), QPointF(9.5, 4.5), QPointF(12.5, 4.5)}));
+}
+
+void new_sheet(QPainter& p, const Ink& c) {
+    sheet(p, c);
     plus_minus_badge(p, true, c);
+}
+
+void sheet_with_lines(QPainter& p, const Ink& c) {
+    sheet(p, c);
+    p.setPen(pen(c(70, 110, 170), 1));
+    for (const qreal y : {6.5, 8.5, 10.5, 12.5})
+        p.drawLine(QPointF(5, y), QPointF(y < 7 ? 8.5 : 10.5, y));
 }
 
 void folder(QPainter& p, const Ink& c) {
@@ -246,6 +257,7 @@ constexpr GlyphDrawing kDrawings[] = {
     {Glyph::Expand, box_with_plus},
     {Glyph::CheckUpdate, globe},
     {Glyph::Execute, lightning_bolt},
+    {Glyph::Report, sheet_with_lines},
 };
 
 } // namespace

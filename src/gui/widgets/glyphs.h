@@ -28,6 +28,7 @@ enum class Glyph {
     Expand,        // plus in a box
     CheckUpdate,   // globe
     Execute,       // lightning bolt
+    Report,        // sheet with lines of text
 };
 
 // Paints `glyph` centred in `box`; `enabled` false gives a greyed picture.

@@ -131,14 +131,19 @@ void install_look() {
         gui::look::install(*app);
 }
 
-QString ScriptedCsvFiles::save_file_name(QWidget*, const QString& asked, const QString& offered) {
-    caption = asked;
+QString ScriptedFiles::save_file_name(QWidget*, const QString& asked_caption, const QString& offered,
+                                      const QString& asked_filter) {
+    ++asked;
+    caption = asked_caption;
     proposed = offered;
+    filter = asked_filter;
     return file;
 }
 
-QString ScriptedCsvFiles::open_file_name(QWidget*, const QString& asked) {
-    caption = asked;
+QString ScriptedFiles::open_file_name(QWidget*, const QString& asked_caption, const QString& asked_filter) {
+    ++asked;
+    caption = asked_caption;
+    filter = asked_filter;
     return file;
 }
 

@@ -125,14 +125,17 @@ struct Program {
     QString text(int slot) const { return shell.text(slot); }
 };
 
-// Answers the file dialogs of a grid's CSV entries with a scripted file name ("" is Cancel) and
-// keeps the caption they were asked with and the file a save proposed.
-struct ScriptedCsvFiles final : gui::CsvFileChooser {
+// Answers the file dialogs (a grid's CSV entries, the report) with a scripted file name ("" is
+// Cancel) and keeps the caption and filter they were asked with and the file a save proposed.
+struct ScriptedFiles final : gui::FileChooser {
     QString file;
     QString caption;
     QString proposed;
-    QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed) override;
-    QString open_file_name(QWidget* parent, const QString& caption) override;
+    QString filter;
+    int asked = 0;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed,
+                           const QString& filter) override;
+    QString open_file_name(QWidget* parent, const QString& caption, const QString& filter) override;
 };
 
 // A click on a grid's cell (rows from 1, columns as the table numbers them), scrolled into view first.

@@ -1,0 +1,311 @@
+// The printed report: what the document holds, its pages and repeated table headers, an empty
+// configuration, and the main window's Print Report button.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextDocument>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/strings/slots.h"
+#include "core/tables/lint.h"
+#include "full_configuration.h"
+#include "gui/shell/UVururivadueFirmWare.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
+#include "gui_test_support.h"
+#include "report/report.h"
+
+using qx::AccessField;
+using qx::AccessList;
+using qx::ParGenField;
+using qx::report::Report;
+using qx::test::Program;
+using qx::test::ScriptedMessages;
+
+namespace {
+
+const QString kDate = QStringLiteral("2026-01-02 03:04");
+
+// A small configuration with a value in every field of one request per list.
+struct Sample {
+    std::unique_ptr<qx::AccessTable> table = std::make_unique<qx::AccessTable>();
+    qx::ParGenRecord settings;
+    qx::DiagnosisList diagnosis;
+    std::vector<std::pair<AccessField, std::string>> read_row{
+        {AccessField::IP_Address, "192.168.1.10"},
+        {AccessField::Port, "502"},
+        {AccessField::Slave_ID, "7"},
+        {AccessField::Type, "Holding Register"},
+        {AccessField::Address, "300"},
+        {AccessField::NPoint, "4"},
+        {AccessField::PollTime, "250"},
+        {AccessField::MaxError, "3"},
+        {AccessField::Position, "0"},
+        {AccessField::Bit, "0"},
+        {AccessField::Float_Conv, "N"},
+        {AccessField::Endian, "Big"},
+        {AccessField::Operation, "x 10"},
+        {AccessField::Signed, "Y"},
+        {AccessField::Swap_W, "N"},
+        {AccessField::Swap, "Y"},
+        {AccessField::Mnemonic, "Tank levels"},
+    };
+    std::vector<std::pair<AccessField, std::string>> write_row{
+        {AccessField::IP_Address, "10.0.0.1"},
+        {AccessField::Port, "1502"},
+        {AccessField::Slave_ID, "9"},
+        {AccessField::Type, "Coil Status"},
+        {AccessField::Address, "40"},
+        {AccessField::NPoint, "2"},
+        {AccessField::PollTime, "0"},
+        {AccessField::OnChange, "Y"},
+        {AccessField::MaxError, "1"},
+        {AccessField::Position, "4"},
+        {AccessField::Bit, "3"},
+        {AccessField::Float_Conv, "N"},
+        {AccessField::Endian, "Little"},
+        {AccessField::Operation, "None"},
+        {AccessField::Signed, "N"},
+        {AccessField::Swap_W, "Y"},
+        {AccessField::Swap, "N"},
+        {AccessField::Mnemonic, "Set points"},
+    };
+
+    Sample() {
+        for (const auto& [field, text] : read_row)
+            table->read.set_cell(1, qx::access_column(AccessList::Read, field), text);
+        for (const auto& [field, text] : write_row)
+            table->write.set_cell(1, qx::access_column(AccessList::Write, field), text);
+        settings[ParGenField::DNet_ID] = "12";
+        settings[ParGenField::DNet_Baud] = "0";
+        settings[ParGenField::DNet_NB_IN] = "64";
+        settings[ParGenField::DNet_NB_OUT] = "32";
+        settings[ParGenField::DNet_En_Mod_Error] = "1";
+        settings[ParGenField::DNet_Start_Add] = "40";
+        settings[ParGenField::TCP_IP_1] = "10";
+        settings[ParGenField::TCP_EN_GAT] = "0";
+        settings[ParGenField::TCP_TimeOut] = "1500";
+        diagnosis.rows.set_cell(1, qx::kDiagnosisIPColumn, "192.168.1.10");
+        diagnosis.rows.set_cell(1, qx::kDiagnosisMnemonicColumn, "Tanks");
+    }
+    qx::report::ReportInput input(const std::string& name = "Plant A") const {
+        return {name, kDate, *table, settings, diagnosis};
+    }
+};
+
+// The cells of a table row as the document's plain text gives them, one a line.
+QString cells(const QStringList& texts) {
+    return texts.join(QLatin1Char('\n'));
+}
+
+QString request_row(const std::vector<std::pair<AccessField, std::string>>& row) {
+    QStringList texts{QStringLiteral("1")};
+    for (const auto& [field, text] : row)
+        texts << QString::fromStdString(text);
+    return cells(texts);
+}
+
+QString request_header(const qx::StringTable& strings, AccessList list) {
+    namespace sa = qx::slot::set_access;
+    QStringList texts{
+        qx::gui::qs(strings[list == AccessList::Read ? sa::kReadRowNumber : sa::kWriteRowNumber])};
+    for (int column = 1; column <= qx::access_column_count(list); ++column)
+        texts << qx::gui::qs(strings[qx::access_field(qx::access_column_field(list, column))
+                                         .look[static_cast<std::size_t>(list)]
+                                         .header_slot]);
+    return cells(texts);
+}
+
+// The text of each page of a PDF, as pdftotext reads it.
+QStringList pdf_pages(const QByteArray& pdf, int pages) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return {};
+    const qx::test::TempExeFolder folder;
+    const QString file = folder.qpath() + QStringLiteral("/r.pdf");
+    {
+        std::ofstream out(qx::gui::to_path(file), std::ios::binary);
+        out.write(pdf.constData(), pdf.size());
+    }
+    QStringList texts;
+    for (int page = 1; page <= pages; ++page) {
+        QProcess p;
+        p.start(tool, {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                       QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return {};
+        texts << QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xFB01), QStringLiteral("fi"));
+    }
+    return texts;
+}
+
+#if defined(Q_OS_WIN)
+#define NEED_PDFTOTEXT(pages)                                                                                \
+    if ((pages).isEmpty())                                                                                   \
+    QSKIP("pdftotext is a program of the Linux build machine")
+#else
+#define NEED_PDFTOTEXT(pages)                                                                                \
+    QVERIFY2(!(pages).isEmpty(), "pdftotext (poppler-utils, scripts/install-deps) failed")
+#endif
+
+} // namespace
+
+class TstReport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qx::test::install_look(); }
+
+    void document_holds_the_whole_configuration() {
+        const Sample s;
+        const qx::StringTable strings;
+        const Report report(s.input(), strings);
+        const QString text = report.document().toPlainText();
+        const QString expected[] = {
+            QStringLiteral("Configuration Report"),
+            QStringLiteral("Configuration: Plant A"),
+            QStringLiteral("Date: ") + kDate,
+            // The communication settings with the dialog's captions, two settings a row.
+            cells({"ID Device", "12", "IP ADDRESS", "10.168.0.10"}),
+            cells({"Baudrate", "125K", "SUBNET Mask", "255.255.255.0"}),
+            cells({"Number Byte IN", "64", "GATEWAY", "No"}),
+            cells({"Number Byte Out", "32", "TimeOut (ms)", "1500"}),
+            cells({"Enable check Modbus Error", "Yes", "Cyclic Delay (ms)", "100"}),
+            cells({"Start Address DeviceNet", "40"}),
+            // Both lists, every field.
+            QStringLiteral("Modbus Read\n\n") + request_header(strings, AccessList::Read) + '\n' +
+                request_row(s.read_row),
+            QStringLiteral("Modbus Write\n\n") + request_header(strings, AccessList::Write) + '\n' +
+                request_row(s.write_row),
+            // Each diagnosis entry with its bit.
+            cells({"Index / Bit Mapping", "Slave IP Address", "Mnemonic", "1 / Byte : 0, Bit : 0",
+                   "192.168.1.10", "Tanks"}),
+        };
+        for (const QString& e : expected)
+            QVERIFY2(text.contains(e), qPrintable(e));
+        // Every finding of the review with its severity.
+        const qx::LintReport review = qx::lint_configuration(*s.table, s.settings, s.diagnosis);
+        QVERIFY(!review.findings.empty());
+        for (const qx::LintFinding& f : review.findings) {
+            const QString word = f.severity == qx::LintSeverity::Error     ? QStringLiteral("Error")
+                                 : f.severity == qx::LintSeverity::Warning ? QStringLiteral("Warning")
+                                                                           : QStringLiteral("Hint");
+            QVERIFY2(text.contains(cells({word, qx::gui::qs(f.message)})), f.message.c_str());
+        }
+
+        // The pages: the header, the page numbers, the area titles of the picture.
+        const QByteArray pdf = report.pdf();
+        QVERIFY(pdf.startsWith("%PDF-"));
+        const QStringList pages = pdf_pages(pdf, report.page_count());
+        NEED_PDFTOTEXT(pages);
+        for (int i = 0; i < pages.size(); ++i) {
+            QVERIFY(pages[i].contains(QStringLiteral("Configuration Report - Plant A")));
+            QVERIFY(pages[i].contains(kDate));
+            QVERIFY(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())));
+        }
+        const QString all = pages.join(QString());
+        QVERIFY(all.contains(QStringLiteral("DeviceNet input area (Modbus Read), Number Byte IN 64")));
+        QVERIFY(all.contains(QStringLiteral("DeviceNet output area (Modbus Write), Number Byte Out 32")));
+    }
+
+    // 512 requests a list run over many pages; every page of a list starts with its header row.
+    void full_configuration_repeats_table_headers_on_every_page() {
+        const auto& c = qx::bench::full_configuration();
+        const qx::StringTable strings;
+        const Report report({"Full", kDate, *c.table, c.settings, c.diagnosis}, strings);
+        const int count = report.page_count();
+        QVERIFY2(count >= 10, qPrintable(QString::number(count)));
+        const QStringList pages = pdf_pages(report.pdf(), count);
+        NEED_PDFTOTEXT(pages);
+        QCOMPARE(pages.size(), count);
+        int request_pages = 0;
+        bool last_rows_seen[2] = {false, false};
+        for (const QString& page : pages) {
+            if (!page.contains(QStringLiteral("Request number")))
+                continue;
+            ++request_pages;
+            // The header row (its words as the layout breaks them) above the page's first request.
+            const qsizetype header = page.indexOf(QStringLiteral("Slave IP"));
+            QVERIFY2(header >= 0 && header < page.indexOf(QStringLiteral("Request number")),
+                     qPrintable(page.left(600)));
+            QVERIFY(page.contains(QStringLiteral("Mnemonic")));
+            if (page.contains(QStringLiteral("Request number 512 of the plant")))
+                last_rows_seen[page.contains(QStringLiteral("On")) ? 1 : 0] = true;
+        }
+        QVERIFY2(request_pages >= 8, qPrintable(QString::number(request_pages)));
+        QVERIFY(last_rows_seen[0] && last_rows_seen[1]);
+        QVERIFY(pages.last().contains(QStringLiteral("Page %1 of %1").arg(count)));
+    }
+
+    void empty_configuration_gives_a_valid_report() {
+        const qx::AccessTable table;
+        const qx::ParGenRecord settings;
+        const qx::DiagnosisList diagnosis;
+        const qx::StringTable strings;
+        const Report report({"Empty", kDate, table, settings, diagnosis}, strings);
+        QCOMPARE(report.document().toPlainText().count(QStringLiteral("The list is empty.")), 3);
+        QVERIFY(report.document().toPlainText().contains(QStringLiteral("No findings")));
+        const QByteArray pdf = report.pdf();
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+        const QStringList pages = pdf_pages(pdf, report.page_count());
+        NEED_PDFTOTEXT(pages);
+        QVERIFY(pages.join(QString()).contains(QStringLiteral("Configuration: Empty")));
+    }
+
+    void print_report_button() {
+        Program p;
+        p.start();
+        qx::test::ScriptedFiles chooser;
+        p.main->set_file_chooser(&chooser);
+        QCOMPARE(p.main->Btn_Report->text(), QStringLiteral("Print Report"));
+
+        // No configuration: the same error as the other steps, nothing asked.
+        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), QStringList{"Error! Project not Valid"});
+        QCOMPARE(chooser.asked, 0);
+
+        p.messages().clear();
+        p.shell.open_configuration("Beta");
+        const std::filesystem::path folder = p.shell.folder.projects() / "Beta";
+        // Cancel writes nothing.
+        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QCOMPARE(chooser.asked, 1);
+        QCOMPARE(chooser.caption, QStringLiteral("Print Report"));
+        QCOMPARE(chooser.proposed, qx::gui::path_qs(folder / "Beta - Report.pdf"));
+        QVERIFY(chooser.filter.contains(QStringLiteral("*.pdf")));
+        QVERIFY(p.messages().shown().empty());
+        QVERIFY(!std::filesystem::exists(folder / "Beta - Report.pdf"));
+
+        chooser.file = chooser.proposed;
+        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QVERIFY(p.messages().shown().empty());
+        std::ifstream in(folder / "Beta - Report.pdf", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        QCOMPARE(QByteArray::fromStdString(bytes.str()).left(5), QByteArray("%PDF-"));
+
+        // A file that cannot be written: reported with the reason.
+        chooser.file = qx::gui::path_qs(folder / "missing" / "r.pdf");
+        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("The report could not be written: ")),
+                 qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains(QStringLiteral("r.pdf")), qPrintable(errors[0]));
+
+        // A configuration file that cannot be read stops the report with the reader's error.
+        p.messages().clear();
+        p.shell.folder.write("PROJECTS/Beta/ParGen.xml", "<ParGen><unclosed>");
+        chooser.file = qx::gui::path_qs(folder / "second.pdf");
+        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error).size(), 1);
+        QVERIFY(p.messages().texts(ScriptedMessages::Kind::Error)[0].contains(QStringLiteral("ParGen.xml")));
+        QVERIFY(!std::filesystem::exists(folder / "second.pdf"));
+    }
+};
+
+QTEST_MAIN(TstReport)
+#include "tst_report.moc"
