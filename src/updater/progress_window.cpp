@@ -66,6 +66,8 @@ QString outcome_words(UpdateResult result) {
         return QStringLiteral("The update was cancelled.");
     case UpdateResult::MissingFile:
         return QStringLiteral("A file of the update is missing.");
+    case UpdateResult::NoConfiguration:
+        return QStringLiteral("The device holds no valid configuration.");
     }
     return QStringLiteral("The update failed.");
 }

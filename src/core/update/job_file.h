@@ -68,6 +68,10 @@ struct UpdaterCall {
 UpdaterCall updater_call(const std::filesystem::path& exe_folder,
                          const std::filesystem::path& program_folder);
 
+// The updater's switch that reads the configuration area back into a file instead of running the
+// job's operations: `--read-configuration FILE`.
+inline constexpr const char* kReadConfigurationSwitch = "--read-configuration";
+
 // What a job describes.
 struct UpdateJob {
     std::string device_address; // the four address fields joined with "."

@@ -44,6 +44,8 @@ const char* update_result_name(UpdateResult result) {
         return "cancelled";
     case UpdateResult::MissingFile:
         return "missing file";
+    case UpdateResult::NoConfiguration:
+        return "no valid configuration in the device";
     }
     return "unknown";
 }

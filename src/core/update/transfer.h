@@ -27,6 +27,9 @@ enum class UpdateResult : int {
     VerifyMismatch = 5,
     Cancelled = 6,
     MissingFile = 7, // a file the job names is missing or cannot be read; nothing was sent
+    // Reading the configuration back: the device holds none that is valid, or what it sent is not a
+    // configuration image; nothing was written.
+    NoConfiguration = 8,
 };
 const char* update_result_name(UpdateResult result);
 

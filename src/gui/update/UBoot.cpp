@@ -318,6 +318,7 @@ QString TFBoot::outcome_text(const platform::RunResult& run) const {
         return qs(t[slot::kUpdateCancelled]);
     case UpdateResult::Failure:
     case UpdateResult::BadJob:
+    case UpdateResult::NoConfiguration: // a read's outcome, never an update's
         break;
     }
     return qs(t[slot::kUpdateFailed]) + QString::number(run->exit_code);
