@@ -12,6 +12,7 @@
 #include "core/shell/app_state.h"
 #include "core/shell/configurations.h"
 #include "core/strings/slots.h"
+#include "core/tables/configuration.h"
 #include "test_support.h"
 
 namespace {
@@ -124,6 +125,38 @@ TEST(Configurations, RefusedNamesChangeNothing) {
     EXPECT_EQ(qx::rename_configuration(p.state, "New").error,
               p.text(qx::slot::main_window::kProjectNotValid));
     EXPECT_FALSE(fs::exists(p.state.Projects_Folder / "New"));
+}
+
+TEST(Configurations, ACopyLeftHalfWayByACrashIsNoConfiguration) {
+    Projects p;
+    p.make("Plant", std::chrono::minutes(10));
+    p.make(".Plant 2.copying", std::chrono::minutes(1)); // the work folder of a copy that never ended
+    EXPECT_EQ(p.names(), (std::vector<std::string>{"Plant"}));
+    qx::open_configuration(p.state, "Plant");
+    // No configuration can take such a name, so it is never hidden or overwritten by a later copy.
+    EXPECT_EQ(qx::create_configuration(p.state, ".Line.copying").error,
+              p.text(qx::slot::new_project::kNameRefused));
+    EXPECT_EQ(qx::copy_configuration(p.state, ".Line.copying").error,
+              p.text(qx::slot::new_project::kNameRefused));
+    EXPECT_TRUE(qx::copy_configuration(p.state, "Plant 2"));
+    EXPECT_EQ(p.names(), (std::vector<std::string>{"Plant 2", "Plant"}));
+}
+
+TEST(Configurations, EveryFileIsReadPastAnUnreadableOne) {
+    Projects p;
+    const fs::path plant = p.make("Plant", std::chrono::minutes(10)); // three damaged files
+    qx::ParGenRecord settings;
+    settings[qx::ParGenField::TCP_IP_4] = "77";
+    ASSERT_TRUE(qx::write_pargen(plant / "ParGen.xml", settings));
+    qx::Configuration c;
+    const std::vector<qx::UnreadableFile> unreadable = qx::read_configuration_files(plant, c);
+    ASSERT_EQ(unreadable.size(), 2u);
+    EXPECT_EQ(unreadable[0].file, plant / "ModbusTCPM_SetAccess.xml");
+    EXPECT_EQ(unreadable[1].file, plant / "Diagnosis.xml");
+    EXPECT_EQ(c.settings[qx::ParGenField::TCP_IP_4], "77");
+    const qx::Status first = qx::read_configuration(plant, c);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(first.error, unreadable[0].status.error);
 }
 
 #ifndef _WIN32

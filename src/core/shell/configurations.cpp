@@ -54,6 +54,16 @@ bool is_plain_configuration_name(std::string_view name) {
 
 namespace {
 
+// A copy is made under ".<name>.copying" and renamed when whole; one left by a crash is no
+// configuration, and no configuration may take such a name.
+constexpr std::string_view kCopyingSuffix = ".copying";
+std::string partial_copy_name(const std::string& name) {
+    return "." + name + std::string(kCopyingSuffix);
+}
+bool is_partial_copy_name(std::string_view name) {
+    return name.size() > kCopyingSuffix.size() + 1 && name.front() == '.' && name.ends_with(kCopyingSuffix);
+}
+
 // Whether `name` may name a new configuration folder; the refusal is the string table's text.
 // `renamed` is the folder being renamed, which may take another spelling of its own name.
 Status check_new_name(const AppState& state, const std::string& name, const fs::path& renamed = {}) {
@@ -62,7 +72,7 @@ Status check_new_name(const AppState& state, const std::string& name, const fs::
         return refused(slot::new_project::kNameEmpty);
     // A name with a separator, "." or ".." would create a folder elsewhere than directly under PROJECTS
     // (or none at all), so it is refused before anything is created.
-    if (!is_plain_configuration_name(name))
+    if (!is_plain_configuration_name(name) || is_partial_copy_name(name))
         return refused(slot::new_project::kNameRefused);
     const fs::path target = state.Projects_Folder / path_from_utf8(name);
     std::error_code ec;
@@ -93,8 +103,9 @@ std::vector<std::string> list_configurations(const fs::path& projects_folder) {
     std::error_code ec;
     for (fs::directory_iterator it(projects_folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
-        if (it->is_directory(type_ec))
-            names.push_back(path_text(it->path().filename()));
+        std::string name = path_text(it->path().filename());
+        if (it->is_directory(type_ec) && !is_partial_copy_name(name))
+            names.push_back(std::move(name));
     }
     return names;
 }
@@ -132,7 +143,7 @@ Status copy_configuration(AppState& state, const std::string& name) {
     // The copy is made under a name no configuration can have and renamed when whole, so a copy that
     // fails half-way never shows up as a configuration.
     const fs::path target = state.Projects_Folder / path_from_utf8(name);
-    const fs::path partial = state.Projects_Folder / path_from_utf8("." + name + ".copying");
+    const fs::path partial = state.Projects_Folder / path_from_utf8(partial_copy_name(name));
     std::error_code ec;
     fs::remove_all(partial, ec);
     fs::copy(state.Active_Conf_Folder, partial, fs::copy_options::recursive, ec);

@@ -171,24 +171,16 @@ void TFVururivadueFirmWare::show_configuration_status() {
     const StringTable& t = ctx_.state.strings;
     namespace c = slot::configurations;
     // The files as saved; a file not written yet counts as empty, one that cannot be read is named.
+    Configuration saved;
     QStringList unreadable;
-    const auto note = [&unreadable](const std::filesystem::path& file, const Status& read) {
-        std::error_code ec;
-        if (!read && std::filesystem::exists(file, ec))
-            unreadable.append(qs(path_text(file.filename())));
-    };
-    auto table = std::make_unique<AccessTable>();
-    note(ctx_.state.ModbusTCPM_SetAccess_File,
-         Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table));
-    ParGenRecord settings;
-    note(ctx_.state.ParGen_File, read_pargen(ctx_.state.ParGen_File, settings));
-    DiagnosisList diagnosis;
-    note(ctx_.state.Diagnosis_File, Read_Diagnosis_List(ctx_.state.Diagnosis_File, diagnosis));
-    const LintReport report = lint_configuration(*table, settings, diagnosis);
+    for (const UnreadableFile& f : read_configuration_files(ctx_.state.Active_Conf_Folder, saved))
+        unreadable.append(qs(path_text(f.file.filename())));
+    const AccessTable& table = *saved.table;
+    const LintReport report = lint_configuration(table, saved.settings, saved.diagnosis);
     const QString gap = QStringLiteral("    ");
-    QString text = qs(t[c::kStatusRead]) + QString::number(table->read.list_end()) + gap +
-                   qs(t[c::kStatusWrite]) + QString::number(table->write.list_end()) + gap +
-                   qs(t[c::kStatusDiagnosis]) + QString::number(diagnosis.rows.list_end()) + gap +
+    QString text = qs(t[c::kStatusRead]) + QString::number(table.read.list_end()) + gap +
+                   qs(t[c::kStatusWrite]) + QString::number(table.write.list_end()) + gap +
+                   qs(t[c::kStatusDiagnosis]) + QString::number(saved.diagnosis.rows.list_end()) + gap +
                    qs(t[c::kStatusErrors]) + QString::number(report.count(LintSeverity::Error));
     if (!unreadable.isEmpty())
         text += gap + qs(t[c::kStatusUnreadable]) + unreadable.join(QStringLiteral(", "));
