@@ -420,16 +420,13 @@ protected:
         const std::string_view bytes = compiled->bytes();
         image.assign(bytes.begin(), bytes.end());
     }
-    // Loads `bytes` into the configuration area the way the updater does.
+    // Loads `bytes` into the configuration area the way the updater does, read back included.
     void load(DeviceModel& device, const Bytes& bytes) {
         qx::test::ModelLink link(device);
-        ASSERT_EQ(TransferClient(link, fast).run(job_for({{2, bytes}}, false)).result, UpdateResult::Ok);
+        ASSERT_EQ(TransferClient(link, fast).run(job_for({{2, bytes}}, true)).result, UpdateResult::Ok);
     }
-    // The reading run's job: the configuration operation of the ordinary job, without its file.
-    UpdaterJob read_job() {
-        UpdaterJob job = job_for({{1, Bytes{}}, {2, Bytes{}}}, true);
-        return job;
-    }
+    // The reading run's job: the operations of the ordinary job, without their files.
+    UpdaterJob read_job() { return job_for({{1, Bytes{}}, {2, Bytes{}}}, true); }
     static std::vector<Command> commands(const qx::test::ModelLink& link) {
         std::vector<Command> out;
         for (const Packet& p : link.received)
