@@ -256,8 +256,7 @@ Answer DeviceModel::unlock(const Endpoint& peer, std::span<const std::uint8_t> p
     }
     unlocked_by_ = peer;
     cache_[2].valid = false;
-    DeviceInfo info{0x0100, static_cast<std::uint16_t>(kMaxData), kFlashSize,
-                    static_cast<std::uint8_t>(firmware_valid()),
+    DeviceInfo info{0x0100, options_.max_data, kFlashSize, static_cast<std::uint8_t>(firmware_valid()),
                     static_cast<std::uint8_t>(configuration_valid())};
     return {AnswerStatus::Ok, encode(info)};
 }
@@ -296,7 +295,7 @@ Answer DeviceModel::write_begin(std::span<const std::uint8_t> payload) {
 
 Answer DeviceModel::data(std::span<const std::uint8_t> payload) {
     const std::optional<DataRequest> r = decode_data(payload);
-    if (!r)
+    if (!r || r->data.size() > options_.max_data)
         return refuse(AnswerStatus::BadRequest, "Data");
     for (std::uint8_t bank = 1; bank <= 2; ++bank) {
         TransferRecord rec = record(bank);
@@ -358,7 +357,7 @@ Answer DeviceModel::commit(std::span<const std::uint8_t> payload) {
 
 Answer DeviceModel::read(std::span<const std::uint8_t> payload) {
     const std::optional<ReadRequest> r = decode_read(payload);
-    if (!r || r->length == 0 || r->length > kMaxData)
+    if (!r || r->length == 0 || r->length > options_.max_data)
         return refuse(AnswerStatus::BadRequest, "Read");
     // Only the banks can be read: the protection code never leaves the device.
     if (!kFirmwareArea.holds(r->address, r->length) && !kConfigurationArea.holds(r->address, r->length))

@@ -57,6 +57,8 @@ struct DeviceOptions {
     std::uint16_t data_port = 2007;
     bool refuse_protection = false;             // refuse every protection code
     std::optional<std::uint32_t> stuck_address; // a flash cell whose bit 0 never takes a write
+    std::uint16_t max_data =
+        static_cast<std::uint16_t>(update::kMaxData); // largest Data or Read, 1..kMaxData
 };
 
 // Something worth telling a person about, in the order it happened.

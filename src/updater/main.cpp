@@ -1,6 +1,8 @@
 // Ethernet_Update: runs the job file Ethernet_Update.xml that the configurator writes beside this
-// program against the device (docs/update-protocol.md). Exit 0 only when every operation, its
-// read back included, succeeded; the other codes are those of qx::update::UpdateResult.
+// program against the device (docs/update-protocol.md), or with --read-configuration FILE reads the
+// configuration area back from the device into FILE. Exit 0 only when every operation, its read back
+// included, succeeded (or the configuration was read and FILE written); the other codes are those of
+// qx::update::UpdateResult.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 
 #include "core/common/arguments.h"
 #include "core/common/file_io.h"
+#include "core/update/job_file.h"
 #include "core/update/job_reader.h"
 #include "core/update/transfer.h"
 #include "updater/progress_window.h"
@@ -30,9 +33,14 @@ using namespace qx::update;
 
 constexpr const char* kUsage =
     "usage: Ethernet_Update [--headless] [--job FILE] [--timeout-ms N] [--attempts N] [--boot-wait-ms N]\n"
-    "                       [--close-after-seconds N]\n"
+    "                       [--close-after-seconds N] [--read-configuration FILE]\n"
     "  --headless        no window: progress on standard output, the outcome on standard error\n"
     "  --job FILE        the job file (default: Ethernet_Update.xml beside this program)\n"
+    "  --read-configuration FILE  instead of the job's operations, read the configuration from the\n"
+    "                    device (address, ports, protection and start address of the job's\n"
+    "                    configuration operation; its file is not needed) into FILE, then restart the\n"
+    "                    device into its application. FILE is written only when the device holds a\n"
+    "                    valid configuration image\n"
     "  --timeout-ms N    wait for each answer N ms (default 500)\n"
     "  --attempts N      send each request at most N times (default 5)\n"
     "  --boot-wait-ms N  after the application restarts into the boot loader, wait N ms (default 1000)\n"
@@ -42,13 +50,14 @@ constexpr const char* kUsage =
     "environment: QX_UPDATE_CLOSE_AFTER_MS=N closes the window N ms after any outcome, for unattended\n"
     "  stations (the exit code still tells the outcome); it wins over --close-after-seconds\n"
     "exit codes: 0 done, 1 failure, 2 bad job, 3 no answer, 4 refused by the device, 5 verify mismatch, "
-    "6 cancelled, 7 a file the job names is missing\n";
+    "6 cancelled, 7 a file the job names is missing, 8 no valid configuration in the device (reading)\n";
 
 struct Options {
     bool headless = false;
     std::filesystem::path job;
     TransferSettings settings;
-    std::optional<int> close_after_ms; // the window closes by itself this long after any outcome
+    std::optional<int> close_after_ms;        // the window closes by itself this long after any outcome
+    std::filesystem::path read_configuration; // empty: run the job's operations
 };
 
 std::optional<int> small_number(const std::string& text, int low, int high) {
@@ -75,6 +84,10 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
         const std::string& v = args[++i];
         if (a == "--job") {
             options.job = qx::path_from_utf8(v);
+        } else if (a == qx::kReadConfigurationSwitch) {
+            if (v.empty())
+                return error = std::string("missing file for ") + qx::kReadConfigurationSwitch, false;
+            options.read_configuration = qx::path_from_utf8(v);
         } else if (a == "--timeout-ms") {
             const auto n = small_number(v, 1, 60000);
             if (!n)
@@ -140,24 +153,56 @@ UpdateResult refusal_result(JobFault fault) {
     return fault == JobFault::MissingFile ? UpdateResult::MissingFile : UpdateResult::BadJob;
 }
 
+bool reading(const Options& options) {
+    return !options.read_configuration.empty();
+}
+
+qx::Status read_job(const Options& options, UpdaterJob& job, JobFault& fault) {
+    // Reading sends none of the operations' files: they need not be there.
+    return read_updater_job(options.job, job, &fault, reading(options) ? JobFiles::Skip : JobFiles::Read);
+}
+
+// The job's operations, or the configuration read into its file, which is written only when the
+// device gave a valid image.
+TransferOutcome run_task(TransferClient& client, const UpdaterJob& job, const Options& options) {
+    if (!reading(options))
+        return client.run(job);
+    std::vector<std::uint8_t> bytes;
+    const TransferOutcome outcome = client.read_configuration(job, bytes);
+    if (outcome.result != UpdateResult::Ok)
+        return outcome;
+    const std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (const qx::Status s = qx::save_file_atomic(options.read_configuration, image); !s)
+        return {UpdateResult::Failure, s.error};
+    return {UpdateResult::Ok, "The configuration was read from the device into \"" +
+                                  qx::shown_path(options.read_configuration) + "\"."};
+}
+
 int run_headless(const Options& options) {
     UpdaterJob job;
     JobFault fault = JobFault::None;
-    if (const qx::Status s = read_updater_job(options.job, job, &fault); !s) {
+    if (const qx::Status s = read_job(options, job, fault); !s) {
         std::cerr << "Ethernet_Update: " << s.error << "\n";
         return static_cast<int>(refusal_result(fault));
     }
-    std::cout << "Ethernet_Update: " << job.title << ": " << job.operations.size() << " operation(s) for "
-              << ipv4_text(job.device_address) << std::endl;
+    if (reading(options)) {
+        const JobOperation* op = configuration_operation(job);
+        std::cout << "Ethernet_Update: " << job.title << ": reading the configuration from "
+                  << ipv4_text(op ? op->device_address : job.device_address) << std::endl;
+    } else {
+        std::cout << "Ethernet_Update: " << job.title << ": " << job.operations.size() << " operation(s) for "
+                  << ipv4_text(job.device_address) << std::endl;
+    }
     UdpLink link;
     ProgressPrinter printer;
     TransferClient client(link, options.settings, std::ref(printer));
-    const TransferOutcome outcome = client.run(job);
+    const TransferOutcome outcome = run_task(client, job, options);
     const TransferStats& st = client.stats();
     std::cout << "Ethernet_Update: " << st.requests << " requests, " << st.sends << " packets sent, "
               << st.bad_answers << " answers ignored" << std::endl;
     if (outcome.result == UpdateResult::Ok)
-        std::cout << "Ethernet_Update: done" << std::endl;
+        std::cout << "Ethernet_Update: done" << (reading(options) ? ": " + outcome.message : std::string())
+                  << std::endl;
     else
         std::cerr << "Ethernet_Update: failed (" << update_result_name(outcome.result)
                   << "): " << outcome.message << "\n";
@@ -178,8 +223,10 @@ int run_window(int argc, char** argv, const Options& options) {
     QApplication app(argc, argv);
     UpdaterJob job;
     JobFault fault = JobFault::None;
-    const qx::Status read = read_updater_job(options.job, job, &fault);
-    qx::updater::ProgressWindow window(QString::fromStdString(job.title));
+    const qx::Status read = read_job(options, job, fault);
+    qx::updater::ProgressWindow window(QString::fromStdString(job.title),
+                                       reading(options) ? qx::updater::Task::ReadConfiguration
+                                                        : qx::updater::Task::Update);
     window.show();
     const std::optional<int> close_ms = close_after_ms(options);
     if (!read) {
@@ -202,7 +249,7 @@ int run_window(int argc, char** argv, const Options& options) {
                     &window, [&window, p] { window.show_progress(p); }, Qt::QueuedConnection);
             },
             &cancel);
-        outcome = client.run(job);
+        outcome = run_task(client, job, options);
     });
     QObject::connect(worker, &QThread::finished, &window, [&] {
         window.show_result(outcome);

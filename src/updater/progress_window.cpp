@@ -37,6 +37,8 @@ QString phase_words(Phase phase, const QString& item) {
         return QStringLiteral("marking the new firmware as ready to start");
     case Phase::StartingApplication:
         return QStringLiteral("restarting the device into its application");
+    case Phase::Reading:
+        return QStringLiteral("reading the %1 from the device").arg(item);
     case Phase::Done:
         return QStringLiteral("done");
     }
@@ -45,10 +47,32 @@ QString phase_words(Phase phase, const QString& item) {
 
 // Only these phases move bytes that can be counted.
 bool counts_bytes(Phase phase) {
-    return phase == Phase::Writing || phase == Phase::ReadingBack;
+    return phase == Phase::Writing || phase == Phase::ReadingBack || phase == Phase::Reading;
 }
 
-QString outcome_words(UpdateResult result) {
+// The outcome of reading the configuration where it differs from that of an update.
+QString read_outcome_words(UpdateResult result) {
+    switch (result) {
+    case UpdateResult::Ok:
+        return QStringLiteral("The configuration was read from the device.");
+    case UpdateResult::Failure:
+        return QStringLiteral("The configuration could not be read or saved on this computer.");
+    case UpdateResult::BadJob:
+        return QStringLiteral("The update job cannot be used to read the configuration.");
+    case UpdateResult::Refused:
+        return QStringLiteral("The device refused to give its configuration.");
+    case UpdateResult::Cancelled:
+        return QStringLiteral("Reading the configuration was cancelled.");
+    default:
+        return {};
+    }
+}
+
+QString outcome_words(UpdateResult result, Task task) {
+    if (task == Task::ReadConfiguration) {
+        if (QString words = read_outcome_words(result); !words.isEmpty())
+            return words;
+    }
     switch (result) {
     case UpdateResult::Ok:
         return QStringLiteral("The update is done.");
@@ -80,7 +104,8 @@ QString capitalised(QString text) {
 
 } // namespace
 
-ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QWidget(parent) {
+ProgressWindow::ProgressWindow(const QString& title, Task task, QWidget* parent)
+    : QWidget(parent), task_(task) {
     setWindowTitle(title.isEmpty() ? QStringLiteral("Ethernet Update") : title);
     gui::look::apply_to_window(this);
     auto* layout = new QVBoxLayout(this);
@@ -166,11 +191,11 @@ void ProgressWindow::show_result(const update::TransferOutcome& outcome) {
     if (outcome.result == UpdateResult::Ok) {
         bar_->setValue(bar_->maximum());
         bytes_->clear();
-        status_->setText(outcome_words(outcome.result));
+        status_->setText(outcome_words(outcome.result, task_));
         fit_height();
         return;
     }
-    QString text = outcome_words(outcome.result);
+    QString text = outcome_words(outcome.result, task_);
     if (!doing_.isEmpty() && outcome.result != UpdateResult::Cancelled)
         text += QStringLiteral(" It stopped while %1.").arg(doing_);
     text += QStringLiteral("\n\nDetails for support: ") + QString::fromStdString(outcome.message);
@@ -180,7 +205,8 @@ void ProgressWindow::show_result(const update::TransferOutcome& outcome) {
 
 void ProgressWindow::show_bad_job(const QString& message, bool missing_file) {
     finished_ = true;
-    operation_->setText(outcome_words(missing_file ? UpdateResult::MissingFile : UpdateResult::BadJob));
+    operation_->setText(
+        outcome_words(missing_file ? UpdateResult::MissingFile : UpdateResult::BadJob, task_));
     bar_->setRange(0, 1000);
     bar_->setValue(0);
     status_->setText(message);

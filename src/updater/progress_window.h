@@ -13,10 +13,13 @@ class QPushButton;
 
 namespace qx::updater {
 
+// What the run does: the job's operations, or reading the configuration back from the device.
+enum class Task { Update, ReadConfiguration };
+
 class ProgressWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit ProgressWindow(const QString& title, QWidget* parent = nullptr);
+    explicit ProgressWindow(const QString& title, Task task = Task::Update, QWidget* parent = nullptr);
 
     void show_progress(const update::Progress& progress);
     // The end of the run: success, or the failure's message with a Close button.
@@ -51,6 +54,7 @@ private:
     bool finished_ = false;
     bool cancelling_ = false;
     bool centred_ = false;
+    Task task_ = Task::Update;
     // What was going on when the last progress came, in the user's words; empty before any.
     QString doing_;
 };

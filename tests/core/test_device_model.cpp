@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <numeric>
 
+#include "core/image/compiler.h"
+#include "core/image/config_image.h"
 #include "core/update/crc32.h"
 #include "core/update/device_map.h"
 #include "devicesim/device_model.h"
@@ -401,5 +405,187 @@ TEST_F(TransferTest, RefusalMismatchAndCancelHaveTheirOwnResults) {
         EXPECT_EQ(out.result, UpdateResult::Cancelled);
         EXPECT_FALSE(model.configuration_valid()); // the device knows the area is not whole
         EXPECT_EQ(model.record(2).state, RecordState::InProgress);
+    }
+}
+
+// Reading the configuration area back into a file.
+class ReadConfigurationTest : public TransferTest {
+protected:
+    ReadConfigurationTest() {
+        auto compiled = std::make_unique<qx::ConfigImage>();
+        const qx::Status s =
+            qx::Compile_Bin(*compiled, qx::CompileSources::in_folder(std::filesystem::path(QX_TEST_DATA) /
+                                                                     "compile" / "sample"));
+        EXPECT_TRUE(s) << s.error;
+        const std::string_view bytes = compiled->bytes();
+        image.assign(bytes.begin(), bytes.end());
+    }
+    // Loads `bytes` into the configuration area the way the updater does, read back included.
+    void load(DeviceModel& device, const Bytes& bytes) {
+        qx::test::ModelLink link(device);
+        ASSERT_EQ(TransferClient(link, fast).run(job_for({{2, bytes}}, true)).result, UpdateResult::Ok);
+    }
+    // The reading run's job: the operations of the ordinary job, without their files.
+    UpdaterJob read_job() { return job_for({{1, Bytes{}}, {2, Bytes{}}}, true); }
+    static std::vector<Command> commands(const qx::test::ModelLink& link) {
+        std::vector<Command> out;
+        for (const Packet& p : link.received)
+            out.push_back(static_cast<Command>(p.type));
+        return out;
+    }
+
+    Bytes image;
+};
+
+TEST_F(ReadConfigurationTest, GivesTheFlashBytesThroughLossesAndLeavesTheDeviceInItsApplication) {
+    ASSERT_EQ(image.size(), qx::kImageSize);
+    struct Case {
+        std::uint64_t drop_every;
+        std::uint64_t corrupt_every;
+        std::uint16_t max_data;
+    };
+    for (const Case c : {Case{0, 0, 1024}, Case{3, 0, 1024}, Case{0, 4, 1024}, Case{5, 7, 500}}) {
+        SCOPED_TRACE(testing::Message() << "drop " << c.drop_every << " corrupt " << c.corrupt_every
+                                        << " largest " << c.max_data);
+        flash.make_factory(kDefaultProtectionCode);
+        DeviceOptions small = options;
+        small.max_data = c.max_data;
+        DeviceModel device(flash, small);
+        load(device, image);
+        ASSERT_EQ(device.mode(), Mode::Application);
+
+        qx::test::ModelLink link(device);
+        link.drop_every = c.drop_every;
+        link.corrupt_every = c.corrupt_every;
+        std::vector<Progress> seen;
+        TransferClient client(link, fast, [&](const Progress& p) { seen.push_back(p); });
+        Bytes out;
+        const TransferOutcome result = client.read_configuration(read_job(), out);
+        ASSERT_EQ(result.result, UpdateResult::Ok) << result.message;
+        EXPECT_EQ(out, image);
+        EXPECT_EQ(device.mode(), Mode::Application);
+        EXPECT_TRUE(device.configuration_valid());
+        if (c.drop_every || c.corrupt_every) {
+            EXPECT_GT(client.stats().sends, client.stats().requests);
+        }
+        // Nothing that writes, every Read in pieces the device takes, and GoToApp last.
+        std::size_t reads = 0;
+        for (const Packet& p : link.received) {
+            const auto command = static_cast<Command>(p.type);
+            EXPECT_TRUE(command == Command::GoToBoot || command == Command::Unlock ||
+                        command == Command::Read || command == Command::GoToApp)
+                << command_name(command);
+            if (command == Command::Read) {
+                ++reads;
+                EXPECT_LE(decode_read(p.payload)->length, c.max_data);
+            }
+        }
+        EXPECT_EQ(commands(link).back(), Command::GoToApp);
+        EXPECT_GE(reads, (qx::kImageSize + c.max_data - 1) / c.max_data);
+        // The reading phase counts up to the whole image.
+        ASSERT_FALSE(seen.empty());
+        const auto last_reading = std::find_if(seen.rbegin(), seen.rend(),
+                                               [](const Progress& p) { return p.phase == Phase::Reading; });
+        ASSERT_NE(last_reading, seen.rend());
+        EXPECT_EQ(last_reading->bytes_done, qx::kImageSize);
+        EXPECT_EQ(last_reading->bytes_total, qx::kImageSize);
+        EXPECT_EQ(last_reading->operation_name, "Configuration");
+    }
+}
+
+TEST_F(ReadConfigurationTest, NoValidConfigurationIsNoConfigurationAndTheDeviceGoesBack) {
+    struct Case {
+        const char* what;
+        std::function<void(DeviceModel&)> prepare;
+        bool reads; // whether the device's flags let the read go on to the bytes
+        const char* message;
+    };
+    const Case cases[] = {
+        {"never configured", [](DeviceModel&) {}, false, "holds no valid configuration"},
+        {"a verified range that is no image", [&](DeviceModel& d) { load(d, pattern(qx::kImageSize, 9)); },
+         true, "are refused. Not a configuration image"},
+        {"an image whose checksum does not match",
+         [&](DeviceModel& d) {
+             Bytes changed = image;
+             changed[qx::kParamBlockOffset + qx::kChecksumOffset] ^= 0x01;
+             load(d, changed);
+         },
+         true, "are refused."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        flash.make_factory(kDefaultProtectionCode);
+        DeviceModel device(flash, options);
+        c.prepare(device);
+        qx::test::ModelLink link(device);
+        Bytes out{1, 2, 3};
+        const TransferOutcome result = TransferClient(link, fast).read_configuration(read_job(), out);
+        EXPECT_EQ(result.result, UpdateResult::NoConfiguration) << result.message;
+        EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+        EXPECT_TRUE(out.empty());
+        const std::vector<Command> sent = commands(link);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), Command::Read) > 0, c.reads);
+        EXPECT_EQ(sent.back(), Command::GoToApp);
+        EXPECT_EQ(device.mode(), Mode::Application);
+    }
+}
+
+TEST_F(ReadConfigurationTest, FailuresKeepTheFirstCauseAndStillSendTheDeviceBack) {
+    load(model, image);
+    {
+        SCOPED_TRACE("no configuration operation");
+        qx::test::ModelLink link(model);
+        Bytes out;
+        const TransferOutcome r =
+            TransferClient(link, fast).read_configuration(job_for({{1, {}}}, false), out);
+        EXPECT_EQ(r.result, UpdateResult::BadJob) << r.message;
+        EXPECT_EQ(link.sent, 0u);
+    }
+    {
+        SCOPED_TRACE("start address too close to the end of the area");
+        UpdaterJob job = read_job();
+        job.operations[1].start_address = kConfigurationArea.end() - 0x1000;
+        qx::test::ModelLink link(model);
+        Bytes out;
+        EXPECT_EQ(TransferClient(link, fast).read_configuration(job, out).result, UpdateResult::BadJob);
+        EXPECT_EQ(link.sent, 0u);
+    }
+    {
+        SCOPED_TRACE("the device stops answering while reading");
+        qx::test::ModelLink link(model);
+        link.stop_after = 10;
+        Bytes out;
+        const TransferOutcome r = TransferClient(link, fast).read_configuration(read_job(), out);
+        EXPECT_EQ(r.result, UpdateResult::NoAnswer);
+        EXPECT_NE(r.message.find("to Read after"), std::string::npos) << r.message;
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(link.sent, 10u + fast.attempts * 2u); // the Read, then GoToApp all the same
+    }
+    {
+        SCOPED_TRACE("cancelled while reading");
+        std::atomic<bool> cancel{false};
+        qx::test::ModelLink link(model);
+        TransferClient client(
+            link, fast,
+            [&](const Progress& p) {
+                if (p.phase == Phase::Reading && p.bytes_done >= 4096)
+                    cancel = true;
+            },
+            &cancel);
+        Bytes out;
+        EXPECT_EQ(client.read_configuration(read_job(), out).result, UpdateResult::Cancelled);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(commands(link).back(), Command::GoToApp);
+        EXPECT_EQ(model.mode(), Mode::Application);
+    }
+    {
+        SCOPED_TRACE("protection code refused: no session, nothing read");
+        UpdaterJob job = read_job();
+        job.protection_code = 0x33;
+        qx::test::ModelLink link(model);
+        Bytes out;
+        EXPECT_EQ(TransferClient(link, fast).read_configuration(job, out).result, UpdateResult::Refused);
+        const std::vector<Command> sent = commands(link);
+        EXPECT_EQ(sent, (std::vector<Command>{Command::GoToBoot, Command::Unlock}));
     }
 }

@@ -204,28 +204,46 @@ TEST_F(JobReaderTest, NotXmlOrNoJobIsRefusedWithTheFile) {
 // A file the job names that is not there is told apart from a job that cannot be used, so that the
 // updater's exit code can say which of the two happened.
 TEST_F(JobReaderTest, AMissingFileIsToldApartFromABadJob) {
+    // `read_fault`: the job read for an update; `skip_fault`: read to take the configuration back
+    // from the device, which needs none of the files.
     struct Case {
         const char* name;
         std::function<void()> spoil;
-        JobFault fault;
+        JobFault read_fault;
+        JobFault skip_fault;
     };
     const Case cases[] = {
-        {"good job", [] {}, JobFault::None},
-        {"firmware missing", [&] { fs::remove(master() / "QXGW01K.sim"); }, JobFault::MissingFile},
-        {"configuration missing", [&] { fs::remove(conf() / "bin" / "bank.bin"); }, JobFault::MissingFile},
-        {"empty firmware", [&] { qx::test::write_all(master() / "QXGW01K.sim", ""); }, JobFault::Invalid},
+        {"good job", [] {}, JobFault::None, JobFault::None},
+        {"firmware missing", [&] { fs::remove(master() / "QXGW01K.sim"); }, JobFault::MissingFile,
+         JobFault::None},
+        {"configuration missing", [&] { fs::remove(conf() / "bin" / "bank.bin"); }, JobFault::MissingFile,
+         JobFault::None},
+        {"empty firmware", [&] { qx::test::write_all(master() / "QXGW01K.sim", ""); }, JobFault::Invalid,
+         JobFault::None},
         {"bad value",
          [&] { qx::test::write_all(qx::job_file_path(dir.path()), with("<Version>1000<", "<Version>9<")); },
+         JobFault::Invalid, JobFault::Invalid},
+        {"no job file", [&] { fs::remove(qx::job_file_path(dir.path())); }, JobFault::Invalid,
          JobFault::Invalid},
-        {"no job file", [&] { fs::remove(qx::job_file_path(dir.path())); }, JobFault::Invalid},
     };
     for (const Case& c : cases) {
         SetUp();
         c.spoil();
-        UpdaterJob job;
-        JobFault fault = JobFault::Invalid;
-        const qx::Status s = read_updater_job(qx::job_file_path(dir.path()), job, &fault);
-        EXPECT_EQ(bool(s), c.fault == JobFault::None) << c.name << ": " << s.error;
-        EXPECT_EQ(fault, c.fault) << c.name << ": " << s.error;
+        for (const JobFiles files : {JobFiles::Read, JobFiles::Skip}) {
+            const JobFault expected = files == JobFiles::Read ? c.read_fault : c.skip_fault;
+            const std::string what = std::string(c.name) + (files == JobFiles::Read ? "" : ", files skipped");
+            UpdaterJob job;
+            JobFault fault = JobFault::Invalid;
+            const qx::Status s = read_updater_job(qx::job_file_path(dir.path()), job, &fault, files);
+            EXPECT_EQ(bool(s), expected == JobFault::None) << what << ": " << s.error;
+            EXPECT_EQ(fault, expected) << what << ": " << s.error;
+            if (s) {
+                const JobOperation* op = configuration_operation(job);
+                ASSERT_TRUE(op) << what;
+                EXPECT_EQ(op->number, 2) << what;
+                EXPECT_EQ(op->start_address, 0x60000u) << what;
+                EXPECT_EQ(op->bytes.empty(), files == JobFiles::Skip) << what;
+            }
+        }
     }
 }

@@ -290,3 +290,122 @@ TEST_F(UpdateE2e, TheWindowClosesBySelfAfterAFailureWhenAsked) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace qx::test;
+
+// After an update, reading the configuration back gives the compiled bank.bin byte for byte, on a
+// clean and on a lossy device, headless and through the window; the job's bank.bin is not needed.
+TEST_F(UpdateE2e, ReadingTheConfigurationBackGivesTheCompiledImage) {
+    struct Case {
+        std::vector<std::string> sim_options;
+        bool window;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--drop-every", "5", "--quiet"}, false},
+        {{"--corrupt-every", "4", "--quiet"}, false},
+        {{"--quiet"}, true},
+    };
+    const fs::path job_bank = conf / "bin" / "bank.bin";
+    const fs::path out = scratch.path() / "read back.bin";
+    for (const Case& c : cases) {
+        const std::string what = c.sim_options.empty() ? "clean" : c.sim_options[0];
+        SCOPED_TRACE(what + (c.window ? " window" : ""));
+        fs::remove(flash);
+        fs::remove(out);
+        write_all(job_bank, bank);
+        DeviceSim sim(flash, c.sim_options);
+        ASSERT_TRUE(sim.running());
+        write_job(sim.address(), qx::UpdateOption::Configuration, false);
+        const RunResult updated = update();
+        ASSERT_EQ(updated.status, 0) << updated.out << updated.err;
+        fs::remove(job_bank);
+        RunResult r;
+        if (c.window) {
+#ifndef _WIN32
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#endif
+            r = run_program(QX_UPDATER_PATH,
+                            {"--timeout-ms", "40", "--attempts", "8", "--boot-wait-ms", "0", "--job",
+                             qx::path_text(qx::job_file_path(exe)), "--read-configuration",
+                             qx::path_text(out), "--close-after-seconds", "0"});
+        } else {
+            r = update({"--read-configuration", qx::path_text(out)});
+        }
+        const std::string said = sim.stop();
+        ASSERT_EQ(r.status, 0) << r.out << r.err << said;
+        EXPECT_EQ(read_all(out), bank);
+        if (!c.window) {
+            EXPECT_NE(r.out.find("[1/1] Configuration: Reading 35072 of 35072 bytes"), std::string::npos)
+                << r.out;
+        }
+        if (c.sim_options.empty()) {
+            // Read only: the device verified one configuration, the update's, and went back to its
+            // application after both runs.
+            const auto count = [&](const std::string& text) {
+                std::size_t n = 0;
+                for (auto at = said.find(text); at != std::string::npos; at = said.find(text, at + 1))
+                    ++n;
+                return n;
+            };
+            EXPECT_EQ(count("configuration verified"), 1u) << said;
+            EXPECT_EQ(count("boot loader started the application"), 2u) << said;
+        }
+    }
+}
+
+// A failed read leaves FILE as it was, or does not create it.
+TEST_F(UpdateE2e, AFailedReadWritesNoFile) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sim_options;
+        bool configured;
+        qx::UpdateOption option;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"never configured", {}, false, qx::UpdateOption::Configuration, 8, "holds no valid configuration"},
+        {"protection refused",
+         {"--refuse-protection"},
+         false,
+         qx::UpdateOption::Configuration,
+         4,
+         "refused the protection code"},
+        {"no configuration operation", {}, true, qx::UpdateOption::Firmware, 2, "no configuration operation"},
+    };
+    const fs::path out = scratch.path() / "kept.bin";
+    for (const Case& c : cases) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (existing ? ", existing file" : ""));
+            fs::remove(flash);
+            fs::remove(out);
+            if (existing)
+                write_all(out, "an earlier read");
+            DeviceSim sim(flash, c.sim_options);
+            ASSERT_TRUE(sim.running());
+            if (c.configured) {
+                write_job(sim.address(), qx::UpdateOption::Configuration, false);
+                ASSERT_EQ(update().status, 0);
+            }
+            write_job(sim.address(), c.option, false);
+            const RunResult r = update({"--read-configuration", qx::path_text(out)});
+            sim.stop();
+            EXPECT_EQ(r.status, c.exit_code) << r.out << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(fs::exists(out), existing);
+            if (existing) {
+                EXPECT_EQ(read_all(out), "an earlier read");
+            }
+            // Nothing left behind beside it either.
+            std::size_t files = 0;
+            for (const auto& entry : fs::directory_iterator(scratch.path()))
+                files += entry.is_regular_file() ? 1 : 0;
+            EXPECT_EQ(files, existing ? 1u : 0u);
+        }
+    }
+}
+
+} // namespace

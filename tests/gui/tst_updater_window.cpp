@@ -62,6 +62,8 @@ private slots:
         row(Phase::ReadingBack, "reading back",
             "Configuration (2 of 2): Reading the configuration back from the device", "8768 of 35072 bytes",
             25);
+        row(Phase::Reading, "reading", "Configuration (2 of 2): Reading the configuration from the device",
+            "8768 of 35072 bytes", 25);
         row(Phase::WritingCss, "css", "Configuration (2 of 2): Marking the new firmware as ready to start",
             "", -1);
         row(Phase::StartingApplication, "starting",
@@ -164,6 +166,42 @@ private slots:
         window.show_result({UpdateResult::Ok, "Every operation done."});
         QCOMPARE(window.percent(), 100);
         QCOMPARE(window.status_text(), QStringLiteral("The update is done."));
+    }
+
+    // Reading the configuration back tells its outcome as a read, not as an update.
+    void reading_the_configuration_tells_its_own_outcome_data() {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("words");
+        const auto row = [](UpdateResult result, const char* name, const char* words) {
+            QTest::newRow(name) << int(result) << QString::fromUtf8(words);
+        };
+        row(UpdateResult::Ok, "ok", "The configuration was read from the device.");
+        row(UpdateResult::Failure, "failure",
+            "The configuration could not be read or saved on this computer.");
+        row(UpdateResult::BadJob, "bad job", "The update job cannot be used to read the configuration.");
+        row(UpdateResult::NoAnswer, "no answer", "The device did not answer.");
+        row(UpdateResult::Refused, "refused", "The device refused to give its configuration.");
+        row(UpdateResult::Cancelled, "cancelled", "Reading the configuration was cancelled.");
+        row(UpdateResult::NoConfiguration, "no configuration", "The device holds no valid configuration.");
+    }
+    void reading_the_configuration_tells_its_own_outcome() {
+        QFETCH(int, result);
+        QFETCH(QString, words);
+        ProgressWindow window(QString(), qx::updater::Task::ReadConfiguration);
+        window.show();
+        Progress p;
+        p.operation = 1;
+        p.operation_count = 1;
+        p.operation_name = "Configuration";
+        p.phase = Phase::Reading;
+        p.bytes_done = 17408;
+        p.bytes_total = 35072;
+        window.show_progress(p);
+        QCOMPARE(window.operation_text(),
+                 QStringLiteral("Configuration (1 of 1): Reading the configuration from the device"));
+        QCOMPARE(window.bytes_text(), QStringLiteral("17408 of 35072 bytes"));
+        window.show_result({static_cast<UpdateResult>(result), "details"});
+        QVERIFY2(window.status_text().startsWith(words), qPrintable(window.status_text()));
     }
 
     void a_bad_job_names_its_fault() {

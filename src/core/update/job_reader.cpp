@@ -158,7 +158,7 @@ std::string hex32(std::uint32_t v) {
 }
 
 void read_operation(Checker& check, const pugi::xml_node& node, const std::string& where,
-                    const UpdaterJob& job, JobOperation& op) {
+                    const UpdaterJob& job, JobOperation& op, JobFiles files) {
     // Accepted for the job's sake; the unlock at the start of a session covers every operation.
     check.flag(node, where, "Ope_Protection_Enabled", true);
     op.go_to_boot_before = check.flag(node, where, "Ope_GoToBoot_Before");
@@ -200,6 +200,8 @@ void read_operation(Checker& check, const pugi::xml_node& node, const std::strin
                                                      " to " + hex32(area.end() - 1));
         return;
     }
+    if (files == JobFiles::Skip)
+        return;
     // The files are read now, so that nothing is sent for a job whose files are not all there. A file
     // far too large is refused by its size, before it is read.
     const auto fits = [&](std::uintmax_t size) {
@@ -233,7 +235,7 @@ void read_operation(Checker& check, const pugi::xml_node& node, const std::strin
 } // namespace
 
 Status parse_updater_job(const std::filesystem::path& job_file, std::string_view text, UpdaterJob& job,
-                         JobFault* fault) {
+                         JobFault* fault, JobFiles files) {
     job = UpdaterJob{};
     JobFault unused;
     JobFault& told = fault ? *fault : unused;
@@ -279,7 +281,7 @@ Status parse_updater_job(const std::filesystem::path& job_file, std::string_view
          node = node.next_sibling("Operation")) {
         JobOperation op;
         op.number = ++number;
-        read_operation(check, node, "Operations/Operation[" + std::to_string(number) + "]", job, op);
+        read_operation(check, node, "Operations/Operation[" + std::to_string(number) + "]", job, op, files);
         job.operations.push_back(std::move(op));
     }
     if (!check.failed() && job.operations.empty())
@@ -290,14 +292,22 @@ Status parse_updater_job(const std::filesystem::path& job_file, std::string_view
     return check.status();
 }
 
-Status read_updater_job(const std::filesystem::path& job_file, UpdaterJob& job, JobFault* fault) {
+Status read_updater_job(const std::filesystem::path& job_file, UpdaterJob& job, JobFault* fault,
+                        JobFiles files) {
     std::string text;
     if (const Status s = read_file(job_file, text); !s) {
         if (fault)
             *fault = JobFault::Invalid;
         return Status::failure("The update job cannot be read: " + s.error);
     }
-    return parse_updater_job(job_file, text, job, fault);
+    return parse_updater_job(job_file, text, job, fault, files);
+}
+
+const JobOperation* configuration_operation(const UpdaterJob& job) {
+    for (const JobOperation& op : job.operations)
+        if (op.bank_type == static_cast<std::uint8_t>(Bank::Configuration))
+            return &op;
+    return nullptr;
 }
 
 } // namespace qx::update

@@ -54,13 +54,21 @@ struct UpdaterJob {
 // that is missing or cannot be read (the job itself is fine; the file has to be put back).
 enum class JobFault { None, Invalid, MissingFile };
 
-// Reads and checks the job file and the files its operations name. The error names the job file,
-// the element (as a path such as Operations/Operation[2]/Ope_Bank_Type) and the value at fault;
-// `fault`, when given, tells which kind of refusal it is.
-Status read_updater_job(const std::filesystem::path& job_file, UpdaterJob& job, JobFault* fault = nullptr);
+// Whether the operations' files are read (an update) or only named (reading the configuration back
+// from the device, which sends none of them).
+enum class JobFiles { Read, Skip };
+
+// Reads and checks the job file and, unless told to skip them, the files its operations name. The
+// error names the job file, the element (as a path such as Operations/Operation[2]/Ope_Bank_Type)
+// and the value at fault; `fault`, when given, tells which kind of refusal it is.
+Status read_updater_job(const std::filesystem::path& job_file, UpdaterJob& job, JobFault* fault = nullptr,
+                        JobFiles files = JobFiles::Read);
 
 // The same for a job already in memory (`job_file` only names it in messages).
 Status parse_updater_job(const std::filesystem::path& job_file, std::string_view text, UpdaterJob& job,
-                         JobFault* fault = nullptr);
+                         JobFault* fault = nullptr, JobFiles files = JobFiles::Read);
+
+// The job's first operation on the configuration area (bank type 2), or none.
+const JobOperation* configuration_operation(const UpdaterJob& job);
 
 } // namespace qx::update

@@ -5,6 +5,8 @@
 #include <random>
 #include <thread>
 
+#include "core/image/config_image.h"
+#include "core/image/decompiler.h"
 #include "core/update/crc32.h"
 #include "core/update/device_map.h"
 
@@ -66,6 +68,8 @@ const char* phase_name(Phase phase) {
         return "Writing CSS";
     case Phase::StartingApplication:
         return "Starting the application";
+    case Phase::Reading:
+        return "Reading";
     case Phase::Done:
         return "Done";
     }
@@ -102,17 +106,21 @@ TransferClient::TransferClient(DatagramLink& link, TransferSettings settings, Pr
     settings_.attempts = std::max(1, settings_.attempts);
 }
 
-void TransferClient::fail(UpdateResult result, const std::string& message) {
+TransferOutcome TransferClient::outcome(UpdateResult result, const std::string& message) const {
     std::string where;
     if (progress_state_.operation > 0)
         where = "Operation " + std::to_string(progress_state_.operation) + " of " +
                 std::to_string(progress_state_.operation_count) + " (" + progress_state_.operation_name +
                 "): ";
-    throw Failed{{result, where + message}};
+    return {result, where + message};
+}
+
+void TransferClient::fail(UpdateResult result, const std::string& message) {
+    throw Failed{outcome(result, message)};
 }
 
 void TransferClient::check_cancel() {
-    if (cancel_ && cancel_->load())
+    if (cancel_ && cancel_->load() && !closing_)
         fail(UpdateResult::Cancelled, "cancelled by the user.");
 }
 
@@ -203,8 +211,9 @@ void TransferClient::enter_boot_loader(const UpdaterJob& job, const JobOperation
     const Answer unlock = expect_ok({op.device_address, op.port}, Command::Unlock,
                                     encode(UnlockRequest{job.address_protection, job.protection_code}));
     const std::optional<DeviceInfo> info = decode_device_info(unlock.data);
-    if (!info)
+    if (!info || info->max_data == 0)
         fail(UpdateResult::Refused, "Unlock: the device's answer does not describe a boot loader.");
+    device_ = *info;
     session_ = Session{op.device_address, op.port, op.port_sec};
 }
 
@@ -243,7 +252,7 @@ void TransferClient::write_bytes(const JobOperation& op, std::uint32_t crc) {
 
     int resyncs_in_a_row = 0;
     while (next < end) {
-        const std::uint32_t chunk = std::min<std::uint32_t>(static_cast<std::uint32_t>(kMaxData), end - next);
+        const std::uint32_t chunk = std::min(piece_size(), end - next);
         DataRequest request{next,
                             {op.bytes.begin() + (next - start), op.bytes.begin() + (next - start + chunk)}};
         const Answer answer = exchange(data, Command::Data, encode(request));
@@ -267,32 +276,44 @@ void TransferClient::write_bytes(const JobOperation& op, std::uint32_t crc) {
     }
 }
 
-void TransferClient::read_back(const JobOperation& op) {
-    const Endpoint data{op.device_address, op.port_sec};
-    const auto length = static_cast<std::uint32_t>(op.bytes.size());
-    const std::uint32_t start = op.start_address;
+std::uint32_t TransferClient::piece_size() const {
+    return std::min<std::uint32_t>(static_cast<std::uint32_t>(kMaxData), device_.max_data);
+}
+
+void TransferClient::read_range(
+    const Endpoint& data, std::uint32_t start, std::uint32_t length,
+    const std::function<void(std::uint32_t, std::span<const std::uint8_t>)>& piece) {
     const std::uint32_t end = start + length;
     for (std::uint32_t at = start; at < end;) {
-        const auto chunk = static_cast<std::uint16_t>(std::min<std::uint32_t>(kMaxData, end - at));
+        const auto chunk = static_cast<std::uint16_t>(std::min(piece_size(), end - at));
         const Answer answer = expect_ok(data, Command::Read, encode(ReadRequest{at, chunk}));
         ByteReader in(answer.data);
         std::uint32_t address = 0;
         if (!in.u32(address) || address != at || in.remaining() != chunk)
             fail(UpdateResult::Refused, "Read at " + hex32(at) + ": the device answered another range.");
-        const std::span<const std::uint8_t> got = in.rest();
-        const auto want = std::span(op.bytes).subspan(at - start, chunk);
-        const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
-        if (g != got.end()) {
-            const auto offset = static_cast<std::uint32_t>(g - got.begin());
-            char detail[96];
-            std::snprintf(detail, sizeof detail, "device 0x%02X, file 0x%02X", *g, *w);
-            fail(UpdateResult::VerifyMismatch,
-                 "read back differs at " + hex32(at + offset) + ": " + detail + ".");
-        }
+        piece(at, in.rest());
         at += chunk;
-        progress_state_.job_done += chunk;
-        report(Phase::ReadingBack, at - start, length);
     }
+}
+
+void TransferClient::read_back(const JobOperation& op) {
+    const auto length = static_cast<std::uint32_t>(op.bytes.size());
+    const std::uint32_t start = op.start_address;
+    read_range({op.device_address, op.port_sec}, start, length,
+               [&](std::uint32_t at, std::span<const std::uint8_t> got) {
+                   const auto want = std::span(op.bytes).subspan(at - start, got.size());
+                   const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
+                   if (g != got.end()) {
+                       const auto offset = static_cast<std::uint32_t>(g - got.begin());
+                       char detail[96];
+                       std::snprintf(detail, sizeof detail, "device 0x%02X, file 0x%02X", *g, *w);
+                       fail(UpdateResult::VerifyMismatch,
+                            "read back differs at " + hex32(at + offset) + ": " + detail + ".");
+                   }
+                   const auto done = at + static_cast<std::uint32_t>(got.size()) - start;
+                   progress_state_.job_done += got.size();
+                   report(Phase::ReadingBack, done, length);
+               });
 }
 
 void TransferClient::run_operation(const UpdaterJob& job, const JobOperation& op) {
@@ -336,6 +357,65 @@ TransferOutcome TransferClient::run(const UpdaterJob& job) {
     }
     report(Phase::Done, progress_state_.job_total, progress_state_.job_total);
     return {UpdateResult::Ok, "Every operation done."};
+}
+
+TransferOutcome TransferClient::read_configuration(const UpdaterJob& job, std::vector<std::uint8_t>& out) {
+    out.clear();
+    progress_state_ = Progress{};
+    session_.reset();
+    const JobOperation* op = configuration_operation(job);
+    if (!op)
+        return {UpdateResult::BadJob,
+                "The update job holds no configuration operation (Ope_Bank_Type 2) to read from."};
+    constexpr auto length = static_cast<std::uint32_t>(kImageSize);
+    if (!kConfigurationArea.holds(op->start_address, length))
+        return {UpdateResult::BadJob, "Operations/Operation[" + std::to_string(op->number) +
+                                          "]/Ope_Start_Address is " + hex32(op->start_address) + "; " +
+                                          std::to_string(length) +
+                                          " bytes from there do not lie in the configuration area."};
+    progress_state_.operation = 1;
+    progress_state_.operation_count = 1;
+    progress_state_.operation_name = op->bank_name();
+    progress_state_.job_total = length;
+
+    std::vector<std::uint8_t> bytes;
+    std::optional<TransferOutcome> failed;
+    try {
+        enter_boot_loader(job, *op);
+        if (!device_.configuration_valid)
+            fail(UpdateResult::NoConfiguration, "the device holds no valid configuration.");
+        bytes.reserve(length);
+        report(Phase::Reading, 0, length);
+        read_range({op->device_address, op->port_sec}, op->start_address, length,
+                   [&](std::uint32_t, std::span<const std::uint8_t> got) {
+                       bytes.insert(bytes.end(), got.begin(), got.end());
+                       progress_state_.job_done = bytes.size();
+                       report(Phase::Reading, bytes.size(), length);
+                   });
+    } catch (const Failed& f) {
+        failed = f.outcome;
+    }
+    // The device goes back to its application whatever happened; after a failure this is only
+    // tried, and the first failure is the one told.
+    if (session_) {
+        closing_ = true;
+        try {
+            start_application({op->device_address, op->port});
+        } catch (const Failed& f) {
+            if (!failed)
+                failed = f.outcome;
+        }
+        closing_ = false;
+    }
+    if (failed)
+        return *failed;
+    const std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (const Result<ConfigurationFiles> files = decompile_image(image); !files)
+        return outcome(UpdateResult::NoConfiguration,
+                       "the bytes read at " + hex32(op->start_address) + " are refused. " + files.error());
+    report(Phase::Done, length, length);
+    out = std::move(bytes);
+    return {UpdateResult::Ok, "The configuration was read from the device."};
 }
 
 } // namespace qx::update

@@ -72,6 +72,7 @@ enum class Phase {
     ReadingBack,
     WritingCss,
     StartingApplication,
+    Reading, // the configuration area into a file
     Done
 };
 const char* phase_name(Phase phase);
@@ -107,6 +108,12 @@ public:
                    const std::atomic<bool>* cancel = nullptr);
 
     TransferOutcome run(const UpdaterJob& job);
+    // Reads kImageSize bytes at the start address of the job's configuration operation into `out`,
+    // in the session that operation opens, and sends the device back to its application whenever a
+    // session was opened, also after a failure. Ok only when the device holds a valid configuration
+    // and the bytes are an image that turns back into files; `out` is filled only then. Sends
+    // nothing that writes. A job without a configuration operation is BadJob, and nothing is sent.
+    TransferOutcome read_configuration(const UpdaterJob& job, std::vector<std::uint8_t>& out);
     const TransferStats& stats() const { return stats_; }
 
 private:
@@ -123,6 +130,12 @@ private:
     // already holds part of these bytes from an earlier run.
     void write_bytes(const JobOperation& op, std::uint32_t crc);
     void read_back(const JobOperation& op);
+    // Reads [start, start + length) from the data port in pieces the device takes; `piece` gets each.
+    void read_range(const Endpoint& data, std::uint32_t start, std::uint32_t length,
+                    const std::function<void(std::uint32_t, std::span<const std::uint8_t>)>& piece);
+    // The largest Data or Read the device in session takes.
+    std::uint32_t piece_size() const;
+    TransferOutcome outcome(UpdateResult result, const std::string& message) const;
     void report(Phase phase, std::uint64_t done, std::uint64_t total, std::string note = {});
     void check_cancel();
     [[noreturn]] void fail(UpdateResult result, const std::string& message);
@@ -143,6 +156,9 @@ private:
         bool operator==(const Session&) const = default;
     };
     std::optional<Session> session_;
+    DeviceInfo device_; // as the last Unlock told it
+    // Leaving the boot loader after a failure: a cancel already counted, it does not stop this.
+    bool closing_ = false;
     Progress progress_state_;
 };
 
