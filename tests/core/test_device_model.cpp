@@ -530,6 +530,20 @@ TEST_F(ReadConfigurationTest, NoValidConfigurationIsNoConfigurationAndTheDeviceG
     }
 }
 
+TEST_F(ReadConfigurationTest, AConfigurationReadWholeIsKeptWhenTheDeviceCannotStartItsFirmware) {
+    load(model, image);
+    flash.erase(kFirmwareCssAddress, 20); // the firmware is no longer valid
+    ASSERT_FALSE(model.firmware_valid());
+    qx::test::ModelLink link(model);
+    Bytes out;
+    const TransferOutcome r = TransferClient(link, fast).read_configuration(read_job(), out);
+    EXPECT_EQ(r.result, UpdateResult::Ok) << r.message;
+    EXPECT_EQ(out, image);
+    EXPECT_NE(r.message.find("stays in its boot loader"), std::string::npos) << r.message;
+    EXPECT_EQ(commands(link).back(), Command::GoToApp);
+    EXPECT_EQ(model.mode(), Mode::BootLoader);
+}
+
 TEST_F(ReadConfigurationTest, FailuresKeepTheFirstCauseAndStillSendTheDeviceBack) {
     load(model, image);
     {

@@ -396,14 +396,16 @@ TransferOutcome TransferClient::read_configuration(const UpdaterJob& job, std::v
         failed = f.outcome;
     }
     // The device goes back to its application whatever happened; after a failure this is only
-    // tried, and the first failure is the one told.
+    // tried, and the first failure is the one told. A configuration read whole is kept even when the
+    // device stays in its boot loader (a device whose firmware is not valid cannot start it), which
+    // is where reading it back matters most; the outcome says so.
+    std::string stays;
     if (session_) {
         closing_ = true;
         try {
             start_application({op->device_address, op->port});
         } catch (const Failed& f) {
-            if (!failed)
-                failed = f.outcome;
+            stays = " The device stays in its boot loader: " + f.outcome.message;
         }
         closing_ = false;
     }
@@ -415,7 +417,7 @@ TransferOutcome TransferClient::read_configuration(const UpdaterJob& job, std::v
                        "the bytes read at " + hex32(op->start_address) + " are refused. " + files.error());
     report(Phase::Done, length, length);
     out = std::move(bytes);
-    return {UpdateResult::Ok, "The configuration was read from the device."};
+    return {UpdateResult::Ok, "The configuration was read from the device." + stays};
 }
 
 } // namespace qx::update
