@@ -171,11 +171,11 @@ private:
 const double kCellPadding = pt(1.8);
 const double kRuleWidth = kDpi / 96.0; // one pixel of the screen: 0.26 mm
 
-// Where the blocks lie on the pages.
+// Where a block, or a part of a table, lies on its page.
 struct Placed {
     std::size_t block;
     double top; // from the top of the body
-    // Of a table, rows [row_begin, row_end) under the header row; of a text, its lines.
+    // Of a table, the part of rows [row_begin, row_end) under the header row.
     std::size_t row_begin = 0;
     std::size_t row_end = 0;
 };
