@@ -1,15 +1,14 @@
 #include "report/report.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextObjectInterface>
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
@@ -90,146 +89,344 @@ void set_up_writer(QPdfWriter& writer) {
     writer.setPageLayout(page_layout());
 }
 
-// The picture of both DeviceNet areas as an object of the document, as wide as the page.
+// The picture of both DeviceNet areas: in the document, the object that stands for it.
 constexpr int kByteMapObject = QTextFormat::UserObject + 1;
 
-class ByteMapObject final : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
+// What the report shows, block by block from the top of the first page.
+struct Table {
+    // A header text left empty belongs to the cell on its left, which spans both columns.
+    QStringList header;
+    std::vector<QStringList> rows;
+    std::vector<double> widths; // device pixels, column by column
+    std::vector<QColor> row_colours;
+    double width_percent = 100; // of the page's width: the sum of `widths`
+};
+
+struct Block {
+    enum class Kind { Title, Text, Heading, Table, Picture };
+    Kind kind = Kind::Text;
+    QString text;
+    QFont font;
+    QColor colour = Qt::black;
+    bool new_page = false; // starts a page
+    double above = 0;      // space above and below, device pixels
+    double below = 0;
+    Table table;
+};
+
+// Text measured on the pages' device, each text's width measured once.
+class Measure {
 public:
-    ByteMapObject(const ConfigurationLayout& layout, const QString& input_title, const QString& output_title)
-        : input_(map_area(layout.input)), output_(map_area(layout.output)) {
-        QFont font;
-        font.setFamilies(report_font(1).families());
-        font.setPixelSize(9);
-        QFont title = font;
-        title.setPixelSize(11);
-        title.setBold(true);
-        look_ = {Qt::white, kGreyText, font, title, input_title, output_title};
-    }
+    Measure(const QFont& font, QPaintDevice* device) : metrics_(font, device) {}
 
-    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat&) override {
-        const QSize size = byte_map_size();
-        const double width = doc->pageSize().width();
-        return {width, width * size.height() / size.width()};
+    double width(const QString& text) {
+        const auto found = widths_.constFind(text);
+        if (found != widths_.constEnd())
+            return *found;
+        const double w = metrics_.horizontalAdvance(text);
+        widths_.insert(text, w);
+        return w;
     }
+    double line() const { return metrics_.lineSpacing(); }
+    double ascent() const { return metrics_.ascent(); }
 
-    void drawObject(QPainter* p, const QRectF& rect, QTextDocument*, int, const QTextFormat&) override {
-        const QSize size = byte_map_size();
-        p->save();
-        p->translate(rect.topLeft());
-        const double k = rect.width() / size.width();
-        p->scale(k, k);
-        paint_byte_map(*p, input_, output_, look_, QRect(QPoint(0, 0), size));
-        p->restore();
+    // The lines of `text` no wider than `room`: broken between words where it can, within a word
+    // where one word is wider than the room. Nothing of the text is lost but the spaces at the
+    // breaks.
+    QStringList wrap(const QString& text, double room) {
+        if (!text.contains(QLatin1Char('\n')) && width(text) <= room)
+            return {text};
+        QStringList lines;
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            QString line;
+            for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+                if (metrics_.horizontalAdvance(joined) <= room) {
+                    line = joined;
+                    continue;
+                }
+                if (!line.isEmpty())
+                    lines << line;
+                line = word;
+                // A word wider than the room: as many letters a line as fit, at least one.
+                while (metrics_.horizontalAdvance(line) > room && line.size() > 1) {
+                    qsizetype fit = 1;
+                    while (fit < line.size() && metrics_.horizontalAdvance(line.left(fit + 1)) <= room)
+                        ++fit;
+                    lines << line.left(fit);
+                    line = line.mid(fit);
+                }
+            }
+            lines << line;
+        }
+        return lines;
     }
 
 private:
-    AreaMap input_;
-    AreaMap output_;
-    ByteMapLook look_;
+    QFontMetricsF metrics_;
+    QHash<QString, double> widths_;
 };
 
-// The room for a table on a page that starts with a heading: the page less the heading, its margin
-// and the empty line the table is inserted at.
-double room_under_heading() {
-    return body_rect().height() - pt(44);
-}
+// The look of the tables.
+const double kCellPadding = pt(1.8);
+const double kRuleWidth = kDpi / 96.0; // one pixel of the screen: 0.26 mm
 
-// Appends the document section by section at its end.
+// Where a block, or a part of a table, lies on its page.
+struct Placed {
+    std::size_t block;
+    double top; // from the top of the body
+    // Of a table, the part of rows [row_begin, row_end) under the header row.
+    std::size_t row_begin = 0;
+    std::size_t row_end = 0;
+};
+
+struct Pages {
+    std::vector<std::vector<Placed>> pages{1};
+    // Of every table block, the first row of each of its parts.
+    std::vector<std::vector<std::size_t>> parts;
+};
+
+// Lays the blocks out on pages and paints them; measures once, for both.
+class PageLayout {
+public:
+    explicit PageLayout(QPaintDevice* device)
+        : device_(device), cell_(cell_font(), device), head_(cell_font(true), device) {}
+
+    Measure& cell() { return cell_; }
+    Measure& head() { return head_; }
+
+    Measure& measure(const QFont& font) {
+        for (auto& [f, m] : texts_)
+            if (f == font)
+                return *m;
+        texts_.emplace_back(font, std::make_unique<Measure>(font, device_));
+        return *texts_.back().second;
+    }
+
+    // The height of a table row: its tallest cell, wrapped in its column, and the padding.
+    double row_height(const QStringList& cells, const std::vector<double>& widths, bool header) {
+        Measure& m = header ? head_ : cell_;
+        std::size_t lines = 1;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const double room = cell_room(widths, cells, i, header);
+            if (m.width(cells[i]) > room)
+                lines = std::max(lines, static_cast<std::size_t>(m.wrap(cells[i], room).size()));
+        }
+        return static_cast<double>(lines) * m.line() + 2 * kCellPadding + kRuleWidth;
+    }
+
+    double text_height(const Block& b) {
+        Measure& m = measure(b.font);
+        return static_cast<double>(m.wrap(b.text, body_rect().width()).size()) * m.line();
+    }
+
+    Pages lay_out(const std::vector<Block>& blocks) {
+        Pages out;
+        out.parts.resize(blocks.size());
+        const double bottom = body_rect().height();
+        double y = 0;
+        const auto new_page = [&] {
+            out.pages.emplace_back();
+            y = 0;
+        };
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const Block& b = blocks[i];
+            if (b.new_page && !out.pages.back().empty())
+                new_page();
+            if (!out.pages.back().empty())
+                y += b.above;
+            if (b.kind == Block::Kind::Table) {
+                const Table& t = b.table;
+                const double header = row_height(t.header, t.widths, true);
+                std::size_t begin = 0;
+                do {
+                    std::size_t end = begin;
+                    double used = y + header;
+                    while (end < t.rows.size()) {
+                        const double h = row_height(t.rows[end], t.widths, false);
+                        // A part has a row at least; on a page already in use it may go on the next.
+                        if (used + h > bottom && (end > begin || !out.pages.back().empty()))
+                            break;
+                        used += h;
+                        ++end;
+                    }
+                    if (end == begin && begin < t.rows.size() && !out.pages.back().empty()) {
+                        new_page();
+                        continue;
+                    }
+                    out.parts[i].push_back(begin);
+                    out.pages.back().push_back({i, y, begin, end});
+                    y = used;
+                    begin = end;
+                    if (begin < t.rows.size())
+                        new_page();
+                } while (begin < t.rows.size());
+            } else {
+                const double h = b.kind == Block::Kind::Picture ? picture_height() : text_height(b);
+                if (y + h > bottom && !out.pages.back().empty()) {
+                    new_page();
+                }
+                out.pages.back().push_back({i, y});
+                y += h;
+            }
+            y += b.below;
+        }
+        return out;
+    }
+
+    static double picture_height() {
+        const QSize size = byte_map_size();
+        return body_rect().width() * size.height() / size.width();
+    }
+
+    // The width the text of cell `column` has: its column's less the padding; in a header row, a
+    // cell over two columns has both.
+    static double cell_room(const std::vector<double>& widths, const QStringList& cells, qsizetype column,
+                            bool header) {
+        double w = widths[static_cast<std::size_t>(column)];
+        for (qsizetype next = column + 1; header && next < cells.size() && is_span(cells, next); ++next)
+            w += widths[static_cast<std::size_t>(next)];
+        return w - 2 * kCellPadding - kRuleWidth;
+    }
+
+    // Draws `row` of a table at `top`; rows other than the header read every cell on its own.
+    void paint_row(QPainter& p, const Table& t, const QStringList& cells, double left, double top,
+                   double height, bool header, const QColor& shade, const QColor& colour) {
+        Measure& m = header ? head_ : cell_;
+        double total = 0;
+        for (const double w : t.widths)
+            total += w;
+        if (shade.isValid())
+            p.fillRect(QRectF(left, top, total, height), shade);
+        p.setFont(header ? head_font_ : cell_font_);
+        p.setPen(colour);
+        double x = left;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const double w = t.widths[static_cast<std::size_t>(c)];
+            if (!(header && is_span(cells, c)) && !cells[c].isEmpty()) {
+                const double room = cell_room(t.widths, cells, c, header);
+                double baseline = top + kCellPadding + kRuleWidth / 2 + m.ascent();
+                for (const QString& line : m.wrap(cells[c], room)) {
+                    p.drawText(QPointF(x + kCellPadding + kRuleWidth / 2, baseline), line);
+                    baseline += m.line();
+                }
+            }
+            x += w;
+        }
+        // The rules: above and below the row, left of each cell (of a header cell over two, only
+        // left of the first) and right of the last.
+        p.setPen(QPen(kRule, kRuleWidth));
+        p.drawLine(QPointF(left, top), QPointF(left + total, top));
+        p.drawLine(QPointF(left, top + height), QPointF(left + total, top + height));
+        x = left;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (!(header && is_span(cells, c)))
+                p.drawLine(QPointF(x, top), QPointF(x, top + height));
+            x += t.widths[static_cast<std::size_t>(c)];
+        }
+        p.drawLine(QPointF(x, top), QPointF(x, top + height));
+    }
+
+    void paint_table(QPainter& p, const Table& t, const Placed& part, const QRectF& body) {
+        double y = body.top() + part.top;
+        const double header = row_height(t.header, t.widths, true);
+        paint_row(p, t, t.header, body.left(), y, header, true, kHeaderShade, Qt::black);
+        y += header;
+        for (std::size_t r = part.row_begin; r < part.row_end; ++r) {
+            const double h = row_height(t.rows[r], t.widths, false);
+            const QColor colour =
+                r < t.row_colours.size() && t.row_colours[r].isValid() ? t.row_colours[r] : QColor(Qt::black);
+            paint_row(p, t, t.rows[r], body.left(), y, h, false, r % 2 == 1 ? kRowShade : QColor(), colour);
+            y += h;
+        }
+    }
+
+    void paint_text(QPainter& p, const Block& b, const Placed& at, const QRectF& body) {
+        Measure& m = measure(b.font);
+        p.setFont(b.font);
+        p.setPen(b.colour);
+        double baseline = body.top() + at.top + m.ascent();
+        for (const QString& line : m.wrap(b.text, body.width())) {
+            p.drawText(QPointF(body.left(), baseline), line);
+            baseline += m.line();
+        }
+    }
+
+private:
+    // Whether header cell `column` belongs to the one on its left.
+    static bool is_span(const QStringList& cells, qsizetype column) {
+        return column > 0 && cells[column].isEmpty() && !cells[column - 1].isEmpty();
+    }
+
+    QPaintDevice* device_;
+    Measure cell_;
+    Measure head_;
+    const QFont cell_font_ = cell_font();
+    const QFont head_font_ = cell_font(true);
+    std::vector<std::pair<QFont, std::unique_ptr<Measure>>> texts_;
+};
+
+// Makes the report's blocks, section by section.
 class Builder {
 public:
-    Builder(QTextDocument& doc, const StringTable& strings, QPaintDevice* device)
-        : strings_(strings), c_(&doc), device_(device) {
-        body_.setFont(report_font(9.5));
-        cell_.setFont(cell_font());
-        head_cell_.setFont(cell_font(true));
-    }
+    Builder(std::vector<Block>& blocks, const StringTable& strings, PageLayout& layout)
+        : blocks_(blocks), strings_(strings), layout_(layout) {}
 
     QString text(int slot) const { return qstr(strings_[slot]); }
 
-    void title(const QString& text) {
-        QTextBlockFormat block;
-        block.setBottomMargin(fmt_pt(6));
-        c_.setBlockFormat(block);
-        c_.insertText(text, char_format(report_font(18, true)));
-        first_ = false;
-    }
+    void title(const QString& text) { add(Block::Kind::Title, text, report_font(18, true)).below = pt(6); }
 
     void heading(const QString& text, bool new_page) {
-        QTextBlockFormat block;
-        block.setTopMargin(new_page ? 0 : fmt_pt(14));
-        block.setBottomMargin(fmt_pt(5));
-        if (new_page)
-            block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        block.setNonBreakableLines(true);
-        new_block(block);
-        c_.insertText(text, char_format(report_font(13, true)));
+        Block& b = add(Block::Kind::Heading, text, report_font(13, true));
+        b.new_page = new_page;
+        b.above = new_page ? 0 : pt(14);
+        b.below = pt(5);
     }
 
     void paragraph(const QString& text, double points = 9.5, const QColor& colour = Qt::black) {
-        QTextBlockFormat block;
-        block.setBottomMargin(fmt_pt(2));
-        new_block(block);
-        QTextCharFormat f = char_format(report_font(points));
-        f.setForeground(colour);
-        c_.insertText(text, f);
+        Block& b = add(Block::Kind::Text, text, report_font(points));
+        b.colour = colour;
+        b.below = pt(2);
     }
 
-    // A table of `rows.size()` rows under a header row. `weights` share the width; `width_percent`
-    // of the page's width. A table taller than the room left on its page (`first_room`, device
-    // pixels) goes on over the next pages, each part under its own header row: the table is split
-    // here, by the rows' heights, rather than by the layout, whose page breaks inside tables go wrong
-    // at the printer's resolution.
-    QTextTable* table(const QStringList& header, const std::vector<QStringList>& rows,
-                      const std::vector<double>& weights, double width_percent = 100,
-                      const std::vector<QColor>& row_colours = {}, double first_room = 1e9) {
+    void picture() {
+        Block& b = add(Block::Kind::Picture);
+        b.above = pt(4);
+        b.below = pt(4);
+    }
+
+    // A table of `rows` under a header row, `width_percent` of the page's width shared by `weights`.
+    // A table taller than the room left on its page goes on over the next pages, each part under its
+    // own header row.
+    void table(const QStringList& header, std::vector<QStringList> rows, const std::vector<double>& weights,
+               double width_percent = 100, std::vector<QColor> row_colours = {}) {
+        Block& b = add(Block::Kind::Table);
+        b.above = pt(4);
+        b.below = pt(4);
         double total = 0;
         for (const double w : weights)
             total += w;
-        std::vector<double> widths;
         for (const double w : weights)
-            widths.push_back(body_rect().width() * width_percent / 100 * w / total);
-        const double header_height = row_height(header, widths, head_cell_.font());
-        const double page_room = body_rect().height() - pt(4);
-        QTextTable* first = nullptr;
-        std::size_t begin = 0;
-        double room = first_room;
-        do {
-            std::size_t end = begin;
-            double used = header_height;
-            while (end < rows.size()) {
-                const double h = row_height(rows[end], widths, cell_.font());
-                if (end > begin && used + h > room)
-                    break;
-                used += h;
-                ++end;
-            }
-            QTextTable* t =
-                table_part(header, rows, begin, end, weights, total, width_percent, row_colours, begin > 0);
-            if (!first)
-                first = t;
-            begin = end;
-            room = page_room;
-        } while (begin < rows.size());
-        return first;
+            b.table.widths.push_back(body_rect().width() * width_percent / 100 * w / total);
+        b.table.header = header;
+        b.table.rows = std::move(rows);
+        b.table.row_colours = std::move(row_colours);
+        b.table.width_percent = width_percent;
     }
 
     // Column weights from the texts: each column as wide as its widest header word and (up to a
     // limit) its widest value; column `stretch` takes what the page has left.
     std::vector<double> fitted_weights(const QStringList& header, const std::vector<QStringList>& rows,
                                        int stretch) const {
-        const QFontMetricsF head(head_cell_.font(), device_);
-        const QFontMetricsF body(cell_.font(), device_);
-        const double padding = 2 * pt(1.8) + pt(1.5); // both paddings, the border and some air
+        const double padding = 2 * kCellPadding + kRuleWidth + pt(1.5); // both paddings, the rule, some air
         const double widest = mm(40);
         std::vector<double> need(static_cast<std::size_t>(header.size()), 0.0);
         for (qsizetype column = 0; column < header.size(); ++column) {
             double& w = need[static_cast<std::size_t>(column)];
             for (const QString& word : header[column].split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                w = std::max(w, head.horizontalAdvance(word));
+                w = std::max(w, layout_.head().width(word));
             for (const QStringList& row : rows)
-                w = std::max(w, std::min(widest, body.horizontalAdvance(row[column])));
+                w = std::max(w, std::min(widest, layout_.cell().width(row[column])));
             w += padding;
         }
         double total = 0;
@@ -241,37 +438,86 @@ public:
         return need;
     }
 
-    void object(int type) {
-        QTextBlockFormat block;
-        block.setTopMargin(fmt_pt(4));
-        block.setBottomMargin(fmt_pt(4));
-        new_block(block);
-        QTextCharFormat f;
-        f.setObjectType(type);
-        c_.insertText(QString(QChar::ObjectReplacementCharacter), f);
+private:
+    Block& add(Block::Kind kind, const QString& text = {}, const QFont& font = {}) {
+        Block& b = blocks_.emplace_back();
+        b.kind = kind;
+        b.text = text;
+        b.font = font;
+        return b;
+    }
+
+    std::vector<Block>& blocks_;
+    const StringTable& strings_;
+    PageLayout& layout_;
+};
+
+// The report's blocks as one document, each table in the parts of the pages.
+class DocumentWriter {
+public:
+    explicit DocumentWriter(QTextDocument& doc) : c_(&doc) {
+        body_.setFont(report_font(9.5));
+        cell_.setFont(cell_font());
+        head_cell_.setFont(cell_font(true));
+    }
+
+    void write(const std::vector<Block>& blocks, const Pages& pages) {
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const Block& b = blocks[i];
+            switch (b.kind) {
+            case Block::Kind::Title: {
+                new_block(QTextBlockFormat{});
+                QTextBlockFormat block;
+                block.setBottomMargin(fmt_pt(6));
+                c_.setBlockFormat(block);
+                c_.insertText(b.text, char_format(b.font));
+                break;
+            }
+            case Block::Kind::Heading: {
+                QTextBlockFormat block;
+                block.setTopMargin(b.new_page ? 0 : fmt_pt(14));
+                block.setBottomMargin(fmt_pt(5));
+                if (b.new_page)
+                    block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                block.setNonBreakableLines(true);
+                new_block(block);
+                c_.insertText(b.text, char_format(b.font));
+                break;
+            }
+            case Block::Kind::Text: {
+                QTextBlockFormat block;
+                block.setBottomMargin(fmt_pt(2));
+                new_block(block);
+                QTextCharFormat f = char_format(b.font);
+                f.setForeground(b.colour);
+                c_.insertText(b.text, f);
+                break;
+            }
+            case Block::Kind::Picture: {
+                QTextBlockFormat block;
+                block.setTopMargin(fmt_pt(4));
+                block.setBottomMargin(fmt_pt(4));
+                new_block(block);
+                QTextCharFormat f;
+                f.setObjectType(kByteMapObject);
+                c_.insertText(QString(QChar::ObjectReplacementCharacter), f);
+                break;
+            }
+            case Block::Kind::Table: {
+                const std::vector<std::size_t>& parts = pages.parts[i];
+                for (std::size_t p = 0; p < parts.size(); ++p) {
+                    const std::size_t end = p + 1 < parts.size() ? parts[p + 1] : b.table.rows.size();
+                    table_part(b.table, parts[p], end, p > 0);
+                }
+                break;
+            }
+            }
+        }
     }
 
 private:
-    // The height of a row: its tallest cell, wrapped in its column, with the padding and the border.
-    double row_height(const QStringList& cells, const std::vector<double>& widths, const QFont& font) const {
-        const QFontMetricsF metrics(font, device_);
-        const double padding = 2 * pt(1.8);
-        double lines = 1;
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            const double room = widths[static_cast<std::size_t>(i)] - padding - pt(1);
-            if (metrics.horizontalAdvance(cells[i]) <= room)
-                continue;
-            const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, room, 1e6),
-                                                        Qt::TextWordWrap | Qt::TextWrapAnywhere, cells[i]);
-            lines = std::max(lines, std::ceil(wrapped.height() / metrics.lineSpacing()));
-        }
-        return lines * metrics.lineSpacing() * 1.05 + padding + pt(1);
-    }
-
     // Rows [begin, end) of a table under its header row, after a page break when `new_page`.
-    QTextTable* table_part(const QStringList& header, const std::vector<QStringList>& rows, std::size_t begin,
-                           std::size_t end, const std::vector<double>& weights, double total,
-                           double width_percent, const std::vector<QColor>& row_colours, bool new_page) {
+    void table_part(const Table& t, std::size_t begin, std::size_t end, bool new_page) {
         QTextBlockFormat block;
         if (new_page)
             block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -284,38 +530,43 @@ private:
         f.setBorderCollapse(true);
         f.setCellSpacing(0);
         f.setCellPadding(fmt_pt(1.8));
-        f.setWidth(QTextLength(QTextLength::PercentageLength, width_percent));
+        f.setWidth(QTextLength(QTextLength::PercentageLength, t.width_percent));
+        double total = 0;
+        for (const double w : t.widths)
+            total += w;
         QList<QTextLength> widths;
-        for (const double w : weights)
+        for (const double w : t.widths)
             widths.append(QTextLength(QTextLength::PercentageLength, 100 * w / total));
         f.setColumnWidthConstraints(widths);
 
-        const int columns = static_cast<int>(header.size());
-        QTextTable* t = c_.insertTable(static_cast<int>(end - begin) + 1, columns, f);
+        const int columns = static_cast<int>(t.header.size());
+        QTextTable* table = c_.insertTable(static_cast<int>(end - begin) + 1, columns, f);
         QTextTableCellFormat shade;
         shade.setBackground(kHeaderShade);
         QTextTableCellFormat row_shade;
         row_shade.setBackground(kRowShade);
-        QTextCursor cell = t->cellAt(0, 0).firstCursorPosition();
+        QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
         for (int column = 0; column < columns; ++column) {
-            t->cellAt(0, column).setFormat(shade);
-            cell.insertText(header[column], head_cell_);
+            table->cellAt(0, column).setFormat(shade);
+            cell.insertText(t.header[column], head_cell_);
             cell.movePosition(QTextCursor::NextCell);
         }
         for (std::size_t r = begin; r < end; ++r) {
             const bool shaded = r % 2 == 1;
             QTextCharFormat f_cell = cell_;
-            if (r < row_colours.size() && row_colours[r].isValid())
-                f_cell.setForeground(row_colours[r]);
+            if (r < t.row_colours.size() && t.row_colours[r].isValid())
+                f_cell.setForeground(t.row_colours[r]);
             for (int column = 0; column < columns; ++column) {
                 if (shaded)
-                    t->cellAt(static_cast<int>(r - begin) + 1, column).setFormat(row_shade);
-                cell.insertText(rows[r][column], f_cell);
+                    table->cellAt(static_cast<int>(r - begin) + 1, column).setFormat(row_shade);
+                cell.insertText(t.rows[r][column], f_cell);
                 cell.movePosition(QTextCursor::NextCell);
             }
         }
+        for (int column = 0; column + 1 < columns; ++column)
+            if (!t.header[column].isEmpty() && t.header[column + 1].isEmpty())
+                table->mergeCells(0, column, 1, 2);
         c_.movePosition(QTextCursor::End);
-        return t;
     }
 
     void new_block(const QTextBlockFormat& block) {
@@ -332,9 +583,7 @@ private:
         return f;
     }
 
-    const StringTable& strings_;
     QTextCursor c_;
-    QPaintDevice* device_;
     QTextCharFormat body_;
     QTextCharFormat cell_;
     QTextCharFormat head_cell_;
@@ -383,11 +632,9 @@ void communication_section(Builder& b, const ParGenRecord& s) {
         rows.push_back(row);
     }
     b.heading(b.text(r::kCommunication), false);
-    QTextTable* t = b.table(
-        {b.text(sc::kDeviceNetGroup).trimmed(), QString(), b.text(sc::kModbusGroup).trimmed(), QString()},
-        rows, {3, 2, 3, 2}, 70);
-    t->mergeCells(0, 0, 1, 2);
-    t->mergeCells(0, 2, 1, 2);
+    // Each group's caption over both its columns.
+    b.table({b.text(sc::kDeviceNetGroup).trimmed(), QString(), b.text(sc::kModbusGroup).trimmed(), QString()},
+            std::move(rows), {3, 2, 3, 2}, 70);
 }
 
 void requests_section(Builder& b, const AccessTable& table, AccessList list) {
@@ -413,8 +660,9 @@ void requests_section(Builder& b, const AccessTable& table, AccessList list) {
                                       static_cast<qsizetype>(rows.cell(row, column).size()));
         lines.push_back(std::move(line));
     }
-    b.table(header, lines, b.fitted_weights(header, lines, access_column(list, AccessField::Mnemonic)), 100,
-            {}, room_under_heading());
+    const std::vector<double> weights =
+        b.fitted_weights(header, lines, access_column(list, AccessField::Mnemonic));
+    b.table(header, std::move(lines), weights);
 }
 
 void diagnosis_section(Builder& b, const DiagnosisList& diagnosis, const StringTable& strings) {
@@ -431,8 +679,8 @@ void diagnosis_section(Builder& b, const DiagnosisList& diagnosis, const StringT
             {qstr(diagnosis_index_text(n, strings)),
              QString::fromStdString(std::string(diagnosis.rows.cell(n, kDiagnosisIPColumn))),
              QString::fromStdString(std::string(diagnosis.rows.cell(n, kDiagnosisMnemonicColumn)))});
-    b.table({b.text(d::kIndexHeader), b.text(d::kAddressHeader), b.text(d::kMnemonicHeader)}, lines,
-            {3, 3, 5}, 75, {}, room_under_heading());
+    b.table({b.text(d::kIndexHeader), b.text(d::kAddressHeader), b.text(d::kMnemonicHeader)},
+            std::move(lines), {3, 3, 5}, 75);
 }
 
 void review_section(Builder& b, const LintReport& review) {
@@ -460,17 +708,22 @@ void review_section(Builder& b, const LintReport& review) {
             break;
         }
     }
-    b.table({b.text(r::kSeverityHeader), b.text(r::kFindingHeader)}, lines, {1, 12}, 100, colours,
-            room_under_heading());
+    b.table({b.text(r::kSeverityHeader), b.text(r::kFindingHeader)}, std::move(lines), {1, 12}, 100,
+            std::move(colours));
 }
 
 } // namespace
 
 struct Report::Parts {
     QBuffer metrics_sink;
-    QPdfWriter metrics{&metrics_sink}; // the device the document is laid out for
-    std::unique_ptr<ByteMapObject> byte_map;
-    QTextDocument doc;
+    QPdfWriter metrics{&metrics_sink}; // the device the pages are laid out for
+    std::unique_ptr<PageLayout> layout;
+    std::vector<Block> blocks;
+    Pages pages;
+    AreaMap input_area;
+    AreaMap output_area;
+    ByteMapLook look;
+    mutable std::unique_ptr<QTextDocument> doc;
 };
 
 std::string report_file_name(const std::string& configuration) {
@@ -481,14 +734,11 @@ QString report_date_now() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-Report::Report(const ReportInput& input, const StringTable& strings)
-    : parts_(std::make_unique<Parts>()), doc_(&parts_->doc) {
+Report::Report(const ReportInput& input, const StringTable& strings) : parts_(std::make_unique<Parts>()) {
     namespace r = slot::report;
     namespace sa = slot::set_access;
     set_up_writer(parts_->metrics);
-    QTextDocument& doc = parts_->doc;
-    doc.setDocumentMargin(0);
-    doc.setDefaultFont(report_font(9.5));
+    parts_->layout = std::make_unique<PageLayout>(&parts_->metrics);
 
     header_name_ = qstr(input.name);
     header_date_ = input.date;
@@ -497,10 +747,22 @@ Report::Report(const ReportInput& input, const StringTable& strings)
     title_ = qstr(strings[r::kTitle]);
 
     const LintReport review = lint_configuration(input.table, input.settings, input.diagnosis);
-    parts_->byte_map = std::make_unique<ByteMapObject>(review.layout, qstr(strings[sa::kMapInputTitle]),
-                                                       qstr(strings[sa::kMapOutputTitle]));
+    parts_->input_area = map_area(review.layout.input);
+    parts_->output_area = map_area(review.layout.output);
+    QFont font;
+    font.setFamilies(report_font(1).families());
+    font.setPixelSize(9);
+    QFont title = font;
+    title.setPixelSize(11);
+    title.setBold(true);
+    parts_->look = {Qt::white,
+                    kGreyText,
+                    font,
+                    title,
+                    qstr(strings[sa::kMapInputTitle]),
+                    qstr(strings[sa::kMapOutputTitle])};
 
-    Builder b(doc, strings, &parts_->metrics);
+    Builder b(parts_->blocks, strings, *parts_->layout);
     b.title(title_);
     b.paragraph(b.text(r::kConfiguration) + header_name_, 11);
     b.paragraph(b.text(r::kDate) + header_date_, 11);
@@ -510,19 +772,25 @@ Report::Report(const ReportInput& input, const StringTable& strings)
     requests_section(b, input.table, AccessList::Write);
     diagnosis_section(b, input.diagnosis, strings);
     b.heading(b.text(r::kAreas), true);
-    b.object(kByteMapObject);
+    b.picture();
     b.paragraph(b.text(r::kLegend), 8, kGreyText);
-    // The layout comes into being now, once the text is in place: with it in place, every
-    // insertion would lay out the document again.
-    doc.documentLayout()->setPaintDevice(&parts_->metrics);
-    doc.documentLayout()->registerHandler(kByteMapObject, parts_->byte_map.get());
-    doc.setPageSize(body_rect().size());
+    parts_->pages = parts_->layout->lay_out(parts_->blocks);
 }
 
 Report::~Report() = default;
 
+const QTextDocument& Report::document() const {
+    if (!parts_->doc) {
+        parts_->doc = std::make_unique<QTextDocument>();
+        parts_->doc->setDocumentMargin(0);
+        parts_->doc->setDefaultFont(report_font(9.5));
+        DocumentWriter(*parts_->doc).write(parts_->blocks, parts_->pages);
+    }
+    return *parts_->doc;
+}
+
 int Report::page_count() const {
-    return doc_->pageCount();
+    return static_cast<int>(parts_->pages.pages.size());
 }
 
 QByteArray Report::pdf() const {
@@ -537,6 +805,7 @@ QByteArray Report::pdf() const {
         const QRectF body = body_rect();
         const int pages = page_count();
         const QFont small = report_font(8);
+        PageLayout& layout = *parts_->layout;
         for (int page = 0; page < pages; ++page) {
             if (page > 0)
                 writer.newPage();
@@ -555,15 +824,28 @@ QByteArray Report::pdf() const {
                        Qt::AlignHCenter | Qt::AlignTop,
                        page_text_ + QString::number(page + 1) + page_of_text_ + QString::number(pages));
 
-            p.save();
-            p.translate(body.left(), body.top() - page * body.height());
-            QAbstractTextDocumentLayout::PaintContext context;
-            // A block that starts the next page touches this one's bottom edge: kept off it.
-            context.clip = QRectF(0, page * body.height(), body.width(), body.height() - 1);
-            context.palette.setColor(QPalette::Text, Qt::black);
-            p.setClipRect(context.clip);
-            doc_->documentLayout()->draw(&p, context);
-            p.restore();
+            for (const Placed& at : parts_->pages.pages[static_cast<std::size_t>(page)]) {
+                const Block& b = parts_->blocks[at.block];
+                switch (b.kind) {
+                case Block::Kind::Table:
+                    layout.paint_table(p, b.table, at, body);
+                    break;
+                case Block::Kind::Picture: {
+                    const QSize size = byte_map_size();
+                    p.save();
+                    p.translate(body.left(), body.top() + at.top);
+                    const double k = body.width() / size.width();
+                    p.scale(k, k);
+                    paint_byte_map(p, parts_->input_area, parts_->output_area, parts_->look,
+                                   QRect(QPoint(0, 0), size));
+                    p.restore();
+                    break;
+                }
+                default:
+                    layout.paint_text(p, b, at, body);
+                    break;
+                }
+            }
         }
     }
     return buffer.data();
@@ -576,5 +858,3 @@ Status Report::write_pdf(const std::filesystem::path& file) const {
 }
 
 } // namespace qx::report
-
-#include "report.moc"

@@ -1,8 +1,9 @@
 #pragma once
 // The printed report of a configuration: its name and date, the communication settings, both request
 // lists, the diagnosis list, the picture of the DeviceNet areas and the review's findings, laid out
-// on A4 landscape pages with a header (name, date) and page numbers, and written as PDF. Needs a
-// QGuiApplication (fonts); no widgets.
+// on A4 landscape pages with a header (name, date) and page numbers, and written as PDF. The pages
+// are laid out and painted here, table by table and row by row; the same content is also at hand as
+// one text document (plain text, HTML). Needs a QGuiApplication (fonts); no widgets.
 #include <QByteArray>
 #include <QString>
 #include <filesystem>
@@ -42,8 +43,9 @@ public:
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
-    // The body of every page as one document (without the page headers and numbers).
-    const QTextDocument& document() const { return *doc_; }
+    // The body of every page as one document (without the page headers and numbers), each table in
+    // the parts the pages show. Made on the first call.
+    const QTextDocument& document() const;
     int page_count() const;
 
     // The pages as a PDF file.
@@ -54,7 +56,6 @@ public:
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
-    QTextDocument* doc_;
     QString header_name_;
     QString header_date_;
     QString page_text_;

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include <pugixml.hpp>
+
+#include "core/common/xml.h"
 #include "core/tables/access_table.h"
 #include "test_support.h"
 
@@ -378,6 +381,21 @@ TEST(AccessTable, AwkwardTextsSurviveSaveAndLoad) {
     const qx::Status s = qx::Read_Access_Table(file, back);
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(back, t);
+
+    // Written as the settings and diagnosis files are, through an XML document: the same bytes.
+    pugi::xml_document doc;
+    pugi::xml_node root = qx::append_versioned_root(doc, "BACnet_to_Modbus");
+    for (const AccessList list : {AccessList::Read, AccessList::Write}) {
+        pugi::xml_node element = root.append_child(list == AccessList::Read ? "Modbus_Read" : "Modbus_Write");
+        for (int r = 1; r <= 3; ++r) {
+            pugi::xml_node row = element.append_child("row");
+            for (int f = 0; f < qx::kAccessFieldCount; ++f)
+                if (const int c = qx::access_column(list, static_cast<AccessField>(f)); c > 0)
+                    row.append_attribute(qx::access_fields()[static_cast<std::size_t>(f)].name)
+                        .set_value(t.list(list).cell_c_str(r, c));
+        }
+    }
+    EXPECT_EQ(qx::test::read_all(file), qx::xml_to_string(doc));
 }
 
 // Texts of every length around the reader's word size, a row longer than its row buffer, and the

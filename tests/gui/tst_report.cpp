@@ -1,6 +1,7 @@
 // The printed report: what the document holds, its pages and repeated table headers, an empty
 // configuration, and the main window's Print Report button.
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
@@ -118,8 +119,9 @@ QString request_header(const qx::StringTable& strings, AccessList list) {
     return cells(texts);
 }
 
-// The text of each page of a PDF, as pdftotext reads it.
-QStringList pdf_pages(const QByteArray& pdf, int pages) {
+// The text of each page of a PDF, as pdftotext reads it with `options` (-layout: as the page shows
+// it; -raw: in the order it was drawn; -bbox: each word with its box, in points).
+QStringList pdf_pages(const QByteArray& pdf, int pages, const QString& options = QStringLiteral("-layout")) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (tool.isEmpty())
         return {};
@@ -132,13 +134,43 @@ QStringList pdf_pages(const QByteArray& pdf, int pages) {
     QStringList texts;
     for (int page = 1; page <= pages; ++page) {
         QProcess p;
-        p.start(tool, {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                       QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+        p.start(tool, {options, QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                       QString::number(page), file, QStringLiteral("-")});
         if (!p.waitForFinished(30000) || p.exitCode() != 0)
             return {};
         texts << QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xFB01), QStringLiteral("fi"));
     }
     return texts;
+}
+
+struct Word {
+    QRectF box;
+    QString text;
+};
+
+// The words of a page from pdftotext -bbox.
+std::vector<Word> words(const QString& bbox_page) {
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<Word> out;
+    for (const QRegularExpressionMatch& m : word.globalMatch(bbox_page))
+        out.push_back({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                              QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                       m.captured(5)});
+    return out;
+}
+
+// The index of the first page holding `text`; -1 when none does.
+int page_with(const QStringList& pages, const QString& text) {
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i].contains(text))
+            return i;
+    return -1;
+}
+
+QString without_spaces(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
 }
 
 #if defined(Q_OS_WIN)
@@ -237,6 +269,107 @@ private slots:
         QVERIFY2(request_pages >= 8, qPrintable(QString::number(request_pages)));
         QVERIFY(last_rows_seen[0] && last_rows_seen[1]);
         QVERIFY(pages.last().contains(QStringLiteral("Page %1 of %1").arg(count)));
+    }
+
+    // Texts wider than their column wrap inside their cell, between words or within a word too long
+    // for a line: no word leaves its cell or the page, and nothing of the text is lost.
+    void long_texts_stay_in_their_cells() {
+        Sample s;
+        const std::string long_word(70, 'W');
+        const std::string mnemonic =
+            "Pump station north " + long_word + " level sensors of the second tank farm";
+        const std::string operation = "OperationNameFarTooLongForItsColumn";
+        s.table->read.set_cell(1, qx::access_column(AccessList::Read, AccessField::Mnemonic), mnemonic);
+        s.table->read.set_cell(1, qx::access_column(AccessList::Read, AccessField::Operation), operation);
+        s.table->read.set_cell(1, qx::access_column(AccessList::Read, AccessField::Type), "Holding Register");
+        const qx::StringTable strings;
+        const Report report(s.input(), strings);
+        const QByteArray pdf = report.pdf();
+        const QStringList layout = pdf_pages(pdf, report.page_count());
+        NEED_PDFTOTEXT(layout);
+        const int page = page_with(layout, QStringLiteral("Modbus Read"));
+        QVERIFY(page >= 0);
+        const std::vector<Word> page_words = words(pdf_pages(pdf, report.page_count(), "-bbox")[page]);
+        QVERIFY(page_words.size() > 40);
+        const double right = (297 - 14) / 25.4 * 72; // the body's right edge, points
+        for (std::size_t i = 0; i < page_words.size(); ++i) {
+            QVERIFY2(page_words[i].box.right() <= right + 0.5, qPrintable(page_words[i].text));
+            for (std::size_t j = i + 1; j < page_words.size(); ++j)
+                QVERIFY2(!page_words[i].box.adjusted(0.3, 0.3, -0.3, -0.3).intersects(page_words[j].box),
+                         qPrintable(page_words[i].text + QStringLiteral(" / ") + page_words[j].text));
+        }
+        // The long values whole, their lines one after the other.
+        const QString drawn = without_spaces(pdf_pages(pdf, report.page_count(), "-raw")[page]);
+        QVERIFY2(drawn.contains(without_spaces(QString::fromStdString(mnemonic))), qPrintable(drawn));
+        QVERIFY2(drawn.contains(QString::fromStdString(operation)), qPrintable(drawn));
+        // The row is as tall as its wrapped lines: the next section is not drawn over it.
+        QVERIFY(layout[page].contains(QStringLiteral("farm")));
+    }
+
+    // A list whose last row fills its page ends there: no page with a header row alone after it; one
+    // row more goes on the next page under the header row.
+    void table_ending_at_a_page_end() {
+        const qx::ParGenRecord settings;
+        const qx::DiagnosisList diagnosis;
+        const qx::StringTable strings;
+        const auto make = [](int rows) {
+            auto table = std::make_unique<qx::AccessTable>();
+            for (int r = 1; r <= rows; ++r) {
+                table->read.set_cell(r, qx::access_column(AccessList::Read, AccessField::IP_Address),
+                                     "10.0.0.1");
+                table->read.set_cell(r, qx::access_column(AccessList::Read, AccessField::Mnemonic),
+                                     "zq" + std::to_string(r) + "zq");
+            }
+            return table;
+        };
+        struct ReadPages {
+            QStringList pages; // from the list's heading to the next list's
+            int total = 0;
+            std::vector<Word> first_words; // of the list's first page
+        };
+        const auto read_pages = [&](int rows) {
+            const auto table = make(rows);
+            const Report report({"Rows", kDate, *table, settings, diagnosis}, strings);
+            const QByteArray pdf = report.pdf();
+            const QStringList pages = pdf_pages(pdf, report.page_count());
+            const int first = page_with(pages, QStringLiteral("Modbus Read"));
+            const int next = page_with(pages, QStringLiteral("Modbus Write"));
+            if (first < 0 || next <= first)
+                return ReadPages{};
+            return ReadPages{pages.mid(first, next - first), static_cast<int>(pages.size()),
+                             words(pdf_pages(pdf, report.page_count(), "-bbox")[first])};
+        };
+        const auto row = [](int r) { return QStringLiteral("zq%1zq").arg(r); };
+
+        // How many rows the list's first page holds.
+        const ReadPages many = read_pages(120);
+        QVERIFY(many.pages.size() >= 2);
+        int fit = 0;
+        while (many.pages[0].contains(row(fit + 1)))
+            ++fit;
+        QVERIFY2(fit > 20 && !many.pages[1].contains(row(fit)) && many.pages[1].contains(row(fit + 1)),
+                 qPrintable(QString::number(fit)));
+
+        const ReadPages full = read_pages(fit);
+        QCOMPARE(full.pages.size(), 1);
+        QVERIFY(full.pages[0].contains(row(fit)));
+        QCOMPARE(full.pages[0].count(QStringLiteral("Slave IP")), 1);
+        // Above the page number, which stays clear of the table.
+        const double body_bottom = (210 - 16) / 25.4 * 72;
+        for (const Word& w : full.first_words)
+            QVERIFY2(w.box.bottom() <= body_bottom || w.text == QStringLiteral("Page") ||
+                         w.text == QStringLiteral("of") || w.text.toInt() > 0,
+                     qPrintable(w.text));
+        QCOMPARE(read_pages(fit - 1).total, full.total);
+
+        const ReadPages over = read_pages(fit + 1);
+        QCOMPARE(over.pages.size(), 2);
+        QVERIFY(over.pages[0].contains(row(fit)));
+        QVERIFY(!over.pages[1].contains(row(fit)));
+        QVERIFY(over.pages[1].contains(row(fit + 1)));
+        QVERIFY(over.pages[1].indexOf(QStringLiteral("Slave IP")) >= 0 &&
+                over.pages[1].indexOf(QStringLiteral("Slave IP")) < over.pages[1].indexOf(row(fit + 1)));
+        QCOMPARE(over.total, full.total + 1);
     }
 
     void empty_configuration_gives_a_valid_report() {

@@ -273,10 +273,50 @@ Status xml_content_fault(const std::filesystem::path& path, const std::string& f
     return Status::failure("The file \"" + shown_path(path) + "\" cannot be read: " + fault + ".");
 }
 
+namespace {
+std::string version_comment_text() {
+    return std::string("SW_VERSION = ") + kRunningVersion;
+}
+} // namespace
+
 pugi::xml_node append_versioned_root(pugi::xml_document& doc, const char* name) {
     pugi::xml_node root = doc.append_child(name);
-    doc.append_child(pugi::node_comment).set_value((std::string("SW_VERSION = ") + kRunningVersion).c_str());
+    doc.append_child(pugi::node_comment).set_value(version_comment_text().c_str());
     return root;
+}
+
+void append_version_comment(std::string& out) {
+    out += "<!--";
+    out += version_comment_text();
+    out += "-->";
+}
+
+void append_xml_attribute(std::string& out, const char* name, const char* value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    const char* plain = value;
+    for (const char* p = value;; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 32 && c != '&' && c != '<' && c != '"')
+            continue;
+        out.append(plain, static_cast<std::size_t>(p - plain));
+        if (c == 0)
+            break;
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else {
+            const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
+                                      static_cast<char>('0' + c % 10), ';'};
+            out.append(reference, sizeof reference);
+        }
+        plain = p + 1;
+    }
+    out += '"';
 }
 
 std::string xml_to_string(const pugi::xml_document& doc) {

@@ -38,6 +38,13 @@ Status xml_content_fault(const std::filesystem::path& path, const std::string& f
 // comment "SW_VERSION = 2.001". Returns the root.
 pugi::xml_node append_versioned_root(pugi::xml_document& doc, const char* name);
 
+// For a file written straight into a string rather than through a document, byte for byte as
+// xml_to_string writes the same document: the comment that follows the root element, and an
+// attribute (a space, `name`, then `value` up to its first NUL in double quotes, with &, <, " and
+// control characters escaped).
+void append_version_comment(std::string& out);
+void append_xml_attribute(std::string& out, const char* name, const char* value);
+
 // The document as this program writes it. A carriage return in element text is written as a character
 // reference so that it reads back as itself.
 std::string xml_to_string(const pugi::xml_document& doc);

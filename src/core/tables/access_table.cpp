@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -98,19 +99,36 @@ void clear_after(RowTable& rows, int loaded) {
         rows.clear_row_values(r);
 }
 
-void write_list(pugi::xml_node root, const AccessTable& table, AccessList which) {
-    pugi::xml_node list = root.append_child(access_list_element(which));
+// One list element with a row element per request, written straight into `out`: a full table is
+// thousands of attributes, which a document would copy once in and once out.
+void write_list(std::string& out, const AccessTable& table, AccessList which) {
+    const char* element = access_list_element(which);
     const RowTable& rows = table.list(which);
     const int end = rows.list_end();
-    for (int r = 1; r <= end; ++r) {
-        pugi::xml_node row = list.append_child("row");
-        for (int f = 0; f < kAccessFieldCount; ++f) {
-            const int column = access_column(which, static_cast<AccessField>(f));
-            if (column > 0)
-                row.append_attribute(access_fields()[static_cast<std::size_t>(f)].name)
-                    .set_value(rows.cell_c_str(r, column));
-        }
+    out += '<';
+    out += element;
+    if (end == 0) {
+        out += "/>";
+        return;
     }
+    out += '>';
+    struct Attribute {
+        const char* name;
+        int column;
+    };
+    std::vector<Attribute> attributes;
+    for (int f = 0; f < kAccessFieldCount; ++f)
+        if (const int column = access_column(which, static_cast<AccessField>(f)); column > 0)
+            attributes.push_back({access_fields()[static_cast<std::size_t>(f)].name, column});
+    for (int r = 1; r <= end; ++r) {
+        out += "<row";
+        for (const Attribute& a : attributes)
+            append_xml_attribute(out, a.name, rows.cell_c_str(r, a.column));
+        out += "/>";
+    }
+    out += "</";
+    out += element;
+    out += '>';
 }
 
 // Message slots of one list's checks, in check order, and the list's own limits.
@@ -264,11 +282,15 @@ Status Read_Access_Table(const std::filesystem::path& path, AccessTable& table,
 }
 
 std::string access_table_xml(const AccessTable& table) {
-    pugi::xml_document doc;
-    pugi::xml_node root = append_versioned_root(doc, "BACnet_to_Modbus");
-    write_list(root, table, AccessList::Read);
-    write_list(root, table, AccessList::Write);
-    return xml_to_string(doc);
+    std::string out;
+    // About 330 bytes a full row.
+    out.reserve(128 + 384 * static_cast<std::size_t>(table.read.list_end() + table.write.list_end()));
+    out += "<BACnet_to_Modbus>";
+    write_list(out, table, AccessList::Read);
+    write_list(out, table, AccessList::Write);
+    out += "</BACnet_to_Modbus>";
+    append_version_comment(out);
+    return out;
 }
 
 Status Write_Access_Table(const std::filesystem::path& path, const AccessTable& table) {
