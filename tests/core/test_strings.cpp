@@ -88,6 +88,11 @@ const SlotText kBuiltinSample[] = {
     {1504, "Index / Bit Mapping"},
     {1509, "Error row "},
     {1510, "!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+    {1600, "Read from Device"},
+    {1604, "While its configuration is read, the device stops its data exchange with the DeviceNet master "
+           "and the Modbus slaves."},
+    {1615, "Saved as the configuration "},
+    {1620, "The reading failed, code "},
 };
 
 // Every slot that holds a text of its own; all others must be a single blank.
@@ -101,7 +106,7 @@ std::set<int> slots_with_text() {
     range(50, 52);   // the review of the whole configuration
     range(53, 79);   // testing requests
     range(80, 99);   // the printed report
-    range(100, 129); // then Save As, Rename, Delete and the status line
+    range(100, 131); // then Save As, Rename, Delete, the status line, a configuration read
     range(200, 207);
     range(300, 322);
     for (int i : {400, 401, 402, 403, 418, 419, 448, 486, 487})
@@ -118,6 +123,7 @@ std::set<int> slots_with_text() {
     range(1248, 1250);
     range(1400, 1498);
     range(1500, 1539);
+    range(1600, 1635); // reading the device's configuration
     return s;
 }
 
@@ -144,10 +150,10 @@ TEST(BuiltinTexts, OnlyListedSlotsHaveTexts) {
 
 TEST(BuiltinTexts, OutsideTheTableIsABlank) {
     const StringTable table;
-    for (int slot : {-1, 1600, 100000})
+    for (int slot : {-1, StringTable::kSlotCount, 100000})
         EXPECT_EQ(table[slot], " ");
     EXPECT_EQ(qx::builtin_text(-5), " ");
-    EXPECT_EQ(qx::builtin_text(1600), " ");
+    EXPECT_EQ(qx::builtin_text(StringTable::kSlotCount), " ");
 }
 
 TEST(BuiltinTexts, FillDefaultStringsRestoresEverySlot) {
@@ -220,8 +226,9 @@ TEST(LanguageFile, SingleLines) {
         {"STR+12 = X", {{12, "X"}}},
         {"STR0000 = Zero", {{0, "Zero"}}},
         {"STR1599 = Last", {{1599, "Last"}}},
+        {"STR1699 = Read", {{1699, "Read"}}},
         {"STR0500 = Other product", {{500, "Other product"}}},
-        {"STR1600 = X", {}},
+        {"STR1700 = X", {}},
         {"STR-1 = X", {}},
         {"STRx = X", {}},
         {"STR$C = X", {}}, // decimal only

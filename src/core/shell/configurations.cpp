@@ -54,7 +54,8 @@ bool is_plain_configuration_name(std::string_view name) {
 
 namespace {
 
-// A copy is made under ".<name>.copying" and renamed when whole; one left by a crash is no
+// A copy (or a configuration written from elsewhere) is made under ".<name>.copying" and renamed when
+// whole; one left by a crash is no
 // configuration, and no configuration may take such a name.
 constexpr std::string_view kCopyingSuffix = ".copying";
 std::string partial_copy_name(const std::string& name) {
@@ -157,6 +158,32 @@ Status copy_configuration(AppState& state, const std::string& name) {
     }
     open_configuration(state, name);
     return Status::success();
+}
+
+Status check_new_configuration_name(const AppState& state, const std::string& name) {
+    return check_new_name(state, name);
+}
+
+Status create_configuration_from(const AppState& state, const std::string& name,
+                                 const std::function<Status(const fs::path&)>& write) {
+    if (const Status s = check_new_name(state, name); !s)
+        return s;
+    const fs::path target = state.Projects_Folder / path_from_utf8(name);
+    const fs::path partial = state.Projects_Folder / path_from_utf8(partial_copy_name(name));
+    std::error_code ec;
+    fs::remove_all(partial, ec);
+    Status s = write(partial);
+    if (s) {
+        fs::rename(partial, target, ec);
+        if (ec)
+            s = Status::failure("Could not rename \"" + path_text(partial) + "\" to \"" + path_text(target) +
+                                "\": " + ec.message());
+    }
+    if (!s) {
+        std::error_code ignored;
+        fs::remove_all(partial, ignored);
+    }
+    return s;
 }
 
 Status rename_configuration(AppState& state, const std::string& name) {

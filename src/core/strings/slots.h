@@ -65,6 +65,9 @@ inline constexpr int kStatusErrors = 126;
 inline constexpr int kStatusUnreadable = 127;
 inline constexpr int kSaveAsOk = 128;
 inline constexpr int kRenameOk = 129;
+// The name of a configuration read from a device.
+inline constexpr int kFromDeviceDescription = 130;
+inline constexpr int kFromDeviceOk = 131;
 } // namespace configurations
 
 namespace open_conf {
@@ -354,5 +357,46 @@ inline constexpr int kYes = 97;
 inline constexpr int kNo = 98;
 inline constexpr int kLegend = 99;
 } // namespace report
+
+// Reading the device's configuration: the main window's button and the Read from Device dialog, with
+// the window that lists the differences against the open configuration.
+namespace read_device {
+inline constexpr int kReadFromDevice = 1600; // the main window's button
+inline constexpr int kReadFromDeviceHint = 1601;
+inline constexpr int kCaption = 1602;
+inline constexpr int kDescription = 1603;
+inline constexpr int kExchangeStops = 1604;
+inline constexpr int kWhatToDo = 1605;
+inline constexpr int kSaveAsNew = 1606;
+inline constexpr int kCompare = 1607;
+inline constexpr int kCancel = 1608;
+inline constexpr int kRead = 1609;
+inline constexpr int kSaveAsNewHint = 1610;
+inline constexpr int kCompareHint = 1611;
+inline constexpr int kCancelHint = 1612;
+inline constexpr int kReadHint = 1613;
+inline constexpr int kReading = 1614;
+inline constexpr int kSaved = 1615; // followed by the name
+inline constexpr int kNoAnswer = 1616;
+inline constexpr int kRefused = 1617;
+inline constexpr int kNoConfiguration = 1618;
+inline constexpr int kCancelled = 1619;
+inline constexpr int kFailed = 1620; // followed by the exit code
+inline constexpr int kTimedOut = 1621;
+inline constexpr int kNotStarted = 1622;  // followed by the reason
+inline constexpr int kNotReadable = 1623; // the file the updater wrote; followed by the reason
+inline constexpr int kNotOpenable = 1624; // followed by the reason
+inline constexpr int kNotWritten = 1625;  // followed by the reason
+inline constexpr int kNotCompiled = 1626; // followed by the reason
+inline constexpr int kSame = 1627;
+inline constexpr int kDifferences = 1628; // followed by their number
+inline constexpr int kDifferencesCaption = 1629;
+inline constexpr int kDifferencesDescription = 1630;
+inline constexpr int kCopy = 1631;
+inline constexpr int kClose = 1632;
+inline constexpr int kCopyHint = 1633;
+inline constexpr int kCloseHint = 1634;
+inline constexpr int kNameCancelled = 1635;
+} // namespace read_device
 
 } // namespace qx::slot
