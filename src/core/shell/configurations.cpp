@@ -55,8 +55,7 @@ bool is_plain_configuration_name(std::string_view name) {
 namespace {
 
 // A copy (or a configuration written from elsewhere) is made under ".<name>.copying" and renamed when
-// whole; one left by a crash is no
-// configuration, and no configuration may take such a name.
+// whole; one left by a crash is no configuration, and no configuration may take such a name.
 constexpr std::string_view kCopyingSuffix = ".copying";
 std::string partial_copy_name(const std::string& name) {
     return "." + name + std::string(kCopyingSuffix);
