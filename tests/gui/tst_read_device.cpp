@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "core/common/addresses.h"
-#include "core/image/compiler.h"
 #include "core/settings/par_gen.h"
 #include "core/strings/slots.h"
 #include "core/update/job_file.h"
@@ -42,15 +41,6 @@ const char* const kOneRead =
     "NPoint=\"4\" PollTime=\"100\" MaxError=\"3\" Position=\"0\" Bit=\"0\" Float_Conv=\"N\" "
     "Endian=\"Little\" Operation=\"None\" Signed=\"N\" Swap_W=\"N\" Swap=\"N\" Mnemonic=\"\"/>"
     "</Modbus_Read><Modbus_Write/></ModbusTCPM_SetAccess>";
-
-// The image the compiler makes of the files in `folder`.
-std::string image_of(const fs::path& folder) {
-    auto image = std::make_unique<qx::ConfigImage>();
-    const qx::Status s = qx::Compile_Bin(*image, qx::CompileSources::in_folder(folder));
-    if (!s)
-        qFatal("compile of %s: %s", folder.string().c_str(), s.error.c_str());
-    return std::string(image->bytes());
-}
 
 void write_settings(const fs::path& folder, const std::string& address, const std::string& device_id) {
     qx::ParGenRecord settings;
@@ -109,7 +99,7 @@ struct Reader : qx::test::Program {
         const fs::path other = shell.folder.path() / "device";
         write_settings(other, "127.0.0.1", device_id);
         std::ofstream(other / "ModbusTCPM_SetAccess.xml") << kOneRead;
-        device = image_of(other);
+        device = qx::test::compiled_image(other);
     }
     void show() {
         read->show(); // runs FormShow first
@@ -189,7 +179,7 @@ private slots:
     void the_updater_is_told_to_read_into_a_file_of_its_own() {
         Reader p;
         p.ready("6");
-        p.device = image_of(p.shell.state.Active_Conf_Folder);
+        p.device = qx::test::compiled_image(p.shell.state.Active_Conf_Folder);
         p.show();
         p.read->RB_Compare->setChecked(true);
         QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
@@ -233,7 +223,7 @@ private slots:
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("From device"));
         QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("From device"));
         // Its files compile to the very image the device holds.
-        const std::string saved = image_of(p.shell.folder.projects() / "From device");
+        const std::string saved = qx::test::compiled_image(p.shell.folder.projects() / "From device");
         QVERIFY(saved == p.device);
         QCOMPARE(p.configurations(), (QStringList{"From device", "Plant"}));
         // The name dialog is back to its ordinary purpose.
@@ -309,7 +299,7 @@ private slots:
     void the_same_configuration_is_said_so() {
         Reader p;
         p.ready("5");
-        p.device = image_of(p.shell.state.Active_Conf_Folder);
+        p.device = qx::test::compiled_image(p.shell.state.Active_Conf_Folder);
         p.show();
         p.read->RB_Compare->setChecked(true);
         QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);

@@ -19,7 +19,6 @@
 
 #include "../e2e/update_e2e_support.h"
 #include "app/startup.h"
-#include "core/image/compiler.h"
 #include "core/update/device_map.h"
 #include "core/update/job_file.h"
 #include "gui/settings/UParGen.h"
@@ -150,15 +149,6 @@ void when_modal(QWidget* window, std::function<void()> action) {
     timer->start(10);
 }
 
-// The image the compiler makes of a configuration folder's files.
-std::string image_of(const fs::path& folder) {
-    auto image = std::make_unique<qx::ConfigImage>();
-    const qx::Status s = qx::Compile_Bin(*image, qx::CompileSources::in_folder(folder));
-    if (!s)
-        qFatal("compile of %s: %s", folder.string().c_str(), s.error.c_str());
-    return std::string(image->bytes());
-}
-
 } // namespace
 
 class TstUpdateEndToEnd : public QObject {
@@ -270,7 +260,7 @@ private slots:
                  qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));
         QVERIFY(!read->isVisible());
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant read back"));
-        QVERIFY2(image_of(p.shell.state.Active_Conf_Folder) == loaded, said.c_str());
+        QVERIFY2(qx::test::compiled_image(p.shell.state.Active_Conf_Folder) == loaded, said.c_str());
     }
 };
 

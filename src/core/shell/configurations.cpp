@@ -135,30 +135,6 @@ std::vector<ConfigurationEntry> list_configurations_newest_first(const fs::path&
     return entries;
 }
 
-Status copy_configuration(AppState& state, const std::string& name) {
-    if (state.Active_Conf_Folder.empty())
-        return Status::failure(state.strings[slot::main_window::kProjectNotValid]);
-    if (const Status s = check_new_name(state, name); !s)
-        return s;
-    // The copy is made under a name no configuration can have and renamed when whole, so a copy that
-    // fails half-way never shows up as a configuration.
-    const fs::path target = state.Projects_Folder / path_from_utf8(name);
-    const fs::path partial = state.Projects_Folder / path_from_utf8(partial_copy_name(name));
-    std::error_code ec;
-    fs::remove_all(partial, ec);
-    fs::copy(state.Active_Conf_Folder, partial, fs::copy_options::recursive, ec);
-    if (!ec)
-        fs::rename(partial, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove_all(partial, ignored);
-        return Status::failure("Could not copy \"" + path_text(state.Active_Conf_Folder) + "\" to \"" +
-                               path_text(target) + "\": " + ec.message());
-    }
-    open_configuration(state, name);
-    return Status::success();
-}
-
 Status check_new_configuration_name(const AppState& state, const std::string& name) {
     return check_new_name(state, name);
 }
@@ -167,6 +143,8 @@ Status create_configuration_from(const AppState& state, const std::string& name,
                                  const std::function<Status(const fs::path&)>& write) {
     if (const Status s = check_new_name(state, name); !s)
         return s;
+    // Made under a name no configuration can have and renamed when whole, so that one that fails
+    // half-way never shows up as a configuration.
     const fs::path target = state.Projects_Folder / path_from_utf8(name);
     const fs::path partial = state.Projects_Folder / path_from_utf8(partial_copy_name(name));
     std::error_code ec;
@@ -183,6 +161,25 @@ Status create_configuration_from(const AppState& state, const std::string& name,
         fs::remove_all(partial, ignored);
     }
     return s;
+}
+
+Status copy_configuration(AppState& state, const std::string& name) {
+    if (state.Active_Conf_Folder.empty())
+        return Status::failure(state.strings[slot::main_window::kProjectNotValid]);
+    const fs::path source = state.Active_Conf_Folder;
+    const fs::path target = state.Projects_Folder / path_from_utf8(name);
+    const Status s = create_configuration_from(state, name, [&source, &target](const fs::path& partial) {
+        std::error_code ec;
+        fs::copy(source, partial, fs::copy_options::recursive, ec);
+        if (ec)
+            return Status::failure("Could not copy \"" + path_text(source) + "\" to \"" + path_text(target) +
+                                   "\": " + ec.message());
+        return Status::success();
+    });
+    if (!s)
+        return s;
+    open_configuration(state, name);
+    return Status::success();
 }
 
 Status rename_configuration(AppState& state, const std::string& name) {

@@ -25,7 +25,6 @@ namespace slot = qx::slot::update_device;
 
 namespace {
 
-constexpr std::array<int, 4> kOctetLefts{16, 72, 128, 184};
 // The configuration's name and address, right of the address fields.
 constexpr int kConfigurationLeft = 240;
 constexpr int kConfigurationWidth = TFBoot::kClientWidth - kConfigurationLeft - 16;
@@ -58,16 +57,9 @@ TFBoot::TFBoot(ShellContext& context, QWidget* parent)
 
 void TFBoot::lay_out() {
     setObjectName(QStringLiteral("FBoot"));
-    // A fixed single border with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-
-    P_IP_Address = new QWidget(this);
-    P_IP_Address->setObjectName(QStringLiteral("P_IP_Address"));
-    P_IP_Address->setGeometry(0, look::kTitlePanelHeight, kClientWidth, kAddressPanelHeight);
-    L_IP_Address = new QLabel(P_IP_Address);
-    L_IP_Address->move(16, 5);
-    address_ = new DeviceAddressRow(P_IP_Address, kOctetLefts, 22);
+    address_ = new DeviceAddressRow(this, kClientWidth);
+    P_IP_Address = address_->panel();
+    L_IP_Address = address_->label();
     E_IP1 = address_->fields()[0];
     E_IP2 = address_->fields()[1];
     E_IP3 = address_->fields()[2];
@@ -103,12 +95,7 @@ void TFBoot::lay_out() {
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     Btn_Update = new StyledButton(Glyph::Execute);
     Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
-    const int execute_width = 190;
-    const int execute_left = kClientWidth - 8 - execute_width;
-    button_panel()->place(Btn_Cancel, execute_left - 8 - look::kButtonWidth, 6, look::kButtonWidth,
-                          look::kButtonHeight);
-    button_panel()->place(Btn_Update, execute_left, 6, execute_width, look::kButtonHeight);
-    connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    frame_device_dialog(*this, kClientWidth, Btn_Cancel, Btn_Update);
     connect(Btn_Update, &QAbstractButton::clicked, this, &TFBoot::Btn_UpdateClick);
 
     // Title, address, options, buttons.
@@ -122,8 +109,6 @@ void TFBoot::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[slot::kCaption]));
     set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::kDescription]));
-    L_IP_Address->setText(qs(t[slot::kIpAddress]));
-    L_IP_Address->adjustSize();
     set_fitting_text(L_Configuration_Caption, qs(t[slot::kConfigurationToLoad]), kConfigurationWidth);
     L_Update_Option->setText(qs(t[slot::kUpdateOptions]));
     L_Update_Option->adjustSize();
@@ -134,7 +119,7 @@ void TFBoot::Set_Lang() {
     CB_Update_Option_Read_Back->setText(qs(t[slot::kReadBack]));
     Btn_Cancel->setText(qs(t[slot::kCancel]));
     Btn_Update->setText(qs(t[slot::kUpdate]));
-    address_->set_hints(t);
+    address_->set_texts(t);
     CB_Update_Options->setToolTip(qs(t[slot::kUpdateOptionsHint]));
     CB_Update_Option_Read_Back->setToolTip(qs(t[slot::kReadBackHint]));
     Btn_Cancel->set_hint(qs(t[slot::kCancelHint]));

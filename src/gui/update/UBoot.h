@@ -24,7 +24,7 @@ class TFBoot final : public StyledDialog, public LanguageWindow, public UpdateWi
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 449;
-    static constexpr int kAddressPanelHeight = 49;
+    static constexpr int kAddressPanelHeight = DeviceAddressRow::kPanelHeight;
     static constexpr int kOptionsPanelHeight = 72;
 
     explicit TFBoot(ShellContext& context, QWidget* parent = nullptr);

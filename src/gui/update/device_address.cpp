@@ -11,8 +11,11 @@
 #include "core/shell/app_state.h"
 #include "core/strings/slots.h"
 #include "gui/widgets/address_keys.h"
+#include "gui/widgets/look.h"
 #include "gui/widgets/message_service.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
+#include "gui/widgets/styled_dialog.h"
 
 namespace qx::gui {
 
@@ -21,6 +24,9 @@ namespace slot = qx::slot::update_device;
 namespace {
 
 constexpr auto kPause = std::chrono::milliseconds(10);
+constexpr std::array<int, 4> kOctetLefts{16, 72, 128, 184};
+constexpr int kOctetTop = 22;
+constexpr int kActionWidth = 190;
 
 void pause_and_process_events() {
     std::this_thread::sleep_for(kPause);
@@ -29,17 +35,32 @@ void pause_and_process_events() {
 
 } // namespace
 
-DeviceAddressRow::DeviceAddressRow(QWidget* panel, const std::array<int, 4>& lefts, int top)
-    : QObject(panel), panel_(panel) {
+void frame_device_dialog(StyledDialog& dialog, int client_width, StyledButton* cancel, StyledButton* action) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint);
+    const int action_left = client_width - 8 - kActionWidth;
+    dialog.button_panel()->place(cancel, action_left - 8 - look::kButtonWidth, 6, look::kButtonWidth,
+                                 look::kButtonHeight);
+    dialog.button_panel()->place(action, action_left, 6, kActionWidth, look::kButtonHeight);
+    QObject::connect(cancel, &QAbstractButton::clicked, &dialog, &QDialog::reject);
+}
+
+DeviceAddressRow::DeviceAddressRow(QWidget* dialog, int width)
+    : QObject(dialog), panel_(new QWidget(dialog)) {
+    panel_->setObjectName(QStringLiteral("P_IP_Address"));
+    panel_->setGeometry(0, look::kTitlePanelHeight, width, kPanelHeight);
+    label_ = new QLabel(panel_);
+    label_->move(16, 5);
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        auto* edit = new QLineEdit(QStringLiteral("0"), panel);
+        auto* edit = new QLineEdit(QStringLiteral("0"), panel_);
         edit->setObjectName(QStringLiteral("E_IP%1").arg(i + 1));
-        edit->setGeometry(lefts[i], top, kEditWidth, kEditHeight);
+        edit->setGeometry(kOctetLefts[i], kOctetTop, kEditWidth, kEditHeight);
         edit->installEventFilter(this);
         fields_[i] = edit;
         if (i + 1 < fields_.size()) {
-            auto* dot = new QLabel(QStringLiteral("."), panel);
-            dot->move(lefts[i] + kEditWidth + 6, top + 3);
+            auto* dot = new QLabel(QStringLiteral("."), panel_);
+            dot->move(kOctetLefts[i] + kEditWidth + 6, kOctetTop + 3);
         }
     }
     spread_pasted_address(fields_);
@@ -61,7 +82,9 @@ bool DeviceAddressRow::set_address(const std::string& address) {
     return true;
 }
 
-void DeviceAddressRow::set_hints(const StringTable& strings) {
+void DeviceAddressRow::set_texts(const StringTable& strings) {
+    label_->setText(qs(strings[slot::kIpAddress]));
+    label_->adjustSize();
     for (std::size_t i = 0; i < fields_.size(); ++i)
         fields_[i]->setToolTip(qs(strings[slot::kIpAddressHint1 + static_cast<int>(i)]));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// What the dialogs that talk to a device share: the row of four address fields (the "." key moves
-// on, a pasted address fills the row), the ping that makes sure the device is there with its three
-// ways of failing, and the address the open configuration gives the device.
+// What the dialogs that talk to a device share: their frame and buttons, the panel with the row of
+// four address fields (the "." key moves on, a pasted address fills the row), the ping that makes
+// sure the device is there with its three ways of failing, and the address the open configuration
+// gives the device.
 #include <QObject>
 #include <array>
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "platform/platform.h"
 
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -20,31 +22,41 @@ class StringTable;
 namespace qx::gui {
 
 class MessageService;
+class StyledButton;
+class StyledDialog;
 
-// The four octet fields E_IP1..E_IP4, made in `panel` at the left edges given, `top` pixels down,
-// with a "." between them. Each starts at "0".
+// A fixed single border with the system menu only, and the button panel's Cancel left of the wide
+// button that acts, at its right end.
+void frame_device_dialog(StyledDialog& dialog, int client_width, StyledButton* cancel, StyledButton* action);
+
+// The panel P_IP_Address across the dialog below its title panel: the label L_IP_Address and the four
+// octet fields E_IP1..E_IP4 under it with a "." between them, each starting at "0".
 class DeviceAddressRow final : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kPanelHeight = 49;
     static constexpr int kEditWidth = 40;
     static constexpr int kEditHeight = 21;
 
-    DeviceAddressRow(QWidget* panel, const std::array<int, 4>& lefts, int top);
+    DeviceAddressRow(QWidget* dialog, int width);
 
+    QWidget* panel() const { return panel_; }
+    QLabel* label() const { return label_; }
     const std::array<QLineEdit*, 4>& fields() const { return fields_; }
     // The four field texts joined with ".".
     std::string typed() const;
     // Puts the four numbers of a dotted address into the fields; false (fields unchanged) when
     // `address` is not four parts.
     bool set_address(const std::string& address);
-    // The per-octet tool tips of the string table.
-    void set_hints(const StringTable& strings);
+    // The label's text and the per-octet tool tips of the string table.
+    void set_texts(const StringTable& strings);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override; // the "." key of the fields
 
 private:
     QWidget* panel_;
+    QLabel* label_;
     std::array<QLineEdit*, 4> fields_{};
 };
 

@@ -32,7 +32,6 @@ namespace slot = qx::slot::read_device;
 
 namespace {
 
-constexpr std::array<int, 4> kOctetLefts{16, 72, 128, 184};
 constexpr int kInnerWidth = TFReadDevice::kClientWidth - 32;
 
 } // namespace
@@ -92,16 +91,9 @@ TFReadDevice::TFReadDevice(ShellContext& context, QWidget* parent)
 
 void TFReadDevice::lay_out() {
     setObjectName(QStringLiteral("FReadDevice"));
-    // A fixed single border with the system menu only, as Update Device.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-
-    P_IP_Address = new QWidget(this);
-    P_IP_Address->setObjectName(QStringLiteral("P_IP_Address"));
-    P_IP_Address->setGeometry(0, look::kTitlePanelHeight, kClientWidth, kAddressPanelHeight);
-    L_IP_Address = new QLabel(P_IP_Address);
-    L_IP_Address->move(16, 5);
-    address_ = new DeviceAddressRow(P_IP_Address, kOctetLefts, 22);
+    address_ = new DeviceAddressRow(this, kClientWidth);
+    P_IP_Address = address_->panel();
+    L_IP_Address = address_->label();
 
     P_Choice = new QWidget(this);
     P_Choice->setObjectName(QStringLiteral("P_Choice"));
@@ -129,12 +121,7 @@ void TFReadDevice::lay_out() {
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     Btn_Read = new StyledButton(Glyph::ReadDevice);
     Btn_Read->setObjectName(QStringLiteral("Btn_Read"));
-    const int read_width = 190;
-    const int read_left = kClientWidth - 8 - read_width;
-    button_panel()->place(Btn_Cancel, read_left - 8 - look::kButtonWidth, 6, look::kButtonWidth,
-                          look::kButtonHeight);
-    button_panel()->place(Btn_Read, read_left, 6, read_width, look::kButtonHeight);
-    connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    frame_device_dialog(*this, kClientWidth, Btn_Cancel, Btn_Read);
     connect(Btn_Read, &QAbstractButton::clicked, this, &TFReadDevice::Btn_ReadClick);
 
     const auto& f = address_->fields();
@@ -147,9 +134,7 @@ void TFReadDevice::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[slot::kCaption]));
     set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::kDescription]));
-    L_IP_Address->setText(qs(t[qx::slot::update_device::kIpAddress]));
-    L_IP_Address->adjustSize();
-    address_->set_hints(t);
+    address_->set_texts(t);
     L_Exchange_Stops->setText(qs(t[slot::kExchangeStops]));
     L_What_To_Do->setText(qs(t[slot::kWhatToDo]));
     L_What_To_Do->adjustSize();

@@ -45,7 +45,7 @@ class TFReadDevice final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 449;
-    static constexpr int kAddressPanelHeight = 49;
+    static constexpr int kAddressPanelHeight = DeviceAddressRow::kPanelHeight;
     static constexpr int kChoicePanelHeight = 124;
 
     explicit TFReadDevice(ShellContext& context, QWidget* parent = nullptr);
