@@ -88,11 +88,11 @@ const SlotText kBuiltinSample[] = {
     {1504, "Index / Bit Mapping"},
     {1509, "Error row "},
     {1510, "!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
-    {1600, "Read from Device"},
-    {1604, "While its configuration is read, the device stops its data exchange with the DeviceNet master "
+    {1055, "Read from Device"},
+    {1059, "While its configuration is read, the device stops its data exchange with the DeviceNet master "
            "and the Modbus slaves."},
-    {1615, "Saved as the configuration "},
-    {1620, "The reading failed, code "},
+    {1070, "Saved as the configuration "},
+    {1075, "The reading failed, code "},
 };
 
 // Every slot that holds a text of its own; all others must be a single blank.
@@ -116,6 +116,7 @@ std::set<int> slots_with_text() {
     range(1014, 1024);
     range(1032, 1037);
     range(1040, 1054); // the outcome of the updater, the ICMP refusal, the checks before loading
+    range(1055, 1090); // reading the device's configuration
     range(1200, 1204);
     range(1208, 1228);
     s.insert(1230);
@@ -123,7 +124,6 @@ std::set<int> slots_with_text() {
     range(1248, 1250);
     range(1400, 1498);
     range(1500, 1539);
-    range(1600, 1635); // reading the device's configuration
     return s;
 }
 
@@ -226,9 +226,8 @@ TEST(LanguageFile, SingleLines) {
         {"STR+12 = X", {{12, "X"}}},
         {"STR0000 = Zero", {{0, "Zero"}}},
         {"STR1599 = Last", {{1599, "Last"}}},
-        {"STR1699 = Read", {{1699, "Read"}}},
         {"STR0500 = Other product", {{500, "Other product"}}},
-        {"STR1700 = X", {}},
+        {"STR1600 = X", {}},
         {"STR-1 = X", {}},
         {"STRx = X", {}},
         {"STR$C = X", {}}, // decimal only

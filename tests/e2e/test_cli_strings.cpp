@@ -36,7 +36,7 @@ TEST(CliStrings, PrintsEverySlot) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 1700u);
+    ASSERT_EQ(lines.size(), 1600u);
     EXPECT_EQ(r.out.back(), '\n');
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].substr(0, lines[i].find('\t')), std::to_string(i));
@@ -46,8 +46,6 @@ TEST(CliStrings, PrintsEverySlot) {
     EXPECT_EQ(lines[1200], "1200\t DeviceNet Slave ");
     EXPECT_EQ(lines[1459], "1459\t!! [Modbus Write] Slave ID must be between 0 and 255");
     EXPECT_EQ(lines[1599], "1599\t ");
-    EXPECT_EQ(lines[1600], "1600\tRead from Device");
-    EXPECT_EQ(lines[1699], "1699\t ");
 }
 
 TEST(CliStrings, AppliesALanguageFile) {
@@ -57,11 +55,11 @@ TEST(CliStrings, AppliesALanguageFile) {
     write_all(
         file,
         "STR0009 = \xB6Nessuna configurazione \xB6\r\nSTR0012=Informazioni\r\nSTR0013 = Opzioni /#/ x\r\n"
-        "STR1700 = X\r\nSTR0014 = Caf\xE9\r\n");
+        "STR1600 = X\r\nSTR0014 = Caf\xE9\r\n");
     const RunResult r = run_qxcfg({"strings", "--language", file.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 1700u);
+    ASSERT_EQ(lines.size(), 1600u);
     EXPECT_EQ(lines[1], "1\tInformazioni");
     EXPECT_EQ(lines[9], "9\tNessuna configurazione ");
     EXPECT_EQ(lines[12], "12\tInformation");

@@ -1,5 +1,5 @@
 #pragma once
-// The string table: 1700 numbered texts through which every caption, hint and message is shown.
+// The string table: 1600 numbered texts through which every caption, hint and message is shown.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,7 +9,7 @@ namespace qx {
 
 class StringTable {
 public:
-    static constexpr int kSlotCount = 1700;
+    static constexpr int kSlotCount = 1600;
 
     // A new table holds the built-in English texts.
     StringTable();
@@ -42,7 +42,7 @@ private:
 // any number outside 0..kSlotCount-1.
 std::string_view builtin_text(int slot);
 
-// Empties the table, then appends the 1700 built-in texts in slot order; a table that holds them
+// Empties the table, then appends the 1600 built-in texts in slot order; a table that holds them
 // untouched is left as it is.
 void Fill_Default_Strings(StringTable& table);
 
