@@ -10,6 +10,7 @@
 #include "gui/tables/UDiagnosisModbusTCPMaster.h"
 #include "gui/tables/USetAccessTCP.h"
 #include "gui/update/UBoot.h"
+#include "gui/update/read_device.h"
 
 namespace qx::gui {
 
@@ -53,6 +54,7 @@ std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
     create<TFBoot>(context, owner, WindowId::UpdateDevice);
     create<TFSetAccessTCP>(context, owner, WindowId::SetAccess);
     create<TFDiagnosisModbusTCPMaster>(context, owner, WindowId::Diagnosis);
+    create<TFReadDevice>(context, owner, WindowId::ReadDevice);
     return main;
 }
 

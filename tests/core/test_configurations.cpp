@@ -159,6 +159,41 @@ TEST(Configurations, EveryFileIsReadPastAnUnreadableOne) {
     EXPECT_EQ(first.error, unreadable[0].status.error);
 }
 
+// A configuration made from files written elsewhere: whole under its name, or nothing at all.
+TEST(Configurations, CreatedFromWrittenFilesWholeOrNotAtAll) {
+    Projects p;
+    p.make("Line", std::chrono::minutes(20));
+    qx::open_configuration(p.state, "Line");
+    const auto write_two = [](bool fail_after_first) {
+        return [fail_after_first](const fs::path& folder) {
+            fs::create_directories(folder / "bin");
+            write_all(folder / "ParGen.xml", "<ParGen/>");
+            if (fail_after_first)
+                return qx::Status::failure("disk full");
+            write_all(folder / "Diagnosis.xml", "<Diagnosis/>");
+            return qx::Status::success();
+        };
+    };
+    qx::Status st = qx::create_configuration_from(p.state, "Read", write_two(true));
+    EXPECT_EQ(st.error, "disk full");
+    EXPECT_EQ(std::distance(fs::directory_iterator(p.state.Projects_Folder), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(qx::create_configuration_from(p.state, "Line", write_two(false)).error,
+              p.text(qx::slot::new_project::kNameExists));
+    EXPECT_EQ(qx::check_new_configuration_name(p.state, "Line").error,
+              p.text(qx::slot::new_project::kNameExists));
+    EXPECT_EQ(qx::create_configuration_from(p.state, "a/b", write_two(false)).error,
+              p.text(qx::slot::new_project::kNameRefused));
+    EXPECT_EQ(read_all(p.state.Projects_Folder / "Line" / "ParGen.xml"), "<Line/>");
+
+    st = qx::create_configuration_from(p.state, "Read", write_two(false));
+    ASSERT_TRUE(st) << st.error;
+    EXPECT_EQ(read_all(p.state.Projects_Folder / "Read" / "Diagnosis.xml"), "<Diagnosis/>");
+    EXPECT_TRUE(fs::is_directory(p.state.Projects_Folder / "Read" / "bin"));
+    EXPECT_EQ(p.names(), (std::vector<std::string>{"Read", "Line"}));
+    EXPECT_EQ(p.state.Active_Conf_Name, "Line"); // opening it is the caller's step
+}
+
 #ifndef _WIN32
 TEST(Configurations, AFailedCopyLeavesNothingUnderTheNewName) {
     Projects p;

@@ -135,4 +135,32 @@ TEST(JobFile, UpdaterBesideTheFilesElseBesideTheProgram) {
     EXPECT_EQ(call.parameters, "--close-after-seconds 3");
 }
 
+// The read call is the ordinary call with the switch and the file as one quoted argument, last.
+TEST(JobFile, ReadConfigurationCallAddsTheSwitchAndQuotedFile) {
+    qx::test::TempDir dir;
+    const fs::path files = dir.path() / "files";
+    const fs::path programs = dir.path() / "programs";
+    fs::create_directories(files);
+    fs::create_directories(programs);
+#ifdef _WIN32
+    const fs::path image = dir.path() / "read it" / "device.bin";
+    const std::string image_argument = "\"" + qx::path_text(image) + "\"";
+#else
+    const fs::path image = dir.path() / "read \"it\"" / "device.bin";
+    const std::string image_argument = "\"" + qx::path_text(dir.path()) + "/read \"\"\"it\"\"\"/device.bin\"";
+#endif
+    const std::string tail = std::string(" ") + qx::kReadConfigurationSwitch + " " + image_argument;
+    EXPECT_EQ(qx::kReadConfigurationSwitch, std::string("--read-configuration"));
+
+    qx::UpdaterCall call = qx::read_configuration_call(files, programs, image);
+    EXPECT_EQ(call.program, qx::updater_program_path(files));
+    EXPECT_EQ(call.parameters, "--close-after-seconds 3" + tail);
+
+    qx::test::write_all(qx::updater_program_path(programs), "x");
+    call = qx::read_configuration_call(files, programs, image);
+    EXPECT_EQ(call.program, qx::updater_program_path(programs));
+    EXPECT_EQ(call.parameters,
+              "--close-after-seconds 3 --job \"" + qx::path_text(qx::job_file_path(files)) + "\"" + tail);
+}
+
 } // namespace

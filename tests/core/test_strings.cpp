@@ -88,6 +88,11 @@ const SlotText kBuiltinSample[] = {
     {1504, "Index / Bit Mapping"},
     {1509, "Error row "},
     {1510, "!! Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+    {1055, "Read from Device"},
+    {1059, "While its configuration is read, the device stops its data exchange with the DeviceNet master "
+           "and the Modbus slaves."},
+    {1070, "Saved as the configuration "},
+    {1075, "The reading failed, code "},
 };
 
 // Every slot that holds a text of its own; all others must be a single blank.
@@ -101,7 +106,7 @@ std::set<int> slots_with_text() {
     range(50, 52);   // the review of the whole configuration
     range(53, 79);   // testing requests
     range(80, 99);   // the printed report
-    range(100, 129); // then Save As, Rename, Delete and the status line
+    range(100, 131); // then Save As, Rename, Delete, the status line, a configuration read
     range(200, 207);
     range(300, 322);
     for (int i : {400, 401, 402, 403, 418, 419, 448, 486, 487})
@@ -111,6 +116,7 @@ std::set<int> slots_with_text() {
     range(1014, 1024);
     range(1032, 1037);
     range(1040, 1054); // the outcome of the updater, the ICMP refusal, the checks before loading
+    range(1055, 1090); // reading the device's configuration
     range(1200, 1204);
     range(1208, 1228);
     s.insert(1230);
@@ -144,10 +150,10 @@ TEST(BuiltinTexts, OnlyListedSlotsHaveTexts) {
 
 TEST(BuiltinTexts, OutsideTheTableIsABlank) {
     const StringTable table;
-    for (int slot : {-1, 1600, 100000})
+    for (int slot : {-1, StringTable::kSlotCount, 100000})
         EXPECT_EQ(table[slot], " ");
     EXPECT_EQ(qx::builtin_text(-5), " ");
-    EXPECT_EQ(qx::builtin_text(1600), " ");
+    EXPECT_EQ(qx::builtin_text(StringTable::kSlotCount), " ");
 }
 
 TEST(BuiltinTexts, FillDefaultStringsRestoresEverySlot) {

@@ -1,4 +1,4 @@
-// Fuzz target: any bytes as a language file. Besides not crashing, the table keeps its 1600 slots,
+// Fuzz target: any bytes as a language file. Besides not crashing, the table keeps all its slots,
 // every text set is well-formed UTF-8 without a line break, and writing the changed slots as a
 // language file and reading it back gives the same texts.
 #include <cstddef>

@@ -25,6 +25,7 @@
 #include "gui/tables/grid_view.h"
 #include "gui/tables/row_table_model.h"
 #include "gui/update/UBoot.h"
+#include "gui/update/read_device.h"
 #include "gui/widgets/look.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/shapes.h"
@@ -137,12 +138,12 @@ private slots:
         QApplication::sendEvent(p.main->Btn_New, &leave);
 
         QWidget* const dialogs[] = {
-            p.shell.windows.find(WindowId::NewProject), p.shell.windows.find(WindowId::OpenConf),
-            p.shell.windows.find(WindowId::About), p.shell.windows.find(WindowId::SetCommunication),
-            p.shell.windows.find(WindowId::UpdateDevice)};
-        const char* const names[] = {"new_configuration", "open_configuration", "about", "set_communication",
-                                     "update_device"};
-        for (int i = 0; i < 5; ++i) {
+            p.shell.windows.find(WindowId::NewProject),   p.shell.windows.find(WindowId::OpenConf),
+            p.shell.windows.find(WindowId::About),        p.shell.windows.find(WindowId::SetCommunication),
+            p.shell.windows.find(WindowId::UpdateDevice), p.shell.windows.find(WindowId::ReadDevice)};
+        const char* const names[] = {"new_configuration", "open_configuration", "about",
+                                     "set_communication", "update_device",      "read_device"};
+        for (std::size_t i = 0; i < std::size(dialogs); ++i) {
             QWidget* dialog = dialogs[i];
             QVERIFY2(dialog != nullptr, names[i]);
             // Showing loads each window (Set Communication its defaults, as no configuration is open;
@@ -152,6 +153,8 @@ private slots:
             if (auto* update = dynamic_cast<TFBoot*>(dialog))
                 update->result_line->setText(
                     qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
+            if (auto* read = dynamic_cast<TFReadDevice*>(dialog))
+                read->result_line->setText(qs(p.shell.state.strings[qx::slot::read_device::kSame]));
             QVERIFY2(centred(dialog), names[i]);
             QCOMPARE(dialog->palette().color(QPalette::Window), QColor(248, 247, 237));
             if (i == 0)

@@ -90,10 +90,11 @@ private slots:
         p.main->report_start_up();
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
-        QCOMPARE(p.shell.windows.ids(),
-                 (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf,
-                                        WindowId::About, WindowId::SoftOptions, WindowId::SetCommunication,
-                                        WindowId::UpdateDevice, WindowId::SetAccess, WindowId::Diagnosis}));
+        QCOMPARE(
+            p.shell.windows.ids(),
+            (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf, WindowId::About,
+                                   WindowId::SoftOptions, WindowId::SetCommunication, WindowId::UpdateDevice,
+                                   WindowId::SetAccess, WindowId::Diagnosis, WindowId::ReadDevice}));
     }
 
     void controls_have_their_places_and_texts() {
@@ -137,6 +138,11 @@ private slots:
              {80, 288, 170, 36},
              "Update Device UDP",
              "Update the actual Firmware and/or Configuration in the device"},
+            {m->Btn_ReadDevice,
+             {258, 288, 170, 36},
+             "Read from Device",
+             "Read the configuration of a device: save it as a new configuration or compare it with the open "
+             "one"},
             {m->Btn_Report,
              {436, 70, 170, 36},
              "Print Report",
@@ -165,6 +171,7 @@ private slots:
         QVERIFY(m->L_Quonix->x() <= 565);
         QVERIFY(m->rect().contains(m->L_Quonix->geometry()));
         QVERIFY(m->L_Quonix->width() >= m->L_Quonix->sizeHint().width());
+        QVERIFY(!m->L_Quonix->geometry().intersects(m->Btn_ReadDevice->geometry()));
         for (QLabel* bold_grey :
              std::initializer_list<QLabel*>{m->L_SW_Desc, m->L_Begin, m->L_Step_1, m->L_Step_5, m->L_Quonix})
             QVERIFY(bold_grey->font().bold());

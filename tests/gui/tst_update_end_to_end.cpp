@@ -4,13 +4,16 @@
 // bank.bin the step compiled, and the dialog must say how the update went: also with lost packets,
 // with a device that stops answering halfway and with a device that refuses the protection code.
 // With QX_SCREENSHOT_DIR set (the screenshot run under Xvfb) the dialog's result lines are saved.
+// Then the way back: "Read from Device" reads the loaded configuration and saves it as a new one.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,6 +29,7 @@
 #include "gui/tables/grid_view.h"
 #include "gui/tables/row_table_model.h"
 #include "gui/update/UBoot.h"
+#include "gui/update/read_device.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
@@ -132,6 +136,19 @@ QString update_device(Program& p, const QString& screenshot) {
     return line;
 }
 
+// Runs `action` once `window` is the modal window on the screen (another modal one is left alone).
+void when_modal(QWidget* window, std::function<void()> action) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, window, action = std::move(action)] {
+        if (QApplication::activeModalWidget() == window && window->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action();
+        }
+    });
+    timer->start(10);
+}
+
 } // namespace
 
 class TstUpdateEndToEnd : public QObject {
@@ -197,6 +214,53 @@ private slots:
             QVERIFY(qx::test::read_all(flash).substr(area.start, area.size) ==
                     std::string(area.size, '\xFF'));
         }
+    }
+
+    // Loaded, then read back through the dialog and saved: the new configuration, now the open one,
+    // compiles to the very image that was loaded; compared, the device holds the same.
+    void configuration_read_back_is_saved_and_compared() {
+        Program p;
+        fill_configuration(p);
+        if (QTest::currentTestFailed())
+            return;
+        const fs::path flash = p.shell.folder.path() / "device" / "flash.bin";
+        fs::create_directories(flash.parent_path());
+        qx::test::DeviceSim sim(flash, {}, "127.0.0.1");
+        QVERIFY2(sim.running(), "the simulator cannot listen on 127.0.0.1");
+        QCOMPARE(update_device(p, QStringLiteral("update_result_before_reading")),
+                 QStringLiteral("Update finished"));
+        const std::string loaded = qx::test::read_all(p.bank());
+
+        auto* read = p.window<TFReadDevice>(WindowId::ReadDevice);
+        QString compared;
+        qx::test::on_next_modal([&](QWidget*) {
+            read->RB_Compare->setChecked(true);
+            QTest::mouseClick(read->Btn_Read, Qt::LeftButton); // returns once the updater has ended
+            compared = read->result_line->text();
+            qx::test::save_screenshot_if_asked(read, QStringLiteral("read_result_same"));
+            QTest::mouseClick(read->Btn_Cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_ReadDevice, Qt::LeftButton);
+        QVERIFY2(p.shell.messages.shown().empty(),
+                 qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(compared, QStringLiteral("The device holds the same configuration as the open one."));
+
+        qx::test::on_next_modal([&](QWidget*) {
+            read->RB_Save->setChecked(true);
+            auto* names = p.window<TFNew_Project>(WindowId::NewProject);
+            when_modal(names, [names] {
+                QTest::keyClicks(names->E_New_Proj, QStringLiteral("Plant read back"));
+                QTest::keyClick(names->E_New_Proj, Qt::Key_Return);
+            });
+            QTest::mouseClick(read->Btn_Read, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.main->Btn_ReadDevice, Qt::LeftButton);
+        const std::string said = sim.stop();
+        QVERIFY2(p.shell.messages.shown().empty(),
+                 qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));
+        QVERIFY(!read->isVisible());
+        QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant read back"));
+        QVERIFY2(qx::test::compiled_image(p.shell.state.Active_Conf_Folder) == loaded, said.c_str());
     }
 };
 

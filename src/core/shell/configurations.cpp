@@ -54,8 +54,8 @@ bool is_plain_configuration_name(std::string_view name) {
 
 namespace {
 
-// A copy is made under ".<name>.copying" and renamed when whole; one left by a crash is no
-// configuration, and no configuration may take such a name.
+// A copy (or a configuration written from elsewhere) is made under ".<name>.copying" and renamed when
+// whole; one left by a crash is no configuration, and no configuration may take such a name.
 constexpr std::string_view kCopyingSuffix = ".copying";
 std::string partial_copy_name(const std::string& name) {
     return "." + name + std::string(kCopyingSuffix);
@@ -135,26 +135,49 @@ std::vector<ConfigurationEntry> list_configurations_newest_first(const fs::path&
     return entries;
 }
 
-Status copy_configuration(AppState& state, const std::string& name) {
-    if (state.Active_Conf_Folder.empty())
-        return Status::failure(state.strings[slot::main_window::kProjectNotValid]);
+Status check_new_configuration_name(const AppState& state, const std::string& name) {
+    return check_new_name(state, name);
+}
+
+Status create_configuration_from(const AppState& state, const std::string& name,
+                                 const std::function<Status(const fs::path&)>& write) {
     if (const Status s = check_new_name(state, name); !s)
         return s;
-    // The copy is made under a name no configuration can have and renamed when whole, so a copy that
-    // fails half-way never shows up as a configuration.
+    // Made under a name no configuration can have and renamed when whole, so that one that fails
+    // half-way never shows up as a configuration.
     const fs::path target = state.Projects_Folder / path_from_utf8(name);
     const fs::path partial = state.Projects_Folder / path_from_utf8(partial_copy_name(name));
     std::error_code ec;
     fs::remove_all(partial, ec);
-    fs::copy(state.Active_Conf_Folder, partial, fs::copy_options::recursive, ec);
-    if (!ec)
+    Status s = write(partial);
+    if (s) {
         fs::rename(partial, target, ec);
-    if (ec) {
+        if (ec)
+            s = Status::failure("Could not rename \"" + path_text(partial) + "\" to \"" + path_text(target) +
+                                "\": " + ec.message());
+    }
+    if (!s) {
         std::error_code ignored;
         fs::remove_all(partial, ignored);
-        return Status::failure("Could not copy \"" + path_text(state.Active_Conf_Folder) + "\" to \"" +
-                               path_text(target) + "\": " + ec.message());
     }
+    return s;
+}
+
+Status copy_configuration(AppState& state, const std::string& name) {
+    if (state.Active_Conf_Folder.empty())
+        return Status::failure(state.strings[slot::main_window::kProjectNotValid]);
+    const fs::path source = state.Active_Conf_Folder;
+    const fs::path target = state.Projects_Folder / path_from_utf8(name);
+    const Status s = create_configuration_from(state, name, [&source, &target](const fs::path& partial) {
+        std::error_code ec;
+        fs::copy(source, partial, fs::copy_options::recursive, ec);
+        if (ec)
+            return Status::failure("Could not copy \"" + path_text(source) + "\" to \"" + path_text(target) +
+                                   "\": " + ec.message());
+        return Status::success();
+    });
+    if (!s)
+        return s;
     open_configuration(state, name);
     return Status::success();
 }

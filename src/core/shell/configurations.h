@@ -1,6 +1,7 @@
 #pragma once
 // Configurations: named folders directly under PROJECTS. Creating one, listing them, making one the
 // active configuration.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,16 @@ list_configurations_newest_first(const std::filesystem::path& projects_folder);
 // `name` (checked as a new name is) and makes the copy the active one. A copy that fails leaves
 // nothing under the new name and the active configuration as it was.
 Status copy_configuration(AppState& state, const std::string& name);
+
+// Whether `name` may name a new configuration, as create_configuration checks it; a refusal gives the
+// string table's text that says why.
+Status check_new_configuration_name(const AppState& state, const std::string& name);
+
+// Makes a new configuration `name` (checked as a new name is) from what `write` puts into a folder
+// that does not exist yet. It is written under a name no configuration can have and renamed when
+// whole, so that a failure leaves nothing under PROJECTS. The active configuration is not changed.
+Status create_configuration_from(const AppState& state, const std::string& name,
+                                 const std::function<Status(const std::filesystem::path&)>& write);
 
 // Renames the active configuration's folder to `name` (checked as a new name is; another spelling of
 // its own name is allowed) and keeps it active under the new name.

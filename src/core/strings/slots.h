@@ -65,6 +65,9 @@ inline constexpr int kStatusErrors = 126;
 inline constexpr int kStatusUnreadable = 127;
 inline constexpr int kSaveAsOk = 128;
 inline constexpr int kRenameOk = 129;
+// The name of a configuration read from a device.
+inline constexpr int kFromDeviceDescription = 130;
+inline constexpr int kFromDeviceOk = 131;
 } // namespace configurations
 
 namespace open_conf {
@@ -354,5 +357,46 @@ inline constexpr int kYes = 97;
 inline constexpr int kNo = 98;
 inline constexpr int kLegend = 99;
 } // namespace report
+
+// Reading the device's configuration: the main window's button and the Read from Device dialog, with
+// the window that lists the differences against the open configuration.
+namespace read_device {
+inline constexpr int kReadFromDevice = 1055; // the main window's button
+inline constexpr int kReadFromDeviceHint = 1056;
+inline constexpr int kCaption = 1057;
+inline constexpr int kDescription = 1058;
+inline constexpr int kExchangeStops = 1059;
+inline constexpr int kWhatToDo = 1060;
+inline constexpr int kSaveAsNew = 1061;
+inline constexpr int kCompare = 1062;
+inline constexpr int kCancel = 1063;
+inline constexpr int kRead = 1064;
+inline constexpr int kSaveAsNewHint = 1065;
+inline constexpr int kCompareHint = 1066;
+inline constexpr int kCancelHint = 1067;
+inline constexpr int kReadHint = 1068;
+inline constexpr int kReading = 1069;
+inline constexpr int kSaved = 1070; // followed by the name
+inline constexpr int kNoAnswer = 1071;
+inline constexpr int kRefused = 1072;
+inline constexpr int kNoConfiguration = 1073;
+inline constexpr int kCancelled = 1074;
+inline constexpr int kFailed = 1075; // followed by the exit code
+inline constexpr int kTimedOut = 1076;
+inline constexpr int kNotStarted = 1077;  // followed by the reason
+inline constexpr int kNotReadable = 1078; // the file the updater wrote; followed by the reason
+inline constexpr int kNotOpenable = 1079; // followed by the reason
+inline constexpr int kNotWritten = 1080;  // followed by the reason
+inline constexpr int kNotCompiled = 1081; // followed by the reason
+inline constexpr int kSame = 1082;
+inline constexpr int kDifferences = 1083; // followed by their number
+inline constexpr int kDifferencesCaption = 1084;
+inline constexpr int kDifferencesDescription = 1085;
+inline constexpr int kCopy = 1086;
+inline constexpr int kClose = 1087;
+inline constexpr int kCopyHint = 1088;
+inline constexpr int kCloseHint = 1089;
+inline constexpr int kNameCancelled = 1090;
+} // namespace read_device
 
 } // namespace qx::slot

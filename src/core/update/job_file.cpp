@@ -42,6 +42,16 @@ void add_operation(pugi::xml_node operations, OperationKind kind, const UpdateJo
     add_text(op, "Ope_GoToApp_After", go_to_app_after ? "1" : "0");
 }
 
+// One quoted argument, split back by the system's own rules: a quote inside (possible in a POSIX
+// path only) is written as three, which QProcess::splitCommand reads as one.
+std::string quoted_argument(const std::filesystem::path& path) {
+    std::string quoted = "\"";
+    for (const char c : path_text(path))
+        quoted += c == '"' ? std::string(3, '"') : std::string(1, c);
+    quoted += '"';
+    return quoted;
+}
+
 } // namespace
 
 bool update_option_from_index(int index, UpdateOption& option) {
@@ -105,13 +115,15 @@ UpdaterCall updater_call(const std::filesystem::path& exe_folder,
     const std::filesystem::path own = updater_program_path(program_folder);
     if (!std::filesystem::is_regular_file(own, ec))
         return call;
-    // One quoted argument, split back by the system's own rules: a quote inside (possible in a POSIX
-    // path only) is written as three, which QProcess::splitCommand reads as one.
-    std::string job = "\"";
-    for (const char c : path_text(job_file_path(exe_folder)))
-        job += c == '"' ? std::string(3, '"') : std::string(1, c);
-    job += '"';
-    return {own, close + " --job " + job};
+    return {own, close + " --job " + quoted_argument(job_file_path(exe_folder))};
+}
+
+UpdaterCall read_configuration_call(const std::filesystem::path& exe_folder,
+                                    const std::filesystem::path& program_folder,
+                                    const std::filesystem::path& file) {
+    UpdaterCall call = updater_call(exe_folder, program_folder);
+    call.parameters += std::string(" ") + kReadConfigurationSwitch + " " + quoted_argument(file);
+    return call;
 }
 
 } // namespace qx

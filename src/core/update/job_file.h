@@ -72,6 +72,12 @@ UpdaterCall updater_call(const std::filesystem::path& exe_folder,
 // job's operations: `--read-configuration FILE`.
 inline constexpr const char* kReadConfigurationSwitch = "--read-configuration";
 
+// updater_call with the switch that reads the device's configuration into `file` (one quoted
+// argument, as the job's path is given).
+UpdaterCall read_configuration_call(const std::filesystem::path& exe_folder,
+                                    const std::filesystem::path& program_folder,
+                                    const std::filesystem::path& file);
+
 // What a job describes.
 struct UpdateJob {
     std::string device_address; // the four address fields joined with "."

@@ -40,24 +40,26 @@ void TFNew_Project::set_purpose(NamePurpose purpose) {
 void TFNew_Project::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     namespace c = slot::configurations;
-    const int description = purpose_ == NamePurpose::SaveAs   ? c::kSaveAsDescription
-                            : purpose_ == NamePurpose::Rename ? c::kRenameDescription
-                                                              : slot::new_project::kDescription;
+    const int description = purpose_ == NamePurpose::SaveAs       ? c::kSaveAsDescription
+                            : purpose_ == NamePurpose::Rename     ? c::kRenameDescription
+                            : purpose_ == NamePurpose::FromDevice ? c::kFromDeviceDescription
+                                                                  : slot::new_project::kDescription;
     setWindowTitle(qs(t[purpose_ == NamePurpose::New ? slot::new_project::kCaption : description]));
     set_title_texts(qs(ctx_.state.SW_Code), qs(t[description]));
     Label1->setText(qs(t[slot::new_project::kNameLabel]));
     Label1->adjustSize();
     E_New_Proj->setToolTip(qs(t[slot::new_project::kNameHint]));
     Btn_OK->setText(qs(t[slot::new_project::kOk]));
-    Btn_OK->set_hint(qs(t[purpose_ == NamePurpose::SaveAs   ? c::kSaveAsOk
-                          : purpose_ == NamePurpose::Rename ? c::kRenameOk
-                                                            : slot::new_project::kOkHint]));
+    Btn_OK->set_hint(qs(t[purpose_ == NamePurpose::SaveAs       ? c::kSaveAsOk
+                          : purpose_ == NamePurpose::Rename     ? c::kRenameOk
+                          : purpose_ == NamePurpose::FromDevice ? c::kFromDeviceOk
+                                                                : slot::new_project::kOkHint]));
     Btn_Cancel->setText(qs(t[slot::new_project::kCancel]));
     Btn_Cancel->set_hint(qs(t[slot::new_project::kCancelHint]));
 }
 
 bool TFNew_Project::FormShow() {
-    if (purpose_ == NamePurpose::New)
+    if (purpose_ == NamePurpose::New || purpose_ == NamePurpose::FromDevice)
         E_New_Proj->clear();
     else
         E_New_Proj->setText(qs(ctx_.state.Active_Conf_Name));
@@ -66,13 +68,18 @@ bool TFNew_Project::FormShow() {
     return true;
 }
 
+std::string TFNew_Project::name() const {
+    return utf8(E_New_Proj->text());
+}
+
 void TFNew_Project::Btn_OKClick() {
     // The name is taken exactly as typed: no trimming, no filtering beyond what keeps it a single
     // folder directly under PROJECTS.
-    const std::string name = utf8(E_New_Proj->text());
-    const Status s = purpose_ == NamePurpose::SaveAs   ? copy_configuration(ctx_.state, name)
-                     : purpose_ == NamePurpose::Rename ? rename_configuration(ctx_.state, name)
-                                                       : create_configuration(ctx_.state, name);
+    const std::string name = this->name();
+    const Status s = purpose_ == NamePurpose::SaveAs       ? copy_configuration(ctx_.state, name)
+                     : purpose_ == NamePurpose::Rename     ? rename_configuration(ctx_.state, name)
+                     : purpose_ == NamePurpose::FromDevice ? check_new_configuration_name(ctx_.state, name)
+                                                           : create_configuration(ctx_.state, name);
     if (!s) {
         ctx_.messages.error(this, qs(s.error));
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The New configuration dialog: a name, checked and created as a folder under PROJECTS. The same
-// dialog asks for the name of a copy of the open configuration (Save As) and for its new name.
+// dialog asks for the name of a copy of the open configuration (Save As), for its new name, and for
+// the name of a configuration read from a device (checked only: its caller writes it).
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
 #include "gui/widgets/styled_dialog.h"
@@ -12,7 +13,7 @@ namespace qx::gui {
 
 class StyledButton;
 
-enum class NamePurpose { New, SaveAs, Rename };
+enum class NamePurpose { New, SaveAs, Rename, FromDevice };
 
 class TFNew_Project final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
@@ -23,11 +24,13 @@ public:
     void set_purpose(NamePurpose purpose);
     NamePurpose purpose() const { return purpose_; }
 
-    // The name box with the focus, each time: empty for a new configuration, the open one's name,
-    // selected, for a copy or a new name.
+    // The name box with the focus, each time: empty for a new configuration or one read from a
+    // device, the open one's name, selected, for a copy or a new name.
     bool FormShow() override;
     void Set_Lang() override;
     void Btn_OKClick();
+    // The name as typed.
+    std::string name() const;
 
     QLabel* Label1;
     QLineEdit* E_New_Proj;

@@ -20,6 +20,7 @@
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/UOpenConf.h"
 #include "gui/shell/USoftOptions.h"
+#include "gui/update/read_device.h"
 #include "gui/widgets/look.h"
 #include "gui/widgets/message_service.h"
 #include "gui/widgets/program_wait.h"
@@ -125,6 +126,8 @@ void TFVururivadueFirmWare::lay_out() {
     Btn_Diagnosis = step_button(Glyph::Diagnosis, 80, 244);
     L_Step_5 = grey_label(16, 304, true);
     Btn_CreateBin = step_button(Glyph::Update, 80, 288);
+    Btn_ReadDevice = step_button(Glyph::ReadDevice, 258, 288);
+    Btn_ReadDevice->setObjectName(QStringLiteral("Btn_ReadDevice"));
     // Beside the open configuration's name, which it prints.
     Btn_Report = step_button(Glyph::Report, 436, 70);
 
@@ -216,6 +219,8 @@ void TFVururivadueFirmWare::Set_Lang() {
     Btn_Delete->set_hint(qs(t[c::kDeleteHint]));
     Btn_Report->setText(qs(t[slot::report::kPrintReport]));
     Btn_Report->set_hint(qs(t[slot::report::kPrintReportHint]));
+    Btn_ReadDevice->setText(qs(t[slot::read_device::kReadFromDevice]));
+    Btn_ReadDevice->set_hint(qs(t[slot::read_device::kReadFromDeviceHint]));
     for (QLabel* label : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5})
         label->adjustSize();
 }
@@ -243,6 +248,10 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
     }
     if (button == Btn_Info) {
         show_step(WindowId::About);
+        return;
+    }
+    if (button == Btn_ReadDevice) {
+        Read_From_Device(); // saving a configuration needs none open
         return;
     }
     if (button == Btn_Opz) {
@@ -336,8 +345,21 @@ void TFVururivadueFirmWare::Open_Project() {
     auto* dialog = ctx_.windows.find_as<TFOpenConf>(WindowId::OpenConf);
     if (!dialog || dialog->exec() != QDialog::Accepted)
         return;
-    open_configuration(ctx_.state, utf8(dialog->Name_Conf));
+    Open_Configuration(utf8(dialog->Name_Conf));
+}
+
+void TFVururivadueFirmWare::Open_Configuration(const std::string& name) {
+    open_configuration(ctx_.state, name);
     show_configuration_labels();
+}
+
+void TFVururivadueFirmWare::Read_From_Device() {
+    auto* dialog = ctx_.windows.find_as<TFReadDevice>(WindowId::ReadDevice);
+    if (!dialog)
+        return;
+    dialog->exec();
+    if (!dialog->saved_configuration().empty())
+        Open_Configuration(dialog->saved_configuration());
 }
 
 void TFVururivadueFirmWare::Update_Device(int Type_Update) {

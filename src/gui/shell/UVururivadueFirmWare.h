@@ -46,6 +46,10 @@ public:
     void Rename_Project();
     void Delete_Project();
     void Update_Device(int Type_Update);
+    // Shows the Read from Device dialog; a configuration it saved becomes the open one.
+    void Read_From_Device();
+    // Makes `name` the open configuration (none when empty), as the Open step does.
+    void Open_Configuration(const std::string& name);
     // Asks for a file (proposing "<configuration> - Report.pdf" in the configuration's folder) and
     // writes the report of the saved configuration there; a failure is reported with its reason.
     void Print_Report();
@@ -98,6 +102,7 @@ public:
     StyledButton* Btn_Diagnosis;
     QLabel* L_Step_5;
     StyledButton* Btn_CreateBin;
+    StyledButton* Btn_ReadDevice;
     StyledButton* Btn_SaveAs;
     StyledButton* Btn_Rename;
     StyledButton* Btn_Delete;

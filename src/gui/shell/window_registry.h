@@ -21,6 +21,7 @@ enum class WindowId {
     UpdateDevice,
     SetAccess,
     Diagnosis,
+    ReadDevice,
 };
 
 // A window whose texts come from the string table implements Set_Lang.

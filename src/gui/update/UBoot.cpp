@@ -5,17 +5,13 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <future>
-#include <thread>
 
 #include "core/common/addresses.h"
 #include "core/common/text.h"
-#include "core/settings/par_gen.h"
 #include "core/shell/app_state.h"
 #include "core/update/job_file.h"
 #include "core/update/transfer.h"
 #include "gui/tables/review_question.h"
-#include "gui/widgets/address_keys.h"
 #include "gui/widgets/fitting_text.h"
 #include "gui/widgets/look.h"
 #include "gui/widgets/message_service.h"
@@ -29,30 +25,9 @@ namespace slot = qx::slot::update_device;
 
 namespace {
 
-constexpr int kEditWidth = 40;
-constexpr int kEditHeight = 21;
-constexpr std::array<int, 4> kOctetLefts{16, 72, 128, 184};
 // The configuration's name and address, right of the address fields.
 constexpr int kConfigurationLeft = 240;
 constexpr int kConfigurationWidth = TFBoot::kClientWidth - kConfigurationLeft - 16;
-constexpr auto kPause = std::chrono::milliseconds(10);
-
-// Enables the widget again however the handler ends.
-class ReEnable {
-public:
-    explicit ReEnable(QWidget* widget) : widget_(widget) { widget_->setEnabled(false); }
-    ~ReEnable() { widget_->setEnabled(true); }
-    ReEnable(const ReEnable&) = delete;
-    ReEnable& operator=(const ReEnable&) = delete;
-
-private:
-    QWidget* widget_;
-};
-
-void pause_and_process_events() {
-    std::this_thread::sleep_for(kPause);
-    QCoreApplication::processEvents();
-}
 
 // Two dotted addresses name the same device when both are four numbers 0..255 and the numbers agree
 // ("192.168.000.010" is "192.168.0.10"); otherwise only the same text does.
@@ -82,31 +57,13 @@ TFBoot::TFBoot(ShellContext& context, QWidget* parent)
 
 void TFBoot::lay_out() {
     setObjectName(QStringLiteral("FBoot"));
-    // A fixed single border with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-
-    P_IP_Address = new QWidget(this);
-    P_IP_Address->setObjectName(QStringLiteral("P_IP_Address"));
-    P_IP_Address->setGeometry(0, look::kTitlePanelHeight, kClientWidth, kAddressPanelHeight);
-    L_IP_Address = new QLabel(P_IP_Address);
-    L_IP_Address->move(16, 5);
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        auto* edit = new QLineEdit(QStringLiteral("0"), P_IP_Address);
-        edit->setObjectName(QStringLiteral("E_IP%1").arg(i + 1));
-        edit->setGeometry(kOctetLefts[i], 22, kEditWidth, kEditHeight);
-        edit->installEventFilter(this);
-        fields_[i] = edit;
-        if (i + 1 < fields_.size()) {
-            auto* dot = new QLabel(QStringLiteral("."), P_IP_Address);
-            dot->move(kOctetLefts[i] + kEditWidth + 6, 25);
-        }
-    }
-    E_IP1 = fields_[0];
-    E_IP2 = fields_[1];
-    E_IP3 = fields_[2];
-    E_IP4 = fields_[3];
-    spread_pasted_address(fields_);
+    address_ = new DeviceAddressRow(this, kClientWidth);
+    P_IP_Address = address_->panel();
+    L_IP_Address = address_->label();
+    E_IP1 = address_->fields()[0];
+    E_IP2 = address_->fields()[1];
+    E_IP3 = address_->fields()[2];
+    E_IP4 = address_->fields()[3];
 
     L_Configuration_Caption = new QLabel(P_IP_Address);
     L_Configuration_Caption->setObjectName(QStringLiteral("L_Configuration_Caption"));
@@ -138,12 +95,7 @@ void TFBoot::lay_out() {
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     Btn_Update = new StyledButton(Glyph::Execute);
     Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
-    const int execute_width = 190;
-    const int execute_left = kClientWidth - 8 - execute_width;
-    button_panel()->place(Btn_Cancel, execute_left - 8 - look::kButtonWidth, 6, look::kButtonWidth,
-                          look::kButtonHeight);
-    button_panel()->place(Btn_Update, execute_left, 6, execute_width, look::kButtonHeight);
-    connect(Btn_Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    frame_device_dialog(*this, kClientWidth, Btn_Cancel, Btn_Update);
     connect(Btn_Update, &QAbstractButton::clicked, this, &TFBoot::Btn_UpdateClick);
 
     // Title, address, options, buttons.
@@ -157,8 +109,6 @@ void TFBoot::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[slot::kCaption]));
     set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::kDescription]));
-    L_IP_Address->setText(qs(t[slot::kIpAddress]));
-    L_IP_Address->adjustSize();
     set_fitting_text(L_Configuration_Caption, qs(t[slot::kConfigurationToLoad]), kConfigurationWidth);
     L_Update_Option->setText(qs(t[slot::kUpdateOptions]));
     L_Update_Option->adjustSize();
@@ -169,8 +119,7 @@ void TFBoot::Set_Lang() {
     CB_Update_Option_Read_Back->setText(qs(t[slot::kReadBack]));
     Btn_Cancel->setText(qs(t[slot::kCancel]));
     Btn_Update->setText(qs(t[slot::kUpdate]));
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        fields_[i]->setToolTip(qs(t[slot::kIpAddressHint1 + static_cast<int>(i)]));
+    address_->set_texts(t);
     CB_Update_Options->setToolTip(qs(t[slot::kUpdateOptionsHint]));
     CB_Update_Option_Read_Back->setToolTip(qs(t[slot::kReadBackHint]));
     Btn_Cancel->set_hint(qs(t[slot::kCancelHint]));
@@ -192,12 +141,8 @@ bool TFBoot::FormShow() {
     P_Options->show();
     set_client_size(kClientWidth, look::kTitlePanelHeight + kAddressPanelHeight + kOptionsPanelHeight +
                                       look::kButtonPanelHeight);
-    if (!ctx_.state.Last_IP_Address.empty()) {
-        if (const auto parts = split_address_check(ctx_.state.Last_IP_Address)) {
-            for (std::size_t i = 0; i < fields_.size(); ++i)
-                fields_[i]->setText(qs((*parts)[i]));
-        }
-    }
+    if (!ctx_.state.Last_IP_Address.empty())
+        address_->set_address(ctx_.state.Last_IP_Address);
     show_configuration();
     if (ctx_.state.Update_Option_Index >= 0 && ctx_.state.Update_Option_Index < CB_Update_Options->count())
         CB_Update_Options->setCurrentIndex(ctx_.state.Update_Option_Index);
@@ -207,17 +152,11 @@ bool TFBoot::FormShow() {
 }
 
 std::string TFBoot::typed_address() const {
-    std::string address = utf8(fields_[0]->text());
-    for (std::size_t i = 1; i < fields_.size(); ++i)
-        address += "." + utf8(fields_[i]->text());
-    return address;
+    return address_->typed();
 }
 
 std::string TFBoot::configuration_address() const {
-    ParGenRecord settings;
-    (void)read_pargen(ctx_.state.ParGen_File, settings); // a file that cannot be read: its defaults
-    return settings[ParGenField::TCP_IP_1] + "." + settings[ParGenField::TCP_IP_2] + "." +
-           settings[ParGenField::TCP_IP_3] + "." + settings[ParGenField::TCP_IP_4];
+    return configuration_device_address(ctx_.state);
 }
 
 void TFBoot::show_configuration() {
@@ -228,57 +167,10 @@ void TFBoot::show_configuration() {
     set_fitting_text(L_Configuration, text, kConfigurationWidth);
 }
 
-void TFBoot::KeyPress(QLineEdit* sender) {
-    focus_next_octet(fields_, sender, this); // E_IP4 swallows the "."
-}
-
-bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
-    if (QLineEdit* sender = dot_key_target(watched, event)) {
-        KeyPress(sender);
-        return true;
-    }
-    return StyledDialog::eventFilter(watched, event);
-}
-
-void TFBoot::PingReply(const platform::PingResult& reply) {
-    ping_res = reply.outcome == platform::PingOutcome::Reply ? 1 : 2;
-}
-
 bool TFBoot::Send_Ping() {
-    using Clock = std::chrono::steady_clock;
-    using platform::PingOutcome;
-    ping_res = 0;
-    icmp_refusal_.clear();
-    const Clock::time_point start = Clock::now();
-    const std::string target = typed_address();
-    platform::Pinger& pinger = ctx_.platform.pinger;
-    int replies = 0;
-    for (;;) {
-        const Clock::time_point sent = Clock::now();
-        // The echo waits for its reply in a worker thread, so the dialog keeps repainting meanwhile.
-        auto pending =
-            std::async(std::launch::async, [&pinger, &target] { return pinger.ping(target, kPingTimeout); });
-        while (pending.wait_for(kPause) != std::future_status::ready)
-            QCoreApplication::processEvents();
-        const platform::PingResult reply = pending.get();
-        if (reply.outcome == PingOutcome::BadAddress || reply.outcome == PingOutcome::Failed ||
-            reply.outcome == PingOutcome::Unavailable) {
-            if (reply.outcome == PingOutcome::Unavailable)
-                icmp_refusal_ = reply.status.error;
-            return false;
-        }
-        PingReply(reply);
-        do {
-            pause_and_process_events();
-        } while (ping_res == 0 && Clock::now() - sent <= kPingTimeout);
-        if (ping_res == 1) {
-            if (++replies == 2)
-                break;
-        } else if (Clock::now() - start > kPingGiveUp) {
-            break;
-        }
-    }
-    return ping_res == 1;
+    const bool answered = ping_.run(ctx_.platform.pinger, typed_address());
+    ping_res = ping_.ping_res;
+    return answered;
 }
 
 bool TFBoot::Compile_XML_Parameter() {
@@ -370,7 +262,7 @@ bool TFBoot::ready_to_load() {
 void TFBoot::Btn_UpdateClick() {
     if (!Btn_Update->isEnabled())
         return; // a ping or the updater is running
-    const ReEnable re_enable(Btn_Update);
+    const BusyGuard busy(Btn_Update);
     result_line->clear();
     if (!ready_to_load())
         return;
@@ -379,13 +271,7 @@ void TFBoot::Btn_UpdateClick() {
     if (was_visible && !isVisible())
         return; // closed while the ping ran: the user gave up on this update
     if (!answered) {
-        const StringTable& t = ctx_.state.strings;
-        if (!icmp_refusal_.empty())
-            ctx_.messages.error(this, qs(t[slot::kIcmpUnavailable]) + qs(icmp_refusal_));
-        else if (ping_res == 2)
-            ctx_.messages.warning(this, qs(t[slot::kDeviceNotFound]));
-        else
-            ctx_.messages.error(this, qs(t[slot::kCheckIpAddress]));
+        ping_.report_failure(ctx_.messages, ctx_.state.strings, this);
         return;
     }
     ctx_.state.Last_IP_Address = typed_address();

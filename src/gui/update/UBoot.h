@@ -2,12 +2,12 @@
 // The Update Device dialog: the device's address, what to transfer and whether to read it back; Execute
 // makes sure of the device and the configuration, pings the device, writes the updater's job file and
 // runs the updater, showing how it ended.
-#include <array>
-#include <chrono>
+#include <string>
 
 #include "core/strings/slots.h"
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
+#include "gui/update/device_address.h"
 #include "gui/widgets/styled_dialog.h"
 #include "platform/platform.h"
 
@@ -24,10 +24,8 @@ class TFBoot final : public StyledDialog, public LanguageWindow, public UpdateWi
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 449;
-    static constexpr int kAddressPanelHeight = 49;
+    static constexpr int kAddressPanelHeight = DeviceAddressRow::kPanelHeight;
     static constexpr int kOptionsPanelHeight = 72;
-    static constexpr std::chrono::milliseconds kPingTimeout{400};
-    static constexpr std::chrono::milliseconds kPingGiveUp{5000};
 
     explicit TFBoot(ShellContext& context, QWidget* parent = nullptr);
 
@@ -38,7 +36,6 @@ public:
     void Btn_UpdateClick();
     // Pings the four fields' address; true when the device answered.
     bool Send_Ping();
-    void PingReply(const platform::PingResult& reply);
     // Writes the job file from the fields; a failure is shown and false returned.
     bool Compile_XML_Parameter();
 
@@ -71,21 +68,16 @@ public:
     // How the last run of the updater ended; empty until one ran.
     QLabel* result_line;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override; // KeyPress of the address fields
-
 private:
     void lay_out();
-    void KeyPress(QLineEdit* sender);
     void run_updater();
     void show_configuration();
     // The checks before the ping; false when the user goes back or a file is missing (already said).
     bool ready_to_load();
 
     ShellContext& ctx_;
-    std::array<QLineEdit*, 4> fields_{};
-    // The system's reason when the last ping found no way to send ICMP at all.
-    std::string icmp_refusal_;
+    DeviceAddressRow* address_ = nullptr;
+    DevicePing ping_;
 };
 
 } // namespace qx::gui

@@ -137,16 +137,27 @@ void warning_triangle(QPainter& p, const Ink& c) {
     p.drawPoint(QPointF(8, 12));
 }
 
-void arrow_into_chip(QPainter& p, const Ink& c) {
+void chip(QPainter& p, const Ink& c) {
     p.setPen(pen(c(70, 70, 70), 1));
     p.setBrush(c(90, 90, 100));
     p.drawRect(QRectF(3, 10, 10, 4.5));
     p.setPen(pen(c(200, 200, 200), 0.8));
     for (qreal x = 4.5; x < 13; x += 2)
         p.drawLine(QPointF(x, 11.3), QPointF(x, 13.2));
+}
+
+void arrow_into_chip(QPainter& p, const Ink& c) {
+    chip(p, c);
     p.setPen(pen(c(30, 130, 60), 2));
     p.drawLine(QPointF(8, 1.5), QPointF(8, 8));
     p.drawPolyline(QPolygonF({QPointF(5, 5.5), QPointF(8, 8.5), QPointF(11, 5.5)}));
+}
+
+void arrow_out_of_chip(QPainter& p, const Ink& c) {
+    chip(p, c);
+    p.setPen(pen(c(40, 110, 200), 2));
+    p.drawLine(QPointF(8, 8.5), QPointF(8, 2));
+    p.drawPolyline(QPolygonF({QPointF(5, 4.5), QPointF(8, 1.5), QPointF(11, 4.5)}));
 }
 
 void info_disc(QPainter& p, const Ink& c) {
@@ -258,6 +269,7 @@ constexpr GlyphDrawing kDrawings[] = {
     {Glyph::CheckUpdate, globe},
     {Glyph::Execute, lightning_bolt},
     {Glyph::Report, sheet_with_lines},
+    {Glyph::ReadDevice, arrow_out_of_chip},
 };
 
 } // namespace

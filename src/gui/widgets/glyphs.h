@@ -29,6 +29,7 @@ enum class Glyph {
     CheckUpdate,   // globe
     Execute,       // lightning bolt
     Report,        // sheet with lines of text
+    ReadDevice,    // arrow out of a chip
 };
 
 // Paints `glyph` centred in `box`; `enabled` false gives a greyed picture.

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/startup.h"
+#include "core/image/compiler.h"
 #include "gui/shell/UVururivadueFirmWare.h"
 #include "gui/tables/grid_view.h"
 #include "gui/tables/row_table_model.h"
@@ -77,6 +78,14 @@ void Program::start() {
 
 QString TestShell::text(int slot) const {
     return gui::qs(state.strings[slot]);
+}
+
+std::string compiled_image(const std::filesystem::path& folder) {
+    auto image = std::make_unique<ConfigImage>(); // large: on the heap
+    const Status s = Compile_Bin(*image, CompileSources::in_folder(folder));
+    if (!s)
+        qFatal("compile of %s: %s", folder.string().c_str(), s.error.c_str());
+    return std::string(image->bytes());
 }
 
 void click(QWidget* widget) {

@@ -68,6 +68,9 @@ struct TestShell {
     QString text(int slot) const;
 };
 
+// The image the compiler makes of the files in a configuration folder; a failure ends the test run.
+std::string compiled_image(const std::filesystem::path& folder);
+
 // A control of `window` found by its object name, as tools and tests reach it. A missing one ends
 // the test run with its name.
 template <class T> T* named(const QObject& window, const char* name) {

@@ -1,0 +1,316 @@
+#include "gui/update/read_device.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/image/compiler.h"
+#include "core/image/decompiler.h"
+#include "core/shell/app_state.h"
+#include "core/shell/configurations.h"
+#include "core/strings/slots.h"
+#include "core/update/job_file.h"
+#include "core/update/transfer.h"
+#include "gui/shell/UNew_Project.h"
+#include "gui/widgets/fitting_text.h"
+#include "gui/widgets/look.h"
+#include "gui/widgets/message_service.h"
+#include "gui/widgets/program_wait.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/styled_button.h"
+
+namespace qx::gui {
+
+namespace slot = qx::slot::read_device;
+
+namespace {
+
+constexpr int kInnerWidth = TFReadDevice::kClientWidth - 32;
+
+} // namespace
+
+// ---- The differences window -------------------------------------------------------------------
+
+TFReadDifferences::TFReadDifferences(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Resizable, 520, 320, parent), ctx_(context) {
+    setObjectName(QStringLiteral("FReadDifferences"));
+    M_Differences = new QPlainTextEdit;
+    M_Differences->setObjectName(QStringLiteral("M_Differences"));
+    M_Differences->setReadOnly(true);
+    M_Differences->setLineWrapMode(QPlainTextEdit::NoWrap);
+    body_layout()->setContentsMargins(16, 8, 16, 8);
+    body_layout()->addWidget(M_Differences);
+
+    Btn_Copy = new StyledButton(Glyph::None);
+    Btn_Copy->setObjectName(QStringLiteral("Btn_Copy"));
+    Btn_Close = new StyledButton(Glyph::Ok);
+    Btn_Close->setObjectName(QStringLiteral("Btn_Close"));
+    button_panel()->place(Btn_Copy, 278, 6, look::kButtonWidth, look::kButtonHeight, true);
+    button_panel()->place(Btn_Close, 396, 6, look::kButtonWidth, look::kButtonHeight, true);
+    connect(Btn_Copy, &QAbstractButton::clicked, this, &TFReadDifferences::Btn_CopyClick);
+    connect(Btn_Close, &QAbstractButton::clicked, this, &QDialog::accept);
+    Set_Lang();
+}
+
+void TFReadDifferences::set_lines(const QStringList& lines) {
+    M_Differences->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TFReadDifferences::Set_Lang() {
+    const StringTable& t = ctx_.state.strings;
+    setWindowTitle(qs(t[slot::kDifferencesCaption]));
+    set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::kDifferencesDescription]));
+    Btn_Copy->setText(qs(t[slot::kCopy]));
+    Btn_Copy->set_hint(qs(t[slot::kCopyHint]));
+    Btn_Close->setText(qs(t[slot::kClose]));
+    Btn_Close->set_hint(qs(t[slot::kCloseHint]));
+}
+
+void TFReadDifferences::Btn_CopyClick() {
+    QGuiApplication::clipboard()->setText(M_Differences->toPlainText());
+}
+
+// ---- The Read from Device dialog ----------------------------------------------------------------
+
+TFReadDevice::TFReadDevice(ShellContext& context, QWidget* parent)
+    : StyledDialog(Sizing::Fixed, kClientWidth,
+                   look::kTitlePanelHeight + kAddressPanelHeight + kChoicePanelHeight +
+                       look::kButtonPanelHeight,
+                   parent),
+      ctx_(context) {
+    lay_out();
+    Set_Lang();
+}
+
+void TFReadDevice::lay_out() {
+    setObjectName(QStringLiteral("FReadDevice"));
+    address_ = new DeviceAddressRow(this, kClientWidth);
+    P_IP_Address = address_->panel();
+    L_IP_Address = address_->label();
+
+    P_Choice = new QWidget(this);
+    P_Choice->setObjectName(QStringLiteral("P_Choice"));
+    P_Choice->setGeometry(0, look::kTitlePanelHeight + kAddressPanelHeight, kClientWidth, kChoicePanelHeight);
+    L_Exchange_Stops = new QLabel(P_Choice);
+    L_Exchange_Stops->setObjectName(QStringLiteral("L_Exchange_Stops"));
+    L_Exchange_Stops->setGeometry(16, 0, kInnerWidth, 30);
+    L_Exchange_Stops->setWordWrap(true);
+    L_Exchange_Stops->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L_What_To_Do = new QLabel(P_Choice);
+    L_What_To_Do->move(16, 36);
+    RB_Save = new QRadioButton(P_Choice);
+    RB_Save->setObjectName(QStringLiteral("RB_Save"));
+    RB_Save->setGeometry(16, 54, kInnerWidth, 17);
+    RB_Save->setChecked(true);
+    RB_Compare = new QRadioButton(P_Choice);
+    RB_Compare->setObjectName(QStringLiteral("RB_Compare"));
+    RB_Compare->setGeometry(16, 75, kInnerWidth, 17);
+    result_line = new QLabel(P_Choice);
+    result_line->setObjectName(QStringLiteral("result_line"));
+    result_line->setGeometry(16, 101, kInnerWidth, 17);
+    result_line->setFont(look::bold_font());
+
+    Btn_Cancel = new StyledButton(Glyph::Cancel);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_Read = new StyledButton(Glyph::ReadDevice);
+    Btn_Read->setObjectName(QStringLiteral("Btn_Read"));
+    frame_device_dialog(*this, kClientWidth, Btn_Cancel, Btn_Read);
+    connect(Btn_Read, &QAbstractButton::clicked, this, &TFReadDevice::Btn_ReadClick);
+
+    const auto& f = address_->fields();
+    QWidget* const order[] = {f[0], f[1], f[2], f[3], RB_Save, RB_Compare, Btn_Cancel, Btn_Read};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void TFReadDevice::Set_Lang() {
+    const StringTable& t = ctx_.state.strings;
+    setWindowTitle(qs(t[slot::kCaption]));
+    set_title_texts(qs(ctx_.state.SW_Code), qs(t[slot::kDescription]));
+    address_->set_texts(t);
+    L_Exchange_Stops->setText(qs(t[slot::kExchangeStops]));
+    L_What_To_Do->setText(qs(t[slot::kWhatToDo]));
+    L_What_To_Do->adjustSize();
+    set_fitting_text(RB_Save, qs(t[slot::kSaveAsNew]), qs(t[slot::kSaveAsNewHint]));
+    set_fitting_text(RB_Compare, qs(t[slot::kCompare]), qs(t[slot::kCompareHint]));
+    Btn_Cancel->setText(qs(t[slot::kCancel]));
+    Btn_Cancel->set_hint(qs(t[slot::kCancelHint]));
+    Btn_Read->setText(qs(t[slot::kRead]));
+    Btn_Read->set_hint(qs(t[slot::kReadHint]));
+    if (differences_)
+        differences_->Set_Lang();
+}
+
+bool TFReadDevice::FormShow() {
+    Set_Lang();
+    result_line->clear(); // an earlier read's outcome belongs to an earlier device
+    saved_.clear();
+    const bool open = ctx_.state.has_active_configuration();
+    if (ctx_.state.Last_IP_Address.empty() || !address_->set_address(ctx_.state.Last_IP_Address)) {
+        if (open)
+            address_->set_address(configuration_device_address(ctx_.state));
+    }
+    // Nothing to compare with without an open configuration.
+    RB_Compare->setEnabled(open);
+    if (!open)
+        RB_Save->setChecked(true);
+    address_->fields()[0]->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+QString TFReadDevice::outcome_text(const platform::RunResult& run) const {
+    using update::UpdateResult;
+    const StringTable& t = ctx_.state.strings;
+    if (!run)
+        return qs(t[slot::kNotStarted]) + qs(run.error());
+    if (!run->finished)
+        return qs(t[slot::kTimedOut]);
+    switch (static_cast<UpdateResult>(run->exit_code)) {
+    case UpdateResult::NoAnswer:
+        return qs(t[slot::kNoAnswer]);
+    case UpdateResult::Refused:
+        return qs(t[slot::kRefused]);
+    case UpdateResult::NoConfiguration:
+        return qs(t[slot::kNoConfiguration]);
+    case UpdateResult::Cancelled:
+        return qs(t[slot::kCancelled]);
+    case UpdateResult::Ok: // read, yet no file: the updater failed all the same
+    case UpdateResult::Failure:
+    case UpdateResult::BadJob:
+    case UpdateResult::VerifyMismatch:
+    case UpdateResult::MissingFile:
+        break;
+    }
+    return qs(t[slot::kFailed]) + QString::number(run->exit_code);
+}
+
+std::string TFReadDevice::read_image() {
+    const StringTable& t = ctx_.state.strings;
+    // The job as Update Device writes it, for the configuration alone at the typed address.
+    UpdateJob job;
+    job.device_address = address_->typed();
+    job.option = UpdateOption::Configuration;
+    job.read_back = false;
+    job.Master_Folder = ctx_.state.Master_Folder;
+    job.Active_Conf_Folder = ctx_.state.Active_Conf_Folder;
+    if (const Status s = qx::Compile_XML_Parameter(job, ctx_.state.Exe_Folder); !s) {
+        ctx_.messages.error(this, qs(s.error));
+        return {};
+    }
+    // The file lives only as long as this call: it is read into memory and removed with its folder.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        result_line->setText(qs(t[slot::kNotReadable]) + folder.errorString());
+        return {};
+    }
+    const std::filesystem::path file = to_path(folder.path()) / "configuration.bin";
+    QWidget* const main = ctx_.windows.find(WindowId::Main);
+    result_line->setText(qs(t[slot::kReading]));
+    const UpdaterCall call =
+        read_configuration_call(ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()), file);
+    // A start that fails is reported over the main window, as for any program the configurator starts.
+    const platform::RunResult run = run_program_and_wait(
+        ctx_.platform.process, ctx_.messages, main ? main : this, call.program, call.parameters, false);
+    std::string image;
+    if (!run || !run->finished || run->exit_code != 0) {
+        result_line->setText(outcome_text(run));
+        return {};
+    }
+    if (const Status s = read_file(file, image); !s) {
+        result_line->setText(qs(t[slot::kNotReadable]) + qs(s.error));
+        return {};
+    }
+    result_line->clear();
+    return image;
+}
+
+void TFReadDevice::save_as_new(std::string_view image) {
+    const StringTable& t = ctx_.state.strings;
+    Result<ConfigurationFiles> files = decompile_image(image);
+    if (!files) {
+        ctx_.messages.error(this, qs(t[slot::kNotOpenable]) + qs(files.error()));
+        return;
+    }
+    auto* names = ctx_.windows.find_as<TFNew_Project>(WindowId::NewProject);
+    if (!names)
+        return; // only while the windows are being put together
+    names->set_purpose(NamePurpose::FromDevice);
+    const bool named = names->exec() == QDialog::Accepted;
+    const std::string name = names->name();
+    names->set_purpose(NamePurpose::New);
+    if (!named) {
+        result_line->setText(qs(t[slot::kNameCancelled]));
+        return;
+    }
+    const Status s =
+        create_configuration_from(ctx_.state, name, [&files](const std::filesystem::path& folder) {
+            return write_configuration_folder(folder, *files);
+        });
+    if (!s) {
+        ctx_.messages.error(this, qs(t[slot::kNotWritten]) + qs(s.error));
+        return;
+    }
+    saved_ = name;
+    result_line->setText(qs(t[slot::kSaved]) + qs(name));
+    accept();
+}
+
+void TFReadDevice::compare_with_open(std::string_view image) {
+    const StringTable& t = ctx_.state.strings;
+    auto open = std::make_unique<ConfigImage>(); // large: on the heap
+    if (const Status s = Compile_Bin(*open, CompileSources::in_folder(ctx_.state.Active_Conf_Folder)); !s) {
+        ctx_.messages.error(this, qs(t[slot::kNotCompiled]) + qs(s.error));
+        return;
+    }
+    const Result<std::vector<ImageDifference>> differences = diff_images(open->bytes(), image);
+    if (!differences) {
+        ctx_.messages.error(this, qs(t[slot::kNotOpenable]) + qs(differences.error()));
+        return;
+    }
+    if (differences->empty()) {
+        result_line->setText(qs(t[slot::kSame]));
+        return;
+    }
+    result_line->setText(qs(t[slot::kDifferences]) + QString::number(differences->size()));
+    QStringList lines;
+    for (const ImageDifference& d : *differences)
+        lines.append(qs(difference_text(d)));
+    if (!differences_)
+        differences_ = new TFReadDifferences(ctx_, this);
+    differences_->set_lines(lines);
+    differences_->exec();
+}
+
+void TFReadDevice::Btn_ReadClick() {
+    if (!Btn_Read->isEnabled())
+        return; // a ping or the updater is running
+    const BusyGuard busy(Btn_Read);
+    result_line->clear();
+    const bool compare = RB_Compare->isEnabled() && RB_Compare->isChecked();
+    const bool was_visible = isVisible();
+    const std::string address = address_->typed();
+    const bool answered = ping_.run(ctx_.platform.pinger, address);
+    if (was_visible && !isVisible())
+        return; // closed while the ping ran: the user gave up on this read
+    if (!answered) {
+        ping_.report_failure(ctx_.messages, ctx_.state.strings, this);
+        return;
+    }
+    ctx_.state.Last_IP_Address = address;
+    const std::string image = read_image();
+    if (image.empty())
+        return;
+    if (compare)
+        compare_with_open(image);
+    else
+        save_as_new(image);
+}
+
+} // namespace qx::gui
