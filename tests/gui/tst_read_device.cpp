@@ -276,6 +276,7 @@ private slots:
             on_modal<TFReadDifferences>([&](TFReadDifferences* window) {
                 shown = window->M_Differences->toPlainText().split(QLatin1Char('\n'));
                 QVERIFY(window->M_Differences->isReadOnly());
+                qx::test::save_screenshot_if_asked(window, QStringLiteral("read_differences"));
                 QTest::mouseClick(window->Btn_Copy, Qt::LeftButton);
                 QTest::mouseClick(window->Btn_Close, Qt::LeftButton);
             });
