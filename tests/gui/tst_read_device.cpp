@@ -55,15 +55,8 @@ void write_settings(const fs::path& folder, const std::string& address, const st
 
 // Runs `action` on the first modal window of type T to show (others are left alone).
 template <class T> void on_modal(std::function<void(T*)> action) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action)] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start(10);
+    qx::test::on_modal_where([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                             [action = std::move(action)](QWidget* w) { action(static_cast<T*>(w)); });
 }
 
 // The program with the dialog at hand and an updater that writes `device` into the file it is told.

@@ -343,6 +343,11 @@ private slots:
 
         // How many rows the list's first page holds.
         const ReadPages many = read_pages(120);
+        {
+            const auto table = make(1);
+            const Report report({"Rows", kDate, *table, settings, diagnosis}, strings);
+            NEED_PDFTOTEXT(pdf_pages(report.pdf(), report.page_count()));
+        }
         QVERIFY(many.pages.size() >= 2);
         int fit = 0;
         while (many.pages[0].contains(row(fit + 1)))

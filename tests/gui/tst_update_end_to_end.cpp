@@ -138,15 +138,8 @@ QString update_device(Program& p, const QString& screenshot) {
 
 // Runs `action` once `window` is the modal window on the screen (another modal one is left alone).
 void when_modal(QWidget* window, std::function<void()> action) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, window, action = std::move(action)] {
-        if (QApplication::activeModalWidget() == window && window->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action();
-        }
-    });
-    timer->start(10);
+    qx::test::on_modal_where([window](QWidget* w) { return w == window; },
+                             [action = std::move(action)](QWidget*) { action(); });
 }
 
 } // namespace

@@ -102,24 +102,47 @@ bool activate_window(QWidget* window) {
     return QTest::qWaitForWindowActive(window);
 }
 
-void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {
+namespace {
+
+// Polls every 10 ms for a visible modal window that `matches`, then runs `action` on it. `action`
+// usually runs a nested event loop (a click that opens another dialog, a ping, a program run), so
+// the timer is let go only after it: deleted while its own slot runs, it would take the action's
+// captures with it. `gave_up` is asked at each poll that found nothing.
+void poll_for_modal(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> action,
+                    std::function<bool()> gave_up) {
     auto* timer = new QTimer(qApp);
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action), waited, timeout_ms] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-            return;
-        }
-        *waited += 10;
-        if (*waited >= timeout_ms) {
-            timer->stop();
-            timer->deleteLater();
-            qCritical("on_next_modal: no modal window appeared within %d ms", timeout_ms);
-        }
-    });
+    QObject::connect(
+        timer, &QTimer::timeout, timer,
+        [timer, matches = std::move(matches), action = std::move(action), gave_up = std::move(gave_up)] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && matches(modal)) {
+                timer->stop();
+                action(modal);
+                timer->deleteLater();
+            } else if (gave_up && gave_up()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
     timer->start(10);
+}
+
+} // namespace
+
+void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms) {
+    auto waited = std::make_shared<int>(0);
+    poll_for_modal([](QWidget*) { return true; }, std::move(action),
+                   [waited, timeout_ms] {
+                       *waited += 10;
+                       if (*waited < timeout_ms)
+                           return false;
+                       qCritical("on_next_modal: no modal window appeared within %d ms", timeout_ms);
+                       return true;
+                   });
+}
+
+void on_modal_where(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> action) {
+    poll_for_modal(std::move(matches), std::move(action), {});
 }
 
 bool modal_open() {
@@ -195,6 +218,13 @@ void type_into_cell(gui::GridView* grid, int row, int column, const QString& val
     click_cell(grid, row, column);
     QTest::keyClick(grid, Qt::Key_F2);
     auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!edit) {
+        // A window that is not the active one (Wine under load activates late) opens the editor
+        // without giving it the focus: it is then the visible line edit on the grid's viewport.
+        for (QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                edit = open;
+    }
     QVERIFY(edit);
     edit->selectAll();
     bool ascii = true;

@@ -176,6 +176,10 @@ QRect geometry_in_window(const QWidget* widget);
 // action closes it). Gives up after `timeout_ms`, failing the test if nothing showed.
 void on_next_modal(std::function<void(QWidget*)> action, int timeout_ms = 5000);
 
+// Runs `action` on the first modal window that `matches` once it is shown, however long that takes
+// (another modal window is left alone meanwhile).
+void on_modal_where(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> action);
+
 // True while a modal window is open (e.g. to check that a step opened nothing).
 bool modal_open();
 
