@@ -36,6 +36,7 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
 
+using qx::test::named;
 using namespace qx::gui;
 using qx::platform::PingOutcome;
 using qx::test::ScriptedMessages;
@@ -133,7 +134,7 @@ private slots:
             bank_written_before = p.shell.folder.exists("PROJECTS/Plant 1/bin/bank.bin");
             static_cast<QDialog*>(modal)->reject();
         });
-        QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
         QCOMPARE(shown, static_cast<QWidget*>(p.boot));
         QCOMPARE(form_type, 1);
         QVERIFY(bank_written_before);
@@ -150,7 +151,7 @@ private slots:
             "PROJECTS/Broken/ModbusTCPM_SetAccess.xml",
             "<ModbusTCPM_SetAccess><Modbus_Read><row IP_Address=\"192.168.1\"/></Modbus_Read>"
             "<Modbus_Write/></ModbusTCPM_SetAccess>");
-        QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
         QVERIFY(!p.boot->isVisible());
         QVERIFY(!qx::test::modal_open());
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error).size(), 1);
