@@ -154,8 +154,8 @@ private slots:
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             if (auto* update = dynamic_cast<TFBoot*>(dialog))
-                update->result_line->setText(
-                    qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
+                named<QLabel>(*update, "result_line")
+                    ->setText(qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
             if (auto* read = dynamic_cast<TFReadDevice*>(dialog))
                 read->result_line->setText(qs(p.shell.state.strings[qx::slot::read_device::kSame]));
             QVERIFY2(centred(dialog), names[i]);

@@ -119,20 +119,21 @@ QString update_device(Program& p, const QString& screenshot) {
     QString line;
     qx::test::on_next_modal([&](QWidget*) {
         TFBoot* boot = p.window<TFBoot>(WindowId::UpdateDevice);
-        boot->E_IP1->clear();
-        boot->E_IP2->clear();
-        boot->E_IP3->clear();
-        boot->E_IP4->clear();
+        named<QLineEdit>(*boot, "E_IP1")->clear();
+        named<QLineEdit>(*boot, "E_IP2")->clear();
+        named<QLineEdit>(*boot, "E_IP3")->clear();
+        named<QLineEdit>(*boot, "E_IP4")->clear();
         QVERIFY(QTest::qWaitForWindowActive(boot));
-        QTest::mouseClick(boot->E_IP1, Qt::LeftButton);
+        QTest::mouseClick(named<QLineEdit>(*boot, "E_IP1"), Qt::LeftButton);
         for (const QChar c : QStringLiteral("127.0.0.1")) // each dot moves on to the next field
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-        boot->CB_Update_Options->setCurrentIndex(2); // Configuration
-        boot->CB_Update_Option_Read_Back->setChecked(true);
-        QTest::mouseClick(boot->Btn_Update, Qt::LeftButton); // returns once the updater has ended
-        line = boot->result_line->text();
+        named<QComboBox>(*boot, "CB_Update_Options")->setCurrentIndex(2); // Configuration
+        named<QCheckBox>(*boot, "CB_Update_Option_Read_Back")->setChecked(true);
+        // Returns once the updater has ended.
+        QTest::mouseClick(named<StyledButton>(*boot, "Btn_Update"), Qt::LeftButton);
+        line = named<QLabel>(*boot, "result_line")->text();
         qx::test::save_screenshot_if_asked(boot, screenshot);
-        QTest::mouseClick(boot->Btn_Cancel, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*boot, "Btn_Cancel"), Qt::LeftButton);
     });
     QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
     return line;
