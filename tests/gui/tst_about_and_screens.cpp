@@ -32,6 +32,7 @@
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
 
+using qx::test::named;
 using namespace qx::gui;
 
 namespace {
@@ -123,19 +124,21 @@ private slots:
 
         // The button faces: yellow under the mouse, orange while pressed.
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QApplication::sendEvent(p.main->Btn_New, &enter);
-        QTest::mousePress(p.main->Btn_Open, Qt::LeftButton);
-        QCOMPARE(p.main->Btn_New->face(), StyledButton::Face::Hover);
-        QCOMPARE(p.main->Btn_Open->face(), StyledButton::Face::Pressed);
+        QApplication::sendEvent(named<StyledButton>(*p.main, "Btn_New"), &enter);
+        QTest::mousePress(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
+        QCOMPARE(named<StyledButton>(*p.main, "Btn_New")->face(), StyledButton::Face::Hover);
+        QCOMPARE(named<StyledButton>(*p.main, "Btn_Open")->face(), StyledButton::Face::Pressed);
         const QImage faces = p.main->grab().toImage();
-        QCOMPARE(faces.pixelColor(p.main->Btn_Open->geometry().center() + QPoint(0, 10)),
-                 QColor(255, 128, 0));
-        const QColor hover = faces.pixelColor(p.main->Btn_New->geometry().center() + QPoint(40, 10));
+        QCOMPARE(
+            faces.pixelColor(named<StyledButton>(*p.main, "Btn_Open")->geometry().center() + QPoint(0, 10)),
+            QColor(255, 128, 0));
+        const QColor hover =
+            faces.pixelColor(named<StyledButton>(*p.main, "Btn_New")->geometry().center() + QPoint(40, 10));
         QVERIFY2(hover.red() > 240 && hover.green() > 200 && hover.blue() < 160, qPrintable(hover.name()));
         qx::test::save_screenshot_if_asked(p.main.get(), QStringLiteral("main_window_button_faces"));
-        p.main->Btn_Open->setDown(false);
+        named<StyledButton>(*p.main, "Btn_Open")->setDown(false);
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(p.main->Btn_New, &leave);
+        QApplication::sendEvent(named<StyledButton>(*p.main, "Btn_New"), &leave);
 
         QWidget* const dialogs[] = {
             p.shell.windows.find(WindowId::NewProject),   p.shell.windows.find(WindowId::OpenConf),
@@ -151,8 +154,8 @@ private slots:
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             if (auto* update = dynamic_cast<TFBoot*>(dialog))
-                update->result_line->setText(
-                    qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
+                named<QLabel>(*update, "result_line")
+                    ->setText(qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
             if (auto* read = dynamic_cast<TFReadDevice*>(dialog))
                 read->result_line->setText(qs(p.shell.state.strings[qx::slot::read_device::kSame]));
             QVERIFY2(centred(dialog), names[i]);

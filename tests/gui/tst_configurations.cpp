@@ -14,6 +14,7 @@
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
 
+using qx::test::named;
 using namespace qx::gui;
 using qx::test::ScriptedMessages;
 namespace fs = std::filesystem;
@@ -102,12 +103,12 @@ private slots:
             left_in_box = p.new_dialog->E_New_Proj->text();
             p.new_dialog->reject();
         });
-        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         QVERIFY(still_open);
         QCOMPARE(left_in_box, name);
         QCOMPARE(p.shell.messages.texts(ScriptedMessages::Kind::Error), QStringList{message});
         QVERIFY(!p.shell.state.has_active_configuration());
-        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(), QStringLiteral("None Configuration Opened "));
         QCOMPARE(p.projects_entries(), std::vector<std::string>{"Alpha"});
         QVERIFY(!fs::exists(p.shell.folder.path() / "outside"));
         QVERIFY(!fs::exists(p.shell.folder.projects() / "Alpha" / "inner"));
@@ -125,15 +126,16 @@ private slots:
             p.new_dialog->E_New_Proj->setText(name); // typed keys cannot carry the accent
             QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         QVERIFY(!p.new_dialog->isVisible());
         QVERIFY(p.shell.messages.shown().empty());
         const fs::path folder = p.shell.folder.projects() / to_path(name); // kept as typed, blanks included
         QVERIFY(fs::is_directory(folder / "bin"));
         QCOMPARE(qs(p.shell.state.Active_Conf_Name), name);
         QCOMPARE(path_qs(p.shell.state.Diagnosis_File), path_qs(folder / "Diagnosis.xml"));
-        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), name);
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(),
+                 QStringLiteral("Opened Configuration of the Converter : "));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(), name);
         // Nothing but the folder and bin is created; the settings file is written only on close.
         QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
         QVERIFY(!p.shell.folder.exists("Vururivadu.xml"));
@@ -146,7 +148,7 @@ private slots:
             QTest::keyClicks(p.new_dialog->E_New_Proj, QStringLiteral("Gamma"));
             QTest::keyClick(p.new_dialog->E_New_Proj, Qt::Key_Return);
         });
-        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Gamma"));
 
         QString box_on_reopen = QStringLiteral("not read");
@@ -156,7 +158,7 @@ private slots:
             focused = p.new_dialog->focusWidget() == p.new_dialog->E_New_Proj;
             QTest::keyClick(p.new_dialog, Qt::Key_Escape); // Cancel
         });
-        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         QCOMPARE(box_on_reopen, QString());
         QVERIFY(focused);
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Gamma"));
@@ -197,12 +199,12 @@ private slots:
             selected = p.open_dialog->ListBox1->currentItem()->text();
             QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         listed.sort();
         QCOMPARE(listed, QStringList({"One", "Three", "Two"}));
         QCOMPARE(selected, QStringLiteral("Two"));
         QCOMPARE(p.open_dialog->Name_Conf, QStringLiteral("Two"));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Two"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(), QStringLiteral("Two"));
     }
 
     void enter_in_the_list_opens_the_selected_configuration() {
@@ -217,7 +219,7 @@ private slots:
             chosen = p.open_dialog->Name_Conf;
             QTest::keyClick(p.open_dialog->ListBox1, Qt::Key_Return);
         });
-        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QVERIFY(!chosen.isEmpty());
         QCOMPARE(p.open_dialog->result(), int(QDialog::Accepted));
         QCOMPARE(qs(p.shell.state.Active_Conf_Name), chosen);
@@ -239,7 +241,7 @@ private slots:
             chosen = p.open_dialog->Name_Conf;
             QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QVERIFY(!first.isEmpty());
         QVERIFY(chosen != first);
         QCOMPARE(qs(p.shell.state.Active_Conf_Name), chosen);
@@ -259,14 +261,14 @@ private slots:
             nothing_selected = p.open_dialog->ListBox1->count() == 0 && p.open_dialog->Name_Conf.isEmpty();
             QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QVERIFY(nothing_selected);
         QVERIFY(!p.shell.state.has_active_configuration());
         QVERIFY(p.shell.state.ParGen_File.empty());
-        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(),
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(),
                  QStringLiteral("Use Step1 to open or create new configuration"));
-        QTest::mouseClick(p.main->Btn_Diagnosis, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Diagnosis"), Qt::LeftButton);
         QCOMPARE(p.shell.messages.texts(), QStringList{"Error! Project not Valid"});
     }
 
@@ -283,9 +285,9 @@ private slots:
             QCOMPARE(p.open_dialog->Name_Conf, QStringLiteral("Two"));
             QTest::mouseClick(p.open_dialog->Btn_Cancel, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("One"));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("One"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(), QStringLiteral("One"));
     }
 
     // Save As and Rename ask in the New configuration dialog, filled with the open name, and go on
@@ -309,13 +311,13 @@ private slots:
             p.new_dialog->E_New_Proj->setText(QStringLiteral("Plant 2"));
             QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_SaveAs, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_SaveAs"), Qt::LeftButton);
         QCOMPARE(offered, QStringLiteral("Plant"));
         QCOMPARE(title, p.text(qx::slot::configurations::kSaveAsDescription));
         QCOMPARE(p.shell.messages.texts(ScriptedMessages::Kind::Error),
                  QStringList{p.text(qx::slot::new_project::kNameExists)});
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant 2"));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Plant 2"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(), QStringLiteral("Plant 2"));
         QVERIFY(fs::exists(p.shell.folder.projects() / "Plant 2" / "Diagnosis.xml"));
         QVERIFY(fs::exists(p.shell.folder.projects() / "Plant" / "Diagnosis.xml"));
 
@@ -324,7 +326,7 @@ private slots:
             p.new_dialog->E_New_Proj->setText(QStringLiteral("Plant North"));
             QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_Rename, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Rename"), Qt::LeftButton);
         QCOMPARE(title, p.text(qx::slot::configurations::kRenameDescription));
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant North"));
         QCOMPARE(p.projects_entries(), (std::vector<std::string>{"Line", "Plant", "Plant North"}));
@@ -335,7 +337,7 @@ private slots:
             title = p.new_dialog->windowTitle();
             QTest::mouseClick(p.new_dialog->Btn_Cancel, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         QVERIFY(offered.isEmpty());
         QCOMPARE(title, p.text(qx::slot::new_project::kCaption));
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant North"));
@@ -366,7 +368,7 @@ private slots:
 
         open("Plant");
         p.shell.messages.answer({false});
-        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Delete"), Qt::LeftButton);
         QCOMPARE(p.shell.messages.shown().size(), std::size_t(1));
         QVERIFY(p.shell.messages.shown()[0].text.contains(QStringLiteral("\"Plant\"")));
         QCOMPARE(p.shell.messages.shown()[0].default_answer, DefaultAnswer::No);
@@ -375,15 +377,16 @@ private slots:
 
         p.shell.messages.clear();
         p.shell.messages.answer({true});
-        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Delete"), Qt::LeftButton);
         QCOMPARE(trashed, (std::vector<fs::path>{p.shell.folder.projects() / "Plant"}));
         QVERIFY(p.shell.state.Active_Conf_Name.empty());
-        QCOMPARE(p.main->L_Name_Conf->text(), p.text(qx::slot::main_window::kNoConfiguration));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(),
+                 p.text(qx::slot::main_window::kNoConfiguration));
 
         trash_exists = false;
         open("Line");
         p.shell.messages.answer({true, false});
-        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Delete"), Qt::LeftButton);
         QCOMPARE(p.shell.messages.texts().value(1), p.text(qx::slot::configurations::kDeleteForGood));
         QCOMPARE(p.shell.messages.shown()[1].default_answer, DefaultAnswer::No);
         QVERIFY(fs::is_directory(p.shell.folder.projects() / "Line"));
@@ -391,13 +394,13 @@ private slots:
 
         open("Line");
         p.shell.messages.answer({true, true});
-        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Delete"), Qt::LeftButton);
         QVERIFY(!fs::exists(p.shell.folder.projects() / "Line"));
         QVERIFY(p.shell.state.Active_Conf_Name.empty());
 
         // Without an open configuration there is nothing to delete.
         p.shell.messages.clear();
-        QTest::mouseClick(p.main->Btn_Delete, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Delete"), Qt::LeftButton);
         QCOMPARE(p.shell.messages.texts(ScriptedMessages::Kind::Error),
                  QStringList{p.text(qx::slot::main_window::kProjectNotValid)});
     }
@@ -422,7 +425,7 @@ private slots:
         p.start();
         p.shell.open_configuration("Plant");
         p.main->Set_Lang();
-        const QString text = p.main->L_Status->text();
+        const QString text = named<QLabel>(*p.main, "L_Status")->text();
         QVERIFY2(text.contains(QStringLiteral("Modbus Read: 2")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Modbus Write: 0")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Diagnosis: 1")), qPrintable(text));
@@ -431,13 +434,15 @@ private slots:
 
         p.shell.folder.write("PROJECTS/Plant/Diagnosis.xml", "<Diagnosis><broken");
         p.main->Set_Lang();
-        QVERIFY2(p.main->L_Status->text().contains(p.text(qx::slot::configurations::kStatusUnreadable) +
-                                                   QStringLiteral("Diagnosis.xml")),
-                 qPrintable(p.main->L_Status->text()));
+        QVERIFY2(named<QLabel>(*p.main, "L_Status")
+                     ->text()
+                     .contains(p.text(qx::slot::configurations::kStatusUnreadable) +
+                               QStringLiteral("Diagnosis.xml")),
+                 qPrintable(named<QLabel>(*p.main, "L_Status")->text()));
 
         qx::open_configuration(p.shell.state, "");
         p.main->Set_Lang();
-        QVERIFY(p.main->L_Status->text().isEmpty());
+        QVERIFY(named<QLabel>(*p.main, "L_Status")->text().isEmpty());
     }
 
     // The Open list puts the most recently changed configuration first, with its date.
@@ -461,7 +466,7 @@ private slots:
             }
             QTest::mouseClick(p.open_dialog->Btn_Cancel, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QCOMPARE(names, (QStringList{"Newest", "Middle", "Oldest"}));
         const QDateTime newest = QDateTime::currentDateTime().addSecs(-30 * 60);
         QCOMPARE(dates.value(0), newest.toString(QStringLiteral("yyyy-MM-dd HH:mm")));

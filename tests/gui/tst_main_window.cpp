@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "app/startup.h"
 #include "core/image/config_image.h"
@@ -17,6 +18,7 @@
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
 
+using qx::test::named;
 using namespace qx::gui;
 using qx::test::ScriptedMessages;
 
@@ -78,15 +80,15 @@ private slots:
         for (const char* sub : {"MASTER", "PROJECTS", "LANGUAGE"})
             QVERIFY2(p.shell.folder.exists(sub), sub);
         QVERIFY(!state.has_active_configuration());
-        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(),
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(),
                  QStringLiteral("Use Step1 to open or create new configuration"));
-        QCOMPARE(p.main->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
-        QCOMPARE(p.main->L_SW_Desc->text(),
+        QCOMPARE(named<QLabel>(*p.main, "L_SW_Code")->text(), QStringLiteral("QX-CFG1"));
+        QCOMPARE(named<QLabel>(*p.main, "L_SW_Desc")->text(),
                  QStringLiteral("DeviceNet Slave / Modbus TCP Master - Converter"));
-        QVERIFY(!p.main->Timer_Update.isActive());
-        QCOMPARE(p.main->Timer_Update.interval(), 60000);
-        QVERIFY(p.main->LL_Update->isHidden());
+        QVERIFY(!named<QTimer>(*p.main, "Timer_Update")->isActive());
+        QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 60000);
+        QVERIFY(named<QLabel>(*p.main, "LL_Update")->isHidden());
         p.main->report_start_up();
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
@@ -108,46 +110,58 @@ private slots:
         };
         auto* m = p.main.get();
         const Row rows[] = {
-            {m->L_SW_Code, {16, 8, 0, 0}, "QX-CFG1", {}},
-            {m->L_SW_Desc, {16, 42, 0, 0}, "DeviceNet Slave / Modbus TCP Master - Converter", {}},
-            {m->LL_Update, {208, 19, 294, 17}, {}, {}},
-            {m->Btn_Info, {516, 8, 50, 50}, {}, "Information"},
-            {m->Btn_Opz, {574, 8, 50, 50}, {}, "Options"},
-            {m->Btn_Close, {632, 8, 50, 50}, {}, "Close Configurator"},
-            {m->L_Begin, {16, 84, 0, 0}, "Begin", {}},
-            {m->Shape2, {80, 70, 348, 36}, {}, {}},
-            {m->L_Name_Conf, {87, 75, 0, 0}, "None Configuration Opened ", {}},
-            {m->L_Name_Conf_L2, {87, 88, 0, 0}, "Use Step1 to open or create new configuration", {}},
-            {m->L_Step_1, {16, 128, 0, 0}, "Step 1", {}},
-            {m->Btn_New,
+            {named<QLabel>(*m, "L_SW_Code"), {16, 8, 0, 0}, "QX-CFG1", {}},
+            {named<QLabel>(*m, "L_SW_Desc"),
+             {16, 42, 0, 0},
+             "DeviceNet Slave / Modbus TCP Master - Converter",
+             {}},
+            {named<QLabel>(*m, "LL_Update"), {208, 19, 294, 17}, {}, {}},
+            {named<StyledButton>(*m, "Btn_Info"), {516, 8, 50, 50}, {}, "Information"},
+            {named<StyledButton>(*m, "Btn_Opz"), {574, 8, 50, 50}, {}, "Options"},
+            {named<StyledButton>(*m, "Btn_Close"), {632, 8, 50, 50}, {}, "Close Configurator"},
+            {named<QLabel>(*m, "L_Begin"), {16, 84, 0, 0}, "Begin", {}},
+            {named<Shape>(*m, "Shape2"), {80, 70, 348, 36}, {}, {}},
+            {named<QLabel>(*m, "L_Name_Conf"), {87, 75, 0, 0}, "None Configuration Opened ", {}},
+            {named<QLabel>(*m, "L_Name_Conf_L2"),
+             {87, 88, 0, 0},
+             "Use Step1 to open or create new configuration",
+             {}},
+            {named<QLabel>(*m, "L_Step_1"), {16, 128, 0, 0}, "Step 1", {}},
+            {named<StyledButton>(*m, "Btn_New"),
              {80, 112, 170, 36},
              "New Configuration",
              "Create a new configuration for the device"},
-            {m->Btn_Open, {258, 112, 170, 36}, "Open Configuration", "Open an exists configuration"},
-            {m->L_Step_2, {16, 172, 0, 0}, "Step 2", {}},
-            {m->Btn_Prm_Gen, {80, 156, 170, 36}, "Set Communication", "Set the main parameters of Protocols"},
-            {m->L_Step_3, {16, 216, 0, 0}, "Step 3", {}},
-            {m->Btn_Set_Access, {80, 200, 170, 36}, "Set Access", {}},
-            {m->L_Step_4, {16, 260, 0, 0}, "Step 4", {}},
-            {m->Btn_Diagnosis,
+            {named<StyledButton>(*m, "Btn_Open"),
+             {258, 112, 170, 36},
+             "Open Configuration",
+             "Open an exists configuration"},
+            {named<QLabel>(*m, "L_Step_2"), {16, 172, 0, 0}, "Step 2", {}},
+            {named<StyledButton>(*m, "Btn_Prm_Gen"),
+             {80, 156, 170, 36},
+             "Set Communication",
+             "Set the main parameters of Protocols"},
+            {named<QLabel>(*m, "L_Step_3"), {16, 216, 0, 0}, "Step 3", {}},
+            {named<StyledButton>(*m, "Btn_Set_Access"), {80, 200, 170, 36}, "Set Access", {}},
+            {named<QLabel>(*m, "L_Step_4"), {16, 260, 0, 0}, "Step 4", {}},
+            {named<StyledButton>(*m, "Btn_Diagnosis"),
              {80, 244, 170, 36},
              "Error / Diagnosis",
              "Set the Rules for the Error / Diagnosis"},
-            {m->L_Step_5, {16, 304, 0, 0}, "Step 5", {}},
-            {m->Btn_CreateBin,
+            {named<QLabel>(*m, "L_Step_5"), {16, 304, 0, 0}, "Step 5", {}},
+            {named<StyledButton>(*m, "Btn_CreateBin"),
              {80, 288, 170, 36},
              "Update Device UDP",
              "Update the actual Firmware and/or Configuration in the device"},
-            {m->Btn_ReadDevice,
+            {named<StyledButton>(*m, "Btn_ReadDevice"),
              {258, 288, 170, 36},
              "Read from Device",
              "Read the configuration of a device: save it as a new configuration or compare it with the open "
              "one"},
-            {m->Btn_Report,
+            {named<StyledButton>(*m, "Btn_Report"),
              {436, 70, 170, 36},
              "Print Report",
              "Write a report of the configuration as a PDF file"},
-            {m->Shape1, {10, 339, 674, 1}, {}, {}},
+            {named<Shape>(*m, "Shape1"), {10, 339, 674, 1}, {}, {}},
         };
         for (const Row& r : rows) {
             const QString name = r.widget->metaObject()->className() + (": " + r.text);
@@ -166,16 +180,20 @@ private slots:
             QVERIFY2(m->rect().contains(r.widget->geometry()), qPrintable(name));
         }
         // The web address sits level with "Step 5", at 565 unless the host name needs more room.
-        QCOMPARE(m->L_Quonix->text(), QString::fromLatin1(qx::kMakerHost));
-        QCOMPARE(m->L_Quonix->y(), 304);
-        QVERIFY(m->L_Quonix->x() <= 565);
-        QVERIFY(m->rect().contains(m->L_Quonix->geometry()));
-        QVERIFY(m->L_Quonix->width() >= m->L_Quonix->sizeHint().width());
-        QVERIFY(!m->L_Quonix->geometry().intersects(m->Btn_ReadDevice->geometry()));
-        for (QLabel* bold_grey :
-             std::initializer_list<QLabel*>{m->L_SW_Desc, m->L_Begin, m->L_Step_1, m->L_Step_5, m->L_Quonix})
+        QCOMPARE(named<ClickLabel>(*m, "L_Quonix")->text(), QString::fromLatin1(qx::kMakerHost));
+        QCOMPARE(named<ClickLabel>(*m, "L_Quonix")->y(), 304);
+        QVERIFY(named<ClickLabel>(*m, "L_Quonix")->x() <= 565);
+        QVERIFY(m->rect().contains(named<ClickLabel>(*m, "L_Quonix")->geometry()));
+        QVERIFY(named<ClickLabel>(*m, "L_Quonix")->width() >=
+                named<ClickLabel>(*m, "L_Quonix")->sizeHint().width());
+        QVERIFY(!named<ClickLabel>(*m, "L_Quonix")
+                     ->geometry()
+                     .intersects(named<StyledButton>(*m, "Btn_ReadDevice")->geometry()));
+        for (QLabel* bold_grey : std::initializer_list<QLabel*>{
+                 named<QLabel>(*m, "L_SW_Desc"), named<QLabel>(*m, "L_Begin"), named<QLabel>(*m, "L_Step_1"),
+                 named<QLabel>(*m, "L_Step_5"), named<ClickLabel>(*m, "L_Quonix")})
             QVERIFY(bold_grey->font().bold());
-        QCOMPARE(m->L_SW_Code->font().pixelSize(), 32);
+        QCOMPARE(named<QLabel>(*m, "L_SW_Code")->font().pixelSize(), 32);
     }
 
     void start_up_with_settings_file() {
@@ -188,10 +206,11 @@ private slots:
         QCOMPARE(path_qs(state.Active_Conf_Folder), path_qs(p.shell.folder.projects() / "Alpha"));
         QCOMPARE(path_qs(state.ParGen_File), path_qs(p.shell.folder.projects() / "Alpha" / "ParGen.xml"));
         QCOMPARE(state.Last_IP_Address, std::string("10.0.0.7"));
-        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("Opened Configuration of the Converter : "));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("Alpha"));
-        QVERIFY(p.main->Timer_Update.isActive());
-        QCOMPARE(p.main->Timer_Update.interval(), 60000);
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(),
+                 QStringLiteral("Opened Configuration of the Converter : "));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(), QStringLiteral("Alpha"));
+        QVERIFY(named<QTimer>(*p.main, "Timer_Update")->isActive());
+        QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 60000);
     }
 
     void start_up_with_deleted_configuration() {
@@ -199,10 +218,10 @@ private slots:
         p.shell.folder.write("Vururivadu.xml", kSettingsAllOn); // names Alpha, which does not exist
         p.start();
         QVERIFY(!p.shell.state.has_active_configuration());
-        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(),
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(), QStringLiteral("None Configuration Opened "));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(),
                  QStringLiteral("Use Step1 to open or create new configuration"));
-        QTest::mouseClick(p.main->Btn_Prm_Gen, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Prm_Gen"), Qt::LeftButton);
         QCOMPARE(p.messages().texts(), QStringList{"Error! Project not Valid"});
         p.main->close();
         QVERIFY(QString::fromStdString(p.shell.folder.read("Vururivadu.xml"))
@@ -218,7 +237,8 @@ private slots:
                                                        "</projectname></lastproj></Conf_Settings>");
             p.start();
             QVERIFY2(!p.shell.state.has_active_configuration(), name.c_str());
-            QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
+            QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(),
+                     QStringLiteral("None Configuration Opened "));
         }
     }
 
@@ -250,8 +270,9 @@ private slots:
         p.shell.windows.add(WindowId::SetAccess, &access);
         p.shell.windows.add(WindowId::Diagnosis, &diagnosis);
         p.shell.windows.add(WindowId::UpdateDevice, &update);
-        StyledButton* const buttons[] = {p.main->Btn_Prm_Gen, p.main->Btn_Set_Access, p.main->Btn_Diagnosis,
-                                         p.main->Btn_CreateBin};
+        StyledButton* const buttons[] = {
+            named<StyledButton>(*p.main, "Btn_Prm_Gen"), named<StyledButton>(*p.main, "Btn_Set_Access"),
+            named<StyledButton>(*p.main, "Btn_Diagnosis"), named<StyledButton>(*p.main, "Btn_CreateBin")};
         ProbeDialog* const dialogs[] = {&comm, &access, &diagnosis, &update};
 
         QTest::mouseClick(buttons[button], Qt::LeftButton);
@@ -283,8 +304,8 @@ private slots:
                              "<Diagnosis><IP_Address_List><row IP_Address=\"10.0.0.7\" Mnemonic=\"x\"/>"
                              "</IP_Address_List></Diagnosis>");
         const std::pair<StyledButton*, const char*> steps[] = {
-            {p.main->Btn_Set_Access, "qx::gui::TFSetAccessTCP"},
-            {p.main->Btn_Diagnosis, "qx::gui::TFDiagnosisModbusTCPMaster"}};
+            {named<StyledButton>(*p.main, "Btn_Set_Access"), "qx::gui::TFSetAccessTCP"},
+            {named<StyledButton>(*p.main, "Btn_Diagnosis"), "qx::gui::TFDiagnosisModbusTCPMaster"}};
         for (const auto& [button, class_name] : steps) {
             QString shown_class;
             QString first_cell;
@@ -296,7 +317,7 @@ private slots:
             });
             QTest::mouseClick(button, Qt::LeftButton);
             QCOMPARE(shown_class, QString::fromLatin1(class_name));
-            if (button == p.main->Btn_Diagnosis)
+            if (button == named<StyledButton>(*p.main, "Btn_Diagnosis"))
                 QCOMPARE(first_cell, QStringLiteral("10.0.0.7"));
         }
         QVERIFY(p.messages().shown().empty());
@@ -317,7 +338,7 @@ private slots:
                 first_octet = e->text();
             static_cast<QDialog*>(w)->reject();
         });
-        QTest::mouseClick(p.main->Btn_Prm_Gen, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Prm_Gen"), Qt::LeftButton);
         QVERIFY(p.messages().shown().empty());
         QCOMPARE(shown_class, QStringLiteral("qx::gui::TFParGen"));
         QCOMPARE(first_octet, QStringLiteral("10"));
@@ -330,7 +351,7 @@ private slots:
         p.shell.windows.add(WindowId::UpdateDevice, &update);
         p.shell.open_configuration("Broken");
         p.shell.folder.write("PROJECTS/Broken/ParGen.xml", "<ParGen><unclosed>");
-        QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
         QCOMPARE(update.shown, 0);
         QCOMPARE(p.messages().shown().size(), std::size_t(1));
         QVERIFY(p.messages().shown()[0].text.contains("ParGen.xml"));
@@ -345,16 +366,16 @@ private slots:
             about_seen = qobject_cast<TFAbout*>(modal) != nullptr;
             modal->close();
         });
-        QTest::mouseClick(p.main->Btn_Info, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Info"), Qt::LeftButton);
         QVERIFY(about_seen);
 
         qx::test::on_next_modal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-        QTest::mouseClick(p.main->Btn_New, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         qx::test::on_next_modal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-        QTest::mouseClick(p.main->Btn_Open, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QVERIFY(p.messages().shown().empty());
 
-        QTest::mouseClick(p.main->Btn_Close, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Close"), Qt::LeftButton);
         QVERIFY(!p.main->isVisible());
         QVERIFY(p.shell.folder.exists("Vururivadu.xml"));
     }
@@ -366,7 +387,7 @@ private slots:
         p.shell.windows.add(WindowId::SoftOptions, &options);
 
         // Cancel: nothing saved, the timer stays off.
-        QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
         QCOMPARE(options.shown, 1);
         QVERIFY(!p.shell.folder.exists("Vururivadu.xml"));
 
@@ -375,15 +396,15 @@ private slots:
             p.shell.state.Enable_Internet = true;
             p.shell.state.Enable_Update = true;
         };
-        QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
-        QVERIFY(p.main->Timer_Update.isActive());
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
+        QVERIFY(named<QTimer>(*p.main, "Timer_Update")->isActive());
         QVERIFY(QString::fromStdString(p.shell.folder.read("Vururivadu.xml"))
                     .contains("<enable_internet>1</enable_internet><enable_update>1</enable_update>"));
 
         // Only one flag on: the timer stops; the link keeps its state.
         options.on_show = [&] { p.shell.state.Enable_Update = false; };
-        QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
-        QVERIFY(!p.main->Timer_Update.isActive());
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
+        QVERIFY(!named<QTimer>(*p.main, "Timer_Update")->isActive());
         QVERIFY(p.messages().shown().empty());
     }
 
@@ -397,34 +418,34 @@ private slots:
         bool active_during_check = true;
         p.main->set_version_check([&] {
             ++checks;
-            active_during_check = p.main->Timer_Update.isActive();
+            active_during_check = named<QTimer>(*p.main, "Timer_Update")->isActive();
             return newer;
         });
         p.main->Timer_UpdateTimer();
         QCOMPARE(checks, 1);
         QVERIFY(!active_during_check); // disabled while the check runs
-        QVERIFY(p.main->LL_Update->isVisibleTo(p.main.get()));
-        QCOMPARE(p.main->LL_Update->text(),
+        QVERIFY(named<QLabel>(*p.main, "LL_Update")->isVisibleTo(p.main.get()));
+        QCOMPARE(named<QLabel>(*p.main, "LL_Update")->text(),
                  QStringLiteral("<a href=\"http://") + qx::kMakerHost +
                      "/Home/download/download.asp#QX-GW01\">New Version Available. "
                      "Click Here for more Details</a>");
-        QVERIFY(p.main->Timer_Update.isActive());
-        QCOMPARE(p.main->Timer_Update.interval(), 7200000);
+        QVERIFY(named<QTimer>(*p.main, "Timer_Update")->isActive());
+        QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 7200000);
 
         newer = false;
         p.main->Timer_UpdateTimer();
-        QVERIFY(p.main->LL_Update->isHidden());
-        QCOMPARE(p.main->Timer_Update.interval(), 7200000);
+        QVERIFY(named<QLabel>(*p.main, "LL_Update")->isHidden());
+        QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 7200000);
     }
 
     void links_open_with_the_desktop() {
         Program p;
         p.start();
-        QTest::mouseClick(p.main->L_Quonix, Qt::LeftButton);
+        QTest::mouseClick(named<ClickLabel>(*p.main, "L_Quonix"), Qt::LeftButton);
         QCOMPARE(p.shell.platform.url.opened,
                  std::vector<std::string>{"http://" + std::string(qx::kMakerHost) +
                                           "/HOME/default.asp?frompg=QX-CFG1"});
-        p.main->LL_UpdateLinkClick(QStringLiteral("http://example.invalid/x"));
+        Q_EMIT named<QLabel>(*p.main, "LL_Update")->linkActivated(QStringLiteral("http://example.invalid/x"));
         QCOMPARE(p.shell.platform.url.opened.back(), std::string("http://example.invalid/x"));
     }
 
@@ -491,10 +512,10 @@ private slots:
                             p.shell.state.Language_Name);
         p.main->Change_Language();
 
-        QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Anfang"));
-        QCOMPARE(p.main->Btn_New->text(), QStringLiteral("Neue Konfiguration"));
-        QCOMPARE(p.main->L_Name_Conf->text(), QStringLiteral("Keine Konfiguration "));
-        QCOMPARE(p.main->Btn_Set_Access->text(), QStringLiteral("Set Access"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Begin")->text(), QStringLiteral("Anfang"));
+        QCOMPARE(named<StyledButton>(*p.main, "Btn_New")->text(), QStringLiteral("Neue Konfiguration"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf")->text(), QStringLiteral("Keine Konfiguration "));
+        QCOMPARE(named<StyledButton>(*p.main, "Btn_Set_Access")->text(), QStringLiteral("Set Access"));
         auto* new_dialog = p.shell.windows.find_as<TFNew_Project>(WindowId::NewProject);
         QCOMPARE(new_dialog->windowTitle(), QStringLiteral("Neue Konfiguration anlegen"));
         QCOMPARE(new_dialog->Label1->text(), QStringLiteral("Name"));

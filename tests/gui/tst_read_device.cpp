@@ -25,6 +25,7 @@
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
 
+using qx::test::named;
 using namespace qx::gui;
 using qx::platform::PingOutcome;
 using qx::platform::ProgramExit;
@@ -209,12 +210,12 @@ private slots:
             });
             QTest::mouseClick(dialog->Btn_Read, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_ReadDevice, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_ReadDevice"), Qt::LeftButton);
         QVERIFY(!p.read->isVisible());
         QVERIFY2(p.messages().shown().empty(), qPrintable(p.messages().texts().join('\n')));
         QCOMPARE(proposed_name, QString());
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("From device"));
-        QCOMPARE(p.main->L_Name_Conf_L2->text(), QStringLiteral("From device"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(), QStringLiteral("From device"));
         // Its files compile to the very image the device holds.
         const std::string saved = qx::test::compiled_image(p.shell.folder.projects() / "From device");
         QVERIFY(saved == p.device);

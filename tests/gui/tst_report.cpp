@@ -21,7 +21,9 @@
 using qx::AccessField;
 using qx::AccessList;
 using qx::ParGenField;
+using qx::gui::StyledButton;
 using qx::report::Report;
+using qx::test::named;
 using qx::test::Program;
 using qx::test::ScriptedMessages;
 
@@ -398,10 +400,10 @@ private slots:
         p.start();
         qx::test::ScriptedFiles chooser;
         p.main->set_file_chooser(&chooser);
-        QCOMPARE(p.main->Btn_Report->text(), QStringLiteral("Print Report"));
+        QCOMPARE(named<StyledButton>(*p.main, "Btn_Report")->text(), QStringLiteral("Print Report"));
 
         // No configuration: the same error as the other steps, nothing asked.
-        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Report"), Qt::LeftButton);
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), QStringList{"Error! Project not Valid"});
         QCOMPARE(chooser.asked, 0);
 
@@ -409,7 +411,7 @@ private slots:
         p.shell.open_configuration("Beta");
         const std::filesystem::path folder = p.shell.folder.projects() / "Beta";
         // Cancel writes nothing.
-        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Report"), Qt::LeftButton);
         QCOMPARE(chooser.asked, 1);
         QCOMPARE(chooser.caption, QStringLiteral("Print Report"));
         QCOMPARE(chooser.proposed, qx::gui::path_qs(folder / "Beta - Report.pdf"));
@@ -418,7 +420,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(folder / "Beta - Report.pdf"));
 
         chooser.file = chooser.proposed;
-        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Report"), Qt::LeftButton);
         QVERIFY(p.messages().shown().empty());
         std::ifstream in(folder / "Beta - Report.pdf", std::ios::binary);
         std::stringstream bytes;
@@ -427,7 +429,7 @@ private slots:
 
         // A file that cannot be written: reported with the reason.
         chooser.file = qx::gui::path_qs(folder / "missing" / "r.pdf");
-        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Report"), Qt::LeftButton);
         const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(QStringLiteral("The report could not be written: ")),
@@ -438,7 +440,7 @@ private slots:
         p.messages().clear();
         p.shell.folder.write("PROJECTS/Beta/ParGen.xml", "<ParGen><unclosed>");
         chooser.file = qx::gui::path_qs(folder / "second.pdf");
-        QTest::mouseClick(p.main->Btn_Report, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Report"), Qt::LeftButton);
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error).size(), 1);
         QVERIFY(p.messages().texts(ScriptedMessages::Kind::Error)[0].contains(QStringLiteral("ParGen.xml")));
         QVERIFY(!std::filesystem::exists(folder / "second.pdf"));

@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(p.messages().unscripted_questions(), 0);
         QCOMPARE(p.options->language_in_use(), QStringLiteral("English"));
         QCOMPARE(p.control<QLabel>("L_Sel_Lang")->text(), QStringLiteral("Selected Language : English"));
-        QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Begin"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Begin")->text(), QStringLiteral("Begin"));
         QCOMPARE(p.options->windowTitle(), QStringLiteral("Software Options"));
         QCOMPARE(p.shell.state.strings[0], std::string("Begin"));
     }
@@ -265,7 +265,7 @@ private slots:
             p.messages().answer({true});
             QTest::mouseClick(p.control<ClickLabel>("L_L1"), Qt::LeftButton);
             // Every window shows the new texts at once, this dialog included.
-            QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Anfang"));
+            QCOMPARE(named<QLabel>(*p.main, "L_Begin")->text(), QStringLiteral("Anfang"));
             QCOMPARE(p.options->windowTitle(), QStringLiteral("Software-Optionen"));
             QCOMPARE(p.control<StyledButton>("Btn_Cancel")->text(), QStringLiteral("Abbrechen"));
             QCOMPARE(p.control<QLabel>("L_Sel_Lang")->text(),
@@ -274,10 +274,10 @@ private slots:
             QCOMPARE(p.shell.state.Language_Name, std::string("English"));
             QTest::mouseClick(p.control<StyledButton>("Btn_Cancel"), Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
         QVERIFY(!p.options->isVisible());
         QCOMPARE(p.options->result(), int(QDialog::Rejected));
-        QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Anfang"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Begin")->text(), QStringLiteral("Anfang"));
         QCOMPARE(p.shell.state.Language_Name, std::string("English"));
         QVERIFY(!p.shell.folder.exists("Vururivadu.xml")); // Cancel saves nothing
 
@@ -289,7 +289,7 @@ private slots:
         p.main->close();
         QVERIFY(QString::fromStdString(p.shell.folder.read("Vururivadu.xml"))
                     .contains("<lastlang><language>English</language></lastlang>"));
-        QCOMPARE(p.main->L_Begin->text(), QStringLiteral("Anfang"));
+        QCOMPARE(named<QLabel>(*p.main, "L_Begin")->text(), QStringLiteral("Anfang"));
     }
 
     void yes_then_ok_saves_the_language() {
@@ -301,7 +301,7 @@ private slots:
             QTest::mouseClick(p.control<ClickLabel>("L_L1"), Qt::LeftButton);
             QTest::mouseClick(p.control<StyledButton>("Btn_OK"), Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
         QCOMPARE(p.options->result(), int(QDialog::Accepted));
         QCOMPARE(p.shell.state.Language_Name, std::string("Deutsch"));
         QVERIFY(QString::fromStdString(p.shell.folder.read("Vururivadu.xml"))
@@ -356,13 +356,13 @@ private slots:
         QCOMPARE(p.shell.state.Enable_Update, update); // also while greyed out
         QVERIFY(!p.shell.state.Enable_Jump_Field_Tables);
         QVERIFY(p.shell.state.Double_Click_Auto_Size);
-        QCOMPARE(p.main->Timer_Update.isActive(), internet && update);
+        QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->isActive(), internet && update);
     }
 
     void options_button_saves_and_arms_the_timer() {
         Program p;
         p.start();
-        QVERIFY(!p.main->Timer_Update.isActive());
+        QVERIFY(!named<QTimer>(*p.main, "Timer_Update")->isActive());
         const auto run_options = [&](bool internet, bool update, bool ok) {
             qx::test::on_next_modal([&, internet, update, ok](QWidget*) {
                 p.control<QCheckBox>("CB_En_Con")->setChecked(internet);
@@ -371,21 +371,21 @@ private slots:
                                      : p.control<StyledButton>("Btn_Cancel"),
                                   Qt::LeftButton);
             });
-            QTest::mouseClick(p.main->Btn_Opz, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
         };
         run_options(true, true, false); // Cancel: nothing stored, nothing saved
-        QVERIFY(!p.main->Timer_Update.isActive());
+        QVERIFY(!named<QTimer>(*p.main, "Timer_Update")->isActive());
         QVERIFY(!p.shell.state.Enable_Internet);
         QVERIFY(!p.shell.folder.exists("Vururivadu.xml"));
 
         run_options(true, true, true);
-        QVERIFY(p.main->Timer_Update.isActive());
-        QCOMPARE(p.main->Timer_Update.interval(), 60000);
+        QVERIFY(named<QTimer>(*p.main, "Timer_Update")->isActive());
+        QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 60000);
         QVERIFY(QString::fromStdString(p.shell.folder.read("Vururivadu.xml"))
                     .contains("<enable_internet>1</enable_internet><enable_update>1</enable_update>"));
 
         run_options(false, true, true);
-        QVERIFY(!p.main->Timer_Update.isActive());
+        QVERIFY(!named<QTimer>(*p.main, "Timer_Update")->isActive());
         QVERIFY(QString::fromStdString(p.shell.folder.read("Vururivadu.xml"))
                     .contains("<enable_internet>0</enable_internet><enable_update>1</enable_update>"));
         QVERIFY(p.messages().shown().empty());

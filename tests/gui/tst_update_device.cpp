@@ -36,6 +36,7 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
 
+using qx::test::named;
 using namespace qx::gui;
 using qx::platform::PingOutcome;
 using qx::test::ScriptedMessages;
@@ -53,19 +54,24 @@ struct Program : qx::test::Program {
         create();
         boot = window<TFBoot>(WindowId::UpdateDevice);
     }
+    // A control of the dialog by its object name.
+    template <class T> T* control(const char* name) const { return named<T>(*boot, name); }
+    // A click on Execute.
+    void execute() const { qx::test::click(control<StyledButton>("Btn_Update")); }
     // The dialog as the update step shows it, without the modal loop.
     void show_dialog() {
         boot->set_Form_Type(1);
         boot->show(); // runs FormShow first
     }
     void type_address(const QString& a, const QString& b, const QString& c, const QString& d) {
-        boot->E_IP1->setText(a);
-        boot->E_IP2->setText(b);
-        boot->E_IP3->setText(c);
-        boot->E_IP4->setText(d);
+        control<QLineEdit>("E_IP1")->setText(a);
+        control<QLineEdit>("E_IP2")->setText(b);
+        control<QLineEdit>("E_IP3")->setText(c);
+        control<QLineEdit>("E_IP4")->setText(d);
     }
     QStringList fields() const {
-        return {boot->E_IP1->text(), boot->E_IP2->text(), boot->E_IP3->text(), boot->E_IP4->text()};
+        return {control<QLineEdit>("E_IP1")->text(), control<QLineEdit>("E_IP2")->text(),
+                control<QLineEdit>("E_IP3")->text(), control<QLineEdit>("E_IP4")->text()};
     }
     fs::path updater() const { return shell.state.Exe_Folder / qx::kUpdaterProgramName; }
     // Opens the configuration `name`, its communication settings giving the device `address`, with
@@ -126,14 +132,14 @@ private slots:
         int form_type = 0;
         QWidget* shown = nullptr;
         bool bank_written_before = false;
-        p.boot->Form_Type = 0;
+        p.boot->set_Form_Type(0);
         qx::test::on_next_modal([&](QWidget* modal) {
             shown = modal;
-            form_type = p.boot->Form_Type;
+            form_type = p.boot->form_type();
             bank_written_before = p.shell.folder.exists("PROJECTS/Plant 1/bin/bank.bin");
             static_cast<QDialog*>(modal)->reject();
         });
-        QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
         QCOMPARE(shown, static_cast<QWidget*>(p.boot));
         QCOMPARE(form_type, 1);
         QVERIFY(bank_written_before);
@@ -150,7 +156,7 @@ private slots:
             "PROJECTS/Broken/ModbusTCPM_SetAccess.xml",
             "<ModbusTCPM_SetAccess><Modbus_Read><row IP_Address=\"192.168.1\"/></Modbus_Read>"
             "<Modbus_Write/></ModbusTCPM_SetAccess>");
-        QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
         QVERIFY(!p.boot->isVisible());
         QVERIFY(!qx::test::modal_open());
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error).size(), 1);
@@ -164,28 +170,31 @@ private slots:
         p.show_dialog();
         QCOMPARE(p.boot->size(), QSize(449, 230));
         QCOMPARE(p.boot->title_panel()->geometry(), QRect(0, 0, 449, 69));
-        QCOMPARE(p.boot->P_IP_Address->geometry(), QRect(0, 69, 449, 49));
-        QCOMPARE(p.boot->P_Options->geometry(), QRect(0, 118, 449, 72));
+        QCOMPARE(p.control<QWidget>("P_IP_Address")->geometry(), QRect(0, 69, 449, 49));
+        QCOMPARE(p.control<QWidget>("P_Options")->geometry(), QRect(0, 118, 449, 72));
         QCOMPARE(p.boot->button_panel()->geometry(), QRect(0, 190, 449, 40));
-        QVERIFY(p.boot->P_IP_Address->isVisible() && p.boot->P_Options->isVisible());
+        QVERIFY(p.control<QWidget>("P_IP_Address")->isVisible() &&
+                p.control<QWidget>("P_Options")->isVisible());
         QCOMPARE(p.boot->windowTitle(), QStringLiteral("Update Device by Ethernet (UDP)"));
         QCOMPARE(p.boot->title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
         QCOMPARE(p.boot->title_panel()->L_SW_Desc->text(),
                  QStringLiteral("Update Device Using the Ethernet Port"));
-        QCOMPARE(p.boot->L_IP_Address->text(), QStringLiteral("Insert the IP Address of Device"));
-        QCOMPARE(p.boot->L_Update_Option->text(), QStringLiteral("Select Update Options"));
-        QCOMPARE(p.boot->CB_Update_Option_Read_Back->text(), QStringLiteral("Read Back"));
-        QVERIFY(p.boot->CB_Update_Option_Read_Back->isChecked());
-        QCOMPARE(p.boot->Btn_Cancel->text(), QStringLiteral("Cancel"));
-        QCOMPARE(p.boot->Btn_Update->text(), QStringLiteral("Execute Update Firmware"));
-        QCOMPARE(p.boot->E_IP3->toolTip(), QStringLiteral("Insert third byte of IP Address"));
-        QCOMPARE(p.boot->Btn_Update->toolTip(), QStringLiteral("Start the update of Device"));
-        QVERIFY(!p.boot->CB_Update_Options->isEditable());
-        QCOMPARE(p.boot->CB_Update_Options->count(), 3);
-        QCOMPARE(p.boot->CB_Update_Options->itemText(2), QStringLiteral("Configuration"));
-        QCOMPARE(p.boot->focusWidget(), static_cast<QWidget*>(p.boot->E_IP1));
+        QCOMPARE(p.control<QLabel>("L_IP_Address")->text(),
+                 QStringLiteral("Insert the IP Address of Device"));
+        QCOMPARE(p.control<QLabel>("L_Update_Option")->text(), QStringLiteral("Select Update Options"));
+        QCOMPARE(p.control<QCheckBox>("CB_Update_Option_Read_Back")->text(), QStringLiteral("Read Back"));
+        QVERIFY(p.control<QCheckBox>("CB_Update_Option_Read_Back")->isChecked());
+        QCOMPARE(p.control<StyledButton>("Btn_Cancel")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(p.control<StyledButton>("Btn_Update")->text(), QStringLiteral("Execute Update Firmware"));
+        QCOMPARE(p.control<QLineEdit>("E_IP3")->toolTip(), QStringLiteral("Insert third byte of IP Address"));
+        QCOMPARE(p.control<StyledButton>("Btn_Update")->toolTip(),
+                 QStringLiteral("Start the update of Device"));
+        QVERIFY(!p.control<QComboBox>("CB_Update_Options")->isEditable());
+        QCOMPARE(p.control<QComboBox>("CB_Update_Options")->count(), 3);
+        QCOMPARE(p.control<QComboBox>("CB_Update_Options")->itemText(2), QStringLiteral("Configuration"));
+        QCOMPARE(p.boot->focusWidget(), static_cast<QWidget*>(p.control<QLineEdit>("E_IP1")));
         // Every child stays inside its panel, and the panels inside the window.
-        for (QWidget* panel : {p.boot->P_IP_Address, p.boot->P_Options})
+        for (QWidget* panel : {p.control<QWidget>("P_IP_Address"), p.control<QWidget>("P_Options")})
             for (QWidget* child : panel->findChildren<QWidget*>())
                 QVERIFY2(QRect(QPoint(), panel->size()).contains(child->geometry()),
                          qPrintable(child->objectName()));
@@ -198,11 +207,11 @@ private slots:
         p.shell.state.Update_Option_Index = 1;
         p.shell.state.Update_Read_Back = false;
         p.show_dialog();
-        QCOMPARE(p.boot->CB_Update_Options->itemText(0), QStringLiteral("Alles"));
-        QCOMPARE(p.boot->CB_Update_Options->count(), 3);
-        QCOMPARE(p.boot->CB_Update_Options->currentIndex(), 1);
-        QVERIFY(!p.boot->CB_Update_Option_Read_Back->isChecked());
-        QCOMPARE(p.boot->Btn_Update->text(), QStringLiteral("Ausfuehren"));
+        QCOMPARE(p.control<QComboBox>("CB_Update_Options")->itemText(0), QStringLiteral("Alles"));
+        QCOMPARE(p.control<QComboBox>("CB_Update_Options")->count(), 3);
+        QCOMPARE(p.control<QComboBox>("CB_Update_Options")->currentIndex(), 1);
+        QVERIFY(!p.control<QCheckBox>("CB_Update_Option_Read_Back")->isChecked());
+        QCOMPARE(p.control<StyledButton>("Btn_Update")->text(), QStringLiteral("Ausfuehren"));
     }
 
     void prefill_from_the_remembered_address_data() {
@@ -234,14 +243,14 @@ private slots:
         p.show_dialog();
         QVERIFY(QTest::qWaitForWindowActive(p.boot));
         p.type_address("", "", "", "");
-        p.boot->E_IP1->setFocus();
+        p.control<QLineEdit>("E_IP1")->setFocus();
         for (const QChar c : QStringLiteral("192.168.1.5..")) {
             QWidget* focused = QApplication::focusWidget();
             QVERIFY(focused);
             QTest::keyClick(focused, c.toLatin1());
         }
         QCOMPARE(p.fields(), (QStringList{"192", "168", "1", "5"}));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.boot->E_IP4));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.control<QLineEdit>("E_IP4")));
         QCOMPARE(p.boot->typed_address(), std::string("192.168.1.5"));
     }
 
@@ -250,11 +259,11 @@ private slots:
         p.show_dialog();
         QVERIFY(QTest::qWaitForWindowActive(p.boot));
         QGuiApplication::clipboard()->setText(QStringLiteral("10.20.30.40"));
-        p.boot->E_IP1->setFocus();
-        QTest::keyClick(p.boot->E_IP1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(p.boot->E_IP1, Qt::Key_V, Qt::ControlModifier);
+        p.control<QLineEdit>("E_IP1")->setFocus();
+        QTest::keyClick(p.control<QLineEdit>("E_IP1"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(p.control<QLineEdit>("E_IP1"), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(p.fields(), (QStringList{"10", "20", "30", "40"}));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.boot->E_IP4));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.control<QLineEdit>("E_IP4")));
     }
 
     void ping_of_loopback_through_the_system() {
@@ -272,7 +281,7 @@ private slots:
         p.type_address("127", "0", "0", "1");
         const auto start = std::chrono::steady_clock::now();
         QVERIFY(p.boot->Send_Ping());
-        QCOMPARE(p.boot->ping_res, 1);
+        QCOMPARE(p.boot->ping_result(), 1);
         QVERIFY(std::chrono::steady_clock::now() - start < 3s);
     }
 
@@ -333,17 +342,17 @@ private slots:
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&] {
             ++served;
-            execute_enabled = execute_enabled && p.boot->Btn_Update->isEnabled();
+            execute_enabled = execute_enabled && p.control<StyledButton>("Btn_Update")->isEnabled();
         });
         probe.start(100);
         const auto start = std::chrono::steady_clock::now();
-        QTest::mouseClick(p.boot->Btn_Update, Qt::LeftButton);
+        QTest::mouseClick(p.control<StyledButton>("Btn_Update"), Qt::LeftButton);
         const auto took = std::chrono::steady_clock::now() - start;
         probe.stop();
         QVERIFY(took >= 5s && took < 7s);
         QVERIFY(served >= 20);
         QVERIFY(!execute_enabled);
-        QVERIFY(p.boot->Btn_Update->isEnabled());
+        QVERIFY(p.control<StyledButton>("Btn_Update")->isEnabled());
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Warning), QStringList{"Device Not Found!"});
         QCOMPARE(p.messages().shown().size(), std::size_t(1));
         QCOMPARE(p.shell.platform.pinger.addresses.front(), std::string("127.0.0.9"));
@@ -376,11 +385,11 @@ private slots:
         p.shell.state.Update_Option_Index = 0;
         p.show_dialog();
         p.type_address("10", "x", "2", "3");
-        p.boot->CB_Update_Options->setCurrentIndex(2);
+        p.control<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
         p.shell.platform.pinger.result = {
             static_cast<PingOutcome>(outcome), qx::Status::failure(utf8(reason)), {}};
         p.messages().answer({true}); // load it at an address other than its own: yes
-        p.boot->Btn_UpdateClick();
+        p.execute();
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), QStringList{message});
         QCOMPARE(p.shell.platform.pinger.addresses, std::vector<std::string>{"10.x.2.3"});
         QCOMPARE(p.shell.state.Last_IP_Address, std::string("192.168.2.205"));
@@ -402,8 +411,8 @@ private slots:
         QFETCH(bool, read_back);
         Program p;
         p.show_ready_on_loopback();
-        p.boot->CB_Update_Options->setCurrentIndex(option);
-        p.boot->CB_Update_Option_Read_Back->setChecked(read_back);
+        p.control<QComboBox>("CB_Update_Options")->setCurrentIndex(option);
+        p.control<QCheckBox>("CB_Update_Option_Read_Back")->setChecked(read_back);
         auto& runner = p.shell.platform.process;
         std::string job_at_start;
         bool execute_enabled = true;
@@ -411,13 +420,13 @@ private slots:
         QString line_while_running;
         runner.while_running = [&] {
             job_at_start = p.shell.folder.read("Ethernet_Update.xml");
-            execute_enabled = p.boot->Btn_Update->isEnabled();
+            execute_enabled = p.control<StyledButton>("Btn_Update")->isEnabled();
             cursor =
                 QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
-            line_while_running = p.boot->result_line->text();
+            line_while_running = p.control<QLabel>("result_line")->text();
             // A click on Cancel that the window system holds back during the wait must not act
             // afterwards (Execute itself is disabled then anyway).
-            QWidget* cancel = p.boot->Btn_Cancel;
+            QWidget* cancel = p.control<StyledButton>("Btn_Cancel");
             const QPoint centre = cancel->rect().center();
             QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonPress, centre,
                                                                 cancel->mapToGlobal(centre), Qt::LeftButton,
@@ -426,7 +435,7 @@ private slots:
                                                                 cancel->mapToGlobal(centre), Qt::LeftButton,
                                                                 Qt::NoButton, Qt::NoModifier));
         };
-        p.boot->Btn_UpdateClick();
+        p.execute();
         QCoreApplication::processEvents();
 
         QVERIFY(p.messages().shown().empty());
@@ -456,8 +465,8 @@ private slots:
         QCOMPARE(cursor, Qt::WaitCursor);
         QCOMPARE(line_while_running, QStringLiteral("Update running..."));
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(p.boot->Btn_Update->isEnabled());
-        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update finished"));
+        QVERIFY(p.control<StyledButton>("Btn_Update")->isEnabled());
+        QCOMPARE(p.control<QLabel>("result_line")->text(), QStringLiteral("Update finished"));
         QVERIFY(p.boot->isVisible()); // the dialog stays open
     }
 
@@ -492,14 +501,14 @@ private slots:
         for (const Case& c : cases) {
             p.messages().clear();
             runner.result = c.result;
-            p.boot->Btn_UpdateClick();
-            QCOMPARE(p.boot->result_line->text(), c.line);
+            p.execute();
+            QCOMPARE(p.control<QLabel>("result_line")->text(), c.line);
             QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error), c.errors);
         }
         // A new showing starts without an earlier outcome.
         p.boot->hide();
         p.show_dialog();
-        QVERIFY(p.boot->result_line->text().isEmpty());
+        QVERIFY(p.control<QLabel>("result_line")->text().isEmpty());
     }
 
     void a_job_file_that_cannot_be_saved_stops_before_the_updater() {
@@ -508,7 +517,7 @@ private slots:
         fs::create_directories(p.shell.state.Exe_Folder / "Ethernet_Update.xml" / "in the way");
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
-        p.boot->Btn_UpdateClick();
+        p.execute();
         const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains("Ethernet_Update.xml"), qPrintable(errors[0]));
@@ -528,14 +537,15 @@ private slots:
                      "sleep 0.2\ncd \"$(dirname \"$0\")\" && grep -q '<IP_Address_Dev>127.0.0.1<' "
                      "Ethernet_Update.xml && exit 3\nexit 9\n");
         const auto start = std::chrono::steady_clock::now();
-        p.boot->Btn_UpdateClick();
+        p.execute();
         QVERIFY(std::chrono::steady_clock::now() - start >= 200ms);
-        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update failed: the device did not answer"));
+        QCOMPARE(p.control<QLabel>("result_line")->text(),
+                 QStringLiteral("Update failed: the device did not answer"));
         QVERIFY(p.messages().shown().empty());
 
         write_script(p.updater(), "exit 0\n");
-        p.boot->Btn_UpdateClick();
-        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update finished"));
+        p.execute();
+        QCOMPARE(p.control<QLabel>("result_line")->text(), QStringLiteral("Update finished"));
 #endif
     }
 
@@ -543,7 +553,7 @@ private slots:
         qx::platform::ProcessRunner& system_runner = qx::platform::system_platform().process;
         Program p(&system_runner);
         p.show_ready_on_loopback();
-        p.boot->Btn_UpdateClick();
+        p.execute();
         const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(path_qs(p.updater())), qPrintable(errors[0]));
@@ -553,7 +563,7 @@ private slots:
 #else
         QVERIFY2(errors[0].contains("No such file or directory"), qPrintable(errors[0]));
 #endif
-        QCOMPARE(p.boot->result_line->text(), errors[0]);
+        QCOMPARE(p.control<QLabel>("result_line")->text(), errors[0]);
         QVERIFY(p.shell.folder.exists("Ethernet_Update.xml"));
     }
 
@@ -561,20 +571,26 @@ private slots:
         Program p;
         p.ready("Plant 1", "10.1.2.3");
         p.show_dialog();
-        QCOMPARE(p.boot->L_Configuration_Caption->text(), QStringLiteral("Configuration to load:"));
-        QCOMPARE(p.boot->L_Configuration->text(), QStringLiteral("Plant 1 (10.1.2.3)"));
-        QVERIFY(p.boot->L_Configuration->isVisible());
-        for (QLabel* label : {p.boot->L_Configuration_Caption, p.boot->L_Configuration})
-            QVERIFY(QRect(QPoint(), p.boot->P_IP_Address->size()).contains(label->geometry()));
-        QVERIFY(!p.boot->L_Configuration->geometry().intersects(p.boot->E_IP4->geometry()));
+        QCOMPARE(p.control<QLabel>("L_Configuration_Caption")->text(),
+                 QStringLiteral("Configuration to load:"));
+        QCOMPARE(p.control<QLabel>("L_Configuration")->text(), QStringLiteral("Plant 1 (10.1.2.3)"));
+        QVERIFY(p.control<QLabel>("L_Configuration")->isVisible());
+        for (QLabel* label :
+             {p.control<QLabel>("L_Configuration_Caption"), p.control<QLabel>("L_Configuration")})
+            QVERIFY(QRect(QPoint(), p.control<QWidget>("P_IP_Address")->size()).contains(label->geometry()));
+        QVERIFY(!p.control<QLabel>("L_Configuration")
+                     ->geometry()
+                     .intersects(p.control<QLineEdit>("E_IP4")->geometry()));
         p.boot->hide();
         // Another configuration, another name; a long one is cut with the whole name as its hint.
         const std::string long_name(60, 'L');
         p.ready(long_name, "10.1.2.4");
         p.show_dialog();
-        QVERIFY(p.boot->L_Configuration->text().endsWith(QChar(0x2026)));
-        QCOMPARE(p.boot->L_Configuration->toolTip(), QString::fromStdString(long_name) + " (10.1.2.4)");
-        QVERIFY(p.boot->L_Configuration->geometry().right() < p.boot->P_IP_Address->width());
+        QVERIFY(p.control<QLabel>("L_Configuration")->text().endsWith(QChar(0x2026)));
+        QCOMPARE(p.control<QLabel>("L_Configuration")->toolTip(),
+                 QString::fromStdString(long_name) + " (10.1.2.4)");
+        QVERIFY(p.control<QLabel>("L_Configuration")->geometry().right() <
+                p.control<QWidget>("P_IP_Address")->width());
     }
 
     void address_question_before_loading_data() {
@@ -609,10 +625,10 @@ private slots:
         p.show_dialog();
         const QStringList parts = typed.split(QLatin1Char('.'));
         p.type_address(parts[0], parts[1], parts[2], parts[3]);
-        p.boot->CB_Update_Options->setCurrentIndex(option);
+        p.control<QComboBox>("CB_Update_Options")->setCurrentIndex(option);
         for (const bool a : answers)
             p.messages().answer({a});
-        p.boot->Btn_UpdateClick();
+        p.execute();
         QCOMPARE(p.messages().unscripted_questions(), 0);
         QCOMPARE(p.messages().answers_left(), 0);
         const QStringList questions = p.messages().texts(ScriptedMessages::Kind::Question);
@@ -628,7 +644,7 @@ private slots:
         QCOMPARE(p.shell.platform.process.calls.size(), std::size_t(runs ? 1 : 0));
         QCOMPARE(p.shell.folder.exists("Ethernet_Update.xml"), runs);
         QCOMPARE(p.shell.state.Last_IP_Address, runs ? utf8(typed) : std::string("10.9.9.9"));
-        QVERIFY(p.boot->Btn_Update->isEnabled());
+        QVERIFY(p.control<StyledButton>("Btn_Update")->isEnabled());
     }
 
     void review_before_loading_data() {
@@ -652,10 +668,10 @@ private slots:
         p.shell.folder.write("PROJECTS/Plant 1/ModbusTCPM_SetAccess.xml", kOverlappingReads);
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
-        p.boot->CB_Update_Options->setCurrentIndex(option);
+        p.control<QComboBox>("CB_Update_Options")->setCurrentIndex(option);
         for (const bool a : answers)
             p.messages().answer({a});
-        p.boot->Btn_UpdateClick();
+        p.execute();
         QCOMPARE(p.messages().unscripted_questions(), 0);
         QCOMPARE(p.messages().answers_left(), 0);
         const QStringList asked = p.messages().texts(ScriptedMessages::Kind::Question);
@@ -685,7 +701,7 @@ private slots:
         QVERIFY(!qx::gui::review_configuration(p.shell.state).findings.empty());
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
-        p.boot->Btn_UpdateClick();
+        p.execute();
         QVERIFY(p.messages().shown().empty());
         QCOMPARE(p.shell.platform.process.calls.size(), std::size_t(1));
     }
@@ -705,8 +721,8 @@ private slots:
         fs::remove(p.shell.state.Master_Folder / "QXGW01K.sim");
         p.show_dialog();
         p.type_address("127", "0", "0", "1");
-        p.boot->CB_Update_Options->setCurrentIndex(option);
-        p.boot->Btn_UpdateClick();
+        p.control<QComboBox>("CB_Update_Options")->setCurrentIndex(option);
+        p.execute();
         const QStringList errors = p.messages().texts(ScriptedMessages::Kind::Error);
         if (refused) {
             QCOMPARE(errors, QStringList{"The firmware file is missing: " +
@@ -730,7 +746,7 @@ private slots:
         p.show_ready_on_loopback();
         const fs::path log = p.shell.folder.path() / "starts";
         write_script(p.updater(), "echo \"$@\" >> '" + log.string() + "'\nsleep 0.6\nexit 0\n");
-        QPointer<StyledButton> execute = p.boot->Btn_Update;
+        QPointer<StyledButton> execute = p.control<StyledButton>("Btn_Update");
         std::atomic<bool> enabled_meanwhile{false};
         std::thread clicker([&] {
             std::this_thread::sleep_for(150ms);
@@ -749,7 +765,7 @@ private slots:
         connect(&probe, &QTimer::timeout,
                 [&] { enabled_meanwhile = enabled_meanwhile || execute->isEnabled(); });
         probe.start(20);
-        p.boot->Btn_UpdateClick();
+        p.execute();
         clicker.join();
         probe.stop();
         for (int i = 0; i < 5; ++i)
@@ -758,10 +774,10 @@ private slots:
         QCOMPARE(QString::fromStdString(p.shell.folder.read("starts")),
                  QStringLiteral("--close-after-seconds 3\n"));              // once, told to close by itself
         QCOMPARE(p.shell.platform.pinger.addresses.size(), std::size_t(2)); // one ping, not another
-        QCOMPARE(p.boot->result_line->text(), QStringLiteral("Update finished"));
-        QVERIFY(p.boot->Btn_Update->isEnabled());
+        QCOMPARE(p.control<QLabel>("result_line")->text(), QStringLiteral("Update finished"));
+        QVERIFY(p.control<StyledButton>("Btn_Update")->isEnabled());
         // Execute works again afterwards.
-        p.boot->Btn_UpdateClick();
+        p.execute();
         QCOMPARE(QString::fromStdString(p.shell.folder.read("starts")).count('\n'), 2);
 #endif
     }

@@ -34,6 +34,7 @@
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
 
+using qx::test::named;
 using namespace qx::gui;
 using qx::test::ScriptedMessages;
 namespace fs = std::filesystem;
@@ -51,14 +52,15 @@ struct Program : qx::test::Program {
     }
     fs::path bank() const { return shell.state.Active_Conf_Folder / "bin" / "bank.bin"; }
 
-    // A step button of the main window whose modal window `fill` works in and closes.
-    template <class Window> void step(StyledButton* button, WindowId id, std::function<void(Window*)> fill) {
+    // A step button of the main window, by its object name, whose modal window `fill` works in and
+    // closes.
+    template <class Window> void step(const char* button, WindowId id, std::function<void(Window*)> fill) {
         bool seen = false;
         qx::test::on_next_modal([&](QWidget*) {
             seen = true;
             fill(window<Window>(id));
         });
-        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(qx::test::named<StyledButton>(*main, button), Qt::LeftButton);
         QVERIFY2(seen, "the step's window did not open");
         QVERIFY(!window<Window>(id)->isVisible());
     }
@@ -72,12 +74,12 @@ const QString kWriteRow = QStringLiteral(
 
 // New, Set Communication, Set Access and Error / Diagnosis through their windows.
 void fill_configuration(Program& p) {
-    p.step<TFNew_Project>(p.main->Btn_New, WindowId::NewProject, [](TFNew_Project* d) {
+    p.step<TFNew_Project>("Btn_New", WindowId::NewProject, [](TFNew_Project* d) {
         QTest::keyClicks(d->E_New_Proj, QStringLiteral("Plant E2E"));
         QTest::keyClick(d->E_New_Proj, Qt::Key_Return);
     });
     QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant E2E"));
-    p.step<TFParGen>(p.main->Btn_Prm_Gen, WindowId::SetCommunication, [](TFParGen* d) {
+    p.step<TFParGen>("Btn_Prm_Gen", WindowId::SetCommunication, [](TFParGen* d) {
         // The converter's own address: the one the update is sent to, so no question about it.
         const char* const octets[] = {"127", "0", "0", "1"};
         for (int i = 0; i < 4; ++i) {
@@ -87,7 +89,7 @@ void fill_configuration(Program& p) {
         }
         QTest::mouseClick(d->findChild<QAbstractButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
     });
-    p.step<TFSetAccessTCP>(p.main->Btn_Set_Access, WindowId::SetAccess, [](TFSetAccessTCP* d) {
+    p.step<TFSetAccessTCP>("Btn_Set_Access", WindowId::SetAccess, [](TFSetAccessTCP* d) {
         for (auto [list, row] :
              {std::pair{qx::AccessList::Read, kReadRow}, {qx::AccessList::Write, kWriteRow}}) {
             d->select_request(list, 1);
@@ -99,7 +101,7 @@ void fill_configuration(Program& p) {
         QTest::mouseClick(qx::test::named<StyledButton>(*d, "Btn_OK"), Qt::LeftButton);
     });
     p.step<TFDiagnosisModbusTCPMaster>(
-        p.main->Btn_Diagnosis, WindowId::Diagnosis, [](TFDiagnosisModbusTCPMaster* d) {
+        "Btn_Diagnosis", WindowId::Diagnosis, [](TFDiagnosisModbusTCPMaster* d) {
             auto* grid = qx::test::named<GridView>(*d, "ACG");
             grid->setCurrentIndex(grid->grid_model()->index(0, 0));
             QApplication::clipboard()->setText(QStringLiteral("127.0.0.20\tPump station"));
@@ -117,22 +119,23 @@ QString update_device(Program& p, const QString& screenshot) {
     QString line;
     qx::test::on_next_modal([&](QWidget*) {
         TFBoot* boot = p.window<TFBoot>(WindowId::UpdateDevice);
-        boot->E_IP1->clear();
-        boot->E_IP2->clear();
-        boot->E_IP3->clear();
-        boot->E_IP4->clear();
+        named<QLineEdit>(*boot, "E_IP1")->clear();
+        named<QLineEdit>(*boot, "E_IP2")->clear();
+        named<QLineEdit>(*boot, "E_IP3")->clear();
+        named<QLineEdit>(*boot, "E_IP4")->clear();
         QVERIFY(QTest::qWaitForWindowActive(boot));
-        QTest::mouseClick(boot->E_IP1, Qt::LeftButton);
+        QTest::mouseClick(named<QLineEdit>(*boot, "E_IP1"), Qt::LeftButton);
         for (const QChar c : QStringLiteral("127.0.0.1")) // each dot moves on to the next field
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-        boot->CB_Update_Options->setCurrentIndex(2); // Configuration
-        boot->CB_Update_Option_Read_Back->setChecked(true);
-        QTest::mouseClick(boot->Btn_Update, Qt::LeftButton); // returns once the updater has ended
-        line = boot->result_line->text();
+        named<QComboBox>(*boot, "CB_Update_Options")->setCurrentIndex(2); // Configuration
+        named<QCheckBox>(*boot, "CB_Update_Option_Read_Back")->setChecked(true);
+        // Returns once the updater has ended.
+        QTest::mouseClick(named<StyledButton>(*boot, "Btn_Update"), Qt::LeftButton);
+        line = named<QLabel>(*boot, "result_line")->text();
         qx::test::save_screenshot_if_asked(boot, screenshot);
-        QTest::mouseClick(boot->Btn_Cancel, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*boot, "Btn_Cancel"), Qt::LeftButton);
     });
-    QTest::mouseClick(p.main->Btn_CreateBin, Qt::LeftButton);
+    QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
     return line;
 }
 
@@ -233,7 +236,7 @@ private slots:
             qx::test::save_screenshot_if_asked(read, QStringLiteral("read_result_same"));
             QTest::mouseClick(read->Btn_Cancel, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_ReadDevice, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_ReadDevice"), Qt::LeftButton);
         QVERIFY2(p.shell.messages.shown().empty(),
                  qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));
         QCOMPARE(compared, QStringLiteral("The device holds the same configuration as the open one."));
@@ -247,7 +250,7 @@ private slots:
             });
             QTest::mouseClick(read->Btn_Read, Qt::LeftButton);
         });
-        QTest::mouseClick(p.main->Btn_ReadDevice, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_ReadDevice"), Qt::LeftButton);
         const std::string said = sim.stop();
         QVERIFY2(p.shell.messages.shown().empty(),
                  qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));

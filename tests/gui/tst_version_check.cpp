@@ -23,6 +23,7 @@
 #endif
 #include "platform/version_server.h"
 
+using qx::test::named;
 using namespace qx::gui;
 using namespace std::chrono_literals;
 
@@ -344,19 +345,20 @@ private slots:
         main->show();
 
         main->Timer_UpdateTimer();
-        QVERIFY(main->LL_Update->isVisibleTo(main.get()));
-        QVERIFY(main->LL_Update->text().contains(
-            QStringLiteral("New Version Available. Click Here for more Details")));
-        QCOMPARE(main->Timer_Update.interval(), 7200000);
-        QVERIFY(main->Timer_Update.isActive());
+        QVERIFY(named<QLabel>(*main, "LL_Update")->isVisibleTo(main.get()));
+        QVERIFY(named<QLabel>(*main, "LL_Update")
+                    ->text()
+                    .contains(QStringLiteral("New Version Available. Click Here for more Details")));
+        QCOMPARE(named<QTimer>(*main, "Timer_Update")->interval(), 7200000);
+        QVERIFY(named<QTimer>(*main, "Timer_Update")->isActive());
 
         // Failures hide the link and never show a message; none takes longer than its bound.
         for (const QByteArray target : {"/error", "/silent", "/same"}) {
             context.version_query = query_for(server.url(target), 800ms);
-            main->LL_Update->show();
+            named<QLabel>(*main, "LL_Update")->show();
             main->Timer_UpdateTimer();
-            QVERIFY2(main->LL_Update->isHidden(), target.constData());
-            QVERIFY(main->Timer_Update.isActive());
+            QVERIFY2(named<QLabel>(*main, "LL_Update")->isHidden(), target.constData());
+            QVERIFY(named<QTimer>(*main, "Timer_Update")->isActive());
         }
         QVERIFY(shell.messages.shown().empty());
         QCOMPARE(shell.platform.url.opened.size(), std::size_t(0));

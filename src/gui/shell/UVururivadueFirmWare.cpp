@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <memory>
+#include <utility>
 
 #include "core/image/compiler.h"
 #include "core/settings/par_gen.h"
@@ -127,7 +128,6 @@ void TFVururivadueFirmWare::lay_out() {
     L_Step_5 = grey_label(16, 304, true);
     Btn_CreateBin = step_button(Glyph::Update, 80, 288);
     Btn_ReadDevice = step_button(Glyph::ReadDevice, 258, 288);
-    Btn_ReadDevice->setObjectName(QStringLiteral("Btn_ReadDevice"));
     // Beside the open configuration's name, which it prints.
     Btn_Report = step_button(Glyph::Report, 436, 70);
 
@@ -147,8 +147,42 @@ void TFVururivadueFirmWare::lay_out() {
     Btn_Rename = step_button(Glyph::None, 436, 156);
     Btn_Delete = step_button(Glyph::None, 436, 200);
     L_Status = new QLabel(this);
-    L_Status->setObjectName(QStringLiteral("L_Status"));
     L_Status->setGeometry(16, 350, kClientWidth - 32, 20);
+
+    const std::pair<QObject*, const char*> names[] = {
+        {L_SW_Code, "L_SW_Code"},
+        {L_SW_Desc, "L_SW_Desc"},
+        {LL_Update, "LL_Update"},
+        {Btn_Info, "Btn_Info"},
+        {Btn_Opz, "Btn_Opz"},
+        {Btn_Close, "Btn_Close"},
+        {L_Begin, "L_Begin"},
+        {Shape2, "Shape2"},
+        {L_Name_Conf, "L_Name_Conf"},
+        {L_Name_Conf_L2, "L_Name_Conf_L2"},
+        {L_Step_1, "L_Step_1"},
+        {Btn_New, "Btn_New"},
+        {Btn_Open, "Btn_Open"},
+        {L_Step_2, "L_Step_2"},
+        {Btn_Prm_Gen, "Btn_Prm_Gen"},
+        {L_Step_3, "L_Step_3"},
+        {Btn_Set_Access, "Btn_Set_Access"},
+        {L_Step_4, "L_Step_4"},
+        {Btn_Diagnosis, "Btn_Diagnosis"},
+        {L_Step_5, "L_Step_5"},
+        {Btn_CreateBin, "Btn_CreateBin"},
+        {Btn_ReadDevice, "Btn_ReadDevice"},
+        {Btn_SaveAs, "Btn_SaveAs"},
+        {Btn_Rename, "Btn_Rename"},
+        {Btn_Delete, "Btn_Delete"},
+        {L_Status, "L_Status"},
+        {Btn_Report, "Btn_Report"},
+        {L_Quonix, "L_Quonix"},
+        {Shape1, "Shape1"},
+        {&Timer_Update, "Timer_Update"},
+    };
+    for (const auto& [object, name] : names)
+        object->setObjectName(QLatin1String(name));
 }
 
 void TFVururivadueFirmWare::show_configuration_labels() {

@@ -36,32 +36,18 @@ public:
                           QWidget* parent = nullptr);
 
     void Set_Lang() override;
+    // Re-labels every window after a language change: this one first, then the dialogs in the order
+    // they were created.
     void Change_Language();
-    void Btn_Click(StyledButton* button);
-    void Create_New_Project();
-    void Open_Project();
-    // Save As, Rename and Delete of the open configuration; the name is asked for in the New
-    // configuration dialog, the deletion after a question naming the configuration.
-    void Save_Project_As();
-    void Rename_Project();
-    void Delete_Project();
-    void Update_Device(int Type_Update);
-    // Shows the Read from Device dialog; a configuration it saved becomes the open one.
-    void Read_From_Device();
-    // Makes `name` the open configuration (none when empty), as the Open step does.
-    void Open_Configuration(const std::string& name);
-    // Asks for a file (proposing "<configuration> - Report.pdf" in the configuration's folder) and
-    // writes the report of the saved configuration there; a failure is reported with its reason.
-    void Print_Report();
     // Not owned; null goes back to the file dialogs.
     void set_file_chooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
     // Starts the program and waits for its end (at most kProgramWait) with a wait cursor, taking no
     // input meanwhile. A failed start is reported here; the outcome is returned for the caller to show.
     platform::RunResult Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter,
                                       bool tipo);
+    // What Timer_Update runs when it fires: the version check, the new-version link shown or hidden,
+    // the next check in kCheckIntervalMs.
     void Timer_UpdateTimer();
-    void LL_UpdateLinkClick(const QString& link);
-    void L_QuonixClick();
 
     // Enables Timer_Update when both internet options are on, else disables it. A timer already
     // running keeps its count; a stopped one starts its current interval afresh.
@@ -80,7 +66,48 @@ public:
         move_to_trash_ = std::move(move);
     }
 
-    // Controls, named as the program knows them.
+protected:
+    void closeEvent(QCloseEvent* event) override; // FormClose
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Btn_Click(StyledButton* button);
+    void Create_New_Project();
+    void Open_Project();
+    // Save As, Rename and Delete of the open configuration; the name is asked for in the New
+    // configuration dialog, the deletion after a question naming the configuration.
+    void Save_Project_As();
+    void Rename_Project();
+    void Delete_Project();
+    void Update_Device(int Type_Update);
+    // Shows the Read from Device dialog; a configuration it saved becomes the open one.
+    void Read_From_Device();
+    // Makes `name` the open configuration (none when empty), as the Open step does.
+    void Open_Configuration(const std::string& name);
+    // Asks for a file (proposing "<configuration> - Report.pdf" in the configuration's folder) and
+    // writes the report of the saved configuration there; a failure is reported with its reason.
+    void Print_Report();
+    void LL_UpdateLinkClick(const QString& link);
+    void L_QuonixClick();
+
+    void lay_out();
+    void show_configuration_labels();
+    void show_configuration_status();
+    // Shows the New configuration dialog for `purpose`; true when it created, copied or renamed.
+    bool ask_configuration_name(NamePurpose purpose);
+    // Shows a step's dialog modally when that window exists.
+    void show_step(WindowId id);
+    StyledButton* step_button(Glyph glyph, int left, int top);
+    QLabel* grey_label(int left, int top, bool bold);
+
+    ShellContext& ctx_;
+    std::function<bool()> check_version_;
+    std::function<bool(const std::filesystem::path&)> move_to_trash_;
+    std::string start_up_problem_;
+    DialogFileChooser dialogs_;
+    FileChooser* chooser_ = &dialogs_;
+
+    // Controls, named as the program knows them; their object names carry the same names.
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
     QLabel* LL_Update;
@@ -111,29 +138,8 @@ public:
     StyledButton* Btn_Report;
     ClickLabel* L_Quonix;
     Shape* Shape1;
-    QTimer Timer_Update;
-
-protected:
-    void closeEvent(QCloseEvent* event) override; // FormClose
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void lay_out();
-    void show_configuration_labels();
-    void show_configuration_status();
-    // Shows the New configuration dialog for `purpose`; true when it created, copied or renamed.
-    bool ask_configuration_name(NamePurpose purpose);
-    // Shows a step's dialog modally when that window exists.
-    void show_step(WindowId id);
-    StyledButton* step_button(Glyph glyph, int left, int top);
-    QLabel* grey_label(int left, int top, bool bold);
-
-    ShellContext& ctx_;
-    std::function<bool()> check_version_;
-    std::function<bool(const std::filesystem::path&)> move_to_trash_;
-    std::string start_up_problem_;
-    DialogFileChooser dialogs_;
-    FileChooser* chooser_ = &dialogs_;
+    // A child of the window, with the same object name.
+    QTimer Timer_Update{this};
 };
 
 } // namespace qx::gui

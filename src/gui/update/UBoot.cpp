@@ -78,6 +78,7 @@ void TFBoot::lay_out() {
     P_Options->setGeometry(0, look::kTitlePanelHeight + kAddressPanelHeight, kClientWidth,
                            kOptionsPanelHeight);
     L_Update_Option = new QLabel(P_Options);
+    L_Update_Option->setObjectName(QStringLiteral("L_Update_Option"));
     L_Update_Option->move(16, 3);
     CB_Update_Options = new QComboBox(P_Options); // a fixed list: the user cannot type
     CB_Update_Options->setObjectName(QStringLiteral("CB_Update_Options"));

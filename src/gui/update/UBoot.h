@@ -33,23 +33,40 @@ public:
     // Fills the fields and options for this showing; every way of showing the dialog runs it first.
     bool FormShow() override;
     void Set_Lang() override;
-    void Btn_UpdateClick();
     // Pings the four fields' address; true when the device answered.
     bool Send_Ping();
-    // Writes the job file from the fields; a failure is shown and false returned.
-    bool Compile_XML_Parameter();
+    // How the last ping ended: 0 while waiting, 1 answered, 2 not answered.
+    int ping_result() const { return ping_res; }
+    // The kind of update set_Form_Type gave last; 1 shows the address and the options.
+    int form_type() const { return Form_Type; }
 
     // The four field texts joined with ".".
     std::string typed_address() const;
+
+private:
+    void Btn_UpdateClick();
+    // Writes the job file from the fields; a failure is shown and false returned.
+    bool Compile_XML_Parameter();
     // The device address the open configuration's communication settings give (TCP_IP_1..4 joined
     // with "."); their defaults when the file is missing.
     std::string configuration_address() const;
     // The result line's text for how a run of the updater ended.
     QString outcome_text(const platform::RunResult& run) const;
 
+    void lay_out();
+    void run_updater();
+    void show_configuration();
+    // The checks before the ping; false when the user goes back or a file is missing (already said).
+    bool ready_to_load();
+
+    ShellContext& ctx_;
+    DeviceAddressRow* address_ = nullptr;
+    DevicePing ping_;
+
     int Form_Type = 1;
     int ping_res = 0;
 
+    // Controls, named as the program knows them; their object names carry the same names.
     QWidget* P_IP_Address;
     QLabel* L_IP_Address;
     QLineEdit* E_IP1;
@@ -67,17 +84,6 @@ public:
     StyledButton* Btn_Update;
     // How the last run of the updater ended; empty until one ran.
     QLabel* result_line;
-
-private:
-    void lay_out();
-    void run_updater();
-    void show_configuration();
-    // The checks before the ping; false when the user goes back or a file is missing (already said).
-    bool ready_to_load();
-
-    ShellContext& ctx_;
-    DeviceAddressRow* address_ = nullptr;
-    DevicePing ping_;
 };
 
 } // namespace qx::gui

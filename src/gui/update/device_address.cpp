@@ -51,6 +51,7 @@ DeviceAddressRow::DeviceAddressRow(QWidget* dialog, int width)
     panel_->setObjectName(QStringLiteral("P_IP_Address"));
     panel_->setGeometry(0, look::kTitlePanelHeight, width, kPanelHeight);
     label_ = new QLabel(panel_);
+    label_->setObjectName(QStringLiteral("L_IP_Address"));
     label_->move(16, 5);
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         auto* edit = new QLineEdit(QStringLiteral("0"), panel_);
