@@ -72,7 +72,8 @@ void Program::create() {
 }
 
 void Program::start() {
-    create();
+    if (!main)
+        create(); // made once: another making would delete the windows a test already holds
     main->show();
 }
 

@@ -121,7 +121,7 @@ struct Program {
     ~Program();
     // Every window created as at start-up, none shown yet.
     void create();
-    // create(), then the main window shown.
+    // create() unless done, then the main window shown.
     void start();
     template <class Window> Window* window(gui::WindowId id) { return shell.windows.find_as<Window>(id); }
     ScriptedMessages& messages() { return shell.messages; }
