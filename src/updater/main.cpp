@@ -50,7 +50,8 @@ constexpr const char* kUsage =
     "environment: QX_UPDATE_CLOSE_AFTER_MS=N closes the window N ms after any outcome, for unattended\n"
     "  stations (the exit code still tells the outcome); it wins over --close-after-seconds\n"
     "exit codes: 0 done, 1 failure, 2 bad job, 3 no answer, 4 refused by the device, 5 verify mismatch, "
-    "6 cancelled, 7 a file the job names is missing, 8 no valid configuration in the device (reading)\n";
+    "6 cancelled, 7 a file the job names is missing, 8 no valid configuration in the device (reading),\n"
+    "  9 read and FILE written, but the device stays in its boot loader (reading)\n";
 
 struct Options {
     bool headless = false;
@@ -168,14 +169,14 @@ TransferOutcome run_task(TransferClient& client, const UpdaterJob& job, const Op
     if (!reading(options))
         return client.run(job);
     std::vector<std::uint8_t> bytes;
-    const TransferOutcome outcome = client.read_configuration(job, bytes);
-    if (outcome.result != UpdateResult::Ok)
+    TransferOutcome outcome = client.read_configuration(job, bytes);
+    if (outcome.result != UpdateResult::Ok && outcome.result != UpdateResult::ReadButNotRestarted)
         return outcome;
     const std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (const qx::Status s = qx::save_file_atomic(options.read_configuration, image); !s)
         return {UpdateResult::Failure, s.error};
-    return {UpdateResult::Ok, "The configuration was read from the device into \"" +
-                                  qx::shown_path(options.read_configuration) + "\"."};
+    outcome.message += " Written into \"" + qx::shown_path(options.read_configuration) + "\".";
+    return outcome;
 }
 
 int run_headless(const Options& options) {
@@ -203,6 +204,8 @@ int run_headless(const Options& options) {
     if (outcome.result == UpdateResult::Ok)
         std::cout << "Ethernet_Update: done" << (reading(options) ? ": " + outcome.message : std::string())
                   << std::endl;
+    else if (outcome.result == UpdateResult::ReadButNotRestarted)
+        std::cerr << "Ethernet_Update: read, with a warning: " << outcome.message << "\n";
     else
         std::cerr << "Ethernet_Update: failed (" << update_result_name(outcome.result)
                   << "): " << outcome.message << "\n";

@@ -63,6 +63,8 @@ QString read_outcome_words(UpdateResult result) {
         return QStringLiteral("The device refused to give its configuration.");
     case UpdateResult::Cancelled:
         return QStringLiteral("Reading the configuration was cancelled.");
+    case UpdateResult::ReadButNotRestarted:
+        return QStringLiteral("The configuration was read; the device stays in its boot loader.");
     default:
         return {};
     }
@@ -92,6 +94,8 @@ QString outcome_words(UpdateResult result, Task task) {
         return QStringLiteral("A file of the update is missing.");
     case UpdateResult::NoConfiguration:
         return QStringLiteral("The device holds no valid configuration.");
+    case UpdateResult::ReadButNotRestarted: // a read's outcome, never an update's
+        break;
     }
     return QStringLiteral("The update failed.");
 }

@@ -537,7 +537,7 @@ TEST_F(ReadConfigurationTest, AConfigurationReadWholeIsKeptWhenTheDeviceCannotSt
     qx::test::ModelLink link(model);
     Bytes out;
     const TransferOutcome r = TransferClient(link, fast).read_configuration(read_job(), out);
-    EXPECT_EQ(r.result, UpdateResult::Ok) << r.message;
+    EXPECT_EQ(r.result, UpdateResult::ReadButNotRestarted) << r.message;
     EXPECT_EQ(out, image);
     EXPECT_NE(r.message.find("stays in its boot loader"), std::string::npos) << r.message;
     EXPECT_EQ(commands(link).back(), Command::GoToApp);
@@ -593,13 +593,15 @@ TEST_F(ReadConfigurationTest, FailuresKeepTheFirstCauseAndStillSendTheDeviceBack
         EXPECT_EQ(model.mode(), Mode::Application);
     }
     {
-        SCOPED_TRACE("protection code refused: no session, nothing read");
+        SCOPED_TRACE("protection code refused: nothing read, the restarted device sent back all the same");
+        ASSERT_EQ(model.mode(), Mode::Application);
         UpdaterJob job = read_job();
         job.protection_code = 0x33;
         qx::test::ModelLink link(model);
         Bytes out;
         EXPECT_EQ(TransferClient(link, fast).read_configuration(job, out).result, UpdateResult::Refused);
         const std::vector<Command> sent = commands(link);
-        EXPECT_EQ(sent, (std::vector<Command>{Command::GoToBoot, Command::Unlock}));
+        EXPECT_EQ(sent, (std::vector<Command>{Command::GoToBoot, Command::Unlock, Command::GoToApp}));
+        EXPECT_EQ(model.mode(), Mode::Application);
     }
 }

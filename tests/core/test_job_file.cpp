@@ -149,18 +149,22 @@ TEST(JobFile, ReadConfigurationCallAddsTheSwitchAndQuotedFile) {
     const fs::path image = dir.path() / "read \"it\"" / "device.bin";
     const std::string image_argument = "\"" + qx::path_text(dir.path()) + "/read \"\"\"it\"\"\"/device.bin\"";
 #endif
-    const std::string tail = std::string(" ") + qx::kReadConfigurationSwitch + " " + image_argument;
+    const fs::path job = dir.path() / "work" / "Ethernet_Update.xml";
+    const std::string tail =
+        " --job \"" + qx::path_text(job) + "\" " + qx::kReadConfigurationSwitch + " " + image_argument;
     EXPECT_EQ(qx::kReadConfigurationSwitch, std::string("--read-configuration"));
 
-    qx::UpdaterCall call = qx::read_configuration_call(files, programs, image);
+    // The job is always named: the reading job of its own, never the one in the files' folder.
+    qx::UpdaterCall call = qx::read_configuration_call(files, programs, job, image);
     EXPECT_EQ(call.program, qx::updater_program_path(files));
     EXPECT_EQ(call.parameters, "--close-after-seconds 3" + tail);
 
+    // The updater built with the configurator goes first, even with another in the files' folder.
+    qx::test::write_all(qx::updater_program_path(files), "x");
     qx::test::write_all(qx::updater_program_path(programs), "x");
-    call = qx::read_configuration_call(files, programs, image);
+    call = qx::read_configuration_call(files, programs, job, image);
     EXPECT_EQ(call.program, qx::updater_program_path(programs));
-    EXPECT_EQ(call.parameters,
-              "--close-after-seconds 3 --job \"" + qx::path_text(qx::job_file_path(files)) + "\"" + tail);
+    EXPECT_EQ(call.parameters, "--close-after-seconds 3" + tail);
 }
 
 } // namespace

@@ -116,7 +116,7 @@ std::set<int> slots_with_text() {
     range(1014, 1024);
     range(1032, 1037);
     range(1040, 1054); // the outcome of the updater, the ICMP refusal, the checks before loading
-    range(1055, 1090); // reading the device's configuration
+    range(1055, 1092); // reading the device's configuration
     range(1200, 1204);
     range(1208, 1228);
     s.insert(1230);

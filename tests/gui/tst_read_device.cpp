@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/common/addresses.h"
+#include "core/common/file_io.h"
 #include "core/settings/par_gen.h"
 #include "core/strings/slots.h"
 #include "core/update/job_file.h"
@@ -66,7 +67,8 @@ struct Reader : qx::test::Program {
     std::string device;    // the image the fake updater "reads"
     bool writes = true;    // whether it writes the file at all
     QStringList arguments; // of the last run, as the updater splits them
-    std::string job;       // the job file while it ran
+    std::string job;       // the job file it was told, while it ran
+    fs::path job_file;     // that file
     fs::path file;         // the file it was told to write
 
     Reader() {
@@ -75,7 +77,12 @@ struct Reader : qx::test::Program {
         read = window<TFReadDevice>(WindowId::ReadDevice);
         shell.platform.process.while_running = [this] {
             arguments = QProcess::splitCommand(qs(shell.platform.process.calls.back().parameters));
-            job = shell.folder.read(qx::kJobFileName);
+            if (const qsizetype j = arguments.indexOf(QStringLiteral("--job"));
+                j >= 0 && j + 1 < arguments.size()) {
+                job_file = to_path(arguments[j + 1]);
+                job.clear();
+                (void)qx::read_file(job_file, job);
+            }
             const qsizetype at = arguments.indexOf(QString::fromLatin1(qx::kReadConfigurationSwitch));
             if (at < 0 || at + 1 >= arguments.size())
                 return;
@@ -183,13 +190,19 @@ private slots:
         const auto& call = p.shell.platform.process.calls.front();
         QCOMPARE(path_qs(call.program), path_qs(qx::updater_program_path(p.shell.state.Exe_Folder)));
         QVERIFY(!call.hidden);
-        // The job as Update Device writes it, for the configuration at the typed address.
-        const qx::UpdateJob expected{"127.0.0.1", qx::UpdateOption::Configuration, false,
-                                     p.shell.state.Master_Folder, p.shell.state.Active_Conf_Folder};
-        QCOMPARE(QString::fromStdString(p.job), QString::fromStdString(qx::job_file_text(expected)));
-        QCOMPARE(p.arguments.mid(0, 3), (QStringList{"--close-after-seconds", "3", "--read-configuration"}));
-        QCOMPARE(p.arguments.size(), 4);
-        // A fresh file, read and removed with its folder.
+        // A job of its own beside the file, for the configuration at the typed address, naming no
+        // file to load: an updater that knows no reading stops there instead of loading the open
+        // configuration. The job Update Device writes is left alone.
+        const fs::path nowhere = p.file.parent_path() / "nothing to load";
+        QCOMPARE(QString::fromStdString(p.job),
+                 QString::fromStdString(qx::job_file_text(qx::reading_job("127.0.0.1", nowhere))));
+        QVERIFY(p.job.find(qx::path_text(nowhere / "bin" / "bank.bin")) != std::string::npos);
+        QCOMPARE(p.job_file.parent_path(), p.file.parent_path());
+        QVERIFY(!fs::exists(p.shell.state.Exe_Folder / qx::kJobFileName));
+        QCOMPARE(p.arguments.mid(0, 3), (QStringList{"--close-after-seconds", "3", "--job"}));
+        QCOMPARE(p.arguments[4], QString::fromLatin1(qx::kReadConfigurationSwitch));
+        QCOMPARE(p.arguments.size(), 6);
+        // A fresh file, read and removed with its folder and the job.
         QVERIFY(!p.file.empty());
         QVERIFY(!fs::exists(p.file));
         QVERIFY(!fs::exists(p.file.parent_path()));
@@ -317,6 +330,8 @@ private slots:
             {"cancelled", ProgramExit{true, 6}, false, "The reading was cancelled."},
             {"PC-side failure", ProgramExit{true, 1}, false, "The reading failed, code 1"},
             {"bad job", ProgramExit{true, 2}, false, "The reading failed, code 2"},
+            {"an updater that knows no reading", ProgramExit{true, 7}, false,
+             "The updater in use cannot read a configuration back; nothing was sent to the device."},
             {"an unknown code, file or not", ProgramExit{true, 77}, true, "The reading failed, code 77"},
             {"timed out", ProgramExit{false, -1}, false, "The updater did not finish in time."},
             {"not started", qx::Status::failure("no such program"), false,
@@ -342,13 +357,27 @@ private slots:
             }
         }
         // Read, yet no file: a failure too.
+        {
+            Reader p;
+            p.ready("6");
+            p.writes = false;
+            p.show();
+            QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+            QVERIFY2(p.result().startsWith(p.text(rd::kNotReadable)), qPrintable(p.result()));
+            QCOMPARE(p.configurations(), QStringList{"Plant"});
+        }
+    }
+
+    void read_whole_but_the_device_stays_stopped_is_compared_and_said() {
         Reader p;
         p.ready("6");
-        p.writes = false;
+        p.device = qx::test::compiled_image(p.shell.state.Active_Conf_Folder);
+        p.shell.platform.process.result = ProgramExit{true, 9};
         p.show();
+        p.read->RB_Compare->setChecked(true);
         QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
-        QVERIFY2(p.result().startsWith(p.text(rd::kNotReadable)), qPrintable(p.result()));
-        QCOMPARE(p.configurations(), QStringList{"Plant"});
+        QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Warning), QStringList{p.text(rd::kStaysStopped)});
+        QCOMPARE(p.result(), p.text(rd::kSame));
     }
 
     void a_device_that_does_not_answer_the_ping_is_not_read() {

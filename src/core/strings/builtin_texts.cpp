@@ -273,6 +273,9 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1088, "Copy the differences to the clipboard"},
     {1089, "Close the window"},
     {1090, "The configuration read was not saved."},
+    {1091, "The device did not go back to its application: its data exchange stays stopped until it is "
+           "restarted. Its firmware may not be valid."},
+    {1092, "The updater in use cannot read a configuration back; nothing was sent to the device."},
     // Set Communication, second block
     {1200, " DeviceNet Slave "},
     {1201, "ID Device"},

@@ -397,6 +397,8 @@ inline constexpr int kClose = 1087;
 inline constexpr int kCopyHint = 1088;
 inline constexpr int kCloseHint = 1089;
 inline constexpr int kNameCancelled = 1090;
+inline constexpr int kStaysStopped = 1091;      // read, but the device did not go back to its application
+inline constexpr int kUpdaterCannotRead = 1092; // an updater that stopped at the job's missing file
 } // namespace read_device
 
 } // namespace qx::slot

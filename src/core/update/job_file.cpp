@@ -94,15 +94,22 @@ std::string job_file_text(const UpdateJob& job) {
     return xml_to_string(doc);
 }
 
-Status Compile_XML_Parameter(const UpdateJob& job, const std::filesystem::path& exe_folder) {
+Status write_job_file(const UpdateJob& job, const std::filesystem::path& file) {
     UpdateOption checked;
     if (!update_option_from_index(static_cast<int>(job.option), checked))
         return Status::failure("Unknown update option " + std::to_string(static_cast<int>(job.option)) +
-                               "; the job file \"" + path_text(job_file_path(exe_folder)) +
-                               "\" was not written.");
+                               "; the job file \"" + path_text(file) + "\" was not written.");
     pugi::xml_document doc;
     build_job_document(job, doc);
-    return save_xml_file(job_file_path(exe_folder), doc);
+    return save_xml_file(file, doc);
+}
+
+Status Compile_XML_Parameter(const UpdateJob& job, const std::filesystem::path& exe_folder) {
+    return write_job_file(job, job_file_path(exe_folder));
+}
+
+UpdateJob reading_job(const std::string& device_address, const std::filesystem::path& nowhere) {
+    return {device_address, UpdateOption::Configuration, false, nowhere, nowhere};
 }
 
 UpdaterCall updater_call(const std::filesystem::path& exe_folder,
@@ -120,10 +127,15 @@ UpdaterCall updater_call(const std::filesystem::path& exe_folder,
 
 UpdaterCall read_configuration_call(const std::filesystem::path& exe_folder,
                                     const std::filesystem::path& program_folder,
+                                    const std::filesystem::path& job_file,
                                     const std::filesystem::path& file) {
-    UpdaterCall call = updater_call(exe_folder, program_folder);
-    call.parameters += std::string(" ") + kReadConfigurationSwitch + " " + quoted_argument(file);
-    return call;
+    std::filesystem::path program = updater_program_path(program_folder);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(program, ec))
+        program = updater_program_path(exe_folder);
+    return {program, "--close-after-seconds " + std::to_string(kUpdaterCloseAfterSeconds) + " --job " +
+                         quoted_argument(job_file) + " " + kReadConfigurationSwitch + " " +
+                         quoted_argument(file)};
 }
 
 } // namespace qx

@@ -72,11 +72,14 @@ UpdaterCall updater_call(const std::filesystem::path& exe_folder,
 // job's operations: `--read-configuration FILE`.
 inline constexpr const char* kReadConfigurationSwitch = "--read-configuration";
 
-// updater_call with the switch that reads the device's configuration into `file` (one quoted
-// argument, as the job's path is given).
+// The call that reads the device's configuration into `file` with the job `job_file`, a job of its
+// own: one that names no file to load, so that an updater that does not know the switch stops at
+// the missing file instead of writing into the device, and that leaves the job Update Device wrote
+// alone. The updater beside the configurator's own executable, built with it, goes first; the one in
+// the executable's folder only when there is none. Both paths are single quoted arguments.
 UpdaterCall read_configuration_call(const std::filesystem::path& exe_folder,
                                     const std::filesystem::path& program_folder,
-                                    const std::filesystem::path& file);
+                                    const std::filesystem::path& job_file, const std::filesystem::path& file);
 
 // What a job describes.
 struct UpdateJob {
@@ -93,9 +96,16 @@ void build_job_document(const UpdateJob& job, pugi::xml_document& doc);
 // The job file's bytes as they are written.
 std::string job_file_text(const UpdateJob& job);
 
-// Writes <exe_folder>/Ethernet_Update.xml through the atomic save. An option outside the three
-// known ones is refused, so that the updater is never handed a job without operations.
+// Writes the job into `file` through the atomic save. An option outside the three known ones is
+// refused, so that the updater is never handed a job without operations.
+Status write_job_file(const UpdateJob& job, const std::filesystem::path& file);
+
+// Writes <exe_folder>/Ethernet_Update.xml, as write_job_file.
 Status Compile_XML_Parameter(const UpdateJob& job, const std::filesystem::path& exe_folder);
+
+// The job that reads the configuration of the device at `device_address`: the configuration
+// operation alone, whose file is `nowhere`/bin/bank.bin, a folder that must not exist.
+UpdateJob reading_job(const std::string& device_address, const std::filesystem::path& nowhere);
 
 // The option for a drop-down index, or false for an index outside 0..2.
 bool update_option_from_index(int index, UpdateOption& option);

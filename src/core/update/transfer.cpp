@@ -48,6 +48,8 @@ const char* update_result_name(UpdateResult result) {
         return "missing file";
     case UpdateResult::NoConfiguration:
         return "no valid configuration in the device";
+    case UpdateResult::ReadButNotRestarted:
+        return "read, the device stays in its boot loader";
     }
     return "unknown";
 }
@@ -201,6 +203,7 @@ void TransferClient::enter_boot_loader(const UpdaterJob& job, const JobOperation
     const Answer boot = expect_ok({op.device_address, job.application_port}, Command::GoToBoot, {});
     // 0: the application is restarting into the boot loader; 1: the boot loader already runs.
     if (boot.data.empty() || boot.data[0] == 0) {
+        restarted_ = true;
         const Clock::time_point until = Clock::now() + settings_.boot_wait;
         while (Clock::now() < until) {
             check_cancel();
@@ -363,6 +366,7 @@ TransferOutcome TransferClient::read_configuration(const UpdaterJob& job, std::v
     out.clear();
     progress_state_ = Progress{};
     session_.reset();
+    restarted_ = false;
     const JobOperation* op = configuration_operation(job);
     if (!op)
         return {UpdateResult::BadJob,
@@ -399,25 +403,31 @@ TransferOutcome TransferClient::read_configuration(const UpdaterJob& job, std::v
     // tried, and the first failure is the one told. A configuration read whole is kept even when the
     // device stays in its boot loader (a device whose firmware is not valid cannot start it), which
     // is where reading it back matters most; the outcome says so.
+    // GoToApp needs no session: a device that this run restarted is sent back also when the Unlock
+    // failed or the wait for the boot loader was cancelled.
     std::string stays;
-    if (session_) {
+    if (session_ || restarted_) {
         closing_ = true;
         try {
             start_application({op->device_address, op->port});
         } catch (const Failed& f) {
-            stays = " The device stays in its boot loader: " + f.outcome.message;
+            stays = " The device stays in its boot loader, its data exchange stopped: " + f.outcome.message;
         }
         closing_ = false;
     }
-    if (failed)
+    if (failed) {
+        failed->message += stays;
         return *failed;
+    }
     const std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (const Result<ConfigurationFiles> files = decompile_image(image); !files)
         return outcome(UpdateResult::NoConfiguration,
                        "the bytes read at " + hex32(op->start_address) + " are refused. " + files.error());
     report(Phase::Done, length, length);
     out = std::move(bytes);
-    return {UpdateResult::Ok, "The configuration was read from the device." + stays};
+    if (!stays.empty())
+        return {UpdateResult::ReadButNotRestarted, "The configuration was read from the device." + stays};
+    return {UpdateResult::Ok, "The configuration was read from the device."};
 }
 
 } // namespace qx::update

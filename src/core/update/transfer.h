@@ -30,6 +30,9 @@ enum class UpdateResult : int {
     // Reading the configuration back: the device holds none that is valid, or what it sent is not a
     // configuration image; nothing was written.
     NoConfiguration = 8,
+    // Reading the configuration back: it was read whole and written, but the device did not go back to
+    // its application (a firmware that is not valid), so its data exchange stays stopped.
+    ReadButNotRestarted = 9,
 };
 const char* update_result_name(UpdateResult result);
 
@@ -159,6 +162,8 @@ private:
     DeviceInfo device_; // as the last Unlock told it
     // Leaving the boot loader after a failure: a cancel already counted, it does not stop this.
     bool closing_ = false;
+    // GoToBoot restarted the application into the boot loader: it is sent back whatever follows.
+    bool restarted_ = false;
     Progress progress_state_;
 };
 

@@ -211,7 +211,8 @@ QString TFBoot::outcome_text(const platform::RunResult& run) const {
         return qs(t[slot::kUpdateCancelled]);
     case UpdateResult::Failure:
     case UpdateResult::BadJob:
-    case UpdateResult::NoConfiguration: // a read's outcome, never an update's
+    case UpdateResult::NoConfiguration: // a read's outcomes, never an update's
+    case UpdateResult::ReadButNotRestarted:
         break;
     }
     return qs(t[slot::kUpdateFailed]) + QString::number(run->exit_code);

@@ -181,11 +181,13 @@ QString TFReadDevice::outcome_text(const platform::RunResult& run) const {
         return qs(t[slot::kNoConfiguration]);
     case UpdateResult::Cancelled:
         return qs(t[slot::kCancelled]);
+    case UpdateResult::MissingFile: // an updater that runs the job and knows no reading
+        return qs(t[slot::kUpdaterCannotRead]);
     case UpdateResult::Ok: // read, yet no file: the updater failed all the same
+    case UpdateResult::ReadButNotRestarted:
     case UpdateResult::Failure:
     case UpdateResult::BadJob:
     case UpdateResult::VerifyMismatch:
-    case UpdateResult::MissingFile:
         break;
     }
     return qs(t[slot::kFailed]) + QString::number(run->exit_code);
@@ -193,33 +195,32 @@ QString TFReadDevice::outcome_text(const platform::RunResult& run) const {
 
 std::string TFReadDevice::read_image() {
     const StringTable& t = ctx_.state.strings;
-    // The job as Update Device writes it, for the configuration alone at the typed address.
-    UpdateJob job;
-    job.device_address = address_->typed();
-    job.option = UpdateOption::Configuration;
-    job.read_back = false;
-    job.Master_Folder = ctx_.state.Master_Folder;
-    job.Active_Conf_Folder = ctx_.state.Active_Conf_Folder;
-    if (const Status s = qx::Compile_XML_Parameter(job, ctx_.state.Exe_Folder); !s) {
-        ctx_.messages.error(this, qs(s.error));
-        return {};
-    }
-    // The file lives only as long as this call: it is read into memory and removed with its folder.
+    // The job and the file live only as long as this call: the file is read into memory and both go
+    // with their folder. The job names no configuration to load (see read_configuration_call).
     QTemporaryDir folder;
     if (!folder.isValid()) {
         result_line->setText(qs(t[slot::kNotReadable]) + folder.errorString());
         return {};
     }
-    const std::filesystem::path file = to_path(folder.path()) / "configuration.bin";
+    const std::filesystem::path work = to_path(folder.path());
+    const std::filesystem::path job_file = work / kJobFileName;
+    const std::filesystem::path file = work / "configuration.bin";
+    if (const Status s = write_job_file(reading_job(address_->typed(), work / "nothing to load"), job_file);
+        !s) {
+        ctx_.messages.error(this, qs(s.error));
+        return {};
+    }
     QWidget* const main = ctx_.windows.find(WindowId::Main);
     result_line->setText(qs(t[slot::kReading]));
-    const UpdaterCall call =
-        read_configuration_call(ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()), file);
+    const UpdaterCall call = read_configuration_call(
+        ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()), job_file, file);
     // A start that fails is reported over the main window, as for any program the configurator starts.
     const platform::RunResult run = run_program_and_wait(
         ctx_.platform.process, ctx_.messages, main ? main : this, call.program, call.parameters, false);
     std::string image;
-    if (!run || !run->finished || run->exit_code != 0) {
+    const bool stays_stopped =
+        run && run->finished && run->exit_code == static_cast<int>(update::UpdateResult::ReadButNotRestarted);
+    if (!run || !run->finished || (run->exit_code != 0 && !stays_stopped)) {
         result_line->setText(outcome_text(run));
         return {};
     }
@@ -228,6 +229,8 @@ std::string TFReadDevice::read_image() {
         return {};
     }
     result_line->clear();
+    if (stays_stopped) // the configuration is good; the plant must hear about the device all the same
+        ctx_.messages.warning(this, qs(t[slot::kStaysStopped]));
     return image;
 }
 
@@ -305,8 +308,8 @@ void TFReadDevice::Btn_ReadClick() {
     }
     ctx_.state.Last_IP_Address = address;
     const std::string image = read_image();
-    if (image.empty())
-        return;
+    if (image.empty() || (was_visible && !isVisible()))
+        return; // nothing read, or the dialog was closed meanwhile: the user gave up on this read
     if (compare)
         compare_with_open(image);
     else
