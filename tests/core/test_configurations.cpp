@@ -138,6 +138,8 @@ TEST(Configurations, ACopyLeftHalfWayByACrashIsNoConfiguration) {
               p.text(qx::slot::new_project::kNameRefused));
     EXPECT_EQ(qx::copy_configuration(p.state, ".Line.copying").error,
               p.text(qx::slot::new_project::kNameRefused));
+    EXPECT_EQ(qx::copy_configuration(p.state, ".Plant 2.COPYING").error,
+              p.text(qx::slot::new_project::kNameRefused));
     EXPECT_TRUE(qx::copy_configuration(p.state, "Plant 2"));
     EXPECT_EQ(p.names(), (std::vector<std::string>{"Plant 2", "Plant"}));
 }

@@ -60,8 +60,11 @@ constexpr std::string_view kCopyingSuffix = ".copying";
 std::string partial_copy_name(const std::string& name) {
     return "." + name + std::string(kCopyingSuffix);
 }
+// In any case of letters: where names are told apart without it (Windows), ".Plant.COPYING" is the
+// work folder of a copy named "Plant".
 bool is_partial_copy_name(std::string_view name) {
-    return name.size() > kCopyingSuffix.size() + 1 && name.front() == '.' && name.ends_with(kCopyingSuffix);
+    return name.size() > kCopyingSuffix.size() + 1 && name.front() == '.' &&
+           to_upper_ascii(name.substr(name.size() - kCopyingSuffix.size())) == to_upper_ascii(kCopyingSuffix);
 }
 
 // Whether `name` may name a new configuration folder; the refusal is the string table's text.
