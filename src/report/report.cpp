@@ -92,6 +92,9 @@ void set_up_writer(QPdfWriter& writer) {
 // The picture of both DeviceNet areas: in the document, the object that stands for it.
 constexpr int kByteMapObject = QTextFormat::UserObject + 1;
 
+// The lines of a row's cells, cell by cell, each wrapped in its column.
+using RowLines = std::vector<QStringList>;
+
 // What the report shows, block by block from the top of the first page.
 struct Table {
     // A header text left empty belongs to the cell on its left, which spans both columns.
@@ -100,6 +103,9 @@ struct Table {
     std::vector<double> widths; // device pixels, column by column
     std::vector<QColor> row_colours;
     double width_percent = 100; // of the page's width: the sum of `widths`
+    // The rows wrapped once, for both the layout and the painting.
+    RowLines header_lines;
+    std::vector<RowLines> row_lines;
 };
 
 struct Block {
@@ -148,14 +154,16 @@ public:
                 if (!line.isEmpty())
                     lines << line;
                 line = word;
+                if (metrics_.horizontalAdvance(word) <= room)
+                    continue;
                 // A word wider than the room: as many letters a line as fit, at least one.
-                while (metrics_.horizontalAdvance(line) > room && line.size() > 1) {
-                    qsizetype fit = 1;
-                    while (fit < line.size() && metrics_.horizontalAdvance(line.left(fit + 1)) <= room)
-                        ++fit;
-                    lines << line.left(fit);
-                    line = line.mid(fit);
+                qsizetype at = 0;
+                for (qsizetype fit = fitting(word, at, room); at + fit < word.size();
+                     fit = fitting(word, at, room)) {
+                    lines << word.mid(at, fit);
+                    at += fit;
                 }
+                line = word.mid(at);
             }
             lines << line;
         }
@@ -163,6 +171,25 @@ public:
     }
 
 private:
+    // How many letters of `word` from `at` on fit in `room`, at least one. The count grows by doubling,
+    // then is narrowed by halves: only about as many letters as fit are measured, a few times over.
+    qsizetype fitting(const QString& word, qsizetype at, double room) const {
+        qsizetype fits = 1;                        // fits, or is the least a line takes
+        qsizetype too_many = word.size() - at + 1; // does not fit, or is more than there are
+        for (qsizetype n = 2; n < too_many; n *= 2) {
+            if (metrics_.horizontalAdvance(word.mid(at, n)) > room) {
+                too_many = n;
+                break;
+            }
+            fits = n;
+        }
+        while (too_many - fits > 1) {
+            const qsizetype n = fits + (too_many - fits) / 2;
+            (metrics_.horizontalAdvance(word.mid(at, n)) <= room ? fits : too_many) = n;
+        }
+        return fits;
+    }
+
     QFontMetricsF metrics_;
     QHash<QString, double> widths_;
 };
@@ -175,9 +202,13 @@ const double kRuleWidth = kDpi / 96.0; // one pixel of the screen: 0.26 mm
 struct Placed {
     std::size_t block;
     double top; // from the top of the body
-    // Of a table, the part of rows [row_begin, row_end) under the header row.
+    // Of a table, the part of rows [row_begin, row_end) under the header row. A row taller than a
+    // page goes on over the next pages, each part showing some of its lines: of the part's first row,
+    // lines from `line_begin` on; of its last, lines before `line_end` (0: up to its end).
     std::size_t row_begin = 0;
     std::size_t row_end = 0;
+    std::size_t line_begin = 0;
+    std::size_t line_end = 0;
 };
 
 struct Pages {
@@ -203,16 +234,27 @@ public:
         return *texts_.back().second;
     }
 
-    // The height of a table row: its tallest cell, wrapped in its column, and the padding.
-    double row_height(const QStringList& cells, const std::vector<double>& widths, bool header) {
+    // The cells of a table row, each wrapped in its column.
+    RowLines wrap_row(const QStringList& cells, const std::vector<double>& widths, bool header) {
         Measure& m = header ? head_ : cell_;
+        RowLines out;
+        out.reserve(static_cast<std::size_t>(cells.size()));
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            out.push_back(m.wrap(cells[i], cell_room(widths, cells, i, header)));
+        return out;
+    }
+
+    // The lines of a row: those of its tallest cell, at least one.
+    static std::size_t line_count(const RowLines& row) {
         std::size_t lines = 1;
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            const double room = cell_room(widths, cells, i, header);
-            if (m.width(cells[i]) > room)
-                lines = std::max(lines, static_cast<std::size_t>(m.wrap(cells[i], room).size()));
-        }
-        return static_cast<double>(lines) * m.line() + 2 * kCellPadding + kRuleWidth;
+        for (const QStringList& cell : row)
+            lines = std::max(lines, static_cast<std::size_t>(cell.size()));
+        return lines;
+    }
+
+    // The height of a table row of `lines` lines, with the padding.
+    double row_height(std::size_t lines, bool header) const {
+        return static_cast<double>(lines) * (header ? head_ : cell_).line() + 2 * kCellPadding + kRuleWidth;
     }
 
     double text_height(const Block& b) {
@@ -237,27 +279,49 @@ public:
                 y += b.above;
             if (b.kind == Block::Kind::Table) {
                 const Table& t = b.table;
-                const double header = row_height(t.header, t.widths, true);
+                const double header = row_height(line_count(t.header_lines), true);
                 std::size_t begin = 0;
+                std::size_t line = 0; // of row `begin`, the lines shown on earlier pages
                 do {
                     std::size_t end = begin;
+                    std::size_t cut = 0; // of the part's last row, the lines shown up to it
                     double used = y + header;
                     while (end < t.rows.size()) {
-                        const double h = row_height(t.rows[end], t.widths, false);
-                        // A part has a row at least; on a page already in use it may go on the next.
-                        if (used + h > bottom && (end > begin || !out.pages.back().empty()))
-                            break;
-                        used += h;
-                        ++end;
+                        const std::size_t from = end == begin ? line : 0;
+                        const std::size_t lines = line_count(t.row_lines[end]) - from;
+                        const double h = row_height(lines, false);
+                        if (used + h <= bottom) {
+                            used += h;
+                            ++end;
+                            continue;
+                        }
+                        // A row that a page of its own holds goes there when this page is in use. A
+                        // taller one shows here the lines that fit (on an empty page, one at least) and
+                        // goes on over the next pages.
+                        const bool in_use = end > begin || !out.pages.back().empty();
+                        if (header + h > bottom || !in_use) {
+                            const auto fit = static_cast<std::size_t>(std::max(
+                                0.0, std::floor((bottom - used - row_height(0, false)) / cell_.line())));
+                            if (fit > 0 || !in_use) {
+                                const std::size_t shown = std::min(std::max<std::size_t>(fit, 1), lines);
+                                cut = shown < lines ? from + shown : 0;
+                                used += row_height(shown, false);
+                                ++end;
+                            }
+                        }
+                        break;
                     }
-                    if (end == begin && begin < t.rows.size() && !out.pages.back().empty()) {
+                    if (end == begin && begin < t.rows.size()) {
                         new_page();
                         continue;
                     }
-                    out.parts[i].push_back(begin);
-                    out.pages.back().push_back({i, y, begin, end});
+                    // The document shows each row whole, in the part where it begins.
+                    if (out.parts[i].empty() || out.parts[i].back() != begin)
+                        out.parts[i].push_back(begin);
+                    out.pages.back().push_back({i, y, begin, end, line, cut});
                     y = used;
-                    begin = end;
+                    begin = cut > 0 ? end - 1 : end;
+                    line = cut;
                     if (begin < t.rows.size())
                         new_page();
                 } while (begin < t.rows.size());
@@ -289,10 +353,12 @@ public:
         return w - 2 * kCellPadding - kRuleWidth;
     }
 
-    // Draws `row` of a table at `top`; rows other than the header read every cell on its own.
-    void paint_row(QPainter& p, const Table& t, const QStringList& cells, double left, double top,
-                   double height, bool header, const QColor& shade, const QColor& colour) {
-        Measure& m = header ? head_ : cell_;
+    // Draws lines [from, to) of a table row at `top`, `cells` wrapped in `lines`; rows other than the
+    // header read every cell on its own.
+    void paint_row(QPainter& p, const Table& t, const QStringList& cells, const RowLines& lines,
+                   std::size_t from, std::size_t to, double left, double top, double height, bool header,
+                   const QColor& shade, const QColor& colour) {
+        const Measure& m = header ? head_ : cell_;
         double total = 0;
         for (const double w : t.widths)
             total += w;
@@ -304,10 +370,11 @@ public:
         for (qsizetype c = 0; c < cells.size(); ++c) {
             const double w = t.widths[static_cast<std::size_t>(c)];
             if (!(header && is_span(cells, c)) && !cells[c].isEmpty()) {
-                const double room = cell_room(t.widths, cells, c, header);
+                const QStringList& cell = lines[static_cast<std::size_t>(c)];
                 double baseline = top + kCellPadding + kRuleWidth / 2 + m.ascent();
-                for (const QString& line : m.wrap(cells[c], room)) {
-                    p.drawText(QPointF(x + kCellPadding + kRuleWidth / 2, baseline), line);
+                for (auto l = static_cast<qsizetype>(from);
+                     l < std::min(static_cast<qsizetype>(to), cell.size()); ++l) {
+                    p.drawText(QPointF(x + kCellPadding + kRuleWidth / 2, baseline), cell[l]);
                     baseline += m.line();
                 }
             }
@@ -329,14 +396,20 @@ public:
 
     void paint_table(QPainter& p, const Table& t, const Placed& part, const QRectF& body) {
         double y = body.top() + part.top;
-        const double header = row_height(t.header, t.widths, true);
-        paint_row(p, t, t.header, body.left(), y, header, true, kHeaderShade, Qt::black);
+        const std::size_t header_lines = line_count(t.header_lines);
+        const double header = row_height(header_lines, true);
+        paint_row(p, t, t.header, t.header_lines, 0, header_lines, body.left(), y, header, true, kHeaderShade,
+                  Qt::black);
         y += header;
         for (std::size_t r = part.row_begin; r < part.row_end; ++r) {
-            const double h = row_height(t.rows[r], t.widths, false);
+            const std::size_t from = r == part.row_begin ? part.line_begin : 0;
+            const std::size_t to =
+                r + 1 == part.row_end && part.line_end > 0 ? part.line_end : line_count(t.row_lines[r]);
+            const double h = row_height(to - from, false);
             const QColor colour =
                 r < t.row_colours.size() && t.row_colours[r].isValid() ? t.row_colours[r] : QColor(Qt::black);
-            paint_row(p, t, t.rows[r], body.left(), y, h, false, r % 2 == 1 ? kRowShade : QColor(), colour);
+            paint_row(p, t, t.rows[r], t.row_lines[r], from, to, body.left(), y, h, false,
+                      r % 2 == 1 ? kRowShade : QColor(), colour);
             y += h;
         }
     }
@@ -410,6 +483,10 @@ public:
             b.table.widths.push_back(body_rect().width() * width_percent / 100 * w / total);
         b.table.header = header;
         b.table.rows = std::move(rows);
+        b.table.header_lines = layout_.wrap_row(b.table.header, b.table.widths, true);
+        b.table.row_lines.reserve(b.table.rows.size());
+        for (const QStringList& row : b.table.rows)
+            b.table.row_lines.push_back(layout_.wrap_row(row, b.table.widths, false));
         b.table.row_colours = std::move(row_colours);
         b.table.width_percent = width_percent;
     }
@@ -805,6 +882,12 @@ QByteArray Report::pdf() const {
         const QRectF body = body_rect();
         const int pages = page_count();
         const QFont small = report_font(8);
+        // The header: title and name left, shortened to the room the date leaves them.
+        const QRectF header(body.left(), mm(9), body.width(), mm(kTopMarginMm - 9 - 4));
+        const QFontMetricsF header_metrics(small, &writer);
+        const QString heading = header_metrics.elidedText(
+            title_ + QStringLiteral(" - ") + header_name_, Qt::ElideRight,
+            header.width() - header_metrics.horizontalAdvance(header_date_) - mm(6));
         PageLayout& layout = *parts_->layout;
         for (int page = 0; page < pages; ++page) {
             if (page > 0)
@@ -812,9 +895,7 @@ QByteArray Report::pdf() const {
             // The header: name and date over a thin rule; the page number centred below the body.
             p.setFont(small);
             p.setPen(kGreyText);
-            const QRectF header(body.left(), mm(9), body.width(), mm(kTopMarginMm - 9 - 4));
-            p.drawText(header, Qt::AlignLeft | Qt::AlignBottom,
-                       title_ + QStringLiteral(" - ") + header_name_);
+            p.drawText(header, Qt::AlignLeft | Qt::AlignBottom, heading);
             p.drawText(header, Qt::AlignRight | Qt::AlignBottom, header_date_);
             p.setPen(QPen(kRule, pt(0.5)));
             p.drawLine(QPointF(body.left(), header.bottom() + mm(1.5)),

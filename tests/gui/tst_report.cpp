@@ -1,5 +1,6 @@
 // The printed report: what the document holds, its pages and repeated table headers, an empty
 // configuration, and the main window's Print Report button.
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -170,6 +171,45 @@ int page_with(const QStringList& pages, const QString& text) {
     return -1;
 }
 
+// The page body, points: the header lies above it, the page number below.
+const QRectF kBody(QPointF(14 / 25.4 * 72, 20 / 25.4 * 72),
+                   QPointF((297 - 14) / 25.4 * 72, (210 - 16) / 25.4 * 72));
+
+// Why a page's words are not where they belong: each inside the body (or, above it, inside its width;
+// below it, the page number) and clear of every other word. Empty when they are.
+QString misplaced_words(const std::vector<Word>& page) {
+    const QRectF body = kBody.adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const Word& w = page[i];
+        const bool inside =
+            w.box.bottom() <= body.top() ? w.box.left() >= body.left() && w.box.right() <= body.right()
+            : w.box.top() >= body.bottom()
+                ? w.text == QStringLiteral("Page") || w.text == QStringLiteral("of") || w.text.toInt() > 0
+                : body.contains(w.box);
+        if (!inside)
+            return QStringLiteral("outside: ") + w.text;
+        for (std::size_t j = i + 1; j < page.size(); ++j)
+            if (w.box.adjusted(0.3, 0.3, -0.3, -0.3).intersects(page[j].box))
+                return QStringLiteral("overlap: ") + w.text + QStringLiteral(" / ") + page[j].text;
+    }
+    return {};
+}
+
+// `length` letters Q and Z in no pattern, a space after every `word` letters (0: one word).
+std::string q_and_z(std::size_t length, std::size_t word) {
+    std::string out;
+    std::uint32_t state = 12345;
+    while (out.size() < length) {
+        if (word > 0 && out.size() % (word + 1) == word) {
+            out += ' ';
+            continue;
+        }
+        state = state * 1103515245 + 12345;
+        out += (state >> 16) & 1 ? 'Q' : 'Z';
+    }
+    return out;
+}
+
 QString without_spaces(QString text) {
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     return text;
@@ -306,6 +346,84 @@ private slots:
         QVERIFY2(drawn.contains(QString::fromStdString(operation)), qPrintable(drawn));
         // The row is as tall as its wrapped lines: the next section is not drawn over it.
         QVERIFY(layout[page].contains(QStringLiteral("farm")));
+    }
+
+    // A cell too long for a page (a mnemonic of thousands of letters, in words or in one word): its row
+    // goes on over the next pages under the header row, all of its text there in order, and nothing
+    // is drawn outside the page body.
+    void rows_taller_than_a_page_go_on_over_the_next_pages() {
+        const struct {
+            const char* name;
+            std::string mnemonic;
+        } cases[] = {
+            {"3000 letters in words", q_and_z(3000, 9)},
+            {"100000 letters in one word", q_and_z(100000, 0)},
+        };
+        const QRegularExpression q_z(QStringLiteral("^[QZ]+$"));
+        for (const auto& c : cases) {
+            Sample s;
+            s.table->read.set_cell(1, qx::access_column(AccessList::Read, AccessField::Mnemonic), c.mnemonic);
+            const qx::StringTable strings;
+            const Report report(s.input(), strings);
+            const qx::test::TempExeFolder folder;
+            QVERIFY2(report.write_pdf(folder.path() / "r.pdf"), c.name);
+            QFile file(folder.qpath() + QStringLiteral("/r.pdf"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QStringList pages = pdf_pages(file.readAll(), report.page_count(), QStringLiteral("-bbox"));
+            NEED_PDFTOTEXT(pages);
+            QString text;
+            int text_pages = 0;
+            for (int page = 0; page < pages.size(); ++page) {
+                const std::vector<Word> page_words = words(pages[page]);
+                const QString wrong = misplaced_words(page_words);
+                QVERIFY2(wrong.isEmpty(),
+                         qPrintable(QStringLiteral("%1, page %2: %3").arg(c.name).arg(page + 1).arg(wrong)));
+                const qsizetype before = text.size();
+                for (const Word& w : page_words)
+                    if (q_z.match(w.text).hasMatch())
+                        text += w.text;
+                text_pages += text.size() > before ? 1 : 0;
+                // Every page of the list starts with its header row.
+                if (text.size() > before)
+                    QVERIFY2(pages[page].contains(QStringLiteral(">Mnemonic<")), c.name);
+            }
+            QVERIFY2(text == without_spaces(QString::fromStdString(c.mnemonic)), c.name);
+            QVERIFY2(text_pages > (c.mnemonic.size() > 10000 ? 10 : 0), c.name);
+        }
+    }
+
+    // A configuration name too long for the page header is shortened: the header stays inside the
+    // page's width and clear of the date.
+    void long_name_is_shortened_in_the_page_header() {
+        const Sample s;
+        std::string name;
+        while (name.size() < 300)
+            name += "North plant ";
+        name.resize(300);
+        const qx::StringTable strings;
+        const Report report(s.input(name), strings);
+        const QStringList pages = pdf_pages(report.pdf(), report.page_count(), QStringLiteral("-bbox"));
+        NEED_PDFTOTEXT(pages);
+        for (const QString& page : pages) {
+            const std::vector<Word> page_words = words(page);
+            QVERIFY2(misplaced_words(page_words).isEmpty(), qPrintable(misplaced_words(page_words)));
+            double date_left = kBody.right();
+            QString header;
+            for (const Word& w : page_words)
+                if (w.box.bottom() <= kBody.top()) {
+                    if (w.text == QStringLiteral("2026-01-02"))
+                        date_left = w.box.left();
+                    else if (w.text != QStringLiteral("03:04"))
+                        header += w.text + QLatin1Char(' ');
+                }
+            QVERIFY2(date_left < kBody.right() - 20, qPrintable(header));
+            QVERIFY2(header.startsWith(QStringLiteral("Configuration Report - North plant North")),
+                     qPrintable(header));
+            QVERIFY2(header.contains(QChar(0x2026)), qPrintable(header));
+            for (const Word& w : page_words)
+                if (w.box.bottom() <= kBody.top() && w.box.left() < date_left)
+                    QVERIFY2(w.box.right() < date_left - 2, qPrintable(w.text));
+        }
     }
 
     // A list whose last row fills its page ends there: no page with a header row alone after it; one
