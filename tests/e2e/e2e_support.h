@@ -66,4 +66,16 @@ inline RunResult run_qxcfg(const std::vector<std::string>& args, const std::stri
 }
 #endif
 
+#ifdef QX_TEST_DATA
+// The test configuration `name` (a folder of tests/data/compile) copied into the folder `conf`,
+// made when missing; `conf`.
+inline std::filesystem::path copy_test_configuration(const std::filesystem::path& conf,
+                                                     const char* name = "sample") {
+    std::filesystem::create_directories(conf);
+    std::filesystem::copy(std::filesystem::path(QX_TEST_DATA) / "compile" / name, conf,
+                          std::filesystem::copy_options::recursive);
+    return conf;
+}
+#endif
+
 } // namespace qx::test

@@ -17,10 +17,7 @@ using qx::test::TempDir;
 using qx::test::write_all;
 
 fs::path copy_sample(const TempDir& scratch, const char* name) {
-    const fs::path conf = scratch.path() / name;
-    fs::create_directories(conf);
-    fs::copy(fs::path(QX_TEST_DATA) / "compile" / name, conf, fs::copy_options::recursive);
-    return conf;
+    return qx::test::copy_test_configuration(scratch.path() / name, name);
 }
 
 TEST(CliCompile, WritesBankBinAndExitsZero) {
@@ -43,8 +40,7 @@ TEST(CliCompile, FolderNamesWithBlanksQuotesAndAccents) {
     for (const std::string name : {"it's a conf $HOME", "Planta Se\xC3\xB1"
                                                         "al 1"}) {
         TempDir scratch;
-        const fs::path conf = scratch.path() / qx::path_from_utf8(name);
-        fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+        const fs::path conf = qx::test::copy_test_configuration(scratch.path() / qx::path_from_utf8(name));
         const RunResult r = run_qxcfg({"compile", qx::path_text(conf)});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_all(conf / "bin" / "bank.bin").size(), 35072u) << name;

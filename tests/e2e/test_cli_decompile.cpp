@@ -18,9 +18,7 @@ using qx::test::write_all;
 
 // The sample configuration copied and compiled; its bank.bin.
 fs::path compiled_sample(const TempDir& scratch, const char* name) {
-    const fs::path conf = scratch.path() / name;
-    fs::create_directories(conf);
-    fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+    const fs::path conf = qx::test::copy_test_configuration(scratch.path() / name);
     EXPECT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     return conf / "bin" / "bank.bin";
 }

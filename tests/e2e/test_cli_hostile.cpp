@@ -134,9 +134,7 @@ TEST(CliHostile, AFailedWriteToStandardOutputFailsEveryVerb) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     TempDir scratch;
-    const fs::path conf = scratch.path() / "conf";
-    fs::create_directories(conf);
-    fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+    const fs::path conf = qx::test::copy_test_configuration(scratch.path() / "conf");
     ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string bank = (conf / "bin" / "bank.bin").string();
     const std::vector<std::vector<std::string>> runs = {
@@ -175,9 +173,7 @@ TEST(CliHostile, DumpOfAwkwardFileNames) {
     GTEST_SKIP() << "these names are not allowed on Windows";
 #else
     TempDir scratch;
-    const fs::path conf = scratch.path() / "conf";
-    fs::create_directories(conf);
-    fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+    const fs::path conf = qx::test::copy_test_configuration(scratch.path() / "conf");
     ASSERT_EQ(run_qxcfg({"compile", conf.string()}).status, 0);
     const std::string bank = read_all(conf / "bin" / "bank.bin");
     for (const std::string name :

@@ -36,8 +36,7 @@ protected:
         exe = scratch.path() / qx::path_from_utf8("exe Señal");
         conf = exe / "PROJECTS" / "Plant";
         fs::create_directories(exe / "MASTER");
-        fs::create_directories(conf);
-        fs::copy(fs::path(QX_TEST_DATA) / "compile" / "sample", conf, fs::copy_options::recursive);
+        qx::test::copy_test_configuration(conf);
         const RunResult compiled = run_qxcfg({"compile", qx::path_text(conf)});
         ASSERT_EQ(compiled.status, 0) << compiled.err;
         bank = read_all(conf / "bin" / "bank.bin");
