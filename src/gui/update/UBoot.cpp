@@ -169,9 +169,7 @@ void TFBoot::show_configuration() {
 }
 
 bool TFBoot::Send_Ping() {
-    const bool answered = ping_.run(ctx_.platform.pinger, typed_address());
-    ping_res = ping_.ping_res;
-    return answered;
+    return ping_.run(ctx_.platform.pinger, typed_address());
 }
 
 bool TFBoot::Compile_XML_Parameter() {

@@ -36,7 +36,7 @@ public:
     // Pings the four fields' address; true when the device answered.
     bool Send_Ping();
     // How the last ping ended: 0 while waiting, 1 answered, 2 not answered.
-    int ping_result() const { return ping_res; }
+    int ping_result() const { return ping_.ping_res; }
     // The kind of update set_Form_Type gave last; 1 shows the address and the options.
     int form_type() const { return Form_Type; }
 
@@ -64,7 +64,6 @@ private:
     DevicePing ping_;
 
     int Form_Type = 1;
-    int ping_res = 0;
 
     // Controls, named as the program knows them; their object names carry the same names.
     QWidget* P_IP_Address;
