@@ -301,6 +301,36 @@ TEST(Settings, SaveOverAnOlderFileDropsUnknownElements) {
     EXPECT_EQ(qx::test::read_all(dir.path() / "Vururivadu.xml"), qx::setting_text(state));
 }
 
+TEST(Settings, SavingUnchangedSettingsLeavesTheFileAlone) {
+    qx::test::TempDir dir;
+    AppState state;
+    qx::init_folders(state, dir.path());
+    const fs::path file = dir.path() / "Vururivadu.xml";
+    ASSERT_TRUE(qx::Save_Setting(state).ok);
+
+    int steps = 0;
+    qx::set_save_fault([&](qx::SaveStep, int) {
+        ++steps;
+        return 0;
+    });
+    // Unchanged: nothing is written.
+    EXPECT_TRUE(qx::Save_Setting(state).ok);
+    EXPECT_EQ(steps, 0);
+    // Changed, or a file that holds more or less than the settings: written whole.
+    state.Last_IP_Address = "10.0.0.7";
+    EXPECT_TRUE(qx::Save_Setting(state).ok);
+    EXPECT_GT(steps, 0);
+    const std::string saved = qx::test::read_all(file);
+    for (const std::string& other : {saved + " ", saved.substr(0, saved.size() - 1), std::string()}) {
+        qx::test::write_all(file, other);
+        steps = 0;
+        EXPECT_TRUE(qx::Save_Setting(state).ok);
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(qx::test::read_all(file), saved);
+    }
+    qx::set_save_fault({});
+}
+
 TEST(Settings, SaveFailureIsReported) {
     qx::test::TempDir dir;
     AppState state;

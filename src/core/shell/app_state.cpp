@@ -124,7 +124,13 @@ std::string setting_text(const AppState& state) {
 }
 
 Status Save_Setting(const AppState& state) {
-    return save_file_atomic(state.settings_file(), setting_text(state));
+    const std::string text = setting_text(state);
+    // The settings are saved at every close: a file that already holds them is left as it is
+    // rather than rewritten and flushed to disk again.
+    std::string current;
+    if (read_file(state.settings_file(), current, text.size()).ok && current == text)
+        return Status::success();
+    return save_file_atomic(state.settings_file(), text);
 }
 
 void Set_Files(AppState& state) {
