@@ -1,4 +1,6 @@
 // The shared look: styled button faces, panels, dialog frame, and the scripted message service.
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,9 +27,20 @@ private slots:
         QCOMPARE(look::background(), QColor(248, 247, 237));
         QCOMPARE(look::pressed_fill(), QColor(255, 128, 0));
         QCOMPARE(look::window_font().pixelSize(), 11);
-        QCOMPARE(look::window_font().families().value(0), QStringLiteral("Verdana"));
+        const QStringList wanted = look::preferred_families();
+        QCOMPARE(wanted.value(0), QStringLiteral("Verdana"));
         // The fallbacks keep the font usable where Verdana is missing.
-        QVERIFY(look::window_font().families().size() > 1);
+        QVERIFY(wanted.size() > 1);
+        // The font names the installed ones of them, in their order, and the first is the one used.
+        QStringList installed;
+        for (const QString& family : wanted)
+            if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
+                installed.append(family);
+        if (installed.isEmpty())
+            QSKIP("none of the window font's families is installed here");
+        QCOMPARE(look::window_font().families(), installed);
+        QCOMPARE(QFontInfo(look::window_font()).family(), installed.first());
+        QCOMPARE(QFontInfo(look::bold_font()).family(), installed.first());
     }
 
     void button_faces_follow_mouse_and_press() {

@@ -1,6 +1,7 @@
 #include "gui/widgets/look.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
 #include <QScreen>
@@ -25,11 +26,31 @@ QColor frame_colour() {
     return {192, 192, 192};
 }
 
+QStringList preferred_families() {
+    return {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Bitstream Vera Sans"),
+            QStringLiteral("Tahoma"), QStringLiteral("Arial")};
+}
+
+// The preferred families without those this system lacks. A missing first family would otherwise
+// send every font lookup through the system's substitutes for it, a slow query, when the next
+// family of the list is at hand. With none of them installed, the list stays whole and the system
+// picks as before.
+static const QStringList& window_families() {
+    static const QStringList families = [] {
+        const QStringList wanted = preferred_families();
+        const QStringList installed = QFontDatabase::families();
+        QStringList present;
+        for (const QString& family : wanted)
+            if (installed.contains(family, Qt::CaseInsensitive))
+                present.append(family);
+        return present.isEmpty() ? wanted : present;
+    }();
+    return families;
+}
+
 QFont window_font() {
     QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Bitstream Vera Sans"), QStringLiteral("Tahoma"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(window_families());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kFontPixels);
     return font;

@@ -3,6 +3,7 @@
 // fallbacks, the sizes of the title and button panels and of the styled buttons, centring.
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 
 class QApplication;
 class QLabel;
@@ -24,6 +25,8 @@ QColor pressed_fill(); // RGB(255, 128, 0) while pressed
 QColor frame_colour(); // silver outlines
 
 // Verdana 11 pixels; where Verdana is missing the nearest humanist sans-serif the system has.
+// The window font's families, most wanted first; window_font() keeps those that are installed.
+QStringList preferred_families();
 QFont window_font();
 QFont title_font(); // the software code: large grey letters
 QFont bold_font();
