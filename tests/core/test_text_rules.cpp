@@ -33,6 +33,12 @@ TEST(IntegerConversion, WholeTextRules) {
         {"2147483647", 2147483647},
         {"-2147483648", INT32_MIN},
         {"$7FFFFFFF", 2147483647},
+        // Around the short way for plain digits, which takes at most nine.
+        {"999999999", 999999999},
+        {"1000000000", 1000000000},
+        {"0000000012", 12},
+        {"000000000x1", std::nullopt},
+        {"123456789x", std::nullopt},
         // no conversion
         {"", std::nullopt},
         {"   ", std::nullopt},

@@ -29,6 +29,20 @@ int digit_value(char c, int base) {
 
 // The conversion over a text that ends where at_end(i) says: at its size, or at its terminating zero.
 template <class AtEnd> bool convert(const char* text, AtEnd at_end, std::int32_t& result) {
+    // Plain decimal digits, what files hold, take a short way to the same number: nine of them
+    // cannot leave the range.
+    {
+        std::int32_t value = 0;
+        std::size_t i = 0;
+        while (i < 9 && !at_end(i) && text[i] >= '0' && text[i] <= '9') {
+            value = value * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i > 0 && at_end(i)) {
+            result = value;
+            return true;
+        }
+    }
     std::size_t i = 0;
     while (!at_end(i) && text[i] == ' ')
         ++i;

@@ -143,23 +143,20 @@ Result<std::uint32_t> slave_address(const char* text, const RowPlace& place) {
     return value;
 }
 
-// A required integer attribute.
-Result<std::int32_t> required_int(const RowValues& v, AccessField f, const RowPlace& place) {
-    if (!v[f])
-        return place.missing(f);
-    const std::optional<std::int32_t> n = parse_int(v[f]);
-    if (!n)
-        return place.not_integer(f, v[f]);
-    return *n;
+// A required integer attribute stored in `out`, cut to its width; false when it is missing or not
+// an integer, and int_fault then says which. Nothing is built on the way to a success: a full table
+// takes this path ten thousand times.
+template <class T> bool take_int(const RowValues& v, AccessField f, T& out) {
+    std::int32_t n = 0;
+    if (v[f] == nullptr || !convert_int(v[f], n))
+        return false;
+    out = static_cast<T>(n);
+    return true;
 }
 
-// A required integer attribute stored in `out`, cut to its width.
-template <class T> Status take_int(const RowValues& v, AccessField f, const RowPlace& place, T& out) {
-    const Result<std::int32_t> n = required_int(v, f, place);
-    if (!n)
-        return n.status();
-    out = static_cast<T>(*n);
-    return Status::success();
+// Why take_int refused field `f`.
+Status int_fault(const RowValues& v, AccessField f, const RowPlace& place) {
+    return v[f] == nullptr ? place.missing(f) : place.not_integer(f, v[f]);
 }
 
 bool flag_on(const char* value) {
@@ -176,7 +173,9 @@ Status read_slave(const RowValues& v, const RowPlace& place, RequestRecord& r) {
     r.slave_ip = *ip;
     // 502 when missing or not a number.
     r.Port = static_cast<std::uint16_t>(v[F::Port] ? parse_int(v[F::Port]).value_or(502) : 502);
-    return take_int(v, F::Slave_ID, place, r.Slave_ID);
+    if (!take_int(v, F::Slave_ID, r.Slave_ID))
+        return int_fault(v, F::Slave_ID, place);
+    return Status::success();
 }
 
 // The Modbus function of the type; 0 for a type the list cannot hold.
@@ -202,16 +201,14 @@ std::uint8_t modbus_function(std::string_view type, bool write_row, std::uint16_
 // The count and the function; for a read, also the bytes its response yields.
 Status read_function_and_count(const RowValues& v, bool write_row, const RowPlace& place, RequestRecord& r) {
     // A write's count comes before its type, since it picks the single or the multiple function.
-    if (write_row) {
-        if (Status s = take_int(v, F::NPoint, place, r.NPoint); !s)
-            return s;
-    }
+    if (write_row && !take_int(v, F::NPoint, r.NPoint))
+        return int_fault(v, F::NPoint, place);
     if (!v[F::Type])
         return place.missing(F::Type);
     r.function_code = modbus_function(v[F::Type], write_row, r.NPoint);
     if (!write_row) {
-        if (Status s = take_int(v, F::NPoint, place, r.NPoint); !s)
-            return s;
+        if (!take_int(v, F::NPoint, r.NPoint))
+            return int_fault(v, F::NPoint, place);
         const std::uint32_t points = r.NPoint;
         const bool bits =
             r.function_code == FunctionReadCoils || r.function_code == FunctionReadDiscreteInputs;
@@ -251,22 +248,22 @@ Result<RequestRecord> convert_request(const pugi::xml_node& node, bool write_row
         return s;
     if (Status s = read_function_and_count(v, write_row, place, r); !s)
         return s;
-    if (Status s = take_int(v, F::Address, place, r.Address); !s)
-        return s;
-    if (Status s = take_int(v, F::PollTime, place, r.PollTime); !s)
-        return s;
-    if (Status s = take_int(v, F::MaxError, place, r.MaxError); !s)
-        return s;
+    if (!take_int(v, F::Address, r.Address))
+        return int_fault(v, F::Address, place);
+    if (!take_int(v, F::PollTime, r.PollTime))
+        return int_fault(v, F::PollTime, place);
+    if (!take_int(v, F::MaxError, r.MaxError))
+        return int_fault(v, F::MaxError, place);
     if (write_row) {
         if (!v[F::OnChange])
             return place.missing(F::OnChange);
         r.write_flags = flag_on(v[F::OnChange]) ? kWriteOnChange : 0;
     }
     // Where the value stands in the DeviceNet area.
-    if (Status s = take_int(v, F::Position, place, r.Position); !s)
-        return s;
-    if (Status s = take_int(v, F::Bit, place, r.Bit); !s)
-        return s;
+    if (!take_int(v, F::Position, r.Position))
+        return int_fault(v, F::Position, place);
+    if (!take_int(v, F::Bit, r.Bit))
+        return int_fault(v, F::Bit, place);
     read_conversion(v, r);
     return r;
 }

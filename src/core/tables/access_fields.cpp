@@ -112,12 +112,14 @@ const char* access_list_element(AccessList list) {
 }
 
 int access_field_index(const char* name, int expected) {
-    if (expected >= 0 && expected < kAccessFieldCount &&
-        same_name(name, kFields[static_cast<std::size_t>(expected)].name))
-        return expected;
-    for (int f = 0; f < kAccessFieldCount; ++f)
+    // From `expected` on, then from the first field: a list without some fields skips them, and the
+    // next name is then a few fields ahead.
+    const int start = expected >= 0 && expected < kAccessFieldCount ? expected : 0;
+    for (int k = 0; k < kAccessFieldCount; ++k) {
+        const int f = (start + k) % kAccessFieldCount;
         if (same_name(name, kFields[static_cast<std::size_t>(f)].name))
             return f;
+    }
     return -1;
 }
 

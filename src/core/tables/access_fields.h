@@ -114,8 +114,8 @@ inline const char* access_field_name(AccessField field) {
 }
 
 // The field whose attribute is named `name`, or -1 for a name that is no field. Rows list their
-// attributes in field order, so a reader passes the field after the last one found as `expected`,
-// which is tried first.
+// attributes in field order, so a reader passes the field after the last one found as `expected`:
+// the fields from there on are tried first.
 int access_field_index(const char* name, int expected = 0);
 
 // The choices a list editor offers: the field's fixed choices, or for Position "0" up to

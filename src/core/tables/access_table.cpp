@@ -36,7 +36,7 @@ template <typename Visit> std::uint32_t visit_row_attributes(const pugi::xml_nod
         const int f =
             expected < kAccessFieldCount && same_name(name, fields[static_cast<std::size_t>(expected)].name)
                 ? expected
-                : access_field_index(name);
+                : access_field_index(name, expected + 1);
         if (f < 0)
             continue;
         expected = f + 1;
