@@ -2,8 +2,8 @@
 // registered (dialogs are built on their first showing; the program quits right there with
 // --quit-after-start), against a bare Qt window started
 // the same way in the same run. Both run on the offscreen platform in a fresh executable folder.
-// Counters: time_ratio (configurator / bare, target <= 1.5) and memory_ratio (peak resident set,
-// target <= 1.5).
+// Counters: time_ratio (configurator / bare, target <= 1.3) and memory_ratio (peak resident set,
+// target <= 1.4).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
