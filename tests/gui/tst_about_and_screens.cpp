@@ -60,7 +60,7 @@ private slots:
         p.shell.state.Language_Name = "Deutsch";
         qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
                             p.shell.state.Language_Name);
-        p.main->Change_Language();
+        p.shell.windows.set_lang_all();
 
         auto* about = p.shell.windows.find_as<TFAbout>(WindowId::About);
         about->show();

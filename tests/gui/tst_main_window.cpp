@@ -489,7 +489,7 @@ private slots:
         p.shell.state.Language_Name = "Deutsch";
         qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
                             p.shell.state.Language_Name);
-        p.main->Change_Language();
+        p.shell.windows.set_lang_all();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Neue Konfiguration anlegen"));
         QVERIFY(!p.shell.windows.built(WindowId::SetAccess)); // a language change builds nothing
     }
@@ -510,7 +510,7 @@ private slots:
         p.shell.state.Language_Name = "Deutsch";
         qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
                             p.shell.state.Language_Name);
-        p.main->Change_Language();
+        p.shell.windows.set_lang_all();
 
         QCOMPARE(named<QLabel>(*p.main, "L_Begin")->text(), QStringLiteral("Anfang"));
         QCOMPARE(named<StyledButton>(*p.main, "Btn_New")->text(), QStringLiteral("Neue Konfiguration"));

@@ -259,14 +259,6 @@ void TFVururivadueFirmWare::Set_Lang() {
         label->adjustSize();
 }
 
-void TFVururivadueFirmWare::Change_Language() {
-    // The main window is registered first, so it is re-labelled first, then the dialogs in the order
-    // they were created. The About box has fixed texts and is skipped.
-    if (!ctx_.windows.find(WindowId::Main))
-        Set_Lang();
-    ctx_.windows.set_lang_all();
-}
-
 void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
     if (button == Btn_New) {
         Create_New_Project();

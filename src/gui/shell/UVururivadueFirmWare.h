@@ -36,9 +36,6 @@ public:
                           QWidget* parent = nullptr);
 
     void Set_Lang() override;
-    // Re-labels every window after a language change: this one first, then the dialogs in the order
-    // they were created.
-    void Change_Language();
     // Not owned; null goes back to the file dialogs.
     void set_file_chooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
     // Starts the program and waits for its end (at most kProgramWait) with a wait cursor, taking no
