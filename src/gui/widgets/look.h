@@ -24,9 +24,10 @@ QColor hover_fill();   // yellow under the mouse
 QColor pressed_fill(); // RGB(255, 128, 0) while pressed
 QColor frame_colour(); // silver outlines
 
-// Verdana 11 pixels; where Verdana is missing the nearest humanist sans-serif the system has.
-// The window font's families, most wanted first; window_font() keeps those that are installed.
+// The window font's families, most wanted first.
 QStringList preferred_families();
+// Verdana 11 pixels; where Verdana is missing the nearest humanist sans-serif the system has: the
+// preferred families that are installed, in their order.
 QFont window_font();
 QFont title_font(); // the software code: large grey letters
 QFont bold_font();
