@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include "core/common/system_message_win.h"
 
 #include <windows.h>
@@ -26,4 +25,3 @@ std::string system_message(unsigned long code) {
 }
 
 } // namespace qx
-#endif

@@ -5,11 +5,8 @@
 
 #include "core/common/file_io.h"
 #include "core/common/text.h"
+#include "core/strings/code_page.h"
 #include "core/strings/string_table.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace qx {
 
@@ -18,6 +15,8 @@ namespace {
 constexpr std::string_view Pilcrow = "\xC2\xB6"; // U+00B6 in UTF-8
 constexpr std::string_view kCommentStart = "/#/";
 constexpr char32_t Replacement = 0xFFFD;
+
+} // namespace
 
 void append_utf8(std::string& out, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
@@ -38,6 +37,8 @@ void append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
 
 // Length of the well-formed UTF-8 sequence starting at `pos` (no overlong forms, no surrogates, at most
 // U+10FFFF), or 0 when the bytes there are not one.
@@ -76,7 +77,8 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t pos) {
     return len;
 }
 
-// Keeps well-formed sequences and turns every other byte into U+FFFD.
+} // namespace
+
 std::string sanitize_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -92,6 +94,8 @@ std::string sanitize_utf8(std::string_view s) {
     }
     return out;
 }
+
+namespace {
 
 std::string decode_utf16(std::string_view s, bool big_endian) {
     std::string out;
@@ -127,47 +131,6 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
-#ifdef _WIN32
-std::string decode_ansi(std::string_view s) {
-    if (s.empty())
-        return {};
-    if (s.size() > 0x7FFFFFFF)
-        return sanitize_utf8(s); // beyond what the conversion takes; no language file is that large
-    const int size = static_cast<int>(s.size());
-    const int wide_len = MultiByteToWideChar(CP_ACP, 0, s.data(), size, nullptr, 0);
-    if (wide_len <= 0)
-        return sanitize_utf8(s);
-    std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), size, wide.data(), wide_len);
-    const int utf8_len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
-    if (utf8_len <= 0)
-        return sanitize_utf8(s);
-    std::string out(static_cast<std::size_t>(utf8_len), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, out.data(), utf8_len, nullptr, nullptr);
-    return out;
-}
-#else
-// Windows-1252: bytes 0x80..0x9F carry the typographic characters; the five bytes the code page leaves
-// undefined keep their C1 control code, as Windows itself maps them.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-std::string decode_cp1252(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 2);
-    for (const char ch : s) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F)
-            append_utf8(out, kCp1252High[b - 0x80]);
-        else
-            append_utf8(out, b);
-    }
-    return out;
-}
-#endif
 
 bool starts_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
@@ -216,11 +179,7 @@ std::string decode_language_bytes(std::string_view bytes) {
     // that by default now, and a text in an 8-bit code page is almost never valid UTF-8 by chance.
     if (is_valid_utf8(bytes))
         return std::string(bytes);
-#ifdef _WIN32
-    return decode_ansi(bytes);
-#else
-    return decode_cp1252(bytes);
-#endif
+    return decode_code_page(bytes);
 }
 
 void apply_language_line(StringTable& table, std::string_view line) {

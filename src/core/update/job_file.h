@@ -23,12 +23,9 @@ inline constexpr const char* kFirmwareFileName = "QXGW01K.sim";
 // The protection code handed to the updater beside the protected address; the same in every job.
 inline constexpr const char* kJobProtectionCode = "0x5A";
 
-// The updater's program file name in the executable's folder.
-#ifdef _WIN32
-inline constexpr const char* kUpdaterProgramName = "Ethernet_Update.exe";
-#else
-inline constexpr const char* kUpdaterProgramName = "Ethernet_Update";
-#endif
+// The updater's program file name in the executable's folder, by system ("Ethernet_Update.exe" on
+// Windows; job_file_win.cpp, job_file_posix.cpp).
+extern const char* const kUpdaterProgramName;
 
 inline std::filesystem::path updater_program_path(const std::filesystem::path& exe_folder) {
     return exe_folder / kUpdaterProgramName;

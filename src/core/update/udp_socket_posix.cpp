@@ -1,4 +1,3 @@
-#ifndef _WIN32
 #include "core/update/udp_socket.h"
 
 #include <arpa/inet.h>
@@ -82,4 +81,3 @@ int UdpSocket::wait_readable(std::span<UdpSocket* const> sockets, std::chrono::m
 }
 
 } // namespace qx::update
-#endif

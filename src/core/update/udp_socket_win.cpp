@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include "core/update/udp_socket.h"
 
 // clang-format off
@@ -106,4 +105,3 @@ int UdpSocket::wait_readable(std::span<UdpSocket* const> sockets, std::chrono::m
 }
 
 } // namespace qx::update
-#endif

@@ -1,16 +1,13 @@
-#include "core/common/arguments.h"
-
-#ifdef _WIN32
 #include <windows.h>
 
 #include <shellapi.h>
-#endif
+
+#include "core/common/arguments.h"
 
 namespace qx {
 
-std::vector<std::string> utf8_arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+std::vector<std::string> utf8_arguments(int, char**) {
     std::vector<std::string> args;
-#ifdef _WIN32
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 1; wide && i < count; ++i) {
@@ -21,9 +18,6 @@ std::vector<std::string> utf8_arguments([[maybe_unused]] int argc, [[maybe_unuse
         args.push_back(std::move(arg));
     }
     LocalFree(wide);
-#else
-    args.assign(argv + 1, argv + argc);
-#endif
     return args;
 }
 
