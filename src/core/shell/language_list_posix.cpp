@@ -11,7 +11,8 @@ bool language_file_offered(const std::filesystem::directory_entry& entry) {
     if (!entry.is_regular_file(ec))
         return false;
     const std::filesystem::file_status status = entry.status(ec);
-    return !ec && (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+    return !ec &&
+           (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
 }
 
 } // namespace qx

@@ -131,7 +131,6 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
-
 bool starts_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
