@@ -44,7 +44,8 @@ def main():
         zero_mode=True,
     )
     context = ModbusServerContext(slaves={1: slave}, single=False)
-    StartTcpServer(context=context, address=(address, port), ignore_missing_slaves=True)
+    # A slave restarted on its address binds again while connections of its last run still close.
+    StartTcpServer(context=context, address=(address, port), ignore_missing_slaves=True, allow_reuse_address=True)
 
 
 if __name__ == "__main__":
