@@ -471,8 +471,22 @@ TEST(AccessTable, RowChecks) {
          {{F::Type, ""}},
          rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
         {W, {{F::Type, ""}}, wr + "Type must be Coil Status or Holding Register"},
-        {R, {{F::Type, "   "}}, ""}, // blanks only: not empty, a register type
-        {R, {{F::Type, "Anything"}}, ""},
+        // Any other text, blanks around a type included, selects no Modbus function.
+        {R,
+         {{F::Type, "   "}},
+         rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
+        {R,
+         {{F::Type, "Anything"}},
+         rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
+        {R,
+         {{F::Type, "holding registers"}},
+         rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
+        {R,
+         {{F::Type, " Coil Status"}},
+         rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
+        {R, {{F::Type, "INPUT REGISTER"}}, ""},
+        {W, {{F::Type, "Input Register"}}, wr + "Type must be Coil Status or Holding Register"},
+        {W, {{F::Type, "coil status"}, {F::NPoint, "1"}}, ""},
         {R, {{F::Address, "65536"}}, rd + "Address must be between 0 and 65535"},
         {W, {{F::Address, "x"}}, wr + "Address must be between 0 and 65535"},
         // NPoint limits by list and type, with the limit appended.
@@ -481,11 +495,15 @@ TEST(AccessTable, RowChecks) {
         {R, {{F::NPoint, "0"}}, rd + "NPoint must be between 1 and 125"},
         {R, {{F::Type, "Coil Status"}, {F::NPoint, "2000"}}, ""},
         {R, {{F::Type, "input status"}, {F::NPoint, "2001"}}, rd + "NPoint must be between 1 and 2000"},
-        {R, {{F::Type, "Coil Status "}, {F::NPoint, "200"}}, ""},
+        {R,
+         {{F::Type, "Coil Status "}, {F::NPoint, "200"}},
+         rd + "Type must be Coil Status or Input Status or Holding Register or Input Register"},
         {R, {{F::Type, "holding register"}, {F::NPoint, "126"}}, rd + "NPoint must be between 1 and 125"},
         {W, {{F::Type, "Coil Status"}, {F::NPoint, "1968"}}, ""},
         {W, {{F::Type, "Coil Status"}, {F::NPoint, "1969"}}, wr + "NPoint must be between 1 and 1968"},
-        {W, {{F::Type, "Input Status"}, {F::NPoint, "124"}}, wr + "NPoint must be between 1 and 123"},
+        {W,
+         {{F::Type, "Input Status"}, {F::NPoint, "124"}},
+         wr + "Type must be Coil Status or Holding Register"},
         {W, {{F::NPoint, "123"}}, ""},
         {W, {{F::NPoint, "124"}}, wr + "NPoint must be between 1 and 123"},
         // Poll time: 1.. in the read list, 0.. in the write list.
@@ -503,7 +521,8 @@ TEST(AccessTable, RowChecks) {
         {R, {{F::Type, "Input Status"}, {F::Bit, ""}}, rd + "Bit must be between 0 and 7"},
         {R, {{F::Bit, ""}}, ""},
         {W, {{F::Type, "Coil Status"}, {F::Bit, ""}}, wr + "Bit must be between 0 and 7"},
-        {W, {{F::Type, "Input Status"}, {F::Bit, ""}}, ""},
+        {W, {{F::Type, "Input Status"}, {F::Bit, ""}}, wr + "Type must be Coil Status or Holding Register"},
+        {W, {{F::Type, "Holding Register"}, {F::Bit, ""}}, ""},
         // Byte span.
         {R, {{F::Type, "Coil Status"}, {F::Position, "454"}, {F::NPoint, "8"}, {F::Bit, "0"}}, ""},
         {R,
@@ -538,6 +557,8 @@ TEST(AccessTable, RowChecks) {
          {{F::Port, "x"}, {F::Slave_ID, "x"}, {F::Position, "x"}},
          rd + "Port must be between 0 and 65535"},
         {W, {{F::PollTime, "x"}, {F::MaxError, "x"}}, wr + "Poll Time must be between 0 and 100000000"},
+        {R, {{F::Slave_ID, "x"}, {F::Type, "x"}}, rd + "Slave ID must be between 0 and 255"},
+        {W, {{F::Type, "x"}, {F::Address, "x"}}, wr + "Type must be Coil Status or Holding Register"},
     };
     const qx::StringTable strings;
     for (const CheckCase& c : cases) {

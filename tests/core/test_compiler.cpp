@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "core/common/text.h"
 #include "core/image/compiler.h"
 #include "core/image/config_image.h"
+#include "core/strings/slots.h"
+#include "core/tables/lint.h"
+#include "core/tables/list_csv.h"
 #include "image_test_support.h"
 #include "test_support.h"
 
@@ -21,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;
+using qx::AccessField;
+using qx::AccessList;
 
 Attrs read_row() {
     return {{"IP_Address", "192.168.1.10"},
@@ -281,8 +287,8 @@ TEST(Compiler, FunctionCodesAndByteCounts) {
         {false, "Input Register", "1", 4, 2},
         {false, "holding register", "3", 3, 6},
         {false, "INPUT STATUS", "16", 2, 2},
-        {false, "Coil Status ", "8", 0, 16}, // not recognised: counted as registers
-        {false, "Bogus", "5", 0, 10},
+        {false, "Coil Status ", "8", 0, 0}, // not recognised: refused, no record
+        {false, "Bogus", "5", 0, 0},
         {false, "Holding Register", "200", 3, 400 & 0xFF},
         {true, "Coil Status", "1", 5, 0},
         {true, "Coil Status", "8", 15, 0},
@@ -297,10 +303,120 @@ TEST(Compiler, FunctionCodesAndByteCounts) {
         SCOPED_TRACE(std::string(c.write ? "write " : "read ") + c.type + " " + c.npoint);
         const Attrs a = with(with(c.write ? write_row() : read_row(), "Type", c.type), "NPoint", c.npoint);
         Build b({.access = c.write ? access_xml({}, {a}) : access_xml({a}, {})});
+        // A type the list does not offer gives no function: the compile stops (see TypeTexts...).
+        if (c.function == 0) {
+            EXPECT_FALSE(b.status);
+            continue;
+        }
         ASSERT_TRUE(b.status) << b.status.error;
         EXPECT_EQ(b.request(0).function_code, c.function);
         EXPECT_EQ(b.request(0).byte_count, c.byte_count);
         EXPECT_EQ(b.request(0).NPoint, std::stoi(c.npoint));
+    }
+}
+
+// A Type text through every stage that meets it: the CSV import refuses what no drop-down holds
+// (the empty text aside, a cell never chosen), the save check and the lint refuse whatever is none
+// of the list's types, and the compiler stops on it rather than write function 0 for the device.
+TEST(Compiler, TypeTextsThroughImportCheckLintAndCompile) {
+    struct Case {
+        AccessList list;
+        const char* type;
+        std::uint8_t function; // with NPoint 1; 0: none of the list's types
+    };
+    const AccessList R = AccessList::Read;
+    const AccessList W = AccessList::Write;
+    const Case cases[] = {
+        {R, "Coil Status", 1},
+        {R, "input status", 2},
+        {R, "HOLDING REGISTER", 3},
+        {R, "Input Register", 4},
+        {W, "coil status", 5},
+        {W, "Holding Register", 6},
+        {R, "Holding Registers", 0},
+        {R, "Input Registers", 0},
+        {R, "Coil  Status", 0},
+        {W, "Input Register", 0},
+        {W, "Input Status", 0},
+        {R, " Coil Status", 0},
+        {R, "Coil Status ", 0},
+        {W, "Holding Register ", 0},
+        {R, "", 0},
+        {W, "", 0},
+    };
+    const qx::StringTable strings;
+    for (const Case& c : cases) {
+        const bool write = c.list == W;
+        const std::string type = c.type;
+        SCOPED_TRACE(std::string(write ? "write \"" : "read \"") + type + "\"");
+        const std::string types = write ? "Coil Status, Holding Register"
+                                        : "Coil Status, Input Status, Holding Register, Input Register";
+
+        // Import: one row, every other cell valid.
+        const auto csv = [&](const std::string& t) {
+            return std::string("IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,") +
+                   (write ? "OnChange," : "") +
+                   "MaxError,Position,Bit,Float_Conv,Endian,Operation,Signed,Swap_W,Swap,Mnemonic\n" +
+                   "10.0.0.1,502,1,\"" + t + "\",0,1,100," + (write ? "N," : "") +
+                   "3,0,0,N,Little,None,N,N,N,m\n";
+        };
+        const qx::TableList csv_list = write ? qx::TableList::Write : qx::TableList::Read;
+        auto table = std::make_unique<qx::AccessTable>();
+        qx::RowTable& rows = table->list(c.list);
+        const qx::Status imported = qx::import_list_csv(csv(type), csv_list, rows);
+        if (c.function != 0 || type.empty()) {
+            ASSERT_TRUE(imported) << imported.error;
+            EXPECT_EQ(table->value(c.list, 1, AccessField::Type), type);
+        } else {
+            EXPECT_EQ(imported.error,
+                      "line 2: row 1, column Type: \"" + qx::shown_text(type) + "\" is not one of " + types);
+            // The row as a file could hold it.
+            ASSERT_TRUE(qx::import_list_csv(csv("Coil Status"), csv_list, rows));
+            rows.set_cell(1, qx::access_column(c.list, AccessField::Type), type);
+        }
+
+        // Save check: check 4 with its own message.
+        const qx::CheckResult checked = qx::Controllo_dati(*table, strings);
+        EXPECT_EQ(checked.ok, c.function != 0) << checked.message;
+        if (c.function == 0) {
+            EXPECT_EQ(checked.message, "Error row 1" + strings[write ? qx::slot::set_access::kWriteErrorType
+                                                                     : qx::slot::set_access::kReadErrorType]);
+            EXPECT_EQ(checked.field, qx::access_column(c.list, AccessField::Type));
+        }
+
+        // Lint: an error naming the row.
+        const qx::LintReport lint = qx::lint_configuration(*table, qx::ParGenRecord{}, qx::DiagnosisList{});
+        const auto unknown =
+            std::find_if(lint.findings.begin(), lint.findings.end(),
+                         [](const qx::LintFinding& f) { return f.kind == qx::LintKind::UnknownType; });
+        ASSERT_EQ(unknown != lint.findings.end(), c.function == 0);
+        if (c.function == 0) {
+            EXPECT_EQ(unknown->severity, qx::LintSeverity::Error);
+            EXPECT_EQ(unknown->rows,
+                      (std::vector<qx::LintRow>{{write ? qx::LintList::Write : qx::LintList::Read, 1}}));
+            EXPECT_NE(unknown->message.find(std::string(write ? "Modbus Write" : "Modbus Read") +
+                                            " row 1, Type: \"" + qx::shown_text(type) + "\" is not one of " +
+                                            types),
+                      std::string::npos)
+                << unknown->message;
+        }
+
+        // Compile: the function, or a stop naming file, list, row and value.
+        const Attrs a = with(with(write ? write_row() : read_row(), "Type", type), "NPoint", "1");
+        Build b({.access = write ? access_xml({}, {a}) : access_xml({a}, {})});
+        if (c.function != 0) {
+            ASSERT_TRUE(b.status) << b.status.error;
+            EXPECT_EQ(b.request(0).function_code, c.function);
+            continue;
+        }
+        EXPECT_FALSE(b.status);
+        EXPECT_NE(b.status.error.find(std::string(write ? "Modbus_Write" : "Modbus_Read") +
+                                      " row 1, attribute \"Type\": the value \"" + qx::shown_text(type) +
+                                      "\" is not one of " + types + "."),
+                  std::string::npos)
+            << b.status.error;
+        EXPECT_NE(b.status.error.find("ModbusTCPM_SetAccess.xml"), std::string::npos) << b.status.error;
+        EXPECT_EQ(b.image->length(), 0u) << "nothing of a stopped compile can be saved";
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,9 +199,19 @@ TEST(ListCsv, ExportWritesHeaderAndRowsUpToTheListEnd) {
 
 TEST(ListCsv, ExportThenImportGivesTheSameRows) {
     auto table = qx::test::awkward_access_table();
-    // A full read list of awkward cells in every column but the flags, which hold what flags hold.
+    // A full read list of awkward cells in every column but the flags and the drop-downs of fixed
+    // choices, which hold what those hold (a choice in any case, or nothing).
     const std::vector<qx::ListColumn> columns = qx::list_columns(TableList::Read);
     const std::vector<std::string> flags{"Y", "N", ""};
+    const auto choice = [](const qx::ListColumn& column, std::size_t k) {
+        if (k % (column.choices.size() + 1) == 0)
+            return std::string();
+        std::string text = column.choices[k % (column.choices.size() + 1) - 1];
+        if (k % 2 == 0)
+            for (char& ch : text)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return text;
+    };
     for (int r = 1; r <= qx::kAccessListRows; ++r)
         for (const qx::ListColumn& column : columns) {
             const int c = column.column;
@@ -208,8 +219,9 @@ TEST(ListCsv, ExportThenImportGivesTheSameRows) {
             table->read.set_cell(r, c,
                                  c == 1 ? "10.0.0." + std::to_string(r % 250) +
                                               kAwkwardCells[r % kAwkwardCells.size()]
-                                 : column.flag ? flags[k % flags.size()]
-                                               : kAwkwardCells[k % kAwkwardCells.size()]);
+                                 : column.flag             ? flags[k % flags.size()]
+                                 : !column.choices.empty() ? choice(column, k)
+                                                           : kAwkwardCells[k % kAwkwardCells.size()]);
         }
     for (const TableList list : {TableList::Read, TableList::Write}) {
         qx::RowTable& rows = list == TableList::Read ? table->read : table->write;
@@ -315,6 +327,41 @@ TEST(ListCsv, ImportCases) {
          "10.0.0.1;1;Coil Status;0;1;1;0;0;0;\"two\nlines\";on\n",
          {},
          "line 2: row 1, column Float_Conv: \"on\" is no flag"},
+        // Type, Endian and Operation hold one of their choices in any case, or nothing; any other
+        // text, blanks around a choice included, refuses the import, naming line, row and column.
+        {TableList::Write,
+         write_header + "10.0.0.1,502,1,coil status,0,1,0,Y,0,0,0,N,BIG,x 1000,N,N,N,m\n" +
+             "10.0.0.2,502,1,,0,1,0,Y,0,0,0,N,,,N,N,N,m\n",
+         {{"10.0.0.1", "502", "1", "coil status", "0", "1", "0", "Y", "0", "0", "0", "N", "BIG", "x 1000",
+           "N", "N", "N", "m"},
+          {"10.0.0.2", "502", "1", "", "0", "1", "0", "Y", "0", "0", "0", "N", "", "", "N", "N", "N", "m"}},
+         ""},
+        {TableList::Write,
+         write_header + "10.0.0.1,502,1,Coil Status,0,1,0,Y,0,0,0,N,Big,None,N,N,N,m\n" +
+             "10.0.0.2,502,1,Input Register,0,1,0,Y,0,0,0,N,Big,None,N,N,N,m\n",
+         {},
+         "line 3: row 2, column Type: \"Input Register\" is not one of Coil Status, Holding Register"},
+        {TableList::Read,
+         "IP_Address,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\n"
+         "10.0.0.1,1,Holding Registers,0,1,1,0,0,0,m\n",
+         {},
+         "line 2: row 1, column Type: \"Holding Registers\" is not one of Coil Status, Input Status, "
+         "Holding Register, Input Register"},
+        {TableList::Read,
+         "IP_Address,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\n"
+         "10.0.0.1,1,\" Coil Status\",0,1,1,0,0,0,m\n",
+         {},
+         "line 2: row 1, column Type: \" Coil Status\" is not one of"},
+        {TableList::Read,
+         "IP_Address,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic,Endian\n"
+         "10.0.0.1,1,Coil Status,0,1,1,0,0,0,m,LE\n",
+         {},
+         "line 2: row 1, column Endian: \"LE\" is not one of Little, Big"},
+        {TableList::Read,
+         "IP_Address,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic,Operation\n"
+         "10.0.0.1,1,Coil Status,0,1,1,0,0,0,m,/10\n",
+         {},
+         "line 2: row 1, column Operation: \"/10\" is not one of None, : 10, : 100"},
         // Refused, with the line.
         {TableList::Diagnosis, "", {}, "line 1: the file is empty"},
         {TableList::Diagnosis,

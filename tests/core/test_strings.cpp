@@ -122,7 +122,7 @@ std::set<int> slots_with_text() {
     s.insert(1230);
     range(1232, 1246);
     range(1248, 1250);
-    range(1400, 1498);
+    range(1400, 1499);
     range(1500, 1539);
     return s;
 }

@@ -152,6 +152,19 @@ TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
         {"diagnosis", "IP_Address,Mnemonic\n10.0.0.1,a\n,b\n10.0.0.3,c\n", 1,
          "the list ends at row 2, whose IP_Address is empty: 2 row(s) from there on hold data"},
         {"diagnosis", "IP_Address,Mnemonic\n\"10.0.0.1,a\n", 1, "line 2: a quoted field is not closed"},
+        {"read",
+         read_header + "10.0.0.1,502,1,Input Register,0,1,1,0,0,,x\r\n10.0.0.1,502,1,Holding "
+                       "Registers,0,1,1,0,0,,x\r\n",
+         1,
+         "list.csv: line 3: row 2, column Type: \"Holding Registers\" is not one of Coil Status, Input "
+         "Status, "
+         "Holding Register, Input Register"},
+        {"write",
+         "IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,Mnemonic\r\n"
+         "10.0.0.1,502,1,Input Register,0,1,0,N,0,0,,x\r\n",
+         1,
+         "list.csv: line 2: row 1, column Type: \"Input Register\" is not one of Coil Status, Holding "
+         "Register"},
         {"write",
          "IP_Address;Port;Slave_ID;Type;Address;NPoint;PollTime;OnChange;MaxError;Position;Bit;Swap_W;"
          "Mnemonic\r\n"
@@ -174,6 +187,78 @@ TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
         for (const auto& entry : fs::directory_iterator(dir.path()))
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names.size(), 4u) << "a temporary file was left behind";
+    }
+}
+
+// A Type no list offers, as an import of an earlier version or a hand edit could leave it in the
+// file: import refuses it, and check, lint and compile all refuse the file, nothing compiled written.
+TEST(CliCsv, ATypeNoListOffersIsRefusedByImportCheckLintAndCompile) {
+    struct Case {
+        const char* list;
+        const char* type;
+        std::string check_message;
+        std::string compile_message;
+    };
+    const std::vector<Case> cases{
+        {"read", "Holding Registers",
+         "Error row 1!! [Modbus Read] Type must be Coil Status or Input Status or Holding Register or Input "
+         "Register",
+         "Modbus_Read row 1, attribute \"Type\": the value \"Holding Registers\" is not one of Coil Status, "
+         "Input "
+         "Status, Holding Register, Input Register."},
+        {"read", " Coil Status", "Error row 1!! [Modbus Read] Type must be",
+         "Modbus_Read row 1, attribute \"Type\": the value \" Coil Status\" is not one of"},
+        {"write", "Input Register",
+         "Error row 1!! [Modbus Write] Type must be Coil Status or Holding Register",
+         "Modbus_Write row 1, attribute \"Type\": the value \"Input Register\" is not one of Coil Status, "
+         "Holding Register."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " \"" + c.type + "\"");
+        TempDir dir;
+        fs::copy(kSample, dir.path());
+        const bool write = std::string(c.list) == "write";
+        // Import: the row's Type refused with its row and column; the file stays as it was.
+        const fs::path csv = dir.path() / "list.csv";
+        write_all(csv, std::string("IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,") +
+                           (write ? "OnChange," : "") +
+                           "MaxError,Position,Bit,Mnemonic\r\n10.0.0.1,502,1,\"" + c.type + "\",0,1,100," +
+                           (write ? "N," : "") + "3,0,0,m\r\n");
+        const std::string before = read_all(dir.path() / kAccessName);
+        RunResult r = run_qxcfg({"import", dir.path().string(), c.list, csv.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string("line 2: row 1, column Type: \"") + c.type + "\" is not one of"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(read_all(dir.path() / kAccessName), before);
+
+        // The same row in the file itself.
+        auto table = std::make_unique<qx::AccessTable>();
+        ASSERT_TRUE(qx::Read_Access_Table(dir.path() / kAccessName, *table));
+        const qx::AccessList list = write ? qx::AccessList::Write : qx::AccessList::Read;
+        table->list(list).set_cell(1, qx::access_column(list, qx::AccessField::Type), c.type);
+        ASSERT_TRUE(qx::Write_Access_Table(dir.path() / kAccessName, *table));
+
+        r = run_qxcfg({"check", dir.path().string()});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.compile_message), std::string::npos) << r.out << r.err;
+
+        r = run_qxcfg({"lint", dir.path().string()});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(std::string("error: Modbus ") + (write ? "Write" : "Read") + " row 1, Type: \"" +
+                             c.type + "\" is not one of"),
+                  std::string::npos)
+            << r.out;
+
+        r = run_qxcfg({"compile", dir.path().string()});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find(c.compile_message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(kAccessName), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path() / "bin" / "bank.bin"));
+
+        // The save check itself, as OK and `check` run it after the compiler's reading.
+        EXPECT_EQ(qx::Controllo_dati(*table, qx::StringTable()).message.substr(0, c.check_message.size()),
+                  c.check_message);
     }
 }
 

@@ -345,17 +345,35 @@ private slots:
     }
 
     void update_step_stops_on_a_file_it_cannot_compile() {
-        Program p;
-        p.start();
-        ProbeDialog update;
-        p.shell.windows.add(WindowId::UpdateDevice, &update);
-        p.shell.open_configuration("Broken");
-        p.shell.folder.write("PROJECTS/Broken/ParGen.xml", "<ParGen><unclosed>");
-        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
-        QCOMPARE(update.shown, 0);
-        QCOMPARE(p.messages().shown().size(), std::size_t(1));
-        QVERIFY(p.messages().shown()[0].text.contains("ParGen.xml"));
-        QVERIFY(!p.shell.folder.exists("PROJECTS/Broken/bin/bank.bin"));
+        struct Case {
+            const char* file;
+            const char* text;
+            const char* shown; // a part of the message
+        };
+        const Case cases[] = {
+            {"ParGen.xml", "<ParGen><unclosed>", "ParGen.xml"},
+            // A request whose Type gives no Modbus function never reaches the device.
+            {"ModbusTCPM_SetAccess.xml",
+             "<BACnet_to_Modbus><Modbus_Read><row IP_Address=\"10.0.0.1\" Port=\"502\" Slave_ID=\"1\" "
+             "Type=\"Holding Registers\" Address=\"0\" NPoint=\"1\" PollTime=\"100\" MaxError=\"3\" "
+             "Position=\"0\" Bit=\"0\"/></Modbus_Read><Modbus_Write/></BACnet_to_Modbus>",
+             "Modbus_Read row 1, attribute \"Type\": the value \"Holding Registers\" is not one of"},
+        };
+        for (const Case& c : cases) {
+            Program p;
+            p.start();
+            ProbeDialog update;
+            p.shell.windows.add(WindowId::UpdateDevice, &update);
+            p.shell.open_configuration("Broken");
+            p.shell.folder.write(std::string("PROJECTS/Broken/") + c.file, c.text);
+            QTest::mouseClick(named<StyledButton>(*p.main, "Btn_CreateBin"), Qt::LeftButton);
+            QCOMPARE(update.shown, 0);
+            QCOMPARE(p.messages().shown().size(), std::size_t(1));
+            QVERIFY2(p.messages().shown()[0].text.contains(c.file), qPrintable(p.messages().shown()[0].text));
+            QVERIFY2(p.messages().shown()[0].text.contains(c.shown),
+                     qPrintable(p.messages().shown()[0].text));
+            QVERIFY(!p.shell.folder.exists("PROJECTS/Broken/bin/bank.bin"));
+        }
     }
 
     void tool_buttons_work_without_configuration() {

@@ -157,6 +157,14 @@ private slots:
              "Error row 1" + w + "Position must be between 0 and 454", L::Write, 1, 10},
             {"write slave id", [](AccessTable& t) { set(t, L::Write, 2, F::Slave_ID, "256"); },
              "Error row 2" + w + "Slave ID must be between 0 and 255", L::Write, 2, 3},
+            {"read type none of the list's",
+             [](AccessTable& t) { set(t, L::Read, 2, F::Type, "Holding Registers"); },
+             "Error row 2" + r +
+                 "Type must be Coil Status or Input Status or Holding Register or Input Register",
+             L::Read, 2, 4},
+            {"write type of the read list only",
+             [](AccessTable& t) { set(t, L::Write, 1, F::Type, "Input Register"); },
+             "Error row 1" + w + "Type must be Coil Status or Holding Register", L::Write, 1, 4},
             {"read before write",
              [](AccessTable& t) {
                  set(t, L::Write, 1, F::Port, "70000");
@@ -493,6 +501,9 @@ private slots:
             {"IP_Address,Mnemonic\r\n1.2.3.4,x\r\n", "line 1: the required column"},
             {one_row + "1.2.3.4,502\r\n", "line 3: "},
             {one_row.substr(0, one_row.size() - 2) + ",extra\r\n", "line 2: "},
+            {header + "\r\n10.0.0.1,502,1,Holding Registers,0,1,100,3,0,0,N,Little,None,N,N,N,m\r\n",
+             "line 2: row 1, column Type: \"Holding Registers\" is not one of Coil Status, Input Status, "
+             "Holding Register, Input Register"},
         };
         for (const auto& r : refused) {
             f.shell.folder.write("bad.csv", r.text);
@@ -625,6 +636,64 @@ private slots:
         QCOMPARE(f.cell(AccessList::Write, 1, 8), QStringLiteral("N"));
         QTest::keyClick(g, Qt::Key_Y);
         QCOMPARE(f.cell(AccessList::Write, 1, 8), QStringLiteral("Y"));
+    }
+
+    void a_drop_down_cell_refuses_what_is_none_of_its_choices_with_row_and_column() {
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Read, 1);
+        put_request(t, AccessList::Write, 1);
+        f.write_table(t);
+        QVERIFY(f.show());
+        struct Case {
+            AccessList list;
+            int column;    // where the paste starts, row 1
+            QString text;  // pasted
+            QString error; // empty: taken
+            int changed_column;
+            QString stored; // the cell of changed_column afterwards
+        };
+        const QString read_types =
+            QStringLiteral("\nCoil Status, Input Status, Holding Register, Input Register");
+        const QString refused = f.text(1499);
+        const Case cases[] = {
+            {AccessList::Read, 4, "Holding Registers",
+             "Error row 1 [Type]" + refused + "\"Holding Registers\"" + read_types, 4, "Holding Register"},
+            {AccessList::Read, 4, " Coil Status",
+             "Error row 1 [Type]" + refused + "\" Coil Status\"" + read_types, 4, "Holding Register"},
+            // One refused cell refuses the whole paste.
+            {AccessList::Read, 3, "7\tInput Registers",
+             "Error row 1 [Type]" + refused + "\"Input Registers\"" + read_types, 3, "1"},
+            {AccessList::Write, 4, "Input Register",
+             "Error row 1 [Type]" + refused + "\"Input Register\"\nCoil Status, Holding Register", 4,
+             "Holding Register"},
+            {AccessList::Read, 12, "LE", "Error row 1 [Endian]" + refused + "\"LE\"\nLittle, Big", 12,
+             "Little"},
+            {AccessList::Write, 14, "/10",
+             "Error row 1 [Operation]" + refused +
+                 "\"/10\"\nNone, : 10, : 100, : 1000, : 10000, x 10, x 100, x 1000, x 10000",
+             14, "None"},
+            // Any case of a choice is taken, as the compiler reads it.
+            {AccessList::Read, 3, "7\tinput register", {}, 4, "input register"},
+            {AccessList::Write, 13, "BIG\tX 100", {}, 14, "X 100"},
+        };
+        for (const Case& c : cases) {
+            f.shell.messages.clear();
+            GridView* g = f.grid(c.list);
+            const int steps = g->undo_stack()->count();
+            g->select_cell(1, c.column);
+            g->paste_text(c.text);
+            QCOMPARE(f.shell.messages.texts(Kind::Error),
+                     c.error.isEmpty() ? QStringList{} : QStringList{c.error});
+            QCOMPARE(f.cell(c.list, 1, c.changed_column), c.stored);
+            QCOMPARE(g->undo_stack()->count(), steps + (c.error.isEmpty() ? 1 : 0));
+        }
+        // Typed through the model as an editor would give it: refused the same way.
+        f.shell.messages.clear();
+        GridView* read = f.grid(AccessList::Read);
+        QVERIFY(!read->grid_model()->setData(read->grid_model()->index(0, 3), QStringLiteral("Coil")));
+        QCOMPARE(f.shell.messages.texts(Kind::Error).size(), 1);
+        QCOMPARE(f.cell(AccessList::Read, 1, 4), QStringLiteral("input register"));
     }
 
     void ok_reviews_the_whole_configuration_as_the_grids_stand() {

@@ -170,7 +170,7 @@ private slots:
         const QStringList untouched{"", "", "", "", "", ""};
         const Paste pastes[] = {
             {"TRUE\tBig\tx 10\tyes\t0\tFalse", {"Y", "Big", "x 10", "Y", "N", "N"}},
-            {"y\tmaybe\t\tno\tX\t n ", {"Y", "maybe", "", "N", "Y", "N"}},
+            {"y\tbig\t\tno\tX\t n ", {"Y", "big", "", "N", "Y", "N"}},
             {"n\tLittle\tNone\t\t1\t", {"N", "Little", "None", "", "Y", ""}},
             {"Y\tBig\tNone\tY\tja\tY", untouched},
             {"on", untouched},
@@ -193,6 +193,56 @@ private slots:
             QVERIFY(GridDelegate::check_box_state(QString::fromLatin1(box)));
         for (const char* text : {"1", "yes", " Y", "x", "YY"})
             QVERIFY(!GridDelegate::check_box_state(QString::fromLatin1(text)));
+    }
+
+    void drop_downs_of_fixed_choices_take_a_choice_or_nothing_from_paste_and_typing() {
+        // Read grid: Type 4, Bit 10, Endian 12, Operation 13; a paste at row 2.
+        struct Paste {
+            int column;
+            QString text;
+            bool taken;
+        };
+        const Paste pastes[] = {
+            {4, "coil status", true},
+            {4, "INPUT REGISTER", true},
+            {4, "Holding Registers", false},
+            {4, "Coil Status ", false},
+            {4, "Coil\tStatus", false},
+            {12, "little", true},
+            {12, "Little Endian", false},
+            {13, ": 1000", true},
+            {13, ":1000", false},
+            {12, "Big\t \tN", false}, // a blank Operation is no choice and not empty
+            {12, "Big\t\tN", true},   // an empty cell stays what a drop-down never chosen holds
+            {10, "9", true},          // Bit goes to the image as the number it holds
+        };
+        for (const Paste& p : pastes) {
+            Grid g;
+            QSignalSpy spy(g.view.grid_model(), &RowTableModel::choice_refused);
+            QSignalSpy flags(g.view.grid_model(), &RowTableModel::flag_refused);
+            g.view.select_cell(2, p.column);
+            g.view.paste_text(p.text);
+            QCOMPARE(spy.count(), p.taken ? 0 : 1);
+            QCOMPARE(flags.count(), 0);
+            QCOMPARE(g.view.undo_stack()->count(), p.taken ? 1 : 0);
+            QCOMPARE(g.cell(2, p.column), p.taken ? p.text.split(u'\t').first() : QString());
+            if (!p.taken) {
+                QCOMPARE(spy.first().value(0).toInt(), 2);
+                QVERIFY(spy.first().value(1).toInt() >= p.column);
+            }
+        }
+        Grid g;
+        QSignalSpy spy(g.view.grid_model(), &RowTableModel::choice_refused);
+        RowTableModel* model = g.view.grid_model();
+        QVERIFY(!model->setData(g.index(3, 4), QStringLiteral("Input Registers")));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().value(0).toInt(), 3);
+        QCOMPARE(spy.first().value(1).toInt(), 4);
+        QCOMPARE(spy.first().value(2).toString(), QStringLiteral("Input Registers"));
+        QVERIFY(model->setData(g.index(3, 4), QStringLiteral("Input Register")));
+        QVERIFY(model->setData(g.index(3, 4), QString()));
+        QCOMPARE(g.cell(3, 4), QString());
+        QCOMPARE(spy.count(), 1);
     }
 
     void list_offers_its_choices_and_nothing_else() {

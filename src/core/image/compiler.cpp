@@ -116,6 +116,11 @@ struct RowPlace {
         return Status::failure(text() + ", attribute " + in_quotes(access_field_name(f)) + ": the value " +
                                in_quotes(value) + " is not an integer.");
     }
+    Status not_a_type(const char* value, AccessList list) const {
+        return Status::failure(
+            text() + ", attribute " + in_quotes(access_field_name(F::Type)) + ": the value " +
+            not_a_choice_text(access_field(F::Type).choices[static_cast<std::size_t>(list)], value) + ".");
+    }
     Status not_element(const pugi::xml_node& node) const {
         return Status::failure(text() + " is " + xml_node_kind(node) + ", not a row element.");
     }
@@ -178,7 +183,7 @@ Status read_slave(const RowValues& v, const RowPlace& place, RequestRecord& r) {
     return Status::success();
 }
 
-// The Modbus function of the type; 0 for a type the list cannot hold.
+// The Modbus function of the type; 0 for a type the list cannot hold, which the caller refuses.
 std::uint8_t modbus_function(std::string_view type, bool write_row, std::uint16_t points) {
     if (!write_row) {
         if (equals_upper(type, kCoilStatus))
@@ -206,6 +211,8 @@ Status read_function_and_count(const RowValues& v, bool write_row, const RowPlac
     if (!v[F::Type])
         return place.missing(F::Type);
     r.function_code = modbus_function(v[F::Type], write_row, r.NPoint);
+    if (r.function_code == 0) // the device refuses a request without a function
+        return place.not_a_type(v[F::Type], write_row ? AccessList::Write : AccessList::Read);
     if (!write_row) {
         if (!take_int(v, F::NPoint, r.NPoint))
             return int_fault(v, F::NPoint, place);

@@ -428,6 +428,7 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
      "byte or a finding to select its rows."},
     {1497, "No findings: no overlaps, nothing past the limits, no repeated requests."},
     {1498, "!! A check box takes Y or N (also 1, 0, true, false, yes, no, x) or stays empty. Refused: "},
+    {1499, "!! A drop-down cell takes one of its choices or stays empty. Refused: "},
     // Error / Diagnosis
     {1500, "Errors / Diagnosis"},
     {1501, "Errors / Diagnosis for each IP Address"},

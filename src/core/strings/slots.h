@@ -252,6 +252,9 @@ inline constexpr int kMapNoFindings = 1497;
 // A text typed or pasted into a check box column that is no flag: after "Error row ", the row and
 // the column's header.
 inline constexpr int kFlagRefused = 1498;
+// A text typed or pasted into a drop-down column that is none of its choices: as kFlagRefused, then
+// the refused text and, on a line of its own, the choices.
+inline constexpr int kChoiceRefused = 1499;
 } // namespace set_access
 
 namespace diagnosis {

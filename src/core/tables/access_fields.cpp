@@ -136,6 +136,29 @@ std::optional<std::string> flag_cell_text(std::string_view text) {
     return std::nullopt;
 }
 
+std::span<const char* const> access_required_choices(AccessList list, AccessField field) {
+    if (field != AccessField::Type && field != AccessField::Endian && field != AccessField::Operation)
+        return {};
+    return access_field(field).choices[static_cast<std::size_t>(list)];
+}
+
+bool is_choice(std::span<const char* const> choices, std::string_view text) {
+    for (const char* choice : choices)
+        if (equals_upper(text, choice))
+            return true;
+    return false;
+}
+
+std::string not_a_choice_text(std::span<const char* const> choices, std::string_view text) {
+    std::string out = "\"" + shown_text(text) + "\" is not one of ";
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        if (k > 0)
+            out += ", ";
+        out += choices[k];
+    }
+    return out;
+}
+
 std::vector<std::string> access_choices(AccessList list, AccessField field, int area_size) {
     std::vector<std::string> out;
     if (field == AccessField::Position) {

@@ -128,6 +128,21 @@ std::vector<std::string> access_choices(AccessList list, AccessField field,
 // spreadsheets use are taken in any case: "1", "true", "yes" and "x" give "Y"; "0", "false" and "no"
 // give "N". Blanks around the text do not count. Any other text is no flag value: nothing.
 std::optional<std::string> flag_cell_text(std::string_view text);
+// The choices a cell of the field must hold when it holds anything: those of Type, Endian and
+// Operation. The image compiler gives any other text of these no Modbus function (Type), big endian
+// (Endian) or no operation (Operation), so a grid or an import refuses it rather than let a wrong
+// byte reach the device. Empty for every other field: Bit and Position go into the image as the
+// numbers they hold, and the save checks and the compiler refuse what is no number in range.
+std::span<const char* const> access_required_choices(AccessList list, AccessField field);
+
+// Whether `text` is one of `choices`, compared after upper-casing as the image compiler compares:
+// blanks around the text count, so " Coil Status" is none.
+bool is_choice(std::span<const char* const> choices, std::string_view text);
+
+// Why a cell refuses `text`: "\"Holding Registers\" is not one of Coil Status, Input Status,
+// Holding Register, Input Register".
+std::string not_a_choice_text(std::span<const char* const> choices, std::string_view text);
+
 // What a flag cell takes, for the messages that refuse another text.
 inline constexpr const char* kFlagValuesText = "Y or N (also 1, 0, true, false, yes, no, x) or nothing";
 

@@ -197,7 +197,8 @@ std::optional<RowFailure> check_request(const RowTable& rows, AccessList which, 
         return fail(rules.port, F::Port);
     if (!in_range(text(F::Slave_ID), 0, 255))
         return fail(rules.slave_id, F::Slave_ID);
-    if (text(F::Type).empty())
+    // A type the list does not offer (blanks count, as in the compiler) selects no Modbus function.
+    if (!is_choice(access_field(F::Type).choices[static_cast<std::size_t>(which)], text(F::Type)))
         return fail(rules.type, F::Type);
     if (!in_range(text(F::Address), 0, 65535))
         return fail(rules.address, F::Address);

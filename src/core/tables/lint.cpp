@@ -73,6 +73,8 @@ public:
     LintReport run() {
         report_.layout = layout_configuration(table_, settings_);
         too_many_requests();
+        for (const AccessList list : {AccessList::Read, AccessList::Write})
+            unknown_types(list);
         for (const AccessList list : {AccessList::Read, AccessList::Write}) {
             const AreaLayout& area = report_.layout.area(list);
             overlaps(area);
@@ -105,6 +107,25 @@ private:
                 "The two lists hold " + std::to_string(total) +
                     " requests together; the device takes at most " + std::to_string(kAccessRequestCapacity) +
                     ".");
+    }
+
+    // A Type the list does not offer, compared as the image compiler compares: it gives the request
+    // no Modbus function, and the configuration does not compile.
+    void unknown_types(AccessList list) {
+        const RowTable& rows = table_.list(list);
+        const int column = access_column(list, AccessField::Type);
+        const std::span<const char* const> types =
+            access_field(AccessField::Type).choices[static_cast<std::size_t>(list)];
+        const int end = rows.list_end();
+        for (int r = 1; r <= end; ++r) {
+            const std::string_view type = rows.cell(r, column);
+            if (!is_choice(types, type))
+                add(LintSeverity::Error, LintKind::UnknownType, {{lint_list(list), r}},
+                    std::string(list_caption(list)) + " row " + std::to_string(r) +
+                        ", Type: " + not_a_choice_text(types, type) +
+                        ". The request has no Modbus function, so the configuration cannot be loaded into "
+                        "the device.");
+        }
     }
 
     // Sweeps the spans in order of their first bit; each one is compared with the spans still open.
@@ -441,6 +462,8 @@ const char* lint_kind_name(LintKind kind) {
         return "gateway_outside";
     case LintKind::AddressNotHost:
         return "address_not_host";
+    case LintKind::UnknownType:
+        return "unknown_type";
     case LintKind::DiagnosisTwice:
         break;
     }

@@ -23,6 +23,7 @@ enum class LintKind {
     PastLimit,       // a span (or the error report) beyond DNet_NB_IN / DNet_NB_OUT
     OverErrorReport, // a read request's span over the Modbus error report
     TooManyRequests, // more than the image's request table holds
+    UnknownType,     // a Type that is none of its list's, so the request has no Modbus function
     Duplicate,       // same slave, function, address and count twice in a list
     DroppedRows,     // rows holding data after the list end
     NotInDiagnosis,  // a polled slave missing from the diagnosis list

@@ -30,7 +30,8 @@ std::vector<ListColumn> list_columns(TableList list) {
     for (const AccessFieldInfo& info : access_fields()) {
         if (access_list_has(which, info.field))
             columns.push_back({info.name, info.fallback, access_column(which, info.field),
-                               info.editor == EditorKind::CheckBox});
+                               info.editor == EditorKind::CheckBox,
+                               access_required_choices(which, info.field)});
     }
     return columns;
 }
@@ -131,15 +132,20 @@ Status import_list_csv(std::string_view text, TableList list, RowTable& rows) {
         }
         for (std::size_t f = 0; f < record.fields.size(); ++f) {
             const ListColumn& column = *source[f];
+            const std::string& value = record.fields[f];
+            const auto refuse = [&](const std::string& why) {
+                return csv_line_fault(record.line,
+                                      "row " + std::to_string(row) + ", column " + column.name + ": " + why);
+            };
+            if (!column.choices.empty() && !value.empty() && !is_choice(column.choices, value))
+                return refuse(not_a_choice_text(column.choices, value));
             if (!column.flag) {
-                loaded.set_cell(row, column.column, record.fields[f]);
+                loaded.set_cell(row, column.column, value);
                 continue;
             }
-            const std::optional<std::string> flag = flag_cell_text(record.fields[f]);
+            const std::optional<std::string> flag = flag_cell_text(value);
             if (!flag)
-                return csv_line_fault(record.line, "row " + std::to_string(row) + ", column " + column.name +
-                                                       ": \"" + shown_text(record.fields[f]) +
-                                                       "\" is no flag; a flag takes " + kFlagValuesText);
+                return refuse("\"" + shown_text(value) + "\" is no flag; a flag takes " + kFlagValuesText);
             loaded.set_cell(row, column.column, *flag);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A table list as CSV: a header row of the file's attribute names, then one record per row of the
 // list. What a spreadsheet user exports, edits and imports again; the cells travel unchanged.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct ListColumn {
     const char* default_value; // what a file without the attribute gives; nullptr when required
     int column;                // the grid column holding it
     bool flag = false;         // a check box column: see flag_cell_text
+    // The texts a cell holds when it holds anything (see access_required_choices); empty: any text.
+    std::span<const char* const> choices = {};
 };
 
 // The list's columns in file order.
@@ -44,7 +47,8 @@ std::string export_list_csv(const RowTable& rows, TableList list);
 // stored exactly as they stand in the CSV, except flags, stored as flag_cell_text gives them. Refused,
 // with the line number, and `rows` left as it was: text that is not CSV, a header naming an unknown
 // or repeated column or lacking a required one, a record wider or narrower than the header, more
-// records than the list has rows, a flag cell holding no flag value (also naming row and column).
+// records than the list has rows, a flag cell holding no flag value or a cell of Type, Endian or
+// Operation holding text that is none of the column's choices (these two also naming row and column).
 Status import_list_csv(std::string_view text, TableList list, RowTable& rows);
 
 } // namespace qx

@@ -83,15 +83,28 @@ void TFSetAccessTCP::FormCreate() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(grid);
         PageControl1->addTab(page, QString());
+        // A text a cell cannot hold: the row, the column's header, why, the text, then `more`.
+        const auto refused = [this, grid](int row, int column, int why, const QString& text,
+                                          const QString& more) {
+            const StringTable& t = ctx_.state.strings;
+            const QString header = grid->grid_model()->headerData(column - 1, Qt::Horizontal).toString();
+            ctx_.messages.error(this, text_of(t, slot::set_access::kErrorRow) + QString::number(row) +
+                                          QStringLiteral(" [") + header + QStringLiteral("]") +
+                                          text_of(t, why) + QStringLiteral("\"") + text +
+                                          QStringLiteral("\"") + more);
+        };
         connect(grid->grid_model(), &RowTableModel::flag_refused, this,
-                [this, grid](int row, int column, const QString& text) {
-                    const StringTable& t = ctx_.state.strings;
-                    const QString header =
-                        grid->grid_model()->headerData(column - 1, Qt::Horizontal).toString();
-                    ctx_.messages.error(this, text_of(t, slot::set_access::kErrorRow) + QString::number(row) +
-                                                  QStringLiteral(" [") + header + QStringLiteral("]") +
-                                                  text_of(t, slot::set_access::kFlagRefused) +
-                                                  QStringLiteral("\"") + text + QStringLiteral("\""));
+                [refused](int row, int column, const QString& text) {
+                    refused(row, column, slot::set_access::kFlagRefused, text, {});
+                });
+        connect(grid->grid_model(), &RowTableModel::choice_refused, this,
+                [refused, grid](int row, int column, const QString& text) {
+                    QStringList choices;
+                    for (const char* choice :
+                         grid->grid_layout().columns[static_cast<std::size_t>(column - 1)].required_choices)
+                        choices.append(QString::fromUtf8(choice));
+                    refused(row, column, slot::set_access::kChoiceRefused, text,
+                            QStringLiteral("\n") + choices.join(QStringLiteral(", ")));
                 });
     }
     TS_Map = new AccessMapPage;

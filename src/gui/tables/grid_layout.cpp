@@ -27,6 +27,7 @@ GridLayout access_grid_layout(AccessList list) {
         GridColumn column{
             f.look[which].header_slot, f.look[which].width, colour(f.tint), f.editor, {}, false};
         column.position_choices = f.field == AccessField::Position;
+        column.required_choices = access_required_choices(list, f.field);
         for (const char* choice : f.choices[which])
             column.choices.append(QString::fromUtf8(choice));
         layout.columns.push_back(column);

@@ -16,6 +16,8 @@ struct GridColumn {
     EditorKind editor;
     QStringList choices;           // the fixed choices of a list column
     bool position_choices = false; // the choices are "0" .. data area size - 1, built on each showing
+    // What a cell holds when it holds anything (see access_required_choices); empty: any text.
+    std::span<const char* const> required_choices = {};
 };
 
 struct GridLayout {

@@ -177,7 +177,7 @@ void GridView::paste_text(const QString& text) {
             bottom = std::max(bottom, c.row);
             right = std::max(right, c.column);
         }
-        // A text a check box cannot hold refuses the whole paste; the model has said so.
+        // A text a check box or a drop-down cannot hold refuses the whole paste; the model has said so.
         if (!model_->change_cells(std::move(changes), texts_.paste))
             return;
         selectionModel()->select(QItemSelection(start, model_->index(bottom, right)),

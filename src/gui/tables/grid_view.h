@@ -62,7 +62,8 @@ public:
 
     void copy_selection();
     // Pastes the clipboard's tab-separated text at the current cell as one step; nothing when a
-    // check box column would take a text it cannot hold (the model's flag_refused() tells).
+    // check box or drop-down column would take a text it cannot hold (the model's flag_refused() or
+    // choice_refused() tells).
     void paste_clipboard();
     void paste_text(const QString& text);
     // Empties the selected cells as one step.

@@ -62,7 +62,9 @@ void RowTableModel::set_layout(const GridLayout& layout) {
     tints_.clear();
     greyed_tints_.clear();
     check_box_.clear();
+    required_choices_.clear();
     for (const GridColumn& c : layout.columns) {
+        required_choices_.push_back(c.required_choices);
         tints_.emplace_back(c.tint);
         greyed_tints_.emplace_back(greyed(c.tint));
         check_box_.push_back(c.editor == EditorKind::CheckBox);
@@ -169,6 +171,11 @@ bool RowTableModel::setData(const QModelIndex& index, const QVariant& value, int
 bool RowTableModel::change_cells(std::vector<CellChange> changes, const QString& label) {
     for (CellChange& c : changes) {
         const auto column = static_cast<std::size_t>(c.column);
+        if (column < required_choices_.size() && !required_choices_[column].empty() && !c.after.empty() &&
+            !is_choice(required_choices_[column], c.after)) {
+            emit choice_refused(c.row + 1, c.column + 1, QString::fromStdString(c.after));
+            return false;
+        }
         if (column >= check_box_.size() || !check_box_[column])
             continue;
         std::optional<std::string> flag = flag_cell_text(c.after);

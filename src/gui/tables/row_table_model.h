@@ -15,6 +15,7 @@
 #include <QBrush>
 #include <QStringList>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ public:
 
     // Changes as one undoable step named `label` (or directly without an undo stack). A check box
     // column stores the text flag_cell_text gives; when a change there holds no flag value, nothing
-    // changes at all, flag_refused() names the first such cell and the result is false. Changes that
-    // leave a cell as it was are dropped; nothing is pushed when none is left.
+    // changes at all, flag_refused() names the first such cell and the result is false. Likewise a
+    // column with required choices (Type, Endian, Operation) takes one of them or the empty text, and
+    // choice_refused() names the first cell that would hold anything else. Changes that leave a cell
+    // as it was are dropped; nothing is pushed when none is left.
     bool change_cells(std::vector<CellChange> changes, const QString& label);
     // Insert_Row / Delete_Row at model row `row` as one undoable step.
     void insert_row(int row, const QString& label);
@@ -90,6 +93,8 @@ signals:
     // A text refused for a check box column: the cell in the table's numbering (rows from 1, columns
     // as the table numbers them) and the text.
     void flag_refused(int row, int column, const QString& text);
+    // A text refused for a column with required choices, numbered as for flag_refused().
+    void choice_refused(int row, int column, const QString& text);
 
 private:
     bool greyed_row(int row) const { return row > list_end_; }
@@ -107,6 +112,7 @@ private:
 
     RowTable* table_ = nullptr;
     std::vector<bool> check_box_; // per value column: toggled by its delegate, no editor
+    std::vector<std::span<const char* const>> required_choices_; // per value column
     QUndoStack* undo_ = nullptr;
     QStringList headers_;
     std::vector<QBrush> tints_;
