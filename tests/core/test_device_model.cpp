@@ -638,8 +638,8 @@ TEST_F(TransferTest, TheDeviceRefusesAConfigurationImageItsOwnChecksRefuse) {
     const Case cases[] = {
         {"a request of function code 0",
          as_bytes(qx::test::with_function_code(std::string(image.begin(), image.end()), 1, 0)),
-         "request 1: function code 0 is not a function the converter serves"},
-        {"no image at all", pattern(qx::kImageSize, 8), "Not a configuration image"},
+         "request #1: function code 0 is not a function the converter serves"},
+        {"no image at all", pattern(qx::kImageSize, 8), "checksum mismatch"},
         {"an image cut short", Bytes(image.begin(), image.begin() + 4096), "wrong size: 4096 bytes"},
     };
     for (const Case& c : cases) {
@@ -692,7 +692,7 @@ TEST_F(TransferTest, ARefusedImageEndsTheUpdateWithItsOwnResultAndTheReason) {
     EXPECT_EQ(out.result, UpdateResult::ImageRefused) << out.message;
     EXPECT_NE(
         out.message.find("Operation 1 of 1 (Configuration): Commit: the device refused the configuration "
-                         "image: request 0: function code 0 is not a function the converter serves"),
+                         "image: request #0: function code 0 is not a function the converter serves"),
         std::string::npos)
         << out.message;
     EXPECT_NE(out.message.find("it now holds no valid configuration."), std::string::npos) << out.message;

@@ -218,13 +218,13 @@ TEST_F(UpdateE2e, AConfigurationTheDeviceRefusesIsItsOwnFailureAndIsRefusedEachT
         const std::string said = sim.stop();
         EXPECT_EQ(r.status, 10) << r.out << r.err << said;
         EXPECT_NE(r.err.find("failed (configuration image refused by the device): Operation 2 of 2 "
-                             "(Configuration): Commit: the device refused the configuration image: request "
+                             "(Configuration): Commit: the device refused the configuration image: request #"
                              "2: function code 0 is not a function the converter serves; it now holds no "
                              "valid configuration."),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.out.find("Configuration: Reading back"), std::string::npos) << r.out;
-        EXPECT_NE(said.find("(request 2: function code 0 is not a function the converter serves): the device "
+        EXPECT_NE(said.find("(request #2: function code 0 is not a function the converter serves): the device "
                             "refused the configuration image"),
                   std::string::npos)
             << said;
