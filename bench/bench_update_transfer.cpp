@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>

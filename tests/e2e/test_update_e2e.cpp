@@ -224,9 +224,10 @@ TEST_F(UpdateE2e, AConfigurationTheDeviceRefusesIsItsOwnFailureAndIsRefusedEachT
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.out.find("Configuration: Reading back"), std::string::npos) << r.out;
-        EXPECT_NE(said.find("(request #2: function code 0 is not a function the converter serves): the device "
-                            "refused the configuration image"),
-                  std::string::npos)
+        EXPECT_NE(
+            said.find("(request #2: function code 0 is not a function the converter serves): the device "
+                      "refused the configuration image"),
+            std::string::npos)
             << said;
         EXPECT_EQ(said.find("configuration verified"), std::string::npos) << said;
         EXPECT_FALSE(fs::exists(flash.parent_path() / "bank.bin"));

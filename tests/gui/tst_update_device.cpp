@@ -547,7 +547,8 @@ private slots:
              "Ethernet_Update state "
              "1\ndevice=boot_loader\nfirmware=half_written\nconfiguration=unchanged\nresult=3\n",
              "Update failed: the device did not answer. " + boot_loader +
-                 " Its firmware is only half written: it cannot start. Load the firmware again."},
+                 " Its firmware is only half written: it cannot start. Its configuration is unchanged. Load "
+                 "the firmware again."},
             {ProgramExit{true, 5},
              "Ethernet_Update state "
              "1\ndevice=boot_loader\nfirmware=valid\nconfiguration=half_written\nresult=5\n",

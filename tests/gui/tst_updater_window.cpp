@@ -158,6 +158,8 @@ private slots:
                 p.phase = static_cast<Phase>(phase);
                 window.show_progress(p);
                 check(window, QString::fromLatin1(phase_name(p.phase)));
+                if (p.phase == Phase::Erasing && task == Task::Update)
+                    qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_longest_operation"));
             }
             for (int result = 1; result <= int(UpdateResult::ImageRefused); ++result) {
                 window.show_result(
@@ -165,6 +167,8 @@ private slots:
                      "Operation 2 of 2 (Configuration): the file \"" + long_path + "\" was refused."});
                 check(window, QStringLiteral("outcome %1").arg(result));
             }
+            if (task == Task::Update)
+                qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_longest_outcome"));
             window.show_bad_job(
                 QString::fromStdString("The job names \"" + long_path + "\", which is missing."), true);
             check(window, QStringLiteral("bad job"));
