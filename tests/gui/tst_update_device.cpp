@@ -610,11 +610,11 @@ private slots:
         p.show_ready_on_loopback();
         auto* options = p.control<QComboBox>("CB_Update_Options");
         auto* execute = p.control<StyledButton>("Btn_Update");
-        const QString texts[] = {"Execute Update Firmware", "Execute Update Firmware Only",
-                                 "Execute Update Configuration"};
+        const QString texts[] = {"Execute Update Firmware", "Update Firmware Only", "Update Configuration"};
         for (const int option : {2, 1, 0, 2}) {
             options->setCurrentIndex(option);
             QCOMPARE(execute->text(), texts[option]);
+            QCOMPARE(execute->shown_caption(), execute->text()); // whole, not cut
         }
         // A language that translates the dialog's text but not the others keeps Execute in its language.
         p.boot->hide();
