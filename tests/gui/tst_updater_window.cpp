@@ -167,6 +167,10 @@ private slots:
                      "Operation 2 of 2 (Configuration): the file \"" + long_path + "\" was refused."});
                 check(window, QStringLiteral("outcome %1").arg(result));
             }
+            // The last: the device refused the configuration image, which the window says first.
+            QVERIFY2(window.status_text().startsWith(QStringLiteral(
+                         "The device refused the configuration image; it now holds no valid configuration.")),
+                     qPrintable(window.status_text()));
             if (task == Task::Update)
                 qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_longest_outcome"));
             window.show_bad_job(
