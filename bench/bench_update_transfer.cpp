@@ -7,12 +7,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_support.h"
+#include "core/image/config_image.h"
 #include "core/update/device_map.h"
 #include "core/update/transfer.h"
 #include "devicesim/device_server.h"
@@ -37,6 +39,18 @@ Bytes pattern(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         b[i] = static_cast<std::uint8_t>(i * 29 + i / 1000);
     return b;
+}
+
+// A configuration image the device takes (it refuses one its own checks refuse): the reset values,
+// serialised.
+Bytes configuration_image() {
+    auto image = std::make_unique<qx::ConfigImage>(); // large: on the heap
+    image->Reset_Param();
+    image->Clear_Requests();
+    image->Clear_IP_List();
+    image->serialise();
+    const std::string_view bytes = image->bytes();
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 // The simulated device on its own thread.
@@ -118,7 +132,7 @@ std::vector<std::pair<std::size_t, std::size_t>>& recorded_exchanges() {
 }
 
 void run_transfer(benchmark::State& state, std::uint8_t bank, std::size_t size, FaultOptions faults) {
-    const Bytes bytes = pattern(size);
+    const Bytes bytes = bank == 2 ? configuration_image() : pattern(size);
     TransferSettings settings{kTimeout, 10, std::chrono::milliseconds(0)};
     std::uint64_t sends = 0, requests = 0;
     for (auto _ : state) {

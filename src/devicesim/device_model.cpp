@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/image/image_report.h"
 #include "core/update/crc32.h"
 
 namespace qx::devicesim {
@@ -30,6 +31,20 @@ std::string hex32(std::uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", v);
     return text;
+}
+
+// Why the device does not take a configuration image, in a few words; empty when it takes it. The
+// checks are those of `qxcfg dump`: size, checksum, counts, addresses, function codes and the other
+// values of each request in use.
+std::string configuration_refusal(std::span<const std::uint8_t> bytes) {
+    const std::vector<std::string> problems =
+        image_problems(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (problems.empty())
+        return {};
+    std::string why = problems.front();
+    if (problems.size() > 1)
+        why += " (and " + std::to_string(problems.size() - 1) + " more)";
+    return why;
 }
 
 } // namespace
@@ -340,6 +355,17 @@ Answer DeviceModel::commit(std::span<const std::uint8_t> payload) {
             store_record(bank, TransferRecord{});
             return refuse(AnswerStatus::VerifyMismatch, "Commit at " + hex32(rec.start),
                           encode_u32(device_crc));
+        }
+        if (bank == static_cast<std::uint8_t>(Bank::Configuration)) {
+            // The right bytes arrived, but the application could not run them: the bank stays not
+            // valid and the record goes, so that the next WriteBegin starts afresh.
+            if (const std::string why = configuration_refusal(flash_.read(rec.start, rec.length));
+                !why.empty()) {
+                store_record(bank, TransferRecord{});
+                verified_in_session_[bank] = false;
+                return refuse(AnswerStatus::ImageRefused, "Commit at " + hex32(rec.start) + " (" + why + ")",
+                              encode_refusal_text(why));
+            }
         }
         const bool first_time = rec.state == RecordState::InProgress;
         rec.state = RecordState::Verified;

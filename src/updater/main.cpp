@@ -22,6 +22,7 @@
 
 #include "core/common/arguments.h"
 #include "core/common/file_io.h"
+#include "core/update/device_state.h"
 #include "core/update/job_file.h"
 #include "core/update/job_reader.h"
 #include "core/update/transfer.h"
@@ -33,7 +34,7 @@ using namespace qx::update;
 
 constexpr const char* kUsage =
     "usage: Ethernet_Update [--headless] [--job FILE] [--timeout-ms N] [--attempts N] [--boot-wait-ms N]\n"
-    "                       [--close-after-seconds N] [--read-configuration FILE]\n"
+    "                       [--close-after-seconds N] [--read-configuration FILE] [--state-file FILE]\n"
     "  --headless        no window: progress on standard output, the outcome on standard error\n"
     "  --job FILE        the job file (default: Ethernet_Update.xml beside this program)\n"
     "  --read-configuration FILE  instead of the job's operations, read the configuration from the\n"
@@ -41,6 +42,8 @@ constexpr const char* kUsage =
     "                    configuration operation; its file is not needed) into FILE, then restart the\n"
     "                    device into its application. FILE is written only when the device holds a\n"
     "                    valid configuration image\n"
+    "  --state-file FILE what the run left the device in (its program, firmware and configuration),\n"
+    "                    written whenever it changes and with the exit code at the end\n"
     "  --timeout-ms N    wait for each answer N ms (default 500)\n"
     "  --attempts N      send each request at most N times (default 5)\n"
     "  --boot-wait-ms N  after the application restarts into the boot loader, wait N ms (default 1000)\n"
@@ -48,10 +51,12 @@ constexpr const char* kUsage =
     "                    passes it, as it shows the outcome itself. Without it a failure stays shown\n"
     "                    until the window is closed\n"
     "environment: QX_UPDATE_CLOSE_AFTER_MS=N closes the window N ms after any outcome, for unattended\n"
-    "  stations (the exit code still tells the outcome); it wins over --close-after-seconds\n"
+    "  stations (the exit code still tells the outcome); it wins over --close-after-seconds;\n"
+    "  QX_UPDATE_STATE_FILE=FILE is --state-file FILE when the switch is not given\n"
     "exit codes: 0 done, 1 failure, 2 bad job, 3 no answer, 4 refused by the device, 5 verify mismatch, "
     "6 cancelled, 7 a file the job names is missing, 8 no valid configuration in the device (reading),\n"
-    "  9 read and FILE written, but the device stays in its boot loader (reading)\n";
+    "  9 read and FILE written, but the device stays in its boot loader (reading),\n"
+    "  10 the device refused the configuration image and holds no valid configuration\n";
 
 struct Options {
     bool headless = false;
@@ -59,6 +64,7 @@ struct Options {
     TransferSettings settings;
     std::optional<int> close_after_ms;        // the window closes by itself this long after any outcome
     std::filesystem::path read_configuration; // empty: run the job's operations
+    std::filesystem::path state_file;         // empty: none
 };
 
 std::optional<int> small_number(const std::string& text, int low, int high) {
@@ -89,6 +95,10 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
             if (v.empty())
                 return error = std::string("missing file for ") + qx::kReadConfigurationSwitch, false;
             options.read_configuration = qx::path_from_utf8(v);
+        } else if (a == qx::update::kStateFileSwitch) {
+            if (v.empty())
+                return error = std::string("missing file for ") + qx::update::kStateFileSwitch, false;
+            options.state_file = qx::path_from_utf8(v);
         } else if (a == "--timeout-ms") {
             const auto n = small_number(v, 1, 60000);
             if (!n)
@@ -116,6 +126,36 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
     }
     return true;
 }
+
+// The state file of --state-file, else of QX_UPDATE_STATE_FILE; a write that fails is told on standard
+// error and changes no outcome.
+class StateFile {
+public:
+    explicit StateFile(const Options& options) : file_(options.state_file) {
+        if (file_.empty()) {
+            if (const char* named = std::getenv(kStateFileVariable); named && *named)
+                file_ = qx::path_from_utf8(named);
+        }
+    }
+    void write(const DeviceState& state, std::optional<UpdateResult> result = std::nullopt) const {
+        if (file_.empty())
+            return;
+        StateReport report{state, {}};
+        if (result)
+            report.result = static_cast<int>(*result);
+        if (const qx::Status s = qx::save_file_atomic(file_, state_file_text(report)); !s)
+            std::cerr << "Ethernet_Update: the state file was not written: " << s.error << "\n";
+    }
+    // Every change of the client's state goes into the file at once, so that it tells the truth also
+    // when the run is ended from outside.
+    void follow(TransferClient& client) const {
+        write(client.device_state());
+        client.on_state_change([this](const DeviceState& state) { write(state); });
+    }
+
+private:
+    std::filesystem::path file_;
+};
 
 std::filesystem::path default_job_path() {
     return qx::path_from_utf8(
@@ -180,10 +220,12 @@ TransferOutcome run_task(TransferClient& client, const UpdaterJob& job, const Op
 }
 
 int run_headless(const Options& options) {
+    const StateFile state_file(options);
     UpdaterJob job;
     JobFault fault = JobFault::None;
     if (const qx::Status s = read_job(options, job, fault); !s) {
         std::cerr << "Ethernet_Update: " << s.error << "\n";
+        state_file.write({}, refusal_result(fault));
         return static_cast<int>(refusal_result(fault));
     }
     if (reading(options)) {
@@ -197,7 +239,9 @@ int run_headless(const Options& options) {
     UdpLink link;
     ProgressPrinter printer;
     TransferClient client(link, options.settings, std::ref(printer));
+    state_file.follow(client);
     const TransferOutcome outcome = run_task(client, job, options);
+    state_file.write(client.device_state(), outcome.result);
     const TransferStats& st = client.stats();
     std::cout << "Ethernet_Update: " << st.requests << " requests, " << st.sends << " packets sent, "
               << st.bad_answers << " answers ignored" << std::endl;
@@ -224,6 +268,7 @@ std::optional<int> close_after_ms(const Options& options) {
 
 int run_window(int argc, char** argv, const Options& options) {
     QApplication app(argc, argv);
+    const StateFile state_file(options);
     UpdaterJob job;
     JobFault fault = JobFault::None;
     const qx::Status read = read_job(options, job, fault);
@@ -236,6 +281,7 @@ int run_window(int argc, char** argv, const Options& options) {
         window.show_bad_job(QString::fromStdString(read.error), fault == JobFault::MissingFile);
         if (close_ms)
             QTimer::singleShot(*close_ms, &window, &QWidget::close);
+        state_file.write({}, refusal_result(fault));
         app.exec();
         return static_cast<int>(refusal_result(fault));
     }
@@ -252,7 +298,9 @@ int run_window(int argc, char** argv, const Options& options) {
                     &window, [&window, p] { window.show_progress(p); }, Qt::QueuedConnection);
             },
             &cancel);
+        state_file.follow(client);
         outcome = run_task(client, job, options);
+        state_file.write(client.device_state(), outcome.result);
     });
     QObject::connect(worker, &QThread::finished, &window, [&] {
         window.show_result(outcome);

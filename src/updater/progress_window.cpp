@@ -94,6 +94,9 @@ QString outcome_words(UpdateResult result, Task task) {
         return QStringLiteral("A file of the update is missing.");
     case UpdateResult::NoConfiguration:
         return QStringLiteral("The device holds no valid configuration.");
+    case UpdateResult::ImageRefused:
+        return QStringLiteral(
+            "The device refused the configuration image; it now holds no valid configuration.");
     case UpdateResult::ReadButNotRestarted: // a read's outcome, never an update's
         break;
     }

@@ -10,6 +10,7 @@
 #include "core/update/crc32.h"
 #include "core/update/device_map.h"
 #include "devicesim/device_model.h"
+#include "image_test_support.h"
 #include "update_test_support.h"
 
 using namespace qx::update;
@@ -288,6 +289,20 @@ TEST_F(DeviceTest, DamagedOrRepeatedPacketsAndWrongPorts) {
         model.handle(1234, kUpdater, encode_packet({static_cast<std::uint8_t>(Command::GoToBoot), 1, {}})));
 }
 
+// A configuration image the device takes: the sample configuration compiled.
+Bytes compiled_sample() {
+    auto compiled = std::make_unique<qx::ConfigImage>();
+    const qx::Status s = qx::Compile_Bin(
+        *compiled, qx::CompileSources::in_folder(std::filesystem::path(QX_TEST_DATA) / "compile" / "sample"));
+    EXPECT_TRUE(s) << s.error;
+    const std::string_view bytes = compiled->bytes();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes as_bytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
 // The updater's transfer client against the device model, without sockets.
 class TransferTest : public DeviceTest {
 protected:
@@ -319,10 +334,12 @@ protected:
         return job;
     }
     TransferSettings fast{std::chrono::milliseconds(1), 4, std::chrono::milliseconds(0)};
+    Bytes image = compiled_sample();
 };
 
 TEST_F(TransferTest, FirmwareAndConfigurationWithLossesEndInTheApplication) {
-    const Bytes firmware = pattern(10000, 4), config = pattern(35072, 5);
+    // The configuration must be an image the device takes.
+    const Bytes firmware = pattern(10000, 4), config = image;
     for (const bool read_back : {false, true}) {
         for (const std::uint64_t drop : {0, 5, 3}) {
             flash.make_factory(kDefaultProtectionCode);
@@ -345,7 +362,7 @@ TEST_F(TransferTest, FirmwareAndConfigurationWithLossesEndInTheApplication) {
 }
 
 TEST_F(TransferTest, AStoppedDeviceIsNoAnswerAndTheNextRunResumes) {
-    const Bytes config = pattern(35072, 6);
+    const Bytes config = image;
     qx::test::ModelLink link(model);
     link.stop_after = 20;
     const TransferOutcome out = TransferClient(link, fast).run(job_for({{2, config}}, true));
@@ -411,19 +428,25 @@ TEST_F(TransferTest, RefusalMismatchAndCancelHaveTheirOwnResults) {
 // Reading the configuration area back into a file.
 class ReadConfigurationTest : public TransferTest {
 protected:
-    ReadConfigurationTest() {
-        auto compiled = std::make_unique<qx::ConfigImage>();
-        const qx::Status s =
-            qx::Compile_Bin(*compiled, qx::CompileSources::in_folder(std::filesystem::path(QX_TEST_DATA) /
-                                                                     "compile" / "sample"));
-        EXPECT_TRUE(s) << s.error;
-        const std::string_view bytes = compiled->bytes();
-        image.assign(bytes.begin(), bytes.end());
-    }
     // Loads `bytes` into the configuration area the way the updater does, read back included.
     void load(DeviceModel& device, const Bytes& bytes) {
         qx::test::ModelLink link(device);
         ASSERT_EQ(TransferClient(link, fast).run(job_for({{2, bytes}}, true)).result, UpdateResult::Ok);
+    }
+    // Puts `bytes` into the configuration area with a verified transfer record, as a device whose boot
+    // loader runs no checks of its own on an image would hold them.
+    void plant(const Bytes& bytes) {
+        flash.write(kConfigurationArea.start, bytes);
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        flash.write(kBootRecordArea.start + 0x40, ByteWriter()
+                                                      .u8(static_cast<std::uint8_t>(RecordState::Verified))
+                                                      .u8(0)
+                                                      .u16(0)
+                                                      .u32(kConfigurationArea.start)
+                                                      .u32(size)
+                                                      .u32(crc32(bytes))
+                                                      .u32(kConfigurationArea.start + size)
+                                                      .take());
     }
     // The reading run's job: the operations of the ordinary job, without their files.
     UpdaterJob read_job() { return job_for({{1, Bytes{}}, {2, Bytes{}}}, true); }
@@ -433,8 +456,6 @@ protected:
             out.push_back(static_cast<Command>(p.type));
         return out;
     }
-
-    Bytes image;
 };
 
 TEST_F(ReadConfigurationTest, GivesTheFlashBytesThroughLossesAndLeavesTheDeviceInItsApplication) {
@@ -502,13 +523,14 @@ TEST_F(ReadConfigurationTest, NoValidConfigurationIsNoConfigurationAndTheDeviceG
     };
     const Case cases[] = {
         {"never configured", [](DeviceModel&) {}, false, "holds no valid configuration"},
-        {"a verified range that is no image", [&](DeviceModel& d) { load(d, pattern(qx::kImageSize, 9)); },
-         true, "are refused. Not a configuration image"},
+        {"a verified range that is no image", [&](DeviceModel&) { plant(pattern(qx::kImageSize, 9)); }, true,
+         "are refused. Not a configuration image"},
         {"an image whose checksum does not match",
          [&](DeviceModel& d) {
              Bytes changed = image;
              changed[qx::kParamBlockOffset + qx::kChecksumOffset] ^= 0x01;
-             load(d, changed);
+             plant(changed);
+             ASSERT_TRUE(d.configuration_valid());
          },
          true, "are refused."},
     };
@@ -603,5 +625,147 @@ TEST_F(ReadConfigurationTest, FailuresKeepTheFirstCauseAndStillSendTheDeviceBack
         const std::vector<Command> sent = commands(link);
         EXPECT_EQ(sent, (std::vector<Command>{Command::GoToBoot, Command::Unlock, Command::GoToApp}));
         EXPECT_EQ(model.mode(), Mode::Application);
+    }
+}
+
+TEST_F(TransferTest, TheDeviceRefusesAConfigurationImageItsOwnChecksRefuse) {
+    // Each is the right bytes by its CRC-32, yet no image the application could run.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a request of function code 0",
+         as_bytes(qx::test::with_function_code(std::string(image.begin(), image.end()), 1, 0)),
+         "request #1: function code 0 is not a function the converter serves"},
+        {"no image at all", pattern(qx::kImageSize, 8), "checksum mismatch"},
+        {"an image cut short", Bytes(image.begin(), image.begin() + 4096), "wrong size: 4096 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter_and_unlock();
+        const std::uint32_t crc = crc32(c.bytes);
+        const auto size = static_cast<std::uint32_t>(c.bytes.size());
+        ASSERT_EQ(status(kBoot, Command::WriteBegin, encode(AreaRequest{2, 0, 0x60000, size, crc})),
+                  AnswerStatus::Ok);
+        for (std::uint32_t at = 0; at < size; at += kMaxData) {
+            const auto n = std::min<std::uint32_t>(kMaxData, size - at);
+            ASSERT_EQ(status(kData, Command::Data,
+                             encode(DataRequest{0x60000 + at,
+                                                Bytes(c.bytes.begin() + at, c.bytes.begin() + at + n)})),
+                      AnswerStatus::Ok);
+        }
+        const Bytes commit = encode(CommitRequest{0x60000, size, crc});
+        const auto answer = ask(kBoot, Command::Commit, commit);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, AnswerStatus::ImageRefused);
+        const std::string why = decode_refusal_text(answer->data);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_LE(answer->data.size(), kMaxRefusalText);
+        EXPECT_FALSE(model.configuration_valid());
+        // The record is gone: a later load starts afresh, and nothing can mark the image valid.
+        EXPECT_EQ(model.record(2).state, RecordState::None);
+        EXPECT_EQ(status(kBoot, Command::Commit, commit), AnswerStatus::NoTransfer);
+        EXPECT_EQ(
+            status(kBoot, Command::WriteCss, encode(CssRequest{kConfigurationCssAddress, kCssValidate})),
+            AnswerStatus::CssRefused);
+        const auto again = ask(kBoot, Command::WriteBegin, encode(AreaRequest{2, 0, 0x60000, size, crc}));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(decode_u32(again->data), 0x60000u);
+        const std::vector<DeviceEvent> events = model.take_events();
+        EXPECT_TRUE(std::none_of(events.begin(), events.end(),
+                                 [](const DeviceEvent& e) { return e.kind == DeviceEvent::Kind::Verified; }));
+    }
+    // A firmware is opaque to the device: the same bytes in bank 1 are verified.
+    write(1, 0x8000, pattern(qx::kImageSize, 8));
+}
+
+TEST_F(TransferTest, ARefusedImageEndsTheUpdateWithItsOwnResultAndTheReason) {
+    const Bytes refused =
+        as_bytes(qx::test::with_function_code(std::string(image.begin(), image.end()), 0, 0));
+    std::vector<DeviceState> states;
+    qx::test::ModelLink link(model);
+    TransferClient client(link, fast);
+    client.on_state_change([&](const DeviceState& s) { states.push_back(s); });
+    const TransferOutcome out = client.run(job_for({{2, refused}}, true));
+    EXPECT_EQ(out.result, UpdateResult::ImageRefused) << out.message;
+    EXPECT_NE(
+        out.message.find("Operation 1 of 1 (Configuration): Commit: the device refused the configuration "
+                         "image: request #0: function code 0 is not a function the converter serves"),
+        std::string::npos)
+        << out.message;
+    EXPECT_NE(out.message.find("it now holds no valid configuration."), std::string::npos) << out.message;
+    EXPECT_FALSE(model.configuration_valid());
+    // No read back and no CSS after the refusal.
+    EXPECT_EQ(
+        std::count_if(link.received.begin(), link.received.end(),
+                      [](const Packet& p) { return p.type == static_cast<std::uint8_t>(Command::Read); }),
+        0);
+    EXPECT_EQ(client.device_state(),
+              (DeviceState{DeviceProgram::BootLoader, BankState::Unchanged, BankState::Refused}));
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), client.device_state());
+}
+
+TEST_F(TransferTest, TheDeviceStateFollowsHowFarTheRunGot) {
+    // How far a run got decides what it left the device in.
+    struct Case {
+        const char* what;
+        std::function<void(qx::test::ModelLink&, std::atomic<bool>&, const Progress&)> on_progress;
+        std::uint64_t stop_after;
+        UpdateResult result;
+        DeviceState state;
+    };
+    const Case cases[] = {
+        {"done", {}, 0, UpdateResult::Ok, {DeviceProgram::Application, BankState::Valid, BankState::Valid}},
+        {"cancelled before anything was erased",
+         [](qx::test::ModelLink&, std::atomic<bool>& cancel, const Progress& p) {
+             if (p.phase == Phase::Connecting)
+                 cancel = true;
+         },
+         0,
+         UpdateResult::Cancelled,
+         {DeviceProgram::Unknown, BankState::Unchanged, BankState::Unchanged}},
+        {"cancelled while writing the firmware",
+         [](qx::test::ModelLink&, std::atomic<bool>& cancel, const Progress& p) {
+             if (p.phase == Phase::Writing && p.bytes_done >= 2048)
+                 cancel = true;
+         },
+         0,
+         UpdateResult::Cancelled,
+         {DeviceProgram::BootLoader, BankState::HalfWritten, BankState::Unchanged}},
+        {"cancelled while writing the configuration",
+         [](qx::test::ModelLink&, std::atomic<bool>& cancel, const Progress& p) {
+             if (p.operation == 2 && p.phase == Phase::Writing && p.bytes_done >= 2048)
+                 cancel = true;
+         },
+         0,
+         UpdateResult::Cancelled,
+         {DeviceProgram::BootLoader, BankState::Valid, BankState::HalfWritten}},
+        {"no answer to the configuration's first data",
+         {},
+         11,
+         UpdateResult::NoAnswer,
+         {DeviceProgram::BootLoader, BankState::Valid, BankState::Erased}},
+    };
+    const Bytes firmware = pattern(5000, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        flash.make_factory(kDefaultProtectionCode);
+        DeviceModel device(flash, options);
+        qx::test::ModelLink link(device);
+        link.stop_after = c.stop_after;
+        std::atomic<bool> cancel{false};
+        TransferClient client(
+            link, fast,
+            [&](const Progress& p) {
+                if (c.on_progress)
+                    c.on_progress(link, cancel, p);
+            },
+            &cancel);
+        const TransferOutcome out = client.run(job_for({{1, firmware}, {2, image}}, false));
+        EXPECT_EQ(out.result, c.result) << out.message;
+        EXPECT_EQ(client.device_state(), c.state);
     }
 }

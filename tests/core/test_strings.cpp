@@ -117,6 +117,8 @@ std::set<int> slots_with_text() {
     range(1032, 1037);
     range(1040, 1054); // the outcome of the updater, the ICMP refusal, the checks before loading
     range(1055, 1092); // reading the device's configuration
+    range(1025, 1029); // Execute per option, what to do after a run that left the device without its load
+    range(1093, 1099); // the device's refusal of an image, what a run left the device in
     range(1200, 1204);
     range(1208, 1228);
     s.insert(1230);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/update/crc32.h"
+#include "core/update/device_state.h"
 #include "core/update/update_protocol.h"
 #include "test_support.h"
 
@@ -162,4 +163,72 @@ TEST(UpdatePayload, AnswersAndRecords) {
     EXPECT_EQ(to_hex(css), "43 53 53 31 0B 01 00 00 00 80 00 00 00 10 00 00 44 33 22 11");
     EXPECT_EQ(decode_css_record(css), record);
     EXPECT_FALSE(decode_css_record(Bytes(kCssRecordSize, 0xFF))); // erased
+}
+
+TEST(UpdatePayload, ARefusalTextIsShortPrintableAscii) {
+    struct Case {
+        std::string why;
+        std::string sent;
+    };
+    const std::string long_text(kMaxRefusalText + 40, 'x');
+    const Case cases[] = {
+        {"request 3: function code 0 is not a function the converter serves",
+         "request 3: function code 0 is not a function the converter serves"},
+        {"tab\there\nand \xC3\xA9", "tab?here?and ??"},
+        {long_text, long_text.substr(0, kMaxRefusalText)},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const Bytes data = encode_refusal_text(c.why);
+        EXPECT_EQ(std::string(data.begin(), data.end()), c.sent) << c.why;
+        EXPECT_EQ(decode_refusal_text(data), c.sent) << c.why;
+    }
+    // What arrives from a device is made safe the same way, however long it is.
+    const Bytes hostile{'o', 'k', 0x00, 0x1B, 0xFF};
+    EXPECT_EQ(decode_refusal_text(hostile), "ok???");
+    EXPECT_EQ(decode_refusal_text(Bytes(1000, 'a')).size(), kMaxRefusalText);
+    EXPECT_STREQ(answer_status_text(AnswerStatus::ImageRefused),
+                 "the device refused the configuration image");
+    EXPECT_EQ(decode_answer(encode(Answer{AnswerStatus::ImageRefused, encode_refusal_text("why")}))->status,
+              AnswerStatus::ImageRefused);
+}
+
+TEST(UpdateStateFile, RoundTripsAndRefusesWhatItDoesNotKnow) {
+    const StateReport reports[] = {
+        {{DeviceProgram::BootLoader, BankState::HalfWritten, BankState::Erased}, 6},
+        {{DeviceProgram::Application, BankState::Valid, BankState::Valid}, 0},
+        {{DeviceProgram::Unknown, BankState::Unchanged, BankState::Refused}, 10},
+        {{DeviceProgram::BootLoader, BankState::Unchanged, BankState::HalfWritten}, std::nullopt},
+    };
+    for (const StateReport& r : reports) {
+        const std::string text = state_file_text(r);
+        const std::optional<StateReport> back = parse_state_file(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(back->state, r.state) << text;
+        EXPECT_EQ(back->result, r.result) << text;
+    }
+    EXPECT_EQ(state_file_text(reports[0]),
+              "Ethernet_Update state 1\ndevice=boot_loader\nfirmware=half_written\n"
+              "configuration=erased\nresult=6\n");
+    // Written on another system, with a key of a later updater.
+    const auto crlf = parse_state_file(
+        "Ethernet_Update state "
+        "1\r\ndevice=application\r\nlater=1\r\nfirmware=valid\r\nconfiguration=unchanged\r\n");
+    ASSERT_TRUE(crlf);
+    EXPECT_EQ(crlf->state, (DeviceState{DeviceProgram::Application, BankState::Valid, BankState::Unchanged}));
+    EXPECT_FALSE(crlf->result);
+    const char* const refused[] = {
+        "",
+        "Ethernet_Update state 2\ndevice=application\nfirmware=valid\nconfiguration=valid\n",
+        "Ethernet_Update state 1\ndevice=somewhere\nfirmware=valid\nconfiguration=valid\n",
+        "Ethernet_Update state 1\ndevice=application\nfirmware=gone\nconfiguration=valid\n",
+        "Ethernet_Update state 1\ndevice=application\nfirmware=valid\n",
+        "Ethernet_Update state 1\ndevice=application\nfirmware=valid\nconfiguration=valid\nresult=x\n",
+    };
+    for (const char* text : refused)
+        EXPECT_FALSE(parse_state_file(text)) << text;
+    EXPECT_TRUE(bank_lost(BankState::Erased));
+    EXPECT_TRUE(bank_lost(BankState::Refused));
+    EXPECT_FALSE(bank_lost(BankState::Unchanged));
+    EXPECT_FALSE(bank_lost(BankState::Valid));
 }

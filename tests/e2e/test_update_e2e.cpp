@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../core/image_test_support.h"
 #include "core/update/device_map.h"
+#include "core/update/device_state.h"
 #include "core/update/job_file.h"
 #include "update_e2e_support.h"
 
@@ -198,6 +200,85 @@ TEST_F(UpdateE2e, RefusalsAndMismatchHaveTheirExitCodesAndWriteNothing) {
                       std::string(qx::update::kConfigurationArea.size, '\xFF'));
         }
     }
+}
+
+// A configuration whose CRC-32 matches but which the device's own checks refuse (a request of function
+// code 0): exit code 10 with the reason, no bank.bin, and the device refuses it again on every load;
+// the state file says the device stays in its boot loader without a valid configuration.
+TEST_F(UpdateE2e, AConfigurationTheDeviceRefusesIsItsOwnFailureAndIsRefusedEachTime) {
+    write_all(conf / "bin" / "bank.bin", qx::test::with_function_code(bank, 2, 0));
+    const fs::path state = scratch.path() / "state.txt";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        fs::remove(state);
+        DeviceSim sim(flash, {});
+        ASSERT_TRUE(sim.running());
+        write_job(sim.address(), qx::UpdateOption::FirmwareAndConfiguration, true);
+        const RunResult r = update({"--state-file", qx::path_text(state)});
+        const std::string said = sim.stop();
+        EXPECT_EQ(r.status, 10) << r.out << r.err << said;
+        EXPECT_NE(r.err.find("failed (configuration image refused by the device): Operation 2 of 2 "
+                             "(Configuration): Commit: the device refused the configuration image: request #"
+                             "2: function code 0 is not a function the converter serves; it now holds no "
+                             "valid configuration."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("Configuration: Reading back"), std::string::npos) << r.out;
+        EXPECT_NE(
+            said.find("(request #2: function code 0 is not a function the converter serves): the device "
+                      "refused the configuration image"),
+            std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("configuration verified"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(flash.parent_path() / "bank.bin"));
+        const std::optional<qx::update::StateReport> left = qx::update::parse_state_file(read_all(state));
+        ASSERT_TRUE(left) << read_all(state);
+        EXPECT_EQ(left->result, 10);
+        EXPECT_EQ(left->state,
+                  (qx::update::DeviceState{qx::update::DeviceProgram::BootLoader,
+                                           qx::update::BankState::Valid, qx::update::BankState::Refused}));
+    }
+    // The good image is taken afterwards: it was the image, not the device.
+    write_all(conf / "bin" / "bank.bin", bank);
+    DeviceSim sim(flash, {"--quiet"});
+    ASSERT_TRUE(sim.running());
+    write_job(sim.address(), qx::UpdateOption::Configuration, true);
+    const RunResult r = update();
+    sim.stop();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_all(flash.parent_path() / "bank.bin"), bank);
+}
+
+// The state file tells how far a run got, also through the environment variable the configurator
+// sets; a cancel-free failure before anything was sent leaves every bank unchanged.
+TEST_F(UpdateE2e, TheStateFileTellsWhatARunLeftTheDeviceIn) {
+    const fs::path state = scratch.path() / "state.txt";
+    {
+        DeviceSim sim(flash, {"--stop-after", "20"}); // partway through the configuration's data
+        ASSERT_TRUE(sim.running());
+        write_job(sim.address(), qx::UpdateOption::Configuration, true);
+        const RunResult r =
+            update({"--timeout-ms", "30", "--attempts", "3", "--state-file", qx::path_text(state)});
+        sim.stop();
+        EXPECT_EQ(r.status, 3) << r.err;
+        const auto left = qx::update::parse_state_file(read_all(state));
+        ASSERT_TRUE(left) << read_all(state);
+        EXPECT_EQ(left->result, 3);
+        EXPECT_EQ(left->state, (qx::update::DeviceState{qx::update::DeviceProgram::BootLoader,
+                                                        qx::update::BankState::Unchanged,
+                                                        qx::update::BankState::HalfWritten}));
+    }
+#ifndef _WIN32
+    fs::remove(state);
+    write_job("127.254.253.252", qx::UpdateOption::Configuration, false);
+    const RunResult r = run_program(QX_UPDATER_PATH,
+                                    {"--headless", "--timeout-ms", "20", "--attempts", "1", "--job",
+                                     qx::path_text(qx::job_file_path(exe))},
+                                    "QX_UPDATE_STATE_FILE='" + qx::path_text(state) + "' ");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(read_all(state), "Ethernet_Update state 1\ndevice=unknown\nfirmware=unchanged\n"
+                               "configuration=unchanged\nresult=3\n");
+#endif
 }
 
 TEST_F(UpdateE2e, TheProgressWindowRunsTheJobAndClosesBySelfOnSuccess) {

@@ -70,12 +70,16 @@ struct Reader : qx::test::Program {
     std::string job;       // the job file it was told, while it ran
     fs::path job_file;     // that file
     fs::path file;         // the file it was told to write
+    std::string state;     // the state file it writes where QX_UPDATE_STATE_FILE says; empty: none
 
     Reader() {
         shell.folder.make_configuration("Plant");
         create();
         read = window<TFReadDevice>(WindowId::ReadDevice);
         shell.platform.process.while_running = [this] {
+            if (!state.empty())
+                (void)qx::save_file_atomic(qx::path_from_utf8(qgetenv("QX_UPDATE_STATE_FILE").toStdString()),
+                                           state);
             arguments = QProcess::splitCommand(qs(shell.platform.process.calls.back().parameters));
             if (const qsizetype j = arguments.indexOf(QStringLiteral("--job"));
                 j >= 0 && j + 1 < arguments.size()) {
@@ -365,6 +369,40 @@ private slots:
             QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
             QVERIFY2(p.result().startsWith(p.text(rd::kNotReadable)), qPrintable(p.result()));
             QCOMPARE(p.configurations(), QStringList{"Plant"});
+        }
+    }
+
+    // A read that failed and could not send the device back says that it stays in its boot loader; one
+    // that sent it back says nothing more.
+    void a_failed_read_that_left_the_device_in_its_boot_loader_says_so() {
+        struct Case {
+            qx::platform::RunResult run;
+            const char* device;
+            QString line;
+        };
+        const QString stays =
+            " The device stays in its boot loader: its data exchange is stopped. Its "
+            "configuration is unchanged. Restart the device to start its data exchange again.";
+        const Case cases[] = {
+            {ProgramExit{true, 3}, "boot_loader", "The device did not answer." + stays},
+            {ProgramExit{true, 6}, "boot_loader", "The reading was cancelled." + stays},
+            {ProgramExit{false, -1}, "boot_loader", "The updater did not finish in time." + stays},
+            {ProgramExit{true, 3}, "application", "The device did not answer."},
+            {ProgramExit{true, 8}, "application", "The device holds no valid configuration."},
+        };
+        for (const Case& c : cases) {
+            Reader p;
+            p.ready("6");
+            p.shell.platform.process.result = c.run;
+            p.writes = false;
+            p.state = std::string("Ethernet_Update state 1\ndevice=") + c.device +
+                      "\nfirmware=unchanged\nconfiguration=unchanged\n";
+            p.show();
+            QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+            QCOMPARE(p.result(), c.line);
+            QVERIFY(p.read->result_line->height() >=
+                    p.read->result_line->heightForWidth(p.read->result_line->width()));
+            QCOMPARE(p.read->button_panel()->geometry().top(), p.read->P_Choice->geometry().bottom() + 1);
         }
     }
 

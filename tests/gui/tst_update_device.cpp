@@ -23,6 +23,7 @@
 
 #include "../core/expected_job.h"
 #include "core/common/addresses.h"
+#include "core/common/file_io.h"
 #include "gui_test_support.h"
 #ifndef _WIN32
 #include "platform/ping_linux.h"
@@ -490,6 +491,9 @@ private slots:
             {ProgramExit{true, 6}, "Update cancelled", {}},
             {ProgramExit{true, 7}, "Update failed: a file of the update is missing", {}},
             {ProgramExit{true, 8}, "Update failed, exit code 8", {}},
+            {ProgramExit{true, 10},
+             "Update failed: the device refused the configuration and now holds no valid configuration",
+             {}},
             {ProgramExit{true, 137}, "Update failed, exit code 137", {}},
             {ProgramExit{false, -1},
              "The update program has not ended within 150 seconds and was stopped",
@@ -509,6 +513,122 @@ private slots:
         p.boot->hide();
         p.show_dialog();
         QVERIFY(p.control<QLabel>("result_line")->text().isEmpty());
+    }
+
+    // What the run left the device in follows the outcome, from the state file the updater writes where
+    // QX_UPDATE_STATE_FILE says; the dialog grows to show the whole line.
+    void the_result_line_tells_what_the_run_left_the_device_in() {
+        Program p;
+        p.show_ready_on_loopback();
+        auto& runner = p.shell.platform.process;
+        using qx::platform::ProgramExit;
+        const QString boot_loader = "The device stays in its boot loader: its data exchange is stopped.";
+        struct Case {
+            qx::platform::RunResult result;
+            std::string state; // what the updater wrote; empty: nothing
+            QString line;
+        };
+        const Case cases[] = {
+            {ProgramExit{true, 6},
+             "Ethernet_Update state "
+             "1\ndevice=boot_loader\nfirmware=unchanged\nconfiguration=erased\nresult=6\n",
+             "Update cancelled. " + boot_loader +
+                 " Its configuration is erased. Load the configuration again."},
+            {ProgramExit{true, 6},
+             "Ethernet_Update state "
+             "1\ndevice=boot_loader\nfirmware=unchanged\nconfiguration=unchanged\nresult=6\n",
+             "Update cancelled. " + boot_loader +
+                 " Its configuration is unchanged. Restart the device to start its data exchange again."},
+            {ProgramExit{true, 6},
+             "Ethernet_Update state "
+             "1\ndevice=unknown\nfirmware=unchanged\nconfiguration=unchanged\nresult=6\n",
+             "Update cancelled"},
+            {ProgramExit{true, 3},
+             "Ethernet_Update state "
+             "1\ndevice=boot_loader\nfirmware=half_written\nconfiguration=unchanged\nresult=3\n",
+             "Update failed: the device did not answer. " + boot_loader +
+                 " Its firmware is only half written: it cannot start. Its configuration is unchanged. Load "
+                 "the firmware again."},
+            {ProgramExit{true, 5},
+             "Ethernet_Update state "
+             "1\ndevice=boot_loader\nfirmware=valid\nconfiguration=half_written\nresult=5\n",
+             "Update failed: the read back differs from the file. " + boot_loader +
+                 " Its configuration is only half written. Load the configuration again."},
+            {ProgramExit{true, 10},
+             "Ethernet_Update state "
+             "1\ndevice=boot_loader\nfirmware=valid\nconfiguration=refused\nresult=10\n",
+             "Update failed: the device refused the configuration and now holds no valid configuration. " +
+                 boot_loader},
+            {ProgramExit{true, 4},
+             "Ethernet_Update state 1\ndevice=boot_loader\nfirmware=erased\nconfiguration=erased\nresult=4\n",
+             "Update failed: the device refused the update. " + boot_loader +
+                 " Its firmware is erased: it cannot start. Its configuration is erased. Load the firmware "
+                 "again. Load the configuration again."},
+            // Ended after 150 s: the last state it wrote, without a result.
+            {ProgramExit{false, -1},
+             "Ethernet_Update state 1\ndevice=boot_loader\nfirmware=unchanged\nconfiguration=half_written\n",
+             "The update program has not ended within 150 seconds and was stopped. " + boot_loader +
+                 " Its configuration is only half written. Load the configuration again."},
+            // An older updater writes nothing, or a file this program does not know: the exit code alone.
+            {ProgramExit{true, 6}, "", "Update cancelled"},
+            {ProgramExit{true, 6}, "Ethernet_Update state 9\ndevice=boot_loader\n", "Update cancelled"},
+            {ProgramExit{true, 0},
+             "Ethernet_Update state 1\ndevice=application\nfirmware=valid\nconfiguration=valid\nresult=0\n",
+             "Update finished"},
+        };
+        const QSize one_line = p.boot->size();
+        QVERIFY(!qEnvironmentVariableIsSet("QX_UPDATE_STATE_FILE"));
+        for (const Case& c : cases) {
+            runner.result = c.result;
+            std::string named;
+            runner.while_running = [&] {
+                named = qgetenv("QX_UPDATE_STATE_FILE").toStdString();
+                if (!c.state.empty())
+                    QVERIFY(qx::save_file_atomic(qx::path_from_utf8(named), c.state));
+            };
+            p.execute();
+            QLabel* line = p.control<QLabel>("result_line");
+            QCOMPARE(line->text(), c.line);
+            QVERIFY(!named.empty());
+            QVERIFY(!fs::exists(qx::path_from_utf8(named))); // the folder goes with the run
+            QVERIFY(!qEnvironmentVariableIsSet("QX_UPDATE_STATE_FILE"));
+            // The whole text shows: the line and the dialog grow with it, and nothing overlaps.
+            QVERIFY2(line->height() >= line->heightForWidth(line->width()), qPrintable(c.line));
+            QVERIFY(QRect(QPoint(), p.control<QWidget>("P_Options")->size()).contains(line->geometry()));
+            QCOMPARE(p.boot->button_panel()->geometry().top(),
+                     p.control<QWidget>("P_Options")->geometry().bottom() + 1);
+            QCOMPARE(p.boot->height() > one_line.height(), line->height() > 17);
+        }
+        // A new showing starts at its own size again.
+        p.boot->hide();
+        p.show_dialog();
+        QCOMPARE(p.boot->size(), one_line);
+    }
+
+    void execute_names_what_the_option_loads() {
+        Program p;
+        p.show_ready_on_loopback();
+        auto* options = p.control<QComboBox>("CB_Update_Options");
+        auto* execute = p.control<StyledButton>("Btn_Update");
+        const QString texts[] = {"Execute Update Firmware", "Update Firmware Only", "Update Configuration"};
+        for (const int option : {2, 1, 0, 2}) {
+            options->setCurrentIndex(option);
+            QCOMPARE(execute->text(), texts[option]);
+            QCOMPARE(execute->shown_caption(), execute->text()); // whole, not cut
+        }
+        // A language that translates the dialog's text but not the others keeps Execute in its language.
+        p.boot->hide();
+        p.shell.folder.write("LANGUAGE/Deutsch.lng",
+                             "STR1020 = Ausfuehren\r\nSTR1025 = Konfiguration laden\r\n");
+        p.shell.state.Language_Name = "Deutsch";
+        qx::Select_Language(p.shell.state.strings, p.shell.state.Language_Folder,
+                            p.shell.state.Language_Name);
+        p.show_dialog();
+        const QString german[] = {"Ausfuehren", "Ausfuehren", "Konfiguration laden"};
+        for (const int option : {0, 1, 2}) {
+            options->setCurrentIndex(option);
+            QCOMPARE(execute->text(), german[option]);
+        }
     }
 
     void a_job_file_that_cannot_be_saved_stops_before_the_updater() {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../core/image_test_support.h"
 #include "../e2e/update_e2e_support.h"
 #include "app/startup.h"
 #include "core/update/device_map.h"
@@ -115,7 +116,9 @@ void fill_configuration(Program& p) {
 
 // "Update Device UDP": the image is compiled, then in the dialog the address is typed, the
 // configuration chosen with read back, and Execute pressed. Gives the dialog's result line.
-QString update_device(Program& p, const QString& screenshot) {
+// `before_execute` runs just before the click, once the image was compiled.
+QString update_device(Program& p, const QString& screenshot,
+                      const std::function<void()>& before_execute = {}) {
     QString line;
     qx::test::on_next_modal([&](QWidget*) {
         TFBoot* boot = p.window<TFBoot>(WindowId::UpdateDevice);
@@ -129,6 +132,8 @@ QString update_device(Program& p, const QString& screenshot) {
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         named<QComboBox>(*boot, "CB_Update_Options")->setCurrentIndex(2); // Configuration
         named<QCheckBox>(*boot, "CB_Update_Option_Read_Back")->setChecked(true);
+        if (before_execute)
+            before_execute();
         // Returns once the updater has ended.
         QTest::mouseClick(named<StyledButton>(*boot, "Btn_Update"), Qt::LeftButton);
         line = named<QLabel>(*boot, "result_line")->text();
@@ -161,15 +166,26 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("arrives");
         QTest::addColumn<bool>("flash_untouched");
-        QTest::newRow("clean") << QStringList{} << "Update finished" << true << false;
+        QTest::addColumn<bool>("image_refused"); // a request's function code 0 slipped into the image
+        const QString boot_loader = " The device stays in its boot loader: its data exchange is stopped.";
+        QTest::newRow("clean") << QStringList{} << "Update finished" << true << false << false;
         QTest::newRow("every 5th packet lost")
-            << QStringList{"--drop-every", "5"} << "Update finished" << true << false;
+            << QStringList{"--drop-every", "5"} << "Update finished" << true << false << false;
         QTest::newRow("stops answering halfway")
-            << QStringList{"--stop-after", "20"} << "Update failed: the device did not answer" << false
-            << false;
+            << QStringList{"--stop-after", "20"}
+            << "Update failed: the device did not answer." + boot_loader +
+                   " Its configuration is only half written. Load the configuration again."
+            << false << false << false;
         QTest::newRow("refuses the protection code")
-            << QStringList{"--refuse-protection"} << "Update failed: the device refused the update" << false
-            << true;
+            << QStringList{"--refuse-protection"}
+            << "Update failed: the device refused the update." + boot_loader +
+                   " Its configuration is unchanged. Restart the device to start its data exchange again."
+            << false << true << false;
+        QTest::newRow("refuses the configuration image")
+            << QStringList{}
+            << "Update failed: the device refused the configuration and now holds no valid configuration." +
+                   boot_loader
+            << false << false << true;
     }
 
     void configuration_arrives_and_the_dialog_reports_each_outcome() {
@@ -177,6 +193,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, arrives);
         QFETCH(bool, flash_untouched);
+        QFETCH(bool, image_refused);
         Program p;
         fill_configuration(p);
         if (QTest::currentTestFailed())
@@ -191,8 +208,14 @@ private slots:
         QVERIFY2(sim.running(), "the simulator cannot listen on 127.0.0.1");
 
         const QString shown = update_device(
-            p, QStringLiteral("update_result_") +
-                   QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+            p,
+            QStringLiteral("update_result_") +
+                QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')),
+            [&] {
+                if (image_refused)
+                    qx::test::write_all(p.bank(),
+                                        qx::test::with_function_code(qx::test::read_all(p.bank()), 0, 0));
+            });
         const std::string said = sim.stop();
         QVERIFY2(p.shell.messages.shown().empty(),
                  qPrintable(p.shell.messages.texts().join(QLatin1Char('\n'))));

@@ -13,6 +13,7 @@
 
 using namespace qx::update;
 using qx::updater::ProgressWindow;
+using qx::updater::Task;
 
 class TstUpdaterWindow : public QObject {
     Q_OBJECT
@@ -116,6 +117,66 @@ private slots:
         QVERIFY(button->geometry().top() >= status->geometry().bottom());
         QVERIFY(window.rect().contains(button->geometry()));
         qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_long_message"));
+    }
+
+    // No text is cut: at the longest texts the window shows (every phase of the longer operation, each
+    // outcome with a long detail that holds a path without a space, a bad job), every label has the
+    // width and the height its text needs, and lies inside the window.
+    void no_label_is_clipped_at_the_longest_texts() {
+        const auto check = [](ProgressWindow& window, const QString& when) {
+            window.adjustSize();
+            QApplication::processEvents();
+            for (QLabel* label : window.findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                const QString what = when + ": " + label->objectName() + ": " + label->text();
+                if (label->wordWrap()) {
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(what));
+                    QVERIFY2(label->minimumSizeHint().width() <= label->width(), qPrintable(what));
+                } else {
+                    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(what));
+                    QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(what));
+                }
+                QVERIFY2(window.rect().contains(label->geometry()), qPrintable(what));
+            }
+        };
+        const std::string long_path =
+            "/home/operator/Documents/Quonix/QX-CFG1/PROJECTS/Plant_with_a_rather_long_name_for_its_line_3/"
+            "bin/configuration_read_from_the_device_on_the_night_shift.bin";
+        for (const Task task : {Task::Update, Task::ReadConfiguration}) {
+            ProgressWindow window(QStringLiteral("Quonix - QX-CFG1 Ethernet Update"), task);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            Progress p;
+            p.operation = 2;
+            p.operation_count = 2;
+            p.operation_name = "Configuration";
+            p.bytes_done = 35071;
+            p.bytes_total = 35072;
+            p.note = "resuming at 0x60400";
+            for (int phase = int(Phase::Connecting); phase <= int(Phase::Done); ++phase) {
+                p.phase = static_cast<Phase>(phase);
+                window.show_progress(p);
+                check(window, QString::fromLatin1(phase_name(p.phase)));
+                if (p.phase == Phase::Erasing && task == Task::Update)
+                    qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_longest_operation"));
+            }
+            for (int result = 1; result <= int(UpdateResult::ImageRefused); ++result) {
+                window.show_result(
+                    {static_cast<UpdateResult>(result),
+                     "Operation 2 of 2 (Configuration): the file \"" + long_path + "\" was refused."});
+                check(window, QStringLiteral("outcome %1").arg(result));
+            }
+            // The last: the device refused the configuration image, which the window says first.
+            QVERIFY2(window.status_text().startsWith(QStringLiteral(
+                         "The device refused the configuration image; it now holds no valid configuration.")),
+                     qPrintable(window.status_text()));
+            if (task == Task::Update)
+                qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_longest_outcome"));
+            window.show_bad_job(
+                QString::fromStdString("The job names \"" + long_path + "\", which is missing."), true);
+            check(window, QStringLiteral("bad job"));
+        }
     }
 
     void cancel_asks_once_and_closing_means_cancel() {

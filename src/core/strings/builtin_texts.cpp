@@ -212,6 +212,11 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1022, "Insert second byte of IP Address"},
     {1023, "Insert third byte of IP Address"},
     {1024, "Insert fourth byte of IP Address"},
+    {1025, "Update Configuration"},
+    {1026, "Update Firmware Only"},
+    {1027, "Load the configuration again."},
+    {1028, "Load the firmware again."},
+    {1029, "Restart the device to start its data exchange again."},
     {1032, "Select the operation to do in update"},
     {1033, "Enable or disable the possibility to read back the Firmware/Configuration"},
     {1034, "Exit without to do the Update"},
@@ -276,6 +281,14 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1091, "The device did not go back to its application: its data exchange stays stopped until it is "
            "restarted. Its firmware may not be valid."},
     {1092, "The updater in use cannot read a configuration back; nothing was sent to the device."},
+    // Update Device: the device's refusal of the image, and what a run left the device in.
+    {1093, "Update failed: the device refused the configuration and now holds no valid configuration"},
+    {1094, "The device stays in its boot loader: its data exchange is stopped."},
+    {1095, "Its configuration is erased."},
+    {1096, "Its configuration is only half written."},
+    {1097, "Its configuration is unchanged."},
+    {1098, "Its firmware is erased: it cannot start."},
+    {1099, "Its firmware is only half written: it cannot start."},
     // Set Communication, second block
     {1200, " DeviceNet Slave "},
     {1201, "ID Device"},

@@ -159,6 +159,10 @@ inline constexpr int kReadBack = 1018;
 inline constexpr int kCancel = 1019;
 inline constexpr int kUpdate = 1020;
 inline constexpr int kIpAddressHint1 = 1021; // ..1024, one per octet
+// Execute names what the chosen option loads: kUpdate for firmware and configuration (the default
+// option, with the dialog's own text), these for the configuration or the firmware alone.
+inline constexpr int kUpdateConfiguration = 1025;
+inline constexpr int kUpdateFirmwareOnly = 1026;
 inline constexpr int kUpdateOptionsHint = 1032;
 inline constexpr int kReadBackHint = 1033;
 inline constexpr int kCancelHint = 1034;
@@ -185,6 +189,18 @@ inline constexpr int kUpdateRefused = 1051;
 inline constexpr int kUpdateReadBackDiffers = 1052;
 inline constexpr int kUpdateFileMissing = 1053;
 inline constexpr int kUpdateCancelled = 1054;
+inline constexpr int kUpdateImageRefused = 1093; // the device's own checks refused the configuration
+// What a run of the updater left the device in, after the result line of Update Device and of Read
+// from Device, and what to do about it.
+inline constexpr int kStateBootLoader = 1094;
+inline constexpr int kStateConfigurationErased = 1095;
+inline constexpr int kStateConfigurationHalfWritten = 1096;
+inline constexpr int kStateConfigurationUnchanged = 1097;
+inline constexpr int kStateFirmwareErased = 1098;
+inline constexpr int kStateFirmwareHalfWritten = 1099;
+inline constexpr int kStateLoadConfigurationAgain = 1027;
+inline constexpr int kStateLoadFirmwareAgain = 1028;
+inline constexpr int kStateRestart = 1029;
 } // namespace update_device
 
 namespace set_access {

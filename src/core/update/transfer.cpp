@@ -50,6 +50,8 @@ const char* update_result_name(UpdateResult result) {
         return "no valid configuration in the device";
     case UpdateResult::ReadButNotRestarted:
         return "read, the device stays in its boot loader";
+    case UpdateResult::ImageRefused:
+        return "configuration image refused by the device";
     }
     return "unknown";
 }
@@ -119,6 +121,24 @@ TransferOutcome TransferClient::outcome(UpdateResult result, const std::string& 
 
 void TransferClient::fail(UpdateResult result, const std::string& message) {
     throw Failed{outcome(result, message)};
+}
+
+void TransferClient::set_program(DeviceProgram program) {
+    if (state_.program == program)
+        return;
+    state_.program = program;
+    if (state_changed_)
+        state_changed_(state_);
+}
+
+void TransferClient::set_bank(std::uint8_t bank_type, BankState state) {
+    BankState& bank =
+        bank_type == static_cast<std::uint8_t>(Bank::Firmware) ? state_.firmware : state_.configuration;
+    if (bank == state)
+        return;
+    bank = state;
+    if (state_changed_)
+        state_changed_(state_);
 }
 
 void TransferClient::check_cancel() {
@@ -191,6 +211,13 @@ Answer TransferClient::expect_ok(const Endpoint& to, Command command,
                                                answer_status_text(answer.status) +
                                                (device_crc ? " (device " + hex32(*device_crc) + ")." : "."));
     }
+    if (answer.status == AnswerStatus::ImageRefused) {
+        // Only a configuration is checked so: its bank is left without a valid image.
+        set_bank(static_cast<std::uint8_t>(Bank::Configuration), BankState::Refused);
+        fail(UpdateResult::ImageRefused,
+             std::string(command_name(command)) + ": the device refused the configuration image: " +
+                 decode_refusal_text(answer.data) + "; it now holds no valid configuration.");
+    }
     if (answer.status != AnswerStatus::Ok)
         fail(UpdateResult::Refused, std::string(command_name(command)) +
                                         ": the device refused: " + answer_status_text(answer.status) + ".");
@@ -200,7 +227,10 @@ Answer TransferClient::expect_ok(const Endpoint& to, Command command,
 void TransferClient::enter_boot_loader(const UpdaterJob& job, const JobOperation& op) {
     report(Phase::Connecting, 0, 0);
     session_.reset();
+    if (state_.program != DeviceProgram::BootLoader)
+        set_program(DeviceProgram::Unknown); // it may restart although its answer is lost
     const Answer boot = expect_ok({op.device_address, job.application_port}, Command::GoToBoot, {});
+    set_program(DeviceProgram::BootLoader);
     // 0: the application is restarting into the boot loader; 1: the boot loader already runs.
     if (boot.data.empty() || boot.data[0] == 0) {
         restarted_ = true;
@@ -223,12 +253,14 @@ void TransferClient::enter_boot_loader(const UpdaterJob& job, const JobOperation
 void TransferClient::start_application(const Endpoint& command) {
     report(Phase::StartingApplication, 0, 0);
     expect_ok(command, Command::GoToApp, {});
+    set_program(DeviceProgram::Application);
     session_.reset();
 }
 
 void TransferClient::erase_bank(const Endpoint& command, const JobOperation& op) {
     const Area area = *bank_area(op.bank_type);
     report(Phase::Erasing, 0, area.size);
+    set_bank(op.bank_type, BankState::Erased); // from the first attempt on it may be blank
     expect_ok(command, Command::Erase,
               encode(AreaRequest{op.bank_type, op.memory_type, area.start, area.size, 0}));
 }
@@ -240,12 +272,15 @@ void TransferClient::write_bytes(const JobOperation& op, std::uint32_t crc) {
     const std::uint32_t start = op.start_address;
     const std::uint32_t end = start + length;
 
+    set_bank(op.bank_type, BankState::Erased); // unless it resumes, the device erases the range first
     const Answer begin = expect_ok(command, Command::WriteBegin,
                                    encode(AreaRequest{op.bank_type, op.memory_type, start, length, crc}));
     const std::optional<std::uint32_t> resume = decode_u32(begin.data);
     if (!resume || *resume < start || *resume > end)
         fail(UpdateResult::Refused, "WriteBegin: the device answered an address outside the transfer.");
     std::uint32_t next = *resume;
+    if (next > start)
+        set_bank(op.bank_type, BankState::HalfWritten);
     const std::uint64_t job_base = progress_state_.job_done;
     auto write_report = [&](std::string note = {}) {
         progress_state_.job_done = job_base + (next - start);
@@ -275,6 +310,7 @@ void TransferClient::write_bytes(const JobOperation& op, std::uint32_t crc) {
                  "Data at " + hex32(next) + ": the device answered a wrong next address.");
         resyncs_in_a_row = 0;
         next = *told;
+        set_bank(op.bank_type, BankState::HalfWritten);
         write_report();
     }
 }
@@ -333,11 +369,16 @@ void TransferClient::run_operation(const UpdaterJob& job, const JobOperation& op
     write_bytes(op, crc);
     report(Phase::Verifying, 0, length);
     expect_ok(command, Command::Commit, encode(CommitRequest{op.start_address, length, crc}));
+    // A verified configuration is valid at once; a firmware starts only with its CSS.
+    const bool configuration = op.bank_type == static_cast<std::uint8_t>(Bank::Configuration);
+    if (configuration)
+        set_bank(op.bank_type, BankState::Valid);
     if (op.read_back)
         read_back(op);
     if (op.write_css) {
         report(Phase::WritingCss, 0, 0);
         expect_ok(command, Command::WriteCss, encode(CssRequest{op.address_css, op.command_css}));
+        set_bank(op.bank_type, BankState::Valid);
     }
     if (op.go_to_app_after)
         start_application(command);
@@ -349,6 +390,7 @@ TransferOutcome TransferClient::run(const UpdaterJob& job) {
     for (const JobOperation& op : job.operations)
         progress_state_.job_total += op.bytes.size() * (op.read_back ? 2 : 1);
     session_.reset();
+    state_ = DeviceState{};
     try {
         for (const JobOperation& op : job.operations) {
             progress_state_.operation = op.number;
@@ -366,6 +408,7 @@ TransferOutcome TransferClient::read_configuration(const UpdaterJob& job, std::v
     out.clear();
     progress_state_ = Progress{};
     session_.reset();
+    state_ = DeviceState{};
     restarted_ = false;
     const JobOperation* op = configuration_operation(job);
     if (!op)

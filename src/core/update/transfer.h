@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/update/device_state.h"
 #include "core/update/job_reader.h"
 #include "core/update/udp_socket.h"
 #include "core/update/update_protocol.h"
@@ -33,6 +34,9 @@ enum class UpdateResult : int {
     // Reading the configuration back: it was read whole and written, but the device did not go back to
     // its application (a firmware that is not valid), so its data exchange stays stopped.
     ReadButNotRestarted = 9,
+    // The configuration image arrived whole and its CRC-32 matched, but the device's own checks refused
+    // it at Commit: the device now holds no valid configuration.
+    ImageRefused = 10,
 };
 const char* update_result_name(UpdateResult result);
 
@@ -107,6 +111,7 @@ struct TransferStats {
 class TransferClient {
 public:
     using ProgressFn = std::function<void(const Progress&)>;
+    using StateFn = std::function<void(const DeviceState&)>;
     TransferClient(DatagramLink& link, TransferSettings settings, ProgressFn progress = {},
                    const std::atomic<bool>* cancel = nullptr);
 
@@ -118,6 +123,9 @@ public:
     // nothing that writes. A job without a configuration operation is BadJob, and nothing is sent.
     TransferOutcome read_configuration(const UpdaterJob& job, std::vector<std::uint8_t>& out);
     const TransferStats& stats() const { return stats_; }
+    // What the run left the device in so far; `changed` hears of every change, in the running thread.
+    const DeviceState& device_state() const { return state_; }
+    void on_state_change(StateFn changed) { state_changed_ = std::move(changed); }
 
 private:
     struct Failed {
@@ -142,6 +150,8 @@ private:
     void report(Phase phase, std::uint64_t done, std::uint64_t total, std::string note = {});
     void check_cancel();
     [[noreturn]] void fail(UpdateResult result, const std::string& message);
+    void set_program(DeviceProgram program);
+    void set_bank(std::uint8_t bank_type, BankState state);
 
     DatagramLink& link_;
     TransferSettings settings_;
@@ -165,6 +175,8 @@ private:
     // GoToBoot restarted the application into the boot loader: it is sent back whatever follows.
     bool restarted_ = false;
     Progress progress_state_;
+    DeviceState state_;
+    StateFn state_changed_;
 };
 
 } // namespace qx::update

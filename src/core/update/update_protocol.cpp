@@ -59,6 +59,8 @@ const char* answer_status_text(AnswerStatus status) {
         return "the device holds no valid firmware to start";
     case AnswerStatus::NoTransfer:
         return "the device has no transfer open for that range";
+    case AnswerStatus::ImageRefused:
+        return "the device refused the configuration image";
     }
     return "unknown answer status";
 }
@@ -278,6 +280,28 @@ std::optional<std::uint32_t> decode_u32(std::span<const std::uint8_t> data) {
     if (data.size() != 4 || !ByteReader(data).u32(v))
         return std::nullopt;
     return v;
+}
+
+namespace {
+
+char shown_char(unsigned char c) {
+    return c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode_refusal_text(std::string_view why) {
+    std::vector<std::uint8_t> out;
+    for (const char c : why.substr(0, kMaxRefusalText))
+        out.push_back(static_cast<std::uint8_t>(shown_char(static_cast<unsigned char>(c))));
+    return out;
+}
+
+std::string decode_refusal_text(std::span<const std::uint8_t> data) {
+    std::string out;
+    for (const std::uint8_t c : data.first(std::min(data.size(), kMaxRefusalText)))
+        out += shown_char(c);
+    return out;
 }
 
 std::vector<std::uint8_t> encode(const CssRecord& r) {

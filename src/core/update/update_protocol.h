@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx::update {
@@ -51,6 +52,9 @@ enum class AnswerStatus : std::uint8_t {
     CssRefused = 8,        // no verified write of that bank in this session, or wrong CSS address
     NoApplication = 9,     // GoToApp without a valid firmware
     NoTransfer = 10,       // Data or Commit without a matching WriteBegin
+    // Commit of a configuration whose CRC-32 matched, but which the device's own checks refuse; the
+    // answer tells why in short ASCII text (refusal_text).
+    ImageRefused = 11,
 };
 const char* answer_status_text(AnswerStatus status);
 
@@ -183,6 +187,13 @@ std::optional<DeviceInfo> decode_device_info(std::span<const std::uint8_t> data)
 // device's CRC-32), OutOfOrder (the next address): one u32.
 std::vector<std::uint8_t> encode_u32(std::uint32_t v);
 std::optional<std::uint32_t> decode_u32(std::span<const std::uint8_t> data);
+
+// Answer data of ImageRefused: why, in printable ASCII, at most kMaxRefusalText bytes. encode cuts a
+// longer text and puts '?' for any other byte; decode does the same with what arrived, so a device's
+// text is always safe to show.
+inline constexpr std::size_t kMaxRefusalText = 200;
+std::vector<std::uint8_t> encode_refusal_text(std::string_view why);
+std::string decode_refusal_text(std::span<const std::uint8_t> data);
 
 // The record the device writes at a CSS address (20 bytes).
 inline constexpr std::uint32_t kCssMagic = 0x31535343; // "CSS1"

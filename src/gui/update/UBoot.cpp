@@ -98,6 +98,7 @@ void TFBoot::lay_out() {
     Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
     frame_device_dialog(*this, kClientWidth, Btn_Cancel, Btn_Update);
     connect(Btn_Update, &QAbstractButton::clicked, this, &TFBoot::Btn_UpdateClick);
+    connect(CB_Update_Options, &QComboBox::currentIndexChanged, this, &TFBoot::name_execute);
 
     // Title, address, options, buttons.
     QWidget* const order[] = {
@@ -119,7 +120,7 @@ void TFBoot::Set_Lang() {
     CB_Update_Options->setCurrentIndex(0);
     CB_Update_Option_Read_Back->setText(qs(t[slot::kReadBack]));
     Btn_Cancel->setText(qs(t[slot::kCancel]));
-    Btn_Update->setText(qs(t[slot::kUpdate]));
+    name_execute();
     address_->set_texts(t);
     CB_Update_Options->setToolTip(qs(t[slot::kUpdateOptionsHint]));
     CB_Update_Option_Read_Back->setToolTip(qs(t[slot::kReadBackHint]));
@@ -131,7 +132,7 @@ bool TFBoot::FormShow() {
     Set_Lang();
     P_IP_Address->hide();
     P_Options->hide();
-    result_line->clear(); // an earlier run's outcome belongs to an earlier image
+    show_result({}); // an earlier run's outcome belongs to an earlier image
     if (Form_Type != 1) {
         set_client_size(kClientWidth, look::kTitlePanelHeight + look::kButtonPanelHeight);
         return true;
@@ -150,6 +151,30 @@ bool TFBoot::FormShow() {
     CB_Update_Option_Read_Back->setChecked(ctx_.state.Update_Read_Back);
     E_IP1->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void TFBoot::name_execute() {
+    const StringTable& t = ctx_.state.strings;
+    UpdateOption option = UpdateOption::FirmwareAndConfiguration;
+    if (!update_option_from_index(CB_Update_Options->currentIndex(), option))
+        option = UpdateOption::FirmwareAndConfiguration;
+    // The dialog's own text goes with the default option, which loads everything.
+    const int own = option == UpdateOption::Firmware        ? slot::kUpdateFirmwareOnly
+                    : option == UpdateOption::Configuration ? slot::kUpdateConfiguration
+                                                            : slot::kUpdate;
+    // A language that translates the dialog's text but not these keeps Execute in its language.
+    const bool untranslated = t[own] == builtin_text(own) && t[slot::kUpdate] != builtin_text(slot::kUpdate);
+    Btn_Update->setText(qs(t[untranslated ? slot::kUpdate : own]));
+}
+
+void TFBoot::show_result(const QString& text) {
+    result_line->setText(text);
+    const int grown = fit_result_line(result_line, kResultLineHeight);
+    if (Form_Type != 1)
+        return;
+    P_Options->resize(kClientWidth, kOptionsPanelHeight + grown);
+    set_client_size(kClientWidth, look::kTitlePanelHeight + kAddressPanelHeight + kOptionsPanelHeight +
+                                      grown + look::kButtonPanelHeight);
 }
 
 std::string TFBoot::typed_address() const {
@@ -207,6 +232,8 @@ QString TFBoot::outcome_text(const platform::RunResult& run) const {
         return qs(t[slot::kUpdateFileMissing]);
     case UpdateResult::Cancelled:
         return qs(t[slot::kUpdateCancelled]);
+    case UpdateResult::ImageRefused:
+        return qs(t[slot::kUpdateImageRefused]);
     case UpdateResult::Failure:
     case UpdateResult::BadJob:
     case UpdateResult::NoConfiguration: // a read's outcomes, never an update's
@@ -220,13 +247,18 @@ void TFBoot::run_updater() {
     QWidget* const main = ctx_.windows.find(WindowId::Main);
     if (!main)
         return; // only while the windows are being put together
-    result_line->setText(qs(ctx_.state.strings[slot::kUpdateRunning]));
+    show_result(qs(ctx_.state.strings[slot::kUpdateRunning]));
     const UpdaterCall call =
         updater_call(ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()));
+    const UpdaterStateFile state;
     // A start that fails is reported over the main window, as for any program the configurator starts.
     const platform::RunResult r = run_program_and_wait(ctx_.platform.process, ctx_.messages, main,
                                                        call.program, call.parameters, false);
-    result_line->setText(outcome_text(r));
+    // After a run that did not succeed, what it left the device in and what to do; a run that could
+    // not start left it alone.
+    const bool done = r && r->finished && r->exit_code == static_cast<int>(update::UpdateResult::Ok);
+    show_result(r && !done ? with_device_state(outcome_text(r), ctx_.state.strings, state.report())
+                           : outcome_text(r));
 }
 
 bool TFBoot::ready_to_load() {
@@ -263,7 +295,7 @@ void TFBoot::Btn_UpdateClick() {
     if (!Btn_Update->isEnabled())
         return; // a ping or the updater is running
     const BusyGuard busy(Btn_Update);
-    result_line->clear();
+    show_result({});
     if (!ready_to_load())
         return;
     const bool was_visible = isVisible();

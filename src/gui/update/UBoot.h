@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/strings/slots.h"
+#include "core/strings/string_table.h"
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
 #include "gui/update/device_address.h"
@@ -26,6 +27,7 @@ public:
     static constexpr int kClientWidth = 449;
     static constexpr int kAddressPanelHeight = DeviceAddressRow::kPanelHeight;
     static constexpr int kOptionsPanelHeight = 72;
+    static constexpr int kResultLineHeight = 17; // one line; more when the outcome needs them
 
     explicit TFBoot(ShellContext& context, QWidget* parent = nullptr);
 
@@ -52,6 +54,10 @@ private:
     std::string configuration_address() const;
     // The result line's text for how a run of the updater ended.
     QString outcome_text(const platform::RunResult& run) const;
+    // Shows the outcome in the result line, which grows the dialog to show it whole.
+    void show_result(const QString& text);
+    // Execute names what the chosen option loads.
+    void name_execute();
 
     void lay_out();
     void run_updater();

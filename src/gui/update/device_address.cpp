@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <future>
 #include <thread>
 
 #include "core/common/addresses.h"
+#include "core/common/file_io.h"
 #include "core/settings/par_gen.h"
 #include "core/shell/app_state.h"
 #include "core/strings/slots.h"
@@ -151,6 +155,77 @@ void DevicePing::report_failure(MessageService& messages, const StringTable& str
         messages.warning(parent, qs(strings[slot::kDeviceNotFound]));
     else
         messages.error(parent, qs(strings[slot::kCheckIpAddress]));
+}
+
+UpdaterStateFile::UpdaterStateFile() : folder_(std::make_unique<QTemporaryDir>()) {
+    if (qEnvironmentVariableIsSet(update::kStateFileVariable))
+        previous_ = qgetenv(update::kStateFileVariable);
+    if (folder_->isValid())
+        qputenv(update::kStateFileVariable, folder_->filePath(QStringLiteral("state.txt")).toUtf8());
+    else
+        qunsetenv(update::kStateFileVariable); // no state then: the exit code alone tells the outcome
+}
+
+UpdaterStateFile::~UpdaterStateFile() {
+    if (previous_)
+        qputenv(update::kStateFileVariable, *previous_);
+    else
+        qunsetenv(update::kStateFileVariable);
+}
+
+std::optional<update::StateReport> UpdaterStateFile::report() const {
+    if (!folder_->isValid())
+        return std::nullopt;
+    std::string text;
+    if (!read_file(to_path(folder_->filePath(QStringLiteral("state.txt"))), text))
+        return std::nullopt;
+    return update::parse_state_file(text);
+}
+
+QString with_device_state(const QString& line, const StringTable& strings,
+                          const std::optional<update::StateReport>& report) {
+    using update::BankState;
+    if (!report)
+        return line;
+    const update::DeviceState& s = report->state;
+    const bool boot_loader = s.program == update::DeviceProgram::BootLoader;
+    QStringList words;
+    if (boot_loader)
+        words << qs(strings[slot::kStateBootLoader]);
+    if (s.firmware == BankState::Erased)
+        words << qs(strings[slot::kStateFirmwareErased]);
+    else if (s.firmware == BankState::HalfWritten)
+        words << qs(strings[slot::kStateFirmwareHalfWritten]);
+    // A refused image is said by the line itself; loading it again would be refused again.
+    if (s.configuration == BankState::Erased)
+        words << qs(strings[slot::kStateConfigurationErased]);
+    else if (s.configuration == BankState::HalfWritten)
+        words << qs(strings[slot::kStateConfigurationHalfWritten]);
+    else if (s.configuration == BankState::Unchanged && boot_loader)
+        words << qs(strings[slot::kStateConfigurationUnchanged]);
+    const bool firmware_lost = update::bank_lost(s.firmware);
+    const bool configuration_lost =
+        update::bank_lost(s.configuration) && s.configuration != BankState::Refused;
+    if (firmware_lost)
+        words << qs(strings[slot::kStateLoadFirmwareAgain]);
+    if (configuration_lost)
+        words << qs(strings[slot::kStateLoadConfigurationAgain]);
+    if (boot_loader && !firmware_lost && !update::bank_lost(s.configuration))
+        words << qs(strings[slot::kStateRestart]);
+    if (words.isEmpty())
+        return line;
+    QString out = line.trimmed();
+    if (!out.isEmpty() && !out.endsWith(QLatin1Char('.')) && !out.endsWith(QLatin1Char('!')))
+        out += QLatin1Char('.');
+    return out + QLatin1Char(' ') + words.join(QLatin1Char(' '));
+}
+
+int fit_result_line(QLabel* line, int one_line_height) {
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int height = std::max(one_line_height, line->heightForWidth(line->width()));
+    line->resize(line->width(), height);
+    return height - one_line_height;
 }
 
 BusyGuard::BusyGuard(QWidget* widget) : widget_(widget) {

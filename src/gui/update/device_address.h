@@ -3,15 +3,21 @@
 // four address fields (the "." key moves on, a pasted address fills the row), the ping that makes
 // sure the device is there with its three ways of failing, and the address the open configuration
 // gives the device.
+#include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <array>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "core/update/device_state.h"
 #include "platform/platform.h"
 
 class QLabel;
 class QLineEdit;
+class QTemporaryDir;
 class QWidget;
 
 namespace qx {
@@ -85,6 +91,31 @@ private:
     // The system's reason when the last run found no way to send ICMP at all.
     std::string icmp_refusal_;
 };
+
+// The state file of the one run of the updater that happens in its life: in a folder of its own, named
+// to the updater through QX_UPDATE_STATE_FILE, which an updater that knows no state file passes over.
+class UpdaterStateFile {
+public:
+    UpdaterStateFile();
+    ~UpdaterStateFile();
+    UpdaterStateFile(const UpdaterStateFile&) = delete;
+    UpdaterStateFile& operator=(const UpdaterStateFile&) = delete;
+    // What the updater wrote last; nothing when it wrote nothing this program can read.
+    std::optional<update::StateReport> report() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::optional<QByteArray> previous_;
+};
+
+// `line`, then what a run of the updater left the device in and what to do, when that is anything
+// but the device running its application with what it held or what it was loaded with.
+QString with_device_state(const QString& line, const StringTable& strings,
+                          const std::optional<update::StateReport>& report);
+
+// Lets a result line take the lines its text needs at its width (at least `one_line_height`); the
+// height it grew by.
+int fit_result_line(QLabel* line, int one_line_height);
 
 // Disables the widget for the life of the guard, and enables it again however the handler ends.
 class BusyGuard {

@@ -130,6 +130,14 @@ void TFReadDevice::lay_out() {
         setTabOrder(order[i], order[i + 1]);
 }
 
+void TFReadDevice::show_result(const QString& text) {
+    result_line->setText(text);
+    const int grown = fit_result_line(result_line, kResultLineHeight);
+    P_Choice->resize(kClientWidth, kChoicePanelHeight + grown);
+    set_client_size(kClientWidth, look::kTitlePanelHeight + kAddressPanelHeight + kChoicePanelHeight + grown +
+                                      look::kButtonPanelHeight);
+}
+
 void TFReadDevice::Set_Lang() {
     const StringTable& t = ctx_.state.strings;
     setWindowTitle(qs(t[slot::kCaption]));
@@ -150,7 +158,7 @@ void TFReadDevice::Set_Lang() {
 
 bool TFReadDevice::FormShow() {
     Set_Lang();
-    result_line->clear(); // an earlier read's outcome belongs to an earlier device
+    show_result({}); // an earlier read's outcome belongs to an earlier device
     saved_.clear();
     const bool open = ctx_.state.has_active_configuration();
     if (ctx_.state.Last_IP_Address.empty() || !address_->set_address(ctx_.state.Last_IP_Address)) {
@@ -199,7 +207,7 @@ std::string TFReadDevice::read_image() {
     // with their folder. The job names no configuration to load (see read_configuration_call).
     QTemporaryDir folder;
     if (!folder.isValid()) {
-        result_line->setText(qs(t[slot::kNotReadable]) + folder.errorString());
+        show_result(qs(t[slot::kNotReadable]) + folder.errorString());
         return {};
     }
     const std::filesystem::path work = to_path(folder.path());
@@ -211,9 +219,10 @@ std::string TFReadDevice::read_image() {
         return {};
     }
     QWidget* const main = ctx_.windows.find(WindowId::Main);
-    result_line->setText(qs(t[slot::kReading]));
+    show_result(qs(t[slot::kReading]));
     const UpdaterCall call = read_configuration_call(
         ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()), job_file, file);
+    const UpdaterStateFile state;
     // A start that fails is reported over the main window, as for any program the configurator starts.
     const platform::RunResult run = run_program_and_wait(
         ctx_.platform.process, ctx_.messages, main ? main : this, call.program, call.parameters, false);
@@ -221,14 +230,15 @@ std::string TFReadDevice::read_image() {
     const bool stays_stopped =
         run && run->finished && run->exit_code == static_cast<int>(update::UpdateResult::ReadButNotRestarted);
     if (!run || !run->finished || (run->exit_code != 0 && !stays_stopped)) {
-        result_line->setText(outcome_text(run));
+        // A read that stopped may leave the device in its boot loader: the line says so.
+        show_result(run ? with_device_state(outcome_text(run), t, state.report()) : outcome_text(run));
         return {};
     }
     if (const Status s = read_file(file, image); !s) {
-        result_line->setText(qs(t[slot::kNotReadable]) + qs(s.error));
+        show_result(qs(t[slot::kNotReadable]) + qs(s.error));
         return {};
     }
-    result_line->clear();
+    show_result({});
     if (stays_stopped) // the configuration is good; the plant must hear about the device all the same
         ctx_.messages.warning(this, qs(t[slot::kStaysStopped]));
     return image;
@@ -249,7 +259,7 @@ void TFReadDevice::save_as_new(std::string_view image) {
     const std::string name = names->name();
     names->set_purpose(NamePurpose::New);
     if (!named) {
-        result_line->setText(qs(t[slot::kNameCancelled]));
+        show_result(qs(t[slot::kNameCancelled]));
         return;
     }
     const Status s =
@@ -261,7 +271,7 @@ void TFReadDevice::save_as_new(std::string_view image) {
         return;
     }
     saved_ = name;
-    result_line->setText(qs(t[slot::kSaved]) + qs(name));
+    show_result(qs(t[slot::kSaved]) + qs(name));
     accept();
 }
 
@@ -278,10 +288,10 @@ void TFReadDevice::compare_with_open(std::string_view image) {
         return;
     }
     if (differences->empty()) {
-        result_line->setText(qs(t[slot::kSame]));
+        show_result(qs(t[slot::kSame]));
         return;
     }
-    result_line->setText(qs(t[slot::kDifferences]) + QString::number(differences->size()));
+    show_result(qs(t[slot::kDifferences]) + QString::number(differences->size()));
     QStringList lines;
     for (const ImageDifference& d : *differences)
         lines.append(qs(difference_text(d)));
@@ -295,7 +305,7 @@ void TFReadDevice::Btn_ReadClick() {
     if (!Btn_Read->isEnabled())
         return; // a ping or the updater is running
     const BusyGuard busy(Btn_Read);
-    result_line->clear();
+    show_result({});
     const bool compare = RB_Compare->isEnabled() && RB_Compare->isChecked();
     const bool was_visible = isVisible();
     const std::string address = address_->typed();

@@ -47,6 +47,7 @@ public:
     static constexpr int kClientWidth = 449;
     static constexpr int kAddressPanelHeight = DeviceAddressRow::kPanelHeight;
     static constexpr int kChoicePanelHeight = 124;
+    static constexpr int kResultLineHeight = 17; // one line; more when the outcome needs them
 
     explicit TFReadDevice(ShellContext& context, QWidget* parent = nullptr);
 
@@ -76,6 +77,8 @@ public:
 
 private:
     void lay_out();
+    // Shows the outcome in the result line, which grows the dialog to show it whole.
+    void show_result(const QString& text);
     // Runs the updater that reads the device into a temporary file; the image, or empty with the
     // outcome already shown.
     std::string read_image();
