@@ -327,6 +327,66 @@ private slots:
         QCOMPARE(f.shell.messages.shown().size(), std::size_t(2));
     }
 
+    // OK rewrites ParGen.xml only when it still holds what the window read, or when the user, asked
+    // (No first), chooses to overwrite what another program put there; No keeps the window as it was.
+    void ok_asks_before_overwriting_a_file_changed_on_disk_data() { test::add_disk_change_rows(); }
+    void ok_asks_before_overwriting_a_file_changed_on_disk() {
+        QFETCH(int, change);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        const auto how = static_cast<test::DiskChange>(change);
+        Fixture f;
+        const std::string before = pargen_xml(ParGenRecord());
+        ParGenRecord theirs;
+        theirs[ParGenField::TCP_TimeOut] = "3000";
+        const std::string other = pargen_xml(theirs);
+        if (how != test::DiskChange::Created)
+            f.write_file(before);
+        TFParGen& d = f.d();
+        QVERIFY(f.show());
+        retype(named<QLineEdit>(d, "E_TO_Modbus_TCP_Master"), QStringLiteral("2000"));
+        test::change_on_disk(f.shell.folder, kConfFile, how, before, other);
+
+        f.shell.messages.answer({answer});
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        test::check_overwrite(f, how, asked, written, other, slot::set_communication::kChangedOnDisk);
+        if (written)
+            QCOMPARE(f.saved()[ParGenField::TCP_TimeOut], std::string("2000"));
+        else
+            QCOMPARE(named<QLineEdit>(d, "E_TO_Modbus_TCP_Master")->text(), QStringLiteral("2000"));
+    }
+
+    // The review's warnings about the settings are shown once at OK, and the save goes on; those
+    // about other files are left to their windows.
+    void ok_shows_the_warnings_about_the_settings_and_saves() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(f.show());
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM3"), QStringLiteral("0"));
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM4"), QStringLiteral("255"));
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.saved()[ParGenField::TCP_SM_4], std::string("255"));
+        const QStringList warnings = f.shell.messages.texts(Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(f.text(slot::review::kWarningsFound)), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains(QStringLiteral("255.255.0.255")), qPrintable(warnings[0]));
+        QVERIFY(f.shell.messages.texts(Kind::Question).isEmpty());
+
+        // A diagnosis list naming one slave twice is its own window's warning, not this one's.
+        f.shell.messages.clear();
+        f.shell.folder.write("PROJECTS/Conf/Diagnosis.xml",
+                             R"(<Diagnosis><IP_Address_List><row IP_Address="10.0.0.5" Mnemonic=""/>)"
+                             R"(<row IP_Address="10.0.0.5" Mnemonic=""/></IP_Address_List></Diagnosis>)");
+        QVERIFY(f.show());
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM3"), QStringLiteral("255"));
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM4"), QStringLiteral("0"));
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        QVERIFY(!d.isVisible());
+        QVERIFY(f.shell.messages.shown().empty());
+    }
+
     void a_pasted_address_fills_the_row_data() {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("pasted");
