@@ -270,12 +270,14 @@ TEST(FileStamp, TellsAChangedFileFromAnUnchangedOne) {
         SCOPED_TRACE(c.name);
         qx::test::TempDir dir;
         const fs::path file = dir.path() / "ParGen.xml";
-        if (c.before)
+        if (c.before) {
             ASSERT_TRUE(qx::save_file_atomic(file, c.before));
+        }
         const qx::FileStamp stamp = qx::stamp_file(file);
         EXPECT_EQ(stamp.exists, c.before != nullptr);
-        if (c.before)
+        if (c.before) {
             EXPECT_EQ(stamp.size, std::string(c.before).size());
+        }
         std::error_code ec;
         if (c.after) {
             ASSERT_TRUE(qx::save_file_atomic(file, c.after));

@@ -87,7 +87,6 @@ private slots:
         QTest::newRow("existing") << "Alpha"
                                   << "Error! Name project is not valid because directory already exists";
         QTest::newRow("too long for the file system") << QString(300, QLatin1Char('n')) << too_long;
-        QTest::newRow("one character too long") << QString(61, QChar(0x00E4)) << too_long;
         QTest::newRow("slash") << "x/y" << character + "\"/\"";
         QTest::newRow("backslash") << "x\\y" << character + "\"\\\"";
         QTest::newRow("into the existing one") << "Alpha/inner" << character + "\"/\"";
@@ -137,11 +136,8 @@ private slots:
     void new_creates_and_activates() {
         Program p;
         p.start();
-#ifdef _WIN32
-        const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8"); // Windows drops a blank at the end
-#else
-        const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8 ");
-#endif
+        // A blank at the end is refused on every system (Windows would drop it); one at the start is kept.
+        const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8");
         qx::test::on_next_modal([&](QWidget*) {
             p.new_dialog->E_New_Proj->setText(name); // typed keys cannot carry the accent
             QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);

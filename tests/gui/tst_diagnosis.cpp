@@ -109,6 +109,7 @@ private slots:
         if (how != test::DiskChange::Created)
             f.write_file(before);
         QVERIFY(f.show());
+        f.type(1, 1, QStringLiteral("10.0.0.1"));
         f.type(1, 2, QStringLiteral("mine"));
         test::change_on_disk(f.shell.folder, Conf_File, how, before, other);
 

@@ -427,17 +427,19 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("field");
-        QTest::addColumn<int>("refusal"); // message slot, 0 when the value passes
+        QTest::addColumn<int>("refusal");     // message slot, 0 when the value passes
+        QTest::addColumn<QString>("warning"); // a passing value the review warns about: a word of it
 
         const auto row = [](const char* name, const char* control, const char* typed, ParGenField field,
-                            int slot) {
+                            int slot, const char* warning = "") {
             QTest::newRow(name) << QString::fromLatin1(control) << QString::fromLatin1(typed) << int(field)
-                                << slot;
+                                << slot << QString::fromLatin1(warning);
         };
         using F = ParGenField;
         row("IP1 0", "E_Modbus_TCP_Master_IP1", "0", F::TCP_IP_1, 0);
         row("IP1 -1", "E_Modbus_TCP_Master_IP1", "-1", F::TCP_IP_1, 1232);
-        row("IP4 255", "E_Modbus_TCP_Master_IP4", "255", F::TCP_IP_4, 0);
+        // 192.168.0.255 passes the check; the review warns that it is its subnet's broadcast address.
+        row("IP4 255", "E_Modbus_TCP_Master_IP4", "255", F::TCP_IP_4, 0, "broadcast");
         row("IP4 256", "E_Modbus_TCP_Master_IP4", "256", F::TCP_IP_4, 1235);
         row("IP3 hex kept as typed", "E_Modbus_TCP_Master_IP3", "$FF", F::TCP_IP_3, 0);
         row("IP2 leading zero kept", "E_Modbus_TCP_Master_IP2", "007", F::TCP_IP_2, 0);
@@ -460,6 +462,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, field);
         QFETCH(int, refusal);
+        QFETCH(QString, warning);
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
@@ -471,6 +474,12 @@ private slots:
             QVERIFY(d.isVisible());
             QCOMPARE(f.edit(qPrintable(control))->text(), typed);
             QVERIFY(!f.file_exists());
+        } else if (!warning.isEmpty()) {
+            QCOMPARE(f.shell.messages.shown().size(), std::size_t(1));
+            QCOMPARE(f.shell.messages.shown().front().kind, Kind::Warning);
+            QVERIFY2(f.shell.messages.shown().front().text.contains(warning),
+                     qPrintable(f.shell.messages.shown().front().text));
+            QVERIFY(!d.isVisible());
         } else {
             QVERIFY(f.shell.messages.shown().empty());
             QVERIFY(!d.isVisible());
@@ -561,7 +570,8 @@ private slots:
         QCOMPARE(f.file(), pargen_xml(ParGenRecord()));
 
         QVERIFY(f.show());
-        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QStringLiteral(" 10"));
+        // A blank before the number is kept; the address stays in the gateway's subnet.
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QStringLiteral(" 192"));
         retype(named<QLineEdit>(d, "E_CD_Modbus_TCP_Master"), QStringLiteral("+50"));
         click_check_box(named<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En"));
         named<QComboBox>(d, "CB_Baud_DNET_Slave")->setFocus();
@@ -569,7 +579,7 @@ private slots:
         click(named<QAbstractButton>(d, "Btn_OK"));
         QVERIFY(f.shell.messages.shown().empty());
         ParGenRecord expected;
-        expected[ParGenField::TCP_IP_1] = " 10";
+        expected[ParGenField::TCP_IP_1] = " 192";
         expected[ParGenField::TCP_CyclicT] = "+50";
         expected[ParGenField::TCP_EN_GAT] = "1";
         expected[ParGenField::DNet_Baud] = "0";
@@ -1003,7 +1013,11 @@ private slots:
         else
             std::filesystem::create_directories(file);
 
+        // A folder that appeared where the file was missing is a change: Yes tries to overwrite it.
+        if (!folder_gone)
+            f.shell.messages.answer({true});
         click(named<QAbstractButton>(d, "Btn_OK"));
+        QCOMPARE(f.shell.messages.texts(Kind::Question).size(), folder_gone ? 0 : 1);
         const QStringList errors = f.shell.messages.texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.front().contains(QStringLiteral("ParGen.xml")), qPrintable(errors.front()));

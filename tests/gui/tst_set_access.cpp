@@ -406,6 +406,8 @@ private slots:
         // The configuration folder is gone: the save has nowhere to write.
         const std::filesystem::path folder = f.shell.folder.path() / "PROJECTS" / "Conf";
         std::filesystem::remove_all(folder);
+        // The file is gone since the window read it: asked, Yes writes it again, twice.
+        f.shell.messages.answer({true, true});
         click(f.button("Btn_OK"));
         const QStringList errors = f.shell.messages.texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
@@ -414,6 +416,7 @@ private slots:
         QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("kept"));
         std::filesystem::create_directories(folder);
         click(f.button("Btn_OK"));
+        QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 2);
         QVERIFY(!f.d().isVisible());
         AccessTable saved;
         QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
@@ -438,6 +441,13 @@ private slots:
         if (how != test::DiskChange::Created)
             f.write_file(before);
         QVERIFY(f.show());
+        if (how == test::DiskChange::Created) { // nothing was read: the request is entered
+            AccessTable typed;
+            put_request(typed, AccessList::Read, 1, "10.0.0.1");
+            RowTableModel* m = f.grid(AccessList::Read)->grid_model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                QVERIFY(m->setData(m->index(0, c), qs(std::string(typed.read.cell(1, c + 1)))));
+        }
         f.type(AccessList::Read, 1, 17, "mine");
         test::change_on_disk(f.shell.folder, Conf_File, how, before, other);
 

@@ -91,7 +91,7 @@ bool review_allows(MessageService& messages, const StringTable& strings, QWidget
 }
 
 void show_review_warnings(MessageService& messages, const StringTable& strings, QWidget* parent,
-                          const LintReport& report, std::optional<LintFile> file) {
+                          const LintReport& report, LintFile file) {
     if (const QString warnings = warning_list(strings, report, file); !warnings.isEmpty())
         messages.warning(parent, warnings);
 }
