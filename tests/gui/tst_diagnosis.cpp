@@ -96,11 +96,7 @@ private slots:
     // first), chooses to overwrite what another program put there; No keeps every cell as typed.
     void ok_asks_before_overwriting_a_file_changed_on_disk_data() { test::add_disk_change_rows(); }
     void ok_asks_before_overwriting_a_file_changed_on_disk() {
-        QFETCH(int, change);
-        QFETCH(bool, answer);
-        QFETCH(bool, asked);
-        QFETCH(bool, written);
-        const auto how = static_cast<test::DiskChange>(change);
+        const auto [how, answer, asked, written] = test::disk_change_row();
         Fixture f;
         const std::string before = R"(<Diagnosis><IP_Address_List><row IP_Address="10.0.0.1" Mnemonic="a"/>)"
                                    R"(</IP_Address_List></Diagnosis>)";

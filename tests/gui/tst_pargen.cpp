@@ -331,11 +331,7 @@ private slots:
     // (No first), chooses to overwrite what another program put there; No keeps the window as it was.
     void ok_asks_before_overwriting_a_file_changed_on_disk_data() { test::add_disk_change_rows(); }
     void ok_asks_before_overwriting_a_file_changed_on_disk() {
-        QFETCH(int, change);
-        QFETCH(bool, answer);
-        QFETCH(bool, asked);
-        QFETCH(bool, written);
-        const auto how = static_cast<test::DiskChange>(change);
+        const auto [how, answer, asked, written] = test::disk_change_row();
         Fixture f;
         const std::string before = pargen_xml(ParGenRecord());
         ParGenRecord theirs;

@@ -427,11 +427,7 @@ private slots:
     // first), chooses to overwrite what another program put there; No keeps every cell as typed.
     void ok_asks_before_overwriting_a_file_changed_on_disk_data() { test::add_disk_change_rows(); }
     void ok_asks_before_overwriting_a_file_changed_on_disk() {
-        QFETCH(int, change);
-        QFETCH(bool, answer);
-        QFETCH(bool, asked);
-        QFETCH(bool, written);
-        const auto how = static_cast<test::DiskChange>(change);
+        const auto [how, answer, asked, written] = test::disk_change_row();
         Fixture f;
         AccessTable t;
         put_request(t, AccessList::Read, 1, "10.0.0.1");

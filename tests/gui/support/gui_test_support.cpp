@@ -271,6 +271,14 @@ void add_disk_change_rows() {
     row("created, Yes overwrites it", DiskChange::Created, true, true, true);
 }
 
+DiskChangeRow disk_change_row() {
+    QFETCH(int, change);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    return {static_cast<DiskChange>(change), answer, asked, written};
+}
+
 void change_on_disk(const TempExeFolder& folder, const std::string& relative, DiskChange change,
                     const std::string& before, const std::string& other) {
     const std::filesystem::path file = folder.path() / gui::to_path(QString::fromStdString(relative));

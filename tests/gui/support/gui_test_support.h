@@ -198,6 +198,15 @@ enum class DiskChange { None, SameBytes, OtherBytes, Deleted, Created };
 // "answer" (to the question, when asked), "asked" and "written".
 void add_disk_change_rows();
 
+// The current row of such a test.
+struct DiskChangeRow {
+    DiskChange change;
+    bool answer;
+    bool asked;
+    bool written;
+};
+DiskChangeRow disk_change_row();
+
 // Does `change` to the file at `relative`: rewrites `before` with a later time, writes `other`,
 // removes it, or (Created, the file missing at the showing) writes `other`.
 void change_on_disk(const TempExeFolder& folder, const std::string& relative, DiskChange change,
