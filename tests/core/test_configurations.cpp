@@ -98,23 +98,44 @@ TEST(Configurations, RenameKeepsTheConfigurationOpenUnderItsNewName) {
     EXPECT_TRUE(fs::is_directory(p.state.Projects_Folder / "PLANT NORTH"));
 }
 
+std::string repeated(std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
 TEST(Configurations, RefusedNamesChangeNothing) {
     Projects p;
     p.make("Plant", std::chrono::minutes(10));
     p.make("Line", std::chrono::minutes(20));
     qx::open_configuration(p.state, "Plant");
     namespace s = qx::slot::new_project;
+    // Each refusal says why: the character, the name the system keeps, the end, the length.
     struct Case {
         std::string name;
-        int slot;
+        std::string message;
     };
-    for (const Case& c : {Case{"", s::kNameEmpty}, Case{"Line", s::kNameExists}, Case{"..", s::kNameRefused},
-                          Case{"a/b", s::kNameRefused}, Case{"..\\up", s::kNameRefused}}) {
+    const std::string too_long = p.text(s::kNameTooLong) + "60" + p.text(s::kNameTooLongEnd);
+    const Case cases[] = {
+        {"", p.text(s::kNameEmpty)},
+        {"Line", p.text(s::kNameExists)},
+        {"..", p.text(s::kNameReserved) + "\"..\""},
+        {".", p.text(s::kNameReserved) + "\".\""},
+        {"a/b", p.text(s::kNameCharacter) + "\"/\""},
+        {"..\\up", p.text(s::kNameCharacter) + "\"\\\""},
+        {std::string("a\0b", 3), p.text(s::kNameCharacter) + "U+0000"},
+        {"Line 2 ", p.text(s::kNameEnd)},
+        {"Line 2.", p.text(s::kNameEnd)},
+        {std::string(61, 'n'), too_long},
+        {repeated("\xC3\xA4", 61), too_long}, // counted in characters, not bytes
+    };
+    for (const Case& c : cases) {
         for (const bool copy : {true, false}) {
             const qx::Status st =
                 copy ? qx::copy_configuration(p.state, c.name) : qx::rename_configuration(p.state, c.name);
             EXPECT_FALSE(st) << c.name;
-            EXPECT_EQ(st.error, p.text(c.slot)) << c.name;
+            EXPECT_EQ(st.error, c.message) << c.name;
             EXPECT_EQ(p.state.Active_Conf_Name, "Plant");
         }
     }
@@ -127,6 +148,21 @@ TEST(Configurations, RefusedNamesChangeNothing) {
     EXPECT_FALSE(fs::exists(p.state.Projects_Folder / "New"));
 }
 
+// The longest name allowed, in characters of any width; a blank or dot inside a name is fine.
+TEST(Configurations, NamesUpToTheLimitAreTaken) {
+    Projects p;
+    for (const std::string& name :
+         {std::string(60, 'n'), repeated("\xC3\xA4", 60), std::string("Line 2.b c")}) {
+        EXPECT_EQ(qx::check_configuration_name(name, true).fault, qx::NameFault::None) << name;
+        const qx::Status st = qx::create_configuration(p.state, name);
+        EXPECT_TRUE(st) << st.error;
+        EXPECT_TRUE(fs::is_directory(p.state.Projects_Folder / qx::path_from_utf8(name)));
+    }
+    // An existing folder beyond the limit still opens: the length binds new names only.
+    EXPECT_TRUE(qx::is_plain_configuration_name(std::string(80, 'n')));
+    EXPECT_FALSE(qx::is_plain_configuration_name("Plant "));
+}
+
 TEST(Configurations, ACopyLeftHalfWayByACrashIsNoConfiguration) {
     Projects p;
     p.make("Plant", std::chrono::minutes(10));
@@ -134,12 +170,10 @@ TEST(Configurations, ACopyLeftHalfWayByACrashIsNoConfiguration) {
     EXPECT_EQ(p.names(), (std::vector<std::string>{"Plant"}));
     qx::open_configuration(p.state, "Plant");
     // No configuration can take such a name, so it is never hidden or overwritten by a later copy.
-    EXPECT_EQ(qx::create_configuration(p.state, ".Line.copying").error,
-              p.text(qx::slot::new_project::kNameRefused));
-    EXPECT_EQ(qx::copy_configuration(p.state, ".Line.copying").error,
-              p.text(qx::slot::new_project::kNameRefused));
-    EXPECT_EQ(qx::copy_configuration(p.state, ".Plant 2.COPYING").error,
-              p.text(qx::slot::new_project::kNameRefused));
+    const std::string reserved = p.text(qx::slot::new_project::kNameReserved);
+    EXPECT_EQ(qx::create_configuration(p.state, ".Line.copying").error, reserved + "\".Line.copying\"");
+    EXPECT_EQ(qx::copy_configuration(p.state, ".Line.copying").error, reserved + "\".Line.copying\"");
+    EXPECT_EQ(qx::copy_configuration(p.state, ".Plant 2.COPYING").error, reserved + "\".Plant 2.COPYING\"");
     EXPECT_TRUE(qx::copy_configuration(p.state, "Plant 2"));
     EXPECT_EQ(p.names(), (std::vector<std::string>{"Plant 2", "Plant"}));
 }
@@ -185,7 +219,7 @@ TEST(Configurations, CreatedFromWrittenFilesWholeOrNotAtAll) {
     EXPECT_EQ(qx::check_new_configuration_name(p.state, "Line").error,
               p.text(qx::slot::new_project::kNameExists));
     EXPECT_EQ(qx::create_configuration_from(p.state, "a/b", write_two(false)).error,
-              p.text(qx::slot::new_project::kNameRefused));
+              p.text(qx::slot::new_project::kNameCharacter) + "\"/\"");
     EXPECT_EQ(read_all(p.state.Projects_Folder / "Line" / "ParGen.xml"), "<Line/>");
 
     st = qx::create_configuration_from(p.state, "Read", write_two(false));

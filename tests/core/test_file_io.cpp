@@ -245,3 +245,50 @@ TEST(XmlFiles, ForbiddenCharacterReferencesMakeTheFileUnreadable) {
         }
     }
 }
+
+// A stamp tells a file another program changed after it was read: one that appeared, vanished or
+// holds other bytes (even of the same size and time), but not one rewritten with the same bytes.
+TEST(FileStamp, TellsAChangedFileFromAnUnchangedOne) {
+    struct Case {
+        const char* name;
+        const char* before; // nullptr: no file when stamped
+        const char* after;  // nullptr: no file when checked
+        bool keep_time;     // the new bytes get the old modification time back
+        bool changed;
+    };
+    const Case cases[] = {
+        {"untouched", "<ParGen/>", "<ParGen/>", true, false},
+        {"same bytes written again", "<ParGen/>", "<ParGen/>", false, false},
+        {"other bytes", "<ParGen/>", "<ParGen a='1'/>", false, true},
+        {"same size and time, other bytes", "<ParGen a='1'/>", "<ParGen a='2'/>", true, true},
+        {"emptied", "<ParGen/>", "", false, true},
+        {"deleted", "<ParGen/>", nullptr, false, true},
+        {"created", nullptr, "<ParGen/>", false, true},
+        {"still missing", nullptr, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::test::TempDir dir;
+        const fs::path file = dir.path() / "ParGen.xml";
+        if (c.before) {
+            ASSERT_TRUE(qx::save_file_atomic(file, c.before));
+        }
+        const qx::FileStamp stamp = qx::stamp_file(file);
+        EXPECT_EQ(stamp.exists, c.before != nullptr);
+        if (c.before) {
+            EXPECT_EQ(stamp.size, std::string(c.before).size());
+        }
+        std::error_code ec;
+        if (c.after) {
+            ASSERT_TRUE(qx::save_file_atomic(file, c.after));
+            if (c.keep_time)
+                fs::last_write_time(file, stamp.modified, ec);
+            else
+                fs::last_write_time(file, stamp.modified + std::chrono::seconds(5), ec);
+            ASSERT_FALSE(ec) << ec.message();
+        } else {
+            fs::remove(file, ec);
+        }
+        EXPECT_EQ(qx::file_changed_since(file, stamp), c.changed);
+    }
+}

@@ -2,6 +2,7 @@
 // one finding, beside its twin that just avoids it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -438,6 +439,65 @@ TEST(Lint, NetworkSettingsAndDiagnosisTwice) {
             found.push_back(f.rows);
         }
         EXPECT_EQ(found, tc.expected);
+    }
+}
+
+// Each finding goes to the window of the file to change: the network findings and the error report
+// past Number Byte IN to the communication settings, a request's to Set Access, a diagnosis entry's
+// to the diagnosis list.
+TEST(Lint, EachFindingBelongsToTheFileToChange) {
+    const auto address = [](Config& c, ParGenField first, std::array<const char*, 4> octets) {
+        for (int i = 0; i < 4; ++i)
+            c.set(static_cast<ParGenField>(static_cast<int>(first) + i), octets[static_cast<std::size_t>(i)]);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Config&)> build;
+        LintKind kind;
+        qx::LintFile file;
+    };
+    const std::vector<Case> cases = {
+        {"mask with gaps",
+         [&](Config& c) {
+             address(c, ParGenField::TCP_IP_1, {"10", "0", "0", "5"});
+             address(c, ParGenField::TCP_SM_1, {"255", "0", "255", "0"});
+         },
+         LintKind::MaskGaps, qx::LintFile::Settings},
+        {"gateway outside",
+         [&](Config& c) {
+             address(c, ParGenField::TCP_IP_1, {"10", "0", "0", "5"});
+             address(c, ParGenField::TCP_SM_1, {"255", "255", "255", "0"});
+             address(c, ParGenField::TCP_GA_1, {"10", "0", "1", "1"});
+             c.set(ParGenField::TCP_EN_GAT, "1");
+         },
+         LintKind::GatewayOutside, qx::LintFile::Settings},
+        {"error report past Number Byte IN",
+         [](Config& c) {
+             c.set(ParGenField::DNet_NB_IN, "4").set(ParGenField::DNet_En_Mod_Error, "1");
+             c.set(ParGenField::DNet_Start_Add, "4").watch(1, "10.0.0.1");
+         },
+         LintKind::PastLimit, qx::LintFile::Settings},
+        {"duplicate write", [](Config& c) { c.write(1, kHR, "0", "1").write(2, kHR, "0", "1"); },
+         LintKind::Duplicate, qx::LintFile::Access},
+        {"overlapping reads", [](Config& c) { c.read(1, kHR, "0", "2").read(2, kHR, "2", "1"); },
+         LintKind::Overlap, qx::LintFile::Access},
+        {"one slave twice in the diagnosis list",
+         [](Config& c) { c.watch(1, "10.0.0.1").watch(2, "10.0.0.1"); }, LintKind::DiagnosisTwice,
+         qx::LintFile::Diagnosis},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Config c;
+        tc.build(c);
+        const qx::LintReport report = qx::lint_configuration(*c.table, c.settings, c.diagnosis);
+        int seen = 0;
+        for (const qx::LintFinding& f : report.findings) {
+            if (f.kind != tc.kind)
+                continue;
+            ++seen;
+            EXPECT_EQ(qx::lint_file(f), tc.file) << f.message;
+        }
+        EXPECT_GT(seen, 0) << qx::lint_text(report);
     }
 }
 

@@ -103,13 +103,15 @@ std::set<int> slots_with_text() {
             s.insert(i);
     };
     range(0, 45);
+    range(46, 47);   // the review's warnings at saving
     range(50, 52);   // the review of the whole configuration
     range(53, 79);   // testing requests
     range(80, 99);   // the printed report
     range(100, 131); // then Save As, Rename, Delete, the status line, a configuration read
+    range(132, 141); // why a name is refused, why the trash refused, the review's counts
     range(200, 207);
     range(300, 322);
-    for (int i : {400, 401, 402, 403, 418, 419, 448, 486, 487})
+    for (int i : {400, 401, 402, 403, 404, 418, 419, 448, 486, 487})
         s.insert(i);
     for (int i : {1002, 1003, 1006})
         s.insert(i);
@@ -125,7 +127,8 @@ std::set<int> slots_with_text() {
     range(1232, 1246);
     range(1248, 1250);
     range(1400, 1499);
-    range(1500, 1539);
+    s.insert(1300); // Set Access's second block
+    range(1500, 1540);
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/startup.h"
+#include "core/common/file_io.h"
 #include "core/shell/configurations.h"
 #include "core/strings/slots.h"
 #include "gui/shell/UNew_Project.h"
@@ -38,6 +39,13 @@ struct Program : qx::test::Program {
     }
 };
 
+// A read request of ten holding registers at Position 0; two of them overlap and repeat each other.
+const std::string kStatusRow =
+    R"(<row IP_Address="10.0.0.5" Port="502" Slave_ID="1" Type="Holding Register" )"
+    R"(Address="0" NPoint="10" PollTime="100" MaxError="3" Position="0" Bit="0" )"
+    R"(Float_Conv="N" Endian="Little" Operation="None" Signed="N" Swap_W="N" Swap="N" )"
+    R"(Mnemonic=""/>)";
+
 } // namespace
 
 class TstConfigurations : public QObject {
@@ -66,25 +74,36 @@ private slots:
     void new_refuses_bad_names_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        const QString refused = QStringLiteral("Error! Name project is not valid");
+        // Each refusal says why: the character, the name the system keeps, the end, the length.
+        const QString character =
+            QStringLiteral("Error! Name project is not valid: it may not hold the character ");
+        const QString reserved =
+            QStringLiteral("Error! Name project is not valid: the system keeps this name for itself: ");
+        const QString end =
+            QStringLiteral("Error! Name project is not valid: it may not end in a blank or a dot");
+        const QString too_long = QStringLiteral(
+            "Error! Name project is not valid: it is too long; at most 60 characters are allowed");
         QTest::newRow("empty") << QString() << "Error! Name Project is not valid";
         QTest::newRow("existing") << "Alpha"
                                   << "Error! Name project is not valid because directory already exists";
-        QTest::newRow("too long for the file system") << QString(300, QLatin1Char('n')) << refused;
-        QTest::newRow("slash") << "x/y" << refused;
-        QTest::newRow("backslash") << "x\\y" << refused;
-        QTest::newRow("into the existing one") << "Alpha/inner" << refused;
-        QTest::newRow("dot") << "." << refused;
-        QTest::newRow("dot dot") << ".." << refused;
-        QTest::newRow("outside") << "../outside" << refused;
+        QTest::newRow("too long for the file system") << QString(300, QLatin1Char('n')) << too_long;
+        QTest::newRow("slash") << "x/y" << character + "\"/\"";
+        QTest::newRow("backslash") << "x\\y" << character + "\"\\\"";
+        QTest::newRow("into the existing one") << "Alpha/inner" << character + "\"/\"";
+        QTest::newRow("dot") << "." << reserved + "\".\"";
+        QTest::newRow("dot dot") << ".." << reserved + "\"..\"";
+        QTest::newRow("outside") << "../outside" << character + "\"/\"";
+        QTest::newRow("a copy's work name") << ".Alpha.copying" << reserved + "\".Alpha.copying\"";
+        // Windows would drop such an end: refused on every system.
+        QTest::newRow("blank at the end") << "Line 2 " << end;
+        QTest::newRow("dot at the end") << "Line 2." << end;
 #ifdef _WIN32
-        // Names Windows would change or refuse as folder names.
-        QTest::newRow("blank at the end") << "Line 2 " << refused;
-        QTest::newRow("dot at the end") << "Line 2." << refused;
-        QTest::newRow("colon") << "C:x" << refused;
-        QTest::newRow("question mark") << "Line?" << refused;
-        QTest::newRow("device name") << "con" << refused;
-        QTest::newRow("device name with extension") << "COM1.xml" << refused;
+        // Names Windows refuses as folder names.
+        QTest::newRow("colon") << "C:x" << character + "\":\"";
+        QTest::newRow("question mark") << "Line?" << character + "\"?\"";
+        QTest::newRow("control character") << QStringLiteral("Line\t2") << character + "U+0009";
+        QTest::newRow("device name") << "con" << reserved + "\"con\"";
+        QTest::newRow("device name with extension") << "COM1.xml" << reserved + "\"COM1.xml\"";
 #endif
     }
     void new_refuses_bad_names() {
@@ -117,11 +136,8 @@ private slots:
     void new_creates_and_activates() {
         Program p;
         p.start();
-#ifdef _WIN32
-        const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8"); // Windows drops a blank at the end
-#else
-        const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8 ");
-#endif
+        // A blank at the end is refused on every system (Windows would drop it); one at the start is kept.
+        const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8");
         qx::test::on_next_modal([&](QWidget*) {
             p.new_dialog->E_New_Proj->setText(name); // typed keys cannot carry the accent
             QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
@@ -223,6 +239,28 @@ private slots:
         QVERIFY(!chosen.isEmpty());
         QCOMPARE(p.open_dialog->result(), int(QDialog::Accepted));
         QCOMPARE(qs(p.shell.state.Active_Conf_Name), chosen);
+    }
+
+    void a_double_click_on_a_name_opens_it() {
+        Program p;
+        for (const char* name : {"One", "Two"})
+            p.shell.folder.make_configuration(name);
+        p.start();
+        QString clicked;
+        qx::test::on_next_modal([&](QWidget*) {
+            QListWidget* list = p.open_dialog->ListBox1;
+            const int row = list->currentRow() == 0 ? 1 : 0;
+            clicked = list->item(row)->text();
+            const QPoint at = list->visualItemRect(list->item(row)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            if (p.open_dialog->isVisible())
+                p.open_dialog->reject(); // the double click did not open it
+        });
+        QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
+        QCOMPARE(p.open_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(qs(p.shell.state.Active_Conf_Name), clicked);
+        QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(), clicked);
     }
 
     void open_takes_first_item_and_the_chosen_one() {
@@ -352,13 +390,14 @@ private slots:
         p.start();
         std::vector<fs::path> trashed;
         bool trash_exists = true;
+        const std::string reason = "Cannot find the trash of this volume";
         p.main->set_move_to_trash([&](const fs::path& folder) {
             if (!trash_exists)
-                return false;
+                return qx::Status::failure(reason);
             trashed.push_back(folder);
             std::error_code ec;
             fs::remove_all(folder, ec);
-            return true;
+            return qx::Status::success();
         });
         const auto open = [&](const char* name) {
             p.shell.open_configuration(name);
@@ -387,7 +426,10 @@ private slots:
         open("Line");
         p.shell.messages.answer({true, false});
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Delete"), Qt::LeftButton);
-        QCOMPARE(p.shell.messages.texts().value(1), p.text(qx::slot::configurations::kDeleteForGood));
+        // Why the trash refused it comes first, then the offer to delete it for good.
+        QCOMPARE(p.shell.messages.texts().value(1), p.text(qx::slot::configurations::kTrashFailed) +
+                                                        qs(reason) + QStringLiteral("\n\n") +
+                                                        p.text(qx::slot::configurations::kDeleteForGood));
         QCOMPARE(p.shell.messages.shown()[1].default_answer, DefaultAnswer::No);
         QVERIFY(fs::is_directory(p.shell.folder.projects() / "Line"));
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Line"));
@@ -429,7 +471,7 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Modbus Read: 2")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Modbus Write: 0")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Diagnosis: 1")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("Errors found by the review: 1")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Review: 1 error, 1 warning")), qPrintable(text));
         QVERIFY(!text.contains(p.text(qx::slot::configurations::kStatusUnreadable)));
 
         p.shell.folder.write("PROJECTS/Plant/Diagnosis.xml", "<Diagnosis><broken");
@@ -443,6 +485,65 @@ private slots:
         qx::open_configuration(p.shell.state, "");
         p.main->Set_Lang();
         QVERIFY(named<QLabel>(*p.main, "L_Status")->text().isEmpty());
+    }
+
+    // The review's count on the status line: errors and warnings, one or more of each.
+    void status_line_counts_errors_and_warnings_data() {
+        QTest::addColumn<int>("copies"); // of one read request: n copies, n - 1 overlaps, n - 1 repeats
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("none") << 1 << "Review: 0 errors, 0 warnings";
+        QTest::newRow("one of each") << 2 << "Review: 1 error, 1 warning";
+        QTest::newRow("several") << 3 << "Review: 3 errors, 2 warnings";
+    }
+    void status_line_counts_errors_and_warnings() {
+        QFETCH(int, copies);
+        QFETCH(QString, counts);
+        Program p;
+        p.shell.folder.make_configuration("Plant");
+        std::string rows;
+        for (int i = 0; i < copies; ++i)
+            rows += kStatusRow;
+        p.shell.folder.write("PROJECTS/Plant/ModbusTCPM_SetAccess.xml",
+                             "<BACnet_to_Modbus><Modbus_Read>" + rows +
+                                 "</Modbus_Read><Modbus_Write/></BACnet_to_Modbus>");
+        p.start();
+        p.shell.open_configuration("Plant");
+        p.main->Set_Lang();
+        const QString text = named<QLabel>(*p.main, "L_Status")->text();
+        QVERIFY2(text.endsWith(counts), qPrintable(text));
+    }
+
+    // The status line follows what another program writes into the open configuration: a file
+    // replaced by renaming, as every save here does, then another change to the same file, then a
+    // file that was not there when the configuration opened.
+    void status_line_follows_changes_made_by_another_program() {
+        Program p;
+        p.shell.folder.make_configuration("Plant");
+        p.shell.folder.write("PROJECTS/Plant/ModbusTCPM_SetAccess.xml",
+                             "<BACnet_to_Modbus><Modbus_Read/><Modbus_Write/></BACnet_to_Modbus>");
+        p.start();
+        p.shell.open_configuration("Plant");
+        p.main->Set_Lang();
+        auto* status = named<QLabel>(*p.main, "L_Status");
+        QVERIFY2(status->text().contains(QStringLiteral("Modbus Read: 0")), qPrintable(status->text()));
+        const fs::path access = p.shell.folder.projects() / "Plant" / "ModbusTCPM_SetAccess.xml";
+        const auto table = [](int copies) {
+            std::string rows;
+            for (int i = 0; i < copies; ++i)
+                rows += kStatusRow;
+            return "<BACnet_to_Modbus><Modbus_Read>" + rows +
+                   "</Modbus_Read><Modbus_Write/></BACnet_to_Modbus>";
+        };
+        QVERIFY(qx::save_file_atomic(access, table(1)));
+        QTRY_VERIFY2(status->text().contains(QStringLiteral("Modbus Read: 1")), qPrintable(status->text()));
+        QVERIFY(qx::save_file_atomic(access, table(2)));
+        QTRY_VERIFY2(status->text().contains(QStringLiteral("Modbus Read: 2")), qPrintable(status->text()));
+        QVERIFY2(status->text().endsWith(QStringLiteral("Review: 1 error, 1 warning")),
+                 qPrintable(status->text()));
+        p.shell.folder.write(
+            "PROJECTS/Plant/Diagnosis.xml",
+            R"(<Diagnosis><IP_Address_List><row IP_Address="10.0.0.5" Mnemonic=""/></IP_Address_List></Diagnosis>)");
+        QTRY_VERIFY2(status->text().contains(QStringLiteral("Diagnosis: 1")), qPrintable(status->text()));
     }
 
     // The Open list puts the most recently changed configuration first, with its date.

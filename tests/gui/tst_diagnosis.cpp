@@ -6,6 +6,8 @@
 #include <QTest>
 #include <filesystem>
 
+#include "core/settings/par_gen.h"
+#include "core/strings/slots.h"
 #include "core/tables/access_table.h"
 #include "core/tables/diagnosis_list.h"
 #include "gui/tables/UDiagnosisModbusTCPMaster.h"
@@ -88,6 +90,61 @@ private slots:
                              "<row IP_Address=\"10.0.0.2\" Mnemonic=\"\"/>"
                              "<row IP_Address=\"10.0.0.3\" Mnemonic=\"\"/>"
                              "</IP_Address_List></Diagnosis><!--SW_VERSION = 2.001-->"));
+    }
+
+    // OK rewrites the file only when it still holds what the window read, or when the user, asked (No
+    // first), chooses to overwrite what another program put there; No keeps every cell as typed.
+    void ok_asks_before_overwriting_a_file_changed_on_disk_data() { test::add_disk_change_rows(); }
+    void ok_asks_before_overwriting_a_file_changed_on_disk() {
+        const auto [how, answer, asked, written] = test::disk_change_row();
+        Fixture f;
+        const std::string before = R"(<Diagnosis><IP_Address_List><row IP_Address="10.0.0.1" Mnemonic="a"/>)"
+                                   R"(</IP_Address_List></Diagnosis>)";
+        const std::string other = R"(<Diagnosis><IP_Address_List><row IP_Address="10.0.0.1" Mnemonic="b"/>)"
+                                  R"(</IP_Address_List></Diagnosis>)";
+        if (how != test::DiskChange::Created)
+            f.write_file(before);
+        QVERIFY(f.show());
+        f.type(1, 1, QStringLiteral("10.0.0.1"));
+        f.type(1, 2, QStringLiteral("mine"));
+        test::change_on_disk(f.shell.folder, Conf_File, how, before, other);
+
+        f.shell.messages.answer({answer});
+        click(f.button("Btn_OK"));
+        test::check_overwrite(f, how, asked, written, other, slot::diagnosis::kChangedOnDisk);
+        if (written)
+            QVERIFY2(f.file().find(R"(Mnemonic="mine")") != std::string::npos, f.file().c_str());
+        else
+            QCOMPARE(f.grid()->grid_model()->text(0, 1), std::string_view("mine"));
+    }
+
+    // The review's warnings about the list (one slave named twice) are shown once at OK, and the list
+    // is saved; those about other files are left to their windows.
+    void ok_shows_the_warnings_about_the_list_and_saves() {
+        Fixture f;
+        // A mask with gaps in the settings: Set Communication's warning, not this window's.
+        ParGenRecord settings;
+        settings[ParGenField::TCP_SM_3] = "0";
+        settings[ParGenField::TCP_SM_4] = "255";
+        f.shell.folder.write("PROJECTS/Conf/ParGen.xml", pargen_xml(settings));
+        QVERIFY(f.show());
+        f.type(1, 1, QStringLiteral("10.0.0.1"));
+        f.type(2, 1, QStringLiteral("10.0.0.2"));
+        click(f.button("Btn_OK"));
+        QVERIFY(!f.d().isVisible());
+        QVERIFY(f.shell.messages.shown().empty());
+
+        QVERIFY(f.show());
+        f.type(3, 1, QStringLiteral("10.0.0.01"));
+        click(f.button("Btn_OK"));
+        QVERIFY(!f.d().isVisible());
+        QVERIFY(f.file().find("10.0.0.01") != std::string::npos);
+        const QStringList warnings = f.shell.messages.texts(Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(f.text(slot::review::kWarningsFound)), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains(QStringLiteral("rows 1 and 3 both name 10.0.0.1")),
+                 qPrintable(warnings[0]));
+        QCOMPARE(f.shell.messages.shown().size(), std::size_t(1));
     }
 
     void blank_address_ends_the_list_and_rows_after_it_are_asked_about() {

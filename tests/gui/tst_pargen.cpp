@@ -327,6 +327,62 @@ private slots:
         QCOMPARE(f.shell.messages.shown().size(), std::size_t(2));
     }
 
+    // OK rewrites ParGen.xml only when it still holds what the window read, or when the user, asked
+    // (No first), chooses to overwrite what another program put there; No keeps the window as it was.
+    void ok_asks_before_overwriting_a_file_changed_on_disk_data() { test::add_disk_change_rows(); }
+    void ok_asks_before_overwriting_a_file_changed_on_disk() {
+        const auto [how, answer, asked, written] = test::disk_change_row();
+        Fixture f;
+        const std::string before = pargen_xml(ParGenRecord());
+        ParGenRecord theirs;
+        theirs[ParGenField::TCP_TimeOut] = "3000";
+        const std::string other = pargen_xml(theirs);
+        if (how != test::DiskChange::Created)
+            f.write_file(before);
+        TFParGen& d = f.d();
+        QVERIFY(f.show());
+        retype(named<QLineEdit>(d, "E_TO_Modbus_TCP_Master"), QStringLiteral("2000"));
+        test::change_on_disk(f.shell.folder, kConfFile, how, before, other);
+
+        f.shell.messages.answer({answer});
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        test::check_overwrite(f, how, asked, written, other, slot::set_communication::kChangedOnDisk);
+        if (written)
+            QCOMPARE(f.saved()[ParGenField::TCP_TimeOut], std::string("2000"));
+        else
+            QCOMPARE(named<QLineEdit>(d, "E_TO_Modbus_TCP_Master")->text(), QStringLiteral("2000"));
+    }
+
+    // The review's warnings about the settings are shown once at OK, and the save goes on; those
+    // about other files are left to their windows.
+    void ok_shows_the_warnings_about_the_settings_and_saves() {
+        Fixture f;
+        TFParGen& d = f.d();
+        QVERIFY(f.show());
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM3"), QStringLiteral("0"));
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM4"), QStringLiteral("255"));
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.saved()[ParGenField::TCP_SM_4], std::string("255"));
+        const QStringList warnings = f.shell.messages.texts(Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(f.text(slot::review::kWarningsFound)), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains(QStringLiteral("255.255.0.255")), qPrintable(warnings[0]));
+        QVERIFY(f.shell.messages.texts(Kind::Question).isEmpty());
+
+        // A diagnosis list naming one slave twice is its own window's warning, not this one's.
+        f.shell.messages.clear();
+        f.shell.folder.write("PROJECTS/Conf/Diagnosis.xml",
+                             R"(<Diagnosis><IP_Address_List><row IP_Address="10.0.0.5" Mnemonic=""/>)"
+                             R"(<row IP_Address="10.0.0.5" Mnemonic=""/></IP_Address_List></Diagnosis>)");
+        QVERIFY(f.show());
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM3"), QStringLiteral("255"));
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_SM4"), QStringLiteral("0"));
+        click(named<QAbstractButton>(d, "Btn_OK"));
+        QVERIFY(!d.isVisible());
+        QVERIFY(f.shell.messages.shown().empty());
+    }
+
     void a_pasted_address_fills_the_row_data() {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("pasted");
@@ -367,17 +423,19 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("field");
-        QTest::addColumn<int>("refusal"); // message slot, 0 when the value passes
+        QTest::addColumn<int>("refusal");     // message slot, 0 when the value passes
+        QTest::addColumn<QString>("warning"); // a passing value the review warns about: a word of it
 
         const auto row = [](const char* name, const char* control, const char* typed, ParGenField field,
-                            int slot) {
+                            int slot, const char* warning = "") {
             QTest::newRow(name) << QString::fromLatin1(control) << QString::fromLatin1(typed) << int(field)
-                                << slot;
+                                << slot << QString::fromLatin1(warning);
         };
         using F = ParGenField;
         row("IP1 0", "E_Modbus_TCP_Master_IP1", "0", F::TCP_IP_1, 0);
         row("IP1 -1", "E_Modbus_TCP_Master_IP1", "-1", F::TCP_IP_1, 1232);
-        row("IP4 255", "E_Modbus_TCP_Master_IP4", "255", F::TCP_IP_4, 0);
+        // 192.168.0.255 passes the check; the review warns that it is its subnet's broadcast address.
+        row("IP4 255", "E_Modbus_TCP_Master_IP4", "255", F::TCP_IP_4, 0, "broadcast");
         row("IP4 256", "E_Modbus_TCP_Master_IP4", "256", F::TCP_IP_4, 1235);
         row("IP3 hex kept as typed", "E_Modbus_TCP_Master_IP3", "$FF", F::TCP_IP_3, 0);
         row("IP2 leading zero kept", "E_Modbus_TCP_Master_IP2", "007", F::TCP_IP_2, 0);
@@ -400,6 +458,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, field);
         QFETCH(int, refusal);
+        QFETCH(QString, warning);
         Fixture f;
         TFParGen& d = f.d();
         QVERIFY(f.show());
@@ -411,6 +470,12 @@ private slots:
             QVERIFY(d.isVisible());
             QCOMPARE(f.edit(qPrintable(control))->text(), typed);
             QVERIFY(!f.file_exists());
+        } else if (!warning.isEmpty()) {
+            QCOMPARE(f.shell.messages.shown().size(), std::size_t(1));
+            QCOMPARE(f.shell.messages.shown().front().kind, Kind::Warning);
+            QVERIFY2(f.shell.messages.shown().front().text.contains(warning),
+                     qPrintable(f.shell.messages.shown().front().text));
+            QVERIFY(!d.isVisible());
         } else {
             QVERIFY(f.shell.messages.shown().empty());
             QVERIFY(!d.isVisible());
@@ -501,7 +566,8 @@ private slots:
         QCOMPARE(f.file(), pargen_xml(ParGenRecord()));
 
         QVERIFY(f.show());
-        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QStringLiteral(" 10"));
+        // A blank before the number is kept; the address stays in the gateway's subnet.
+        retype(named<QLineEdit>(d, "E_Modbus_TCP_Master_IP1"), QStringLiteral(" 192"));
         retype(named<QLineEdit>(d, "E_CD_Modbus_TCP_Master"), QStringLiteral("+50"));
         click_check_box(named<QCheckBox>(d, "CB_Modbus_TCP_Master_GAT_En"));
         named<QComboBox>(d, "CB_Baud_DNET_Slave")->setFocus();
@@ -509,7 +575,7 @@ private slots:
         click(named<QAbstractButton>(d, "Btn_OK"));
         QVERIFY(f.shell.messages.shown().empty());
         ParGenRecord expected;
-        expected[ParGenField::TCP_IP_1] = " 10";
+        expected[ParGenField::TCP_IP_1] = " 192";
         expected[ParGenField::TCP_CyclicT] = "+50";
         expected[ParGenField::TCP_EN_GAT] = "1";
         expected[ParGenField::DNet_Baud] = "0";
@@ -943,7 +1009,11 @@ private slots:
         else
             std::filesystem::create_directories(file);
 
+        // A folder that appeared where the file was missing is a change: Yes tries to overwrite it.
+        if (!folder_gone)
+            f.shell.messages.answer({true});
         click(named<QAbstractButton>(d, "Btn_OK"));
+        QCOMPARE(f.shell.messages.texts(Kind::Question).size(), folder_gone ? 0 : 1);
         const QStringList errors = f.shell.messages.texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.front().contains(QStringLiteral("ParGen.xml")), qPrintable(errors.front()));

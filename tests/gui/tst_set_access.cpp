@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/strings/slots.h"
 #include "core/tables/access_table.h"
 #include "gui/tables/USetAccessTCP.h"
 #include "gui/tables/grid_view.h"
@@ -413,6 +414,8 @@ private slots:
         // The configuration folder is gone: the save has nowhere to write.
         const std::filesystem::path folder = f.shell.folder.path() / "PROJECTS" / "Conf";
         std::filesystem::remove_all(folder);
+        // The file is gone since the window read it: asked, Yes writes it again, twice.
+        f.shell.messages.answer({true, true});
         click(f.button("Btn_OK"));
         const QStringList errors = f.shell.messages.texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
@@ -421,10 +424,47 @@ private slots:
         QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("kept"));
         std::filesystem::create_directories(folder);
         click(f.button("Btn_OK"));
+        QCOMPARE(f.shell.messages.texts(Kind::Question).size(), 2);
         QVERIFY(!f.d().isVisible());
         AccessTable saved;
         QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
         QCOMPARE(saved.read.cell(1, 17), std::string_view("kept"));
+    }
+
+    // OK rewrites the file only when it still holds what the window read, or when the user, asked (No
+    // first), chooses to overwrite what another program put there; No keeps every cell as typed.
+    void ok_asks_before_overwriting_a_file_changed_on_disk_data() { test::add_disk_change_rows(); }
+    void ok_asks_before_overwriting_a_file_changed_on_disk() {
+        const auto [how, answer, asked, written] = test::disk_change_row();
+        Fixture f;
+        AccessTable t;
+        put_request(t, AccessList::Read, 1, "10.0.0.1");
+        const std::string before = access_table_xml(t);
+        set(t, AccessList::Read, 1, F::Mnemonic, "theirs");
+        const std::string other = access_table_xml(t);
+        if (how != test::DiskChange::Created)
+            f.write_file(before);
+        QVERIFY(f.show());
+        if (how == test::DiskChange::Created) { // nothing was read: the request is entered
+            AccessTable typed;
+            put_request(typed, AccessList::Read, 1, "10.0.0.1");
+            RowTableModel* m = f.grid(AccessList::Read)->grid_model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                QVERIFY(m->setData(m->index(0, c), qs(std::string(typed.read.cell(1, c + 1)))));
+        }
+        f.type(AccessList::Read, 1, 17, "mine");
+        test::change_on_disk(f.shell.folder, Conf_File, how, before, other);
+
+        f.shell.messages.answer({answer});
+        click(f.button("Btn_OK"));
+        test::check_overwrite(f, how, asked, written, other, slot::set_access::kChangedOnDisk);
+        if (written) {
+            AccessTable saved;
+            QVERIFY(Read_Access_Table(f.shell.state.ModbusTCPM_SetAccess_File, saved));
+            QCOMPARE(saved.read.cell(1, 17), std::string_view("mine"));
+        } else {
+            QCOMPARE(f.cell(AccessList::Read, 1, 17), QStringLiteral("mine"));
+        }
     }
 
     void showing_again_reloads_and_starts_a_new_history() {
@@ -725,13 +765,23 @@ private slots:
                 QVERIFY(m->setData(m->index(1, 8), QStringLiteral("4")));
             f.shell.messages.answer(c.answers);
             click(f.button("Btn_OK"));
+            // One box: the question with the errors and this file's warnings, or the warnings alone.
             const auto& shown = f.shell.messages.shown();
-            QCOMPARE(shown.size(), c.answers.size());
-            if (!shown.empty()) {
+            QCOMPARE(shown.size(), std::size_t(1));
+            QCOMPARE(f.shell.messages.texts(Kind::Question).size(), qsizetype(c.answers.size()));
+            const QString twice = QStringLiteral("Modbus Read row 2 repeats row 1");
+            QVERIFY2(shown[0].text.contains(twice), qPrintable(shown[0].text));
+            if (c.answers.size() > 0) {
                 QVERIFY2(shown[0].text.startsWith(f.text(50)), qPrintable(shown[0].text));
                 QVERIFY2(shown[0].text.contains(QStringLiteral("rows 1 and 2 overlap")),
                          qPrintable(shown[0].text));
+                QVERIFY2(shown[0].text.contains(f.text(slot::review::kWarningsFound)),
+                         qPrintable(shown[0].text));
                 QVERIFY(shown[0].default_answer == DefaultAnswer::No);
+            } else {
+                QCOMPARE(shown[0].kind, Kind::Warning);
+                QVERIFY2(shown[0].text.startsWith(f.text(slot::review::kWarningsFound)),
+                         qPrintable(shown[0].text));
             }
             QCOMPARE(f.shell.messages.unscripted_questions(), 0);
             QVERIFY2(f.d().isVisible() == !c.saved, c.name);

@@ -184,6 +184,46 @@ Status read_file_head(const std::filesystem::path& path, std::string& bytes, std
     return Status::success();
 }
 
+FileStamp stamp_file(const std::filesystem::path& path) {
+    FileStamp stamp;
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found)
+        return stamp;
+    stamp.exists = true;
+    stamp.modified = std::filesystem::last_write_time(path, ec);
+    if (ec)
+        stamp.modified = {};
+    std::string bytes;
+    if (!read_file(path, bytes)) {
+        stamp.size = std::filesystem::file_size(path, ec);
+        if (ec)
+            stamp.size = 0;
+        return stamp;
+    }
+    stamp.readable = true;
+    stamp.size = bytes.size();
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    stamp.hash = hash;
+    return stamp;
+}
+
+bool file_changed_since(const std::filesystem::path& path, const FileStamp& stamp) {
+    const FileStamp now = stamp_file(path);
+    if (now.exists != stamp.exists)
+        return true;
+    if (!now.exists)
+        return false;
+    // A file that could not be read (then or now) is told by its size and time alone.
+    if (!now.readable || !stamp.readable)
+        return now.readable != stamp.readable || now.size != stamp.size || now.modified != stamp.modified;
+    return now.size != stamp.size || now.hash != stamp.hash;
+}
+
 Status save_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
     namespace fs = std::filesystem;
     std::random_device seed;

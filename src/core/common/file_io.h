@@ -52,6 +52,26 @@ Status read_file(const std::filesystem::path& path, std::string& bytes,
 Status read_file_head(const std::filesystem::path& path, std::string& bytes, std::size_t max_bytes,
                       std::uintmax_t& file_size);
 
+// What a window read of a file: whether it existed, its size, modification time and a hash of its
+// bytes. Taken before the file is read, so that a change made while reading shows as one at saving.
+struct FileStamp {
+    bool exists = false;
+    bool readable = false; // existed and its bytes were read for the hash
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    std::uint64_t hash = 0; // FNV-1a of the bytes
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `path` as it is now; a missing file gives a stamp with `exists` false.
+FileStamp stamp_file(const std::filesystem::path& path);
+
+// True when `path` no longer holds what `stamp` recorded: it appeared, vanished, or its bytes differ.
+// A file rewritten with the same bytes (a new time only) counts as unchanged: overwriting it loses
+// nothing.
+bool file_changed_since(const std::filesystem::path& path, const FileStamp& stamp);
+
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it over
 // `path`. On failure the previous file is left whole and the error names the file and the reason.
 Status save_file_atomic(const std::filesystem::path& path, std::string_view bytes);

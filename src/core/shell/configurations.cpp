@@ -1,6 +1,7 @@
 #include "core/shell/configurations.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 #include "core/common/file_io.h"
@@ -11,48 +12,6 @@ namespace qx {
 namespace {
 
 namespace fs = std::filesystem;
-
-} // namespace
-
-#ifdef _WIN32
-namespace {
-
-// Windows makes no folder of such a name as typed: it drops a trailing blank or dot (so the folder
-// would differ from the name the program keeps), refuses these characters, and takes the device
-// names (with or without an extension) for devices.
-bool windows_refuses_folder_name(std::string_view name) {
-    if (name.back() == ' ' || name.back() == '.')
-        return true;
-    for (const char c : name)
-        if ((c > 0 && c < 32) || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
-            return true;
-    std::string stem = to_upper_ascii(name.substr(0, name.find('.')));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
-        return true;
-    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
-           stem[3] <= '9';
-}
-
-} // namespace
-#endif
-
-bool is_plain_configuration_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        if (c == '/' || c == '\\' || c == '\0')
-            return false;
-    }
-#ifdef _WIN32
-    if (windows_refuses_folder_name(name))
-        return false;
-#endif
-    return true;
-}
-
-namespace {
 
 // A copy (or a configuration written from elsewhere) is made under ".<name>.copying" and renamed when
 // whole; one left by a crash is no configuration, and no configuration may take such a name.
@@ -67,20 +26,107 @@ bool is_partial_copy_name(std::string_view name) {
            to_upper_ascii(name.substr(name.size() - kCopyingSuffix.size())) == to_upper_ascii(kCopyingSuffix);
 }
 
-// Whether `name` may name a new configuration folder; the refusal is the string table's text.
-// `renamed` is the folder being renamed, which may take another spelling of its own name.
-Status check_new_name(const AppState& state, const std::string& name, const fs::path& renamed = {}) {
-    const auto refused = [&state](int slot) { return Status::failure(state.strings[slot]); };
+// A character as a refusal names it: printable ones as typed, in quotes; others as U+XXXX.
+std::string shown_character(char32_t c, std::string_view typed) {
+    if (c >= 32 && c != 127)
+        return "\"" + std::string(typed) + "\"";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return code;
+}
+
+// Whether `c` may stand in a folder name: no separator of either kind, no NUL; Windows refuses these
+// characters and the control characters too.
+bool allowed_character(char32_t c) {
+    if (c == '/' || c == '\\' || c == 0)
+        return false;
+#ifdef _WIN32
+    if (c < 32 ||
+        (c < 128 && std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos))
+        return false;
+#endif
+    return true;
+}
+
+#ifdef _WIN32
+// Windows takes the device names (with or without an extension) for devices.
+bool is_device_name(std::string_view name) {
+    std::string stem = to_upper_ascii(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+#endif
+
+} // namespace
+
+NameCheck check_configuration_name(std::string_view name, bool new_name) {
     if (name.empty())
-        return refused(slot::new_project::kNameEmpty);
+        return {NameFault::Empty, {}};
+    int characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++characters) {
+        // One character of the UTF-8 text; a byte that starts none counts as a character of its own.
+        const auto lead = static_cast<unsigned char>(name[i]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::string_view typed = name.substr(i, std::min(length, name.size() - i));
+        char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < typed.size(); ++k)
+            c = c << 6 | (static_cast<unsigned char>(typed[k]) & 0x3Fu);
+        if (!allowed_character(c))
+            return {NameFault::Character, shown_character(c, typed)};
+        i += typed.size();
+    }
+    if (name == "." || name == ".." || is_partial_copy_name(name))
+        return {NameFault::Reserved, std::string(name)};
+#ifdef _WIN32
+    if (is_device_name(name))
+        return {NameFault::Reserved, std::string(name)};
+#endif
+    // Windows would drop such an end, so the folder would differ from the name kept; refused on
+    // every system, so that a configuration made here can be taken there.
+    if (name.back() == ' ' || name.back() == '.')
+        return {NameFault::EndsBlankOrDot, {}};
+    if (new_name && characters > kMaxConfigurationName)
+        return {NameFault::TooLong, std::to_string(kMaxConfigurationName)};
+    return {};
+}
+
+bool is_plain_configuration_name(std::string_view name) {
+    return check_configuration_name(name, false).fault == NameFault::None;
+}
+
+namespace {
+
+// Whether `name` may name a new configuration folder; the refusal is the string table's text, with
+// the character or the name at fault or the limit. `renamed` is the folder being renamed, which may
+// take another spelling of its own name.
+Status check_new_name(const AppState& state, const std::string& name, const fs::path& renamed = {}) {
+    namespace np = slot::new_project;
+    const StringTable& t = state.strings;
     // A name with a separator, "." or ".." would create a folder elsewhere than directly under PROJECTS
     // (or none at all), so it is refused before anything is created.
-    if (!is_plain_configuration_name(name) || is_partial_copy_name(name))
-        return refused(slot::new_project::kNameRefused);
+    const NameCheck check = check_configuration_name(name, true);
+    switch (check.fault) {
+    case NameFault::None:
+        break;
+    case NameFault::Empty:
+        return Status::failure(t[np::kNameEmpty]);
+    case NameFault::Character:
+        return Status::failure(t[np::kNameCharacter] + check.detail);
+    case NameFault::Reserved:
+        return Status::failure(t[np::kNameReserved] + "\"" + check.detail + "\"");
+    case NameFault::EndsBlankOrDot:
+        return Status::failure(t[np::kNameEnd]);
+    case NameFault::TooLong:
+        return Status::failure(t[np::kNameTooLong] + check.detail + t[np::kNameTooLongEnd]);
+    }
     const fs::path target = state.Projects_Folder / path_from_utf8(name);
     std::error_code ec;
     if (fs::is_directory(target, ec) && !(!renamed.empty() && fs::equivalent(target, renamed, ec)))
-        return refused(slot::new_project::kNameExists);
+        return Status::failure(t[np::kNameExists]);
     return Status::success();
 }
 

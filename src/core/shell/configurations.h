@@ -10,9 +10,31 @@
 
 namespace qx {
 
-// True when `name` makes a folder directly under PROJECTS: not empty, not "." or "..", no path
-// separator (either kind), no NUL; on Windows also none of <>:"|?* or a control character, no blank
-// or dot at the end, and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9).
+// Why a name cannot name a configuration folder directly under PROJECTS.
+enum class NameFault {
+    None,
+    Empty,
+    Character, // a path separator (either kind), NUL; on Windows also <>:"|?* or a control character
+    Reserved,  // "." or ".."; a copy's work folder; on Windows a device name (CON, PRN, AUX, NUL, COM1-9,
+               // LPT1-9)
+    EndsBlankOrDot, // Windows drops such an end, so the folder would differ from the name kept
+    TooLong,        // more than kMaxConfigurationName characters (new names only)
+};
+
+struct NameCheck {
+    NameFault fault = NameFault::None;
+    std::string detail; // the character at fault, shown as typed or as U+XXXX; the reserved name
+};
+
+// Characters a new configuration's name may hold: with the copy's work name, a report's file name and
+// the files inside, it stays within every file system's and Windows' limits.
+inline constexpr int kMaxConfigurationName = 60;
+
+// The first fault of `name` as a configuration folder's name; `new_name` also checks the length.
+NameCheck check_configuration_name(std::string_view name, bool new_name);
+
+// True when `name` makes a folder directly under PROJECTS: check_configuration_name finds no fault
+// other than the length.
 bool is_plain_configuration_name(std::string_view name);
 
 // The New configuration step for the UTF-8 `name` as typed: checks it, creates the folder (one level)

@@ -63,6 +63,8 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {43, "Update Device"},
     {44, "Error / Diagnosis"},
     {45, "Set the Rules for the Error / Diagnosis"},
+    {46, "The review of the whole configuration found warnings; the configuration is saved as it is:"},
+    {47, "More warnings: "},
     // Review of the whole configuration before saving or loading it
     {50, "The review of the whole configuration found errors; the device would run with corrupted or "
          "missing data:"},
@@ -143,17 +145,27 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {118, "Delete the open configuration"},
     {119, "Delete the configuration "},
     {120, " with all its files? It is moved to the trash."},
-    {121, "There is no trash here: delete the configuration for good? This cannot be undone."},
+    {121, "Delete the configuration for good? This cannot be undone."},
     {122, "Could not delete the configuration: "},
     {123, "Modbus Read: "},
     {124, "Modbus Write: "},
     {125, "Diagnosis: "},
-    {126, "Errors found by the review: "},
+    {126, "Review: "},
     {127, "The files of the configuration cannot be read: "},
     {128, "Save the configuration under this name"},
     {129, "Give the configuration this name"},
     {130, "Name of the configuration read from the device"},
     {131, "Save the configuration read from the device under this name"},
+    {132, "Error! Name project is not valid: it may not hold the character "},
+    {133, "Error! Name project is not valid: the system keeps this name for itself: "},
+    {134, "Error! Name project is not valid: it is too long; at most "},
+    {135, " characters are allowed"},
+    {136, "Error! Name project is not valid: it may not end in a blank or a dot"},
+    {137, "Could not move the configuration to the trash: "},
+    {138, " error"},
+    {139, " errors"},
+    {140, " warning"},
+    {141, " warnings"},
     // Open configuration
     {200, "Open Configuration"},
     {201, "Open an Existing Configuration"},
@@ -192,6 +204,8 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {401, "Set Communication Setting"},
     {402, "OK"},
     {403, "Cancel"},
+    {404, " was changed by another program after this window read it. Overwrite it with what this window "
+          "shows?"},
     {418, "Collapse"},
     {419, "Expand"},
     {448, "Do you want to exit without saving changes?"},
@@ -335,6 +349,9 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1248, "Error DeviceNet Slave!! Start Address DeviceNet must be between 1 and 445"},
     {1249, "Error Modbus TCP Master!! TimeOut must be between 0 and 100000ms"},
     {1250, "Error Modbus TCP Master!! Cyclic Delay must be between 0 and 10000ms"},
+    // Set Access, second block
+    {1300, " was changed by another program after this window read it. Overwrite it with what this window "
+           "shows?"},
     // Set Access
     {1400, "Set Access"},
     {1401, "Set Access Modbus TCP Master"},
@@ -485,6 +502,8 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {1537, "no route to port "},
     {1538, " of "},
     {1539, " connections accepted"},
+    {1540, " was changed by another program after this window read it. Overwrite it with what this window "
+           "shows?"},
 };
 
 constexpr bool entries_sorted() {

@@ -41,6 +41,13 @@ inline constexpr int kNameEmpty = 107;   // "Error! Name Project is not valid"
 inline constexpr int kNameHint = 108;
 inline constexpr int kOkHint = 109;
 inline constexpr int kCancelHint = 110;
+// Why a name is refused: the character (followed by it), the name the system keeps for itself
+// (followed by it), the length (kNameTooLong, the limit, kNameTooLongEnd), the end.
+inline constexpr int kNameCharacter = 132;
+inline constexpr int kNameReserved = 133;
+inline constexpr int kNameTooLong = 134;
+inline constexpr int kNameTooLongEnd = 135;
+inline constexpr int kNameEnd = 136;
 } // namespace new_project
 
 // Keeping configurations: Save As, Rename and Delete on the main window (the name is asked for in the
@@ -61,13 +68,20 @@ inline constexpr int kDeleteFailed = 122; // then the reason
 inline constexpr int kStatusRead = 123;
 inline constexpr int kStatusWrite = 124;
 inline constexpr int kStatusDiagnosis = 125;
-inline constexpr int kStatusErrors = 126;
+inline constexpr int kStatusReview = 126; // followed by the counts of errors and warnings
 inline constexpr int kStatusUnreadable = 127;
 inline constexpr int kSaveAsOk = 128;
 inline constexpr int kRenameOk = 129;
 // The name of a configuration read from a device.
 inline constexpr int kFromDeviceDescription = 130;
 inline constexpr int kFromDeviceOk = 131;
+// Moving to the trash failed: followed by the system's reason, then kDeleteForGood.
+inline constexpr int kTrashFailed = 137;
+// The review's counts on the status line: "2" + kStatusErrorsWord + ", 1" + kStatusWarningWord.
+inline constexpr int kStatusErrorWord = 138;
+inline constexpr int kStatusErrorsWord = 139;
+inline constexpr int kStatusWarningWord = 140;
+inline constexpr int kStatusWarningsWord = 141;
 } // namespace configurations
 
 namespace open_conf {
@@ -112,6 +126,8 @@ inline constexpr int kCaption = 400;
 inline constexpr int kDescription = 401;
 inline constexpr int kOk = 402;
 inline constexpr int kCancel = 403;
+// ParGen.xml changed on disk since the window read it: after the file's name.
+inline constexpr int kChangedOnDisk = 404;
 inline constexpr int kCollapseHint = 418;
 inline constexpr int kExpandHint = 419;
 inline constexpr int kExitWithoutSaving = 448;
@@ -271,6 +287,10 @@ inline constexpr int kFlagRefused = 1498;
 // A text typed or pasted into a drop-down column that is none of its choices: as kFlagRefused, then
 // the refused text and, on a line of its own, the choices.
 inline constexpr int kChoiceRefused = 1499;
+// ModbusTCPM_SetAccess.xml changed on disk since the window read it: after the file's name. The
+// window's first block is full; its second block is 1300 to 1399, which no window of this product
+// used.
+inline constexpr int kChangedOnDisk = 1300;
 } // namespace set_access
 
 namespace diagnosis {
@@ -314,6 +334,8 @@ inline constexpr int kOf = 1538;
 inline constexpr int kAccepted = 1539;
 // Cancel, Escape or the close box while the grid holds changes not saved.
 inline constexpr int kCloseWithoutSaving = 1526;
+// Diagnosis.xml changed on disk since the window read it: after the file's name.
+inline constexpr int kChangedOnDisk = 1540;
 } // namespace diagnosis
 
 // The review of the whole configuration before it is saved or loaded into the device; the texts live
@@ -322,6 +344,9 @@ namespace review {
 inline constexpr int kErrorsFound = 50;
 inline constexpr int kMoreErrors = 51; // followed by the count
 inline constexpr int kGoOnAnyway = 52;
+// The warnings that concern the file being saved, shown without stopping the save.
+inline constexpr int kWarningsFound = 46;
+inline constexpr int kMoreWarnings = 47; // followed by the count
 } // namespace review
 
 // Trying the access table's requests against the slaves (Set Access) and the texts shared by such

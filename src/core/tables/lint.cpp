@@ -398,6 +398,20 @@ private:
 
 } // namespace
 
+LintFile lint_file(const LintFinding& finding) {
+    switch (finding.kind) {
+    case LintKind::MaskGaps:
+    case LintKind::GatewayOutside:
+    case LintKind::AddressNotHost:
+        return LintFile::Settings;
+    default:
+        break;
+    }
+    if (finding.rows.empty())
+        return finding.kind == LintKind::PastLimit ? LintFile::Settings : LintFile::Access;
+    return finding.rows.front().list == LintList::Diagnosis ? LintFile::Diagnosis : LintFile::Access;
+}
+
 bool LintReport::has_errors() const {
     return std::any_of(findings.begin(), findings.end(),
                        [](const LintFinding& f) { return f.severity == LintSeverity::Error; });

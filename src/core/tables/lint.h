@@ -58,6 +58,12 @@ struct LintReport {
     int count(LintSeverity severity) const;
 };
 
+// The file of the configuration a finding asks to change, so that the window editing it shows it:
+// the communication settings for the network findings and the error report past Number Byte IN, the
+// list of the finding's first row otherwise, the access table for findings about both lists.
+enum class LintFile { Settings, Access, Diagnosis };
+LintFile lint_file(const LintFinding& finding);
+
 // Pairs of overlapping requests reported one by one per area; beyond this one finding sums up the
 // rest, so a list stacked at one Position stays readable.
 inline constexpr int kOverlapFindingsPerArea = 100;

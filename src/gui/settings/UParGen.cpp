@@ -409,6 +409,8 @@ void TFParGen::Set_Lang() {
 }
 
 bool TFParGen::FormShow() {
+    // Stamped before reading: a change made meanwhile shows at OK rather than going unseen.
+    read_stamp_ = stamp_file(ctx_.state.ParGen_File);
     ParGenRecord record;
     if (const Status s = read_pargen(ctx_.state.ParGen_File, record); !s) {
         ctx_.messages.error(message_parent(), qs(s.error));
@@ -493,7 +495,10 @@ void TFParGen::Btn_OKClick() {
     // The new settings against the saved requests and diagnosis list: an area made too small for the
     // requests, or an error report moved onto them, is shown before it is saved.
     if (!review_allows(ctx_.messages, ctx_.state.strings, this,
-                       review_configuration(ctx_.state, nullptr, &record)))
+                       review_configuration(ctx_.state, nullptr, &record), LintFile::Settings))
+        return;
+    if (!overwrite_allowed(ctx_.messages, this, ctx_.state.ParGen_File, read_stamp_,
+                           qs(ctx_.state.strings[slot::set_communication::kChangedOnDisk])))
         return;
     // A failed write keeps the dialog open with the user's input, and the old file whole.
     if (const Status s = write_pargen(ctx_.state.ParGen_File, record); !s) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "core/common/file_io.h"
 #include "core/settings/par_gen.h"
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
@@ -133,6 +134,8 @@ private:
     void KeyPress(QLineEdit* sender);
 
     ShellContext& ctx_;
+    // The file as this window read it, to tell at OK whether another program changed it since.
+    FileStamp read_stamp_;
     std::vector<EditField> edit_fields_;
     std::array<QLineEdit*, 12> address_chain_{};
     struct FocusEntry {

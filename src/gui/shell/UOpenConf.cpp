@@ -73,6 +73,11 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
     body_layout()->addWidget(Label1);
     body_layout()->addWidget(ListBox1);
     connect(ListBox1, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);
+    // A double click on a name opens it, as OK does.
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        Name_Conf = item->text();
+        accept();
+    });
 
     Btn_OK = new StyledButton(Glyph::Ok);
     Btn_Cancel = new StyledButton(Glyph::Cancel);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <memory>
 #include <utility>
@@ -39,6 +40,13 @@ const std::string kMainCaption =
     std::string("Quonix - Configurator ") + kSoftwareCode + " - DeviceNet Slave / Modbus TCP Master ";
 constexpr int kClientWidth = 694;
 constexpr int kClientHeight = 440;
+// How long the files of the open configuration must stay still before the status line is read again.
+constexpr int kConfigurationSettleMs = 150;
+
+// "2 errors", "1 warning": the count with the word for one or for more.
+QString counted(const StringTable& t, int count, int one_slot, int more_slot) {
+    return QString::number(count) + qs(t[count == 1 ? one_slot : more_slot]);
+}
 } // namespace
 
 TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::filesystem::path& exe_folder,
@@ -51,11 +59,27 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::f
         start_up_problem_ = s.error;
 
     check_version_ = [this] { return Check_Version(ctx_); };
-    move_to_trash_ = [](const std::filesystem::path& folder) { return QFile::moveToTrash(path_qs(folder)); };
+    move_to_trash_ = [](const std::filesystem::path& folder) {
+        QFile file(path_qs(folder));
+        return file.moveToTrash() ? Status::success() : Status::failure(utf8(file.errorString()));
+    };
     Timer_Update.setInterval(kFirstCheckIntervalMs);
     connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
     if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
         Timer_Update.start();
+
+    configuration_watcher_ = new QFileSystemWatcher(this);
+    configuration_changed_.setSingleShot(true);
+    configuration_changed_.setInterval(kConfigurationSettleMs);
+    connect(configuration_watcher_, &QFileSystemWatcher::fileChanged, &configuration_changed_,
+            qOverload<>(&QTimer::start));
+    connect(configuration_watcher_, &QFileSystemWatcher::directoryChanged, &configuration_changed_,
+            qOverload<>(&QTimer::start));
+    connect(&configuration_changed_, &QTimer::timeout, this, [this] {
+        watch_configuration();
+        if (isVisible())
+            show_configuration_status();
+    });
 
     setWindowTitle(QString::fromLatin1(kMainCaption.c_str()));
     L_SW_Code->setText(qs(ctx_.state.SW_Code));
@@ -196,8 +220,27 @@ void TFVururivadueFirmWare::show_configuration_labels() {
     }
     L_Name_Conf->adjustSize();
     L_Name_Conf_L2->adjustSize();
+    watch_configuration();
     if (isVisible())
         show_configuration_status();
+}
+
+void TFVururivadueFirmWare::watch_configuration() {
+    // Every path afresh: a file replaced by renaming is another file than the one watched before.
+    for (const QStringList& paths : {configuration_watcher_->files(), configuration_watcher_->directories()})
+        if (!paths.isEmpty())
+            configuration_watcher_->removePaths(paths);
+    if (!ctx_.state.has_active_configuration())
+        return;
+    QStringList paths{path_qs(ctx_.state.Active_Conf_Folder)};
+    for (const std::filesystem::path* file :
+         {&ctx_.state.ParGen_File, &ctx_.state.ModbusTCPM_SetAccess_File, &ctx_.state.Diagnosis_File}) {
+        std::error_code ec;
+        if (std::filesystem::exists(*file, ec))
+            paths.append(path_qs(*file));
+    }
+    // A folder that is gone (deleted by another program) is simply not watched.
+    (void)configuration_watcher_->addPaths(paths);
 }
 
 void TFVururivadueFirmWare::show_configuration_status() {
@@ -215,10 +258,13 @@ void TFVururivadueFirmWare::show_configuration_status() {
     const AccessTable& table = *saved.table;
     const LintReport report = lint_configuration(table, saved.settings, saved.diagnosis);
     const QString gap = QStringLiteral("    ");
-    QString text = qs(t[c::kStatusRead]) + QString::number(table.read.list_end()) + gap +
-                   qs(t[c::kStatusWrite]) + QString::number(table.write.list_end()) + gap +
-                   qs(t[c::kStatusDiagnosis]) + QString::number(saved.diagnosis.rows.list_end()) + gap +
-                   qs(t[c::kStatusErrors]) + QString::number(report.count(LintSeverity::Error));
+    QString text =
+        qs(t[c::kStatusRead]) + QString::number(table.read.list_end()) + gap + qs(t[c::kStatusWrite]) +
+        QString::number(table.write.list_end()) + gap + qs(t[c::kStatusDiagnosis]) +
+        QString::number(saved.diagnosis.rows.list_end()) + gap + qs(t[c::kStatusReview]) +
+        counted(t, report.count(LintSeverity::Error), c::kStatusErrorWord, c::kStatusErrorsWord) +
+        QStringLiteral(", ") +
+        counted(t, report.count(LintSeverity::Warning), c::kStatusWarningWord, c::kStatusWarningsWord);
     if (!unreadable.isEmpty())
         text += gap + qs(t[c::kStatusUnreadable]) + unreadable.join(QStringLiteral(", "));
     L_Status->setText(text);
@@ -351,9 +397,11 @@ void TFVururivadueFirmWare::Delete_Project() {
                              qs(t[c::kDeleteToTrash]);
     if (!ctx_.messages.question(this, question, DefaultAnswer::No))
         return;
-    const bool trashed = move_to_trash_ && move_to_trash_(folder);
+    const Status trashed = move_to_trash_ ? move_to_trash_(folder) : Status::failure(std::string());
     if (!trashed) {
-        if (!ctx_.messages.question(this, qs(t[c::kDeleteForGood]), DefaultAnswer::No))
+        // Why the trash refused it, then the offer to delete it for good.
+        const QString why = qs(t[c::kTrashFailed]) + qs(trashed.error) + QStringLiteral("\n\n");
+        if (!ctx_.messages.question(this, why + qs(t[c::kDeleteForGood]), DefaultAnswer::No))
             return;
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

@@ -15,6 +15,7 @@
 #include "gui/widgets/program_wait.h"
 #include "platform/platform.h"
 
+class QFileSystemWatcher;
 class QLabel;
 
 namespace qx::gui {
@@ -57,9 +58,9 @@ public:
     // Reports, after the window is shown, what start-up could not do (an unreadable settings file).
     void report_start_up();
 
-    // How a configuration folder goes to the system's trash; false where there is none. Tests put
-    // their own in its place.
-    void set_move_to_trash(std::function<bool(const std::filesystem::path&)> move) {
+    // How a configuration folder goes to the system's trash; a failure gives the system's reason
+    // (there may be no trash at all). Tests put their own in its place.
+    void set_move_to_trash(std::function<Status(const std::filesystem::path&)> move) {
         move_to_trash_ = std::move(move);
     }
 
@@ -90,6 +91,10 @@ private:
     void lay_out();
     void show_configuration_labels();
     void show_configuration_status();
+    // Watches the open configuration's folder and files, so that the status line follows what another
+    // program writes there; called whenever another configuration opens and after each change, as a
+    // file replaced by renaming drops out of the watch.
+    void watch_configuration();
     // Shows the New configuration dialog for `purpose`; true when it created, copied or renamed.
     bool ask_configuration_name(NamePurpose purpose);
     // Shows a step's dialog modally when that window exists.
@@ -99,7 +104,7 @@ private:
 
     ShellContext& ctx_;
     std::function<bool()> check_version_;
-    std::function<bool(const std::filesystem::path&)> move_to_trash_;
+    std::function<Status(const std::filesystem::path&)> move_to_trash_;
     std::string start_up_problem_;
     DialogFileChooser dialogs_;
     FileChooser* chooser_ = &dialogs_;
@@ -137,6 +142,9 @@ private:
     Shape* Shape1;
     // A child of the window, with the same object name.
     QTimer Timer_Update{this};
+    QFileSystemWatcher* configuration_watcher_;
+    // Gathers the burst of change signals of one save into one refresh.
+    QTimer configuration_changed_{this};
 };
 
 } // namespace qx::gui

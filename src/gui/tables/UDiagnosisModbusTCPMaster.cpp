@@ -8,6 +8,7 @@
 #include "core/tables/access_table.h"
 #include "gui/tables/grid_layout.h"
 #include "gui/tables/grid_view.h"
+#include "gui/tables/review_question.h"
 #include "gui/tables/row_table_model.h"
 #include "gui/tables/table_dialog_support.h"
 #include "gui/widgets/look.h"
@@ -103,6 +104,8 @@ bool TFDiagnosisModbusTCPMaster::FormShow() {
     TestStatus->stop();
 #endif
     int left_out = 0;
+    // Stamped before reading: a change made meanwhile shows at OK rather than going unseen.
+    read_stamp_ = stamp_file(ctx_.state.Diagnosis_File);
     const Status read = Read_Diagnosis_List(ctx_.state.Diagnosis_File, *list_, &left_out);
     *loaded_ = *list_;
     show_rows(ACG, &list_->rows);
@@ -172,6 +175,12 @@ void TFDiagnosisModbusTCPMaster::Btn_OKClick() {
                                     DefaultAnswer::No))
             return;
     }
+    show_review_warnings(ctx_.messages, t, this,
+                         review_configuration(ctx_.state, nullptr, nullptr, list_.get()),
+                         LintFile::Diagnosis);
+    if (!overwrite_allowed(ctx_.messages, this, ctx_.state.Diagnosis_File, read_stamp_,
+                           text_of(t, s::kChangedOnDisk)))
+        return;
     if (const Status st = Write_Diagnosis_List(ctx_.state.Diagnosis_File, *list_); !st) {
         ctx_.messages.error(this, qs(st.error));
         return;

@@ -4,6 +4,7 @@
 // Cancel and the close box discard, asking first when there are changes.
 #include <memory>
 
+#include "core/common/file_io.h"
 #include "core/tables/diagnosis_list.h"
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
@@ -59,6 +60,8 @@ private:
     void mark_entry(int row);
 
     ShellContext& ctx_;
+    // The file as this window read it, to tell at OK whether another program changed it since.
+    FileStamp read_stamp_;
     std::unique_ptr<DiagnosisList> list_;
     std::unique_ptr<DiagnosisList> loaded_; // the list as read on showing
 };

@@ -182,6 +182,8 @@ bool TFSetAccessTCP::FormShow() {
     position_out_.setStringList(position_choices(AccessList::Write, NByte_OUT));
 
     AccessTableOverflow overflow;
+    // Stamped before reading: a change made meanwhile shows at OK rather than going unseen.
+    read_stamp_ = stamp_file(ctx_.state.ModbusTCPM_SetAccess_File);
     const Status read = Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table_, &overflow);
     *loaded_ = *table_;
     show_rows(ACG_Modbus_Read, &table_->read);
@@ -268,7 +270,10 @@ void TFSetAccessTCP::bitbtn1Click() {
     if (!table_ || !Controllo_dati() || !confirm_rows_after_end())
         return;
     if (!review_allows(ctx_.messages, ctx_.state.strings, this,
-                       review_configuration(ctx_.state, table_.get())))
+                       review_configuration(ctx_.state, table_.get()), LintFile::Access))
+        return;
+    if (!overwrite_allowed(ctx_.messages, this, ctx_.state.ModbusTCPM_SetAccess_File, read_stamp_,
+                           text_of(ctx_.state.strings, slot::set_access::kChangedOnDisk)))
         return;
     if (const Status s = Write_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table_); !s) {
         ctx_.messages.error(this, qs(s.error));

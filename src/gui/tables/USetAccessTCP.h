@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/common/file_io.h"
 #include "core/tables/access_table.h"
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
@@ -84,6 +85,8 @@ private:
     bool confirm_rows_after_end();
 
     ShellContext& ctx_;
+    // The file as this window read it, to tell at OK whether another program changed it since.
+    FileStamp read_stamp_;
     std::unique_ptr<AccessTable> table_;
     std::unique_ptr<AccessTable> loaded_; // the table as read on showing
     QStringListModel position_in_;

@@ -1,7 +1,14 @@
 #pragma once
-// The whole-configuration review before the configuration is saved or loaded into the device: its
-// errors (data that overlaps, lies past the area sizes or over the error report) are listed and the
-// user chooses to go on or go back. Warnings and hints stop nothing.
+// What the windows that save a file of the open configuration ask and show before writing it: the
+// whole-configuration review, whose errors (data that overlaps, lies past the area sizes or over the
+// error report) are listed with the choice to go on or go back, and whose warnings about the file
+// being saved are shown without stopping anything; and the question before overwriting a file that
+// another program changed after the window read it.
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+#include "core/common/file_io.h"
 #include "core/tables/lint.h"
 
 class QWidget;
@@ -18,11 +25,24 @@ class MessageService;
 // rest is read from the configuration folder. A file that cannot be read counts with its defaults;
 // its own window or the compiler reports it.
 LintReport review_configuration(const AppState& state, const AccessTable* table = nullptr,
-                                const ParGenRecord* settings = nullptr);
+                                const ParGenRecord* settings = nullptr,
+                                const DiagnosisList* diagnosis = nullptr);
 
-// True when the report holds no error, or when the user, shown the errors, chooses to go on. The
-// question defaults to going back.
+// True when the report holds no error, or when the user, shown the errors, chooses to go on; the
+// question defaults to going back. With a `file`, the warnings that concern it are listed in that
+// question, or, without errors, shown in a message of their own that stops nothing.
 bool review_allows(MessageService& messages, const StringTable& strings, QWidget* parent,
-                   const LintReport& report);
+                   const LintReport& report, std::optional<LintFile> file = std::nullopt);
+
+// Shows, in one message, the report's warnings that concern `file`; nothing when there are none.
+// Rows after a list's end are left out: the table windows ask about them before the review.
+void show_review_warnings(MessageService& messages, const StringTable& strings, QWidget* parent,
+                          const LintReport& report, LintFile file);
+
+// True when `file` still holds what `stamp` recorded when the window read it, or when the user,
+// asked with "<file>" + `changed_text`, chooses to overwrite it. The question defaults to No, which
+// goes back to the window with nothing written.
+bool overwrite_allowed(MessageService& messages, QWidget* parent, const std::filesystem::path& file,
+                       const FileStamp& stamp, const QString& changed_text);
 
 } // namespace qx::gui

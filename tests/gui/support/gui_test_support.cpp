@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -250,6 +251,55 @@ bool trigger_menu_entry(gui::GridView* grid, const char* name) {
         return false;
     action->trigger();
     return true;
+}
+
+void add_disk_change_rows() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    const auto row = [](const char* name, DiskChange change, bool answer, bool asked, bool written) {
+        QTest::newRow(name) << static_cast<int>(change) << answer << asked << written;
+    };
+    row("untouched", DiskChange::None, false, false, true);
+    row("same bytes written again", DiskChange::SameBytes, false, false, true);
+    row("changed, No keeps it", DiskChange::OtherBytes, false, true, false);
+    row("changed, Yes overwrites it", DiskChange::OtherBytes, true, true, true);
+    row("deleted, No leaves none", DiskChange::Deleted, false, true, false);
+    row("deleted, Yes writes it again", DiskChange::Deleted, true, true, true);
+    row("created, No keeps it", DiskChange::Created, false, true, false);
+    row("created, Yes overwrites it", DiskChange::Created, true, true, true);
+}
+
+DiskChangeRow disk_change_row() {
+    QFETCH(int, change);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    return {static_cast<DiskChange>(change), answer, asked, written};
+}
+
+void change_on_disk(const TempExeFolder& folder, const std::string& relative, DiskChange change,
+                    const std::string& before, const std::string& other) {
+    const std::filesystem::path file = folder.path() / gui::to_path(QString::fromStdString(relative));
+    std::error_code ec;
+    switch (change) {
+    case DiskChange::None:
+        return;
+    case DiskChange::SameBytes: {
+        const auto time = std::filesystem::last_write_time(file, ec);
+        folder.write(relative, before);
+        std::filesystem::last_write_time(file, time + std::chrono::seconds(3), ec);
+        return;
+    }
+    case DiskChange::OtherBytes:
+    case DiskChange::Created:
+        folder.write(relative, other);
+        return;
+    case DiskChange::Deleted:
+        std::filesystem::remove(file, ec);
+        return;
+    }
 }
 
 } // namespace qx::test

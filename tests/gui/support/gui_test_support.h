@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -189,5 +190,53 @@ bool save_screenshot_if_asked(QWidget* window, const QString& name);
 
 // Shared look and font for the test application; call from initTestCase.
 void install_look();
+
+// What another program does to a dialog's file between the dialog's showing and its OK.
+enum class DiskChange { None, SameBytes, OtherBytes, Deleted, Created };
+
+// The rows of a data-driven test of OK after such a change: columns "change" (DiskChange as int),
+// "answer" (to the question, when asked), "asked" and "written".
+void add_disk_change_rows();
+
+// The current row of such a test.
+struct DiskChangeRow {
+    DiskChange change;
+    bool answer;
+    bool asked;
+    bool written;
+};
+DiskChangeRow disk_change_row();
+
+// Does `change` to the file at `relative`: rewrites `before` with a later time, writes `other`,
+// removes it, or (Created, the file missing at the showing) writes `other`.
+void change_on_disk(const TempExeFolder& folder, const std::string& relative, DiskChange change,
+                    const std::string& before, const std::string& other);
+
+// Checks what OK did after `change`: at most one question, naming the file with the text of
+// `changed_slot` and offering No first, asked only when the file changed; a dialog that wrote its file
+// and closed, or one still open with the other program's file (or none) left as it was.
+template <class Fixture>
+void check_overwrite(Fixture& f, DiskChange change, bool asked, bool written, const std::string& other,
+                     int changed_slot) {
+    QStringList questions;
+    for (const ScriptedMessages::Shown& m : f.shell.messages.shown())
+        if (m.kind == ScriptedMessages::Kind::Question) {
+            questions.append(m.text);
+            QCOMPARE(m.default_answer, gui::DefaultAnswer::No);
+        }
+    const QString expected = QStringLiteral("\"") + QString::fromStdString(f.shell.folder.path().string()) +
+                             QStringLiteral("/") + QString::fromStdString(f.conf_file) +
+                             QStringLiteral("\"") + f.text(changed_slot);
+    QCOMPARE(questions, asked ? QStringList{expected} : QStringList{});
+    QCOMPARE(f.d().isVisible(), !written);
+    if (written) {
+        QVERIFY(f.file_exists());
+        QVERIFY(f.file() != other);
+    } else if (change == DiskChange::Deleted) {
+        QVERIFY(!f.file_exists());
+    } else {
+        QCOMPARE(f.file(), other);
+    }
+}
 
 } // namespace qx::test
