@@ -206,6 +206,7 @@ void TFDiagnosisModbusTCPMaster::create_test_controls() {
         },
         this);
     body_layout()->addWidget(TestStatus);
+    TestStatus->watch(ACG->grid_model());
     ProbeRun* run = TestStatus->run();
     connect(run, &ProbeRun::result_ready, this,
             [this, run](int index) { mark_entry(run->plan()[static_cast<std::size_t>(index)].row - 1); });

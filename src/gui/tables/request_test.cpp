@@ -1,5 +1,6 @@
 #include "gui/tables/request_test.h"
 
+#include <QAbstractItemModel>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -190,6 +191,23 @@ void TestStatusLine::set_cancel_text(const QString& text) {
     cancel_->setText(text);
 }
 
+void TestStatusLine::watch(const QAbstractItemModel* rows) {
+    const auto changed = [this] {
+        // While a run goes on there is no summary yet: it comes at the end, for the rows tested.
+        if (run_->running() || summary_->text().isEmpty())
+            return;
+        summary_->clear();
+        setVisible(false);
+    };
+    // Marks and greying change no row's values: only the texts count.
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::EditRole) || roles.contains(Qt::DisplayRole))
+                    changed();
+            });
+    connect(rows, &QAbstractItemModel::modelReset, this, changed);
+}
+
 // ---- texts and marks -----------------------------------------------------------------------------
 
 probe::ProbeOptions test_options(const std::filesystem::path& pargen_file) {
@@ -255,6 +273,13 @@ QString result_tool_tip(const StringTable& strings, const ProbeRequest& request,
         break;
     }
     return word(s::kCancelled);
+}
+
+QString rows_after_end_note(const StringTable& strings, int rows) {
+    if (rows <= 0)
+        return {};
+    return QStringLiteral(". ") + QString::number(rows) +
+           text_of(strings, rows == 1 ? s::kRowsAfterEndOne : s::kRowsAfterEndMany);
 }
 
 probe::SummaryWords summary_words(const StringTable& strings, int of_slot, int answered_slot) {
