@@ -309,6 +309,30 @@ private slots:
         QVERIFY(f.named<TestStatusLine>("TestStatusLine")->isVisible());
     }
 
+    void a_connection_line_says_why_a_connection_failed() {
+        const StringTable strings;
+        probe::ProbeRequest q;
+        q.address = kNobody;
+        q.port = 502;
+        using O = probe::Outcome;
+        struct Case {
+            probe::ProbeResult result;
+            QString line;
+        };
+        const Case cases[] = {
+            {{O::Ok, 0, {}, 3, {}}, "accepts connections on port 502 (3.0 ms)"},
+            {{O::Refused, 0, {}, 1, {}}, "connection refused on port 502"},
+            {{O::Timeout, 0, {}, 300, {}}, "no answer on port 502 within 300 ms"},
+            {{O::Unreachable, 0, {}, 1, "No route to host"}, "no route to port 502 (No route to host)"},
+            {{O::Failed, 0, {}, 2, "Connection reset by peer"},
+             "Failed: Connection reset by peer\nRound trip: 2.0 ms"},
+            {{O::Exception, 11, {}, 2, {}},
+             "Exception 11: gateway target device failed to respond\nRound trip: 2.0 ms"},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(connection_line(strings, q, c.result, kTimeoutMs), c.line);
+    }
+
     void a_row_edited_while_its_request_runs_takes_no_mark() {
         RowTableModel model;
         RowTable rows(3, 2);

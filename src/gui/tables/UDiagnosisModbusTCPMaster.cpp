@@ -227,7 +227,7 @@ void TFDiagnosisModbusTCPMaster::mark_entry(int row) {
                                             result_tool_tip(ctx_.state.strings, q, r, run.timeout_ms()));
             return;
         }
-        lines.append(connection_line(ctx_.state.strings, q.port, r, run.timeout_ms()));
+        lines.append(connection_line(ctx_.state.strings, q, r, run.timeout_ms()));
         if (r.outcome != probe::Outcome::Ok)
             worst = probe::Outcome::Refused;
     }

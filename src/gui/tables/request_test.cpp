@@ -316,10 +316,10 @@ void mark_request(RowTableModel* model, int model_row, const StringTable& string
         model->set_row_mark(model_row, colour, result_tool_tip(strings, request, result, timeout_ms));
 }
 
-QString connection_line(const StringTable& strings, std::uint16_t port, const ProbeResult& result,
+QString connection_line(const StringTable& strings, const ProbeRequest& request, const ProbeResult& result,
                         int timeout_ms) {
     namespace d = slot::diagnosis;
-    const QString p = QString::number(port);
+    const QString p = QString::number(request.port);
     switch (result.outcome) {
     case Outcome::Ok:
         return text_of(strings, d::kAccepts) + p + QStringLiteral(" (") + ms_text(result.ms) +
@@ -332,11 +332,17 @@ QString connection_line(const StringTable& strings, std::uint16_t port, const Pr
     case Outcome::Cancelled:
     case Outcome::NotRun:
         return capitalised(text_of(strings, s::kCancelled));
-    default:
+    case Outcome::Unreachable:
         return text_of(strings, d::kNoRouteToPort) + p +
                (result.detail.empty() ? QString()
                                       : QStringLiteral(" (") + qs(result.detail) + QStringLiteral(")"));
+    case Outcome::Failed:
+    case Outcome::Exception:
+    case Outcome::Invalid:
+        break;
     }
+    // The prober's own account, as a request's tool tip gives it.
+    return result_tool_tip(strings, request, result, timeout_ms);
 }
 
 } // namespace qx::gui

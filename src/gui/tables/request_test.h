@@ -134,8 +134,9 @@ void mark_request(RowTableModel* model, int model_row, const StringTable& string
                   const probe::ProbeRequest& request, const probe::ProbeResult& result, int timeout_ms);
 
 // One line of a connection check's tool tip (Error / Diagnosis): "accepts connections on port 502
-// (3.0 ms)", "connection refused on port 502", "no answer on port 502 within 300 ms".
-QString connection_line(const StringTable& strings, std::uint16_t port, const probe::ProbeResult& result,
-                        int timeout_ms);
+// (3.0 ms)", "connection refused on port 502", "no answer on port 502 within 300 ms", "no route to port
+// 502 (Network is unreachable)"; any other fault as the request test tells it ("Failed: ...").
+QString connection_line(const StringTable& strings, const probe::ProbeRequest& request,
+                        const probe::ProbeResult& result, int timeout_ms);
 
 } // namespace qx::gui
