@@ -104,6 +104,7 @@ std::set<int> slots_with_text() {
     };
     range(0, 45);
     range(46, 47);   // the review's warnings at saving
+    range(48, 49);   // after a request test's summary: rows after a list's end
     range(50, 52);   // the review of the whole configuration
     range(53, 79);   // testing requests
     range(80, 99);   // the printed report

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "../probe/probe_test_support.h"
@@ -16,9 +17,11 @@
 #include "core/tables/diagnosis_list.h"
 #include "gui/tables/UDiagnosisModbusTCPMaster.h"
 #include "gui/tables/USetAccessTCP.h"
+#include "gui/tables/grid_csv.h"
 #include "gui/tables/grid_view.h"
 #include "gui/tables/request_test.h"
 #include "gui/tables/row_table_model.h"
+#include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
 
@@ -218,6 +221,118 @@ private slots:
         QCOMPARE(f.colour(R::Read, 2), kGreen); // the edited row, now in the data
     }
 
+    void the_summary_tells_of_rows_after_the_end_of_a_list() {
+        struct Case {
+            std::vector<std::pair<AccessList, int>> after_end; // rows given an address; row 2 stays empty
+            QString note;
+        };
+        const Case cases[] = {
+            {{{AccessList::Read, 3}},
+             ". 1 row after the end of a list holds data; it is not part of the configuration and was not "
+             "tested."},
+            {{{AccessList::Read, 3}, {AccessList::Read, 4}, {AccessList::Write, 3}},
+             ". 3 rows after the end of a list hold data; they are not part of the configuration and were "
+             "not tested."},
+        };
+        for (const Case& c : cases) {
+            AccessTable t;
+            put(t, AccessList::Read, 1, {kSlave, kPort, "1", "Holding Register", "0", "1"});
+            put(t, AccessList::Write, 1, {kSlave, kPort, "1", "Coil Status", "0", "1"});
+            Fixture f(t);
+            QVERIFY(f.show());
+            // A file holds no rows after a list's end: they come from the grid.
+            for (const auto& [list, row] : c.after_end)
+                test::type_into_cell(f.d().grid(list), row, access_column(list, F::IP_Address),
+                                     QString::fromLatin1(kSlave));
+            f.test(true);
+            QVERIFY(f.wait_finished());
+            QCOMPARE(f.summary(), QStringLiteral("2 of 2 requests answered") + c.note);
+            QVERIFY(!f.model(AccessList::Read)->marked(2)); // not tested
+        }
+    }
+
+    void a_change_of_the_rows_takes_the_summary_away() {
+        using R = AccessList;
+        struct Case {
+            const char* name;
+            std::function<void(Fixture&)> change;
+            int marked_left; // rows of the read list (from 1) still marked after the change
+        };
+        const auto read_grid = [](Fixture& f) { return f.d().grid(R::Read); };
+        const Case cases[] = {
+            {"edit",
+             [&](Fixture& f) {
+                 test::type_into_cell(read_grid(f), 2, access_column(R::Read, F::Address),
+                                      QStringLiteral("2"));
+             },
+             1},
+            {"paste",
+             [&](Fixture& f) {
+                 read_grid(f)->select_cell(2, access_column(R::Read, F::Mnemonic));
+                 read_grid(f)->paste_text(QStringLiteral("valve"));
+             },
+             1},
+            {"insert", [&](Fixture& f) { read_grid(f)->insert_row(2); }, 1},
+            {"delete", [&](Fixture& f) { read_grid(f)->delete_row(1); }, 0},
+            {"undo", [&](Fixture& f) { read_grid(f)->undo_stack()->undo(); }, 1},
+        };
+        for (const Case& c : cases) {
+            AccessTable t;
+            put(t, R::Read, 1, {kSlave, kPort, "1", "Holding Register", "0", "1"});
+            put(t, R::Read, 2, {kSlave, kPort, "1", "Holding Register", "1", "1"});
+            Fixture f(t);
+            QVERIFY(f.show());
+            // An edit before the test, for the undo after it.
+            test::type_into_cell(f.d().grid(R::Read), 2, access_column(R::Read, F::Mnemonic),
+                                 QStringLiteral("pump"));
+            f.test(true);
+            QVERIFY(f.wait_finished());
+            QCOMPARE(f.summary(), QStringLiteral("2 of 2 requests answered"));
+            c.change(f);
+            QVERIFY2(f.summary().isEmpty(), c.name);
+            QVERIFY2(!f.named<TestStatusLine>("TestStatusLine")->isVisible(), c.name);
+            for (int row = 1; row <= 2; ++row)
+                QVERIFY2(f.model(R::Read)->marked(row - 1) == (row <= c.marked_left), c.name);
+        }
+        // A new test shows its summary again.
+        AccessTable t;
+        put(t, R::Read, 1, {kSlave, kPort, "1", "Holding Register", "0", "1"});
+        Fixture f(t);
+        QVERIFY(f.show());
+        f.test(true);
+        QVERIFY(f.wait_finished());
+        test::type_into_cell(f.d().grid(R::Read), 1, access_column(R::Read, F::NPoint), QStringLiteral("2"));
+        QCOMPARE(f.summary(), QString());
+        f.test(true);
+        QVERIFY(f.wait_finished());
+        QCOMPARE(f.summary(), QStringLiteral("1 of 1 requests answered"));
+        QVERIFY(f.named<TestStatusLine>("TestStatusLine")->isVisible());
+    }
+
+    void a_connection_line_says_why_a_connection_failed() {
+        const StringTable strings;
+        probe::ProbeRequest q;
+        q.address = kNobody;
+        q.port = 502;
+        using O = probe::Outcome;
+        struct Case {
+            probe::ProbeResult result;
+            QString line;
+        };
+        const Case cases[] = {
+            {{O::Ok, 0, {}, 3, {}}, "accepts connections on port 502 (3.0 ms)"},
+            {{O::Refused, 0, {}, 1, {}}, "connection refused on port 502"},
+            {{O::Timeout, 0, {}, 300, {}}, "no answer on port 502 within 300 ms"},
+            {{O::Unreachable, 0, {}, 1, "No route to host"}, "no route to port 502 (No route to host)"},
+            {{O::Failed, 0, {}, 2, "Connection reset by peer"},
+             "Failed: Connection reset by peer\nRound trip: 2.0 ms"},
+            {{O::Exception, 11, {}, 2, {}},
+             "Exception 11: gateway target device failed to respond\nRound trip: 2.0 ms"},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(connection_line(strings, q, c.result, kTimeoutMs), c.line);
+    }
+
     void a_row_edited_while_its_request_runs_takes_no_mark() {
         RowTableModel model;
         RowTable rows(3, 2);
@@ -321,6 +436,24 @@ private slots:
                  QStringLiteral("1 of 3 connections accepted; 1 refused, 1 not tried"));
         QVERIFY(f.shell.messages.shown().empty());
         test::save_screenshot_if_asked(f.dialog.get(), QStringLiteral("diagnosis_test"));
+
+        // A change of the entries after the test takes its summary away: an edit, then (after another
+        // test) an import.
+        auto* grid = f.named<GridView>("ACG");
+        test::type_into_cell(grid, 2, kDiagnosisIPColumn, QStringLiteral("127.0.0.24"));
+        QCOMPARE(f.named<QLabel>("L_TestSummary")->text(), QString());
+        QVERIFY(m->marked(0));
+        QVERIFY(!m->marked(1));
+        test::click(f.named<StyledButton>("Btn_Test"));
+        QVERIFY(!run->running() || finished.wait(5000));
+        QVERIFY(!f.named<QLabel>("L_TestSummary")->text().isEmpty());
+        test::ScriptedFiles chooser;
+        grid->findChild<GridCsv*>(QStringLiteral("grid_csv"))->set_file_chooser(&chooser);
+        f.shell.folder.write("entries.csv", "IP_Address,Mnemonic\r\n127.0.0.023,pump\r\n");
+        chooser.file = path_qs(f.shell.folder.path() / "entries.csv");
+        QVERIFY(test::trigger_menu_entry(grid, "import_csv"));
+        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        QCOMPARE(f.named<QLabel>("L_TestSummary")->text(), QString());
     }
 };
 

@@ -24,6 +24,9 @@ using namespace qx::gui;
 
 namespace {
 
+// QTest sends a key given no widget to the one with the focus, as a keyboard does.
+QWidget* const kFocus = nullptr;
+
 // The read grid of the access table over its own rows, shown.
 struct Grid {
     AccessTable table;
@@ -58,6 +61,13 @@ struct Grid {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, centre(row, column));
     }
     void type(int row, int column, const QString& text) { test::type_into_cell(&view, row, column, text); }
+    // An editor is open on the grid (a closed one is hidden before it goes).
+    bool editing() const {
+        for (const QWidget* w : view.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                return true;
+        return false;
+    }
     void key(int key, Qt::KeyboardModifiers mods = Qt::ControlModifier) { QTest::keyClick(&view, key, mods); }
 };
 
@@ -281,6 +291,98 @@ private slots:
         QVERIFY(combo);
         QCOMPARE(combo->model(), static_cast<QAbstractItemModel*>(&g.positions));
         QTest::keyClick(combo, Qt::Key_Escape);
+    }
+
+    void a_typed_value_replaces_the_cell_whole_in_every_column() {
+        // Keys go where a keyboard sends them: to the widget with the focus, the grid first.
+        struct Case {
+            int column;
+            const char* before;
+            const char* typed;
+            const char* after;
+        };
+        const Case cases[] = {
+            {9, "76", "12", "12"},  // Position: not the 120 the drop-down's type-ahead finds from 76
+            {9, "76", "3", "3"},    //
+            {10, "5", "3", "3"},    // Start Bit
+            {10, "6", "0", "0"},    //
+            {2, "502", "15", "15"}, // Port, Slave ID, Address, NPoint, Poll Time, Max Error: text
+            {3, "17", "4", "4"},
+            {5, "100", "7", "7"},
+            {6, "10", "2", "2"},
+            {7, "1000", "50", "50"},
+            {8, "3", "1", "1"},
+            {4, "Coil Status", "holding register", "Holding Register"}, // a list item in either case
+            {12, "Little", " big", "Big"},
+            {13, "None", ": 10", ": 10"},
+        };
+        for (const Case& c : cases) {
+            Grid g;
+            g.table.read.set_cell(1, c.column, c.before);
+            g.click(1, c.column);
+            g.view.setFocus();
+            QTest::keyClicks(kFocus, QString::fromLatin1(c.typed));
+            QTest::keyClick(kFocus, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QVERIFY2(!g.editing(), c.typed);
+            QCOMPARE(g.cell(1, c.column), QString::fromLatin1(c.after));
+            // One undo step gives the value back.
+            g.key(Qt::Key_Z);
+            QCOMPARE(g.cell(1, c.column), QString::fromLatin1(c.before));
+        }
+    }
+
+    void a_typed_entry_that_is_no_list_item_is_not_stored() {
+        for (const int column : {9, 10, 4}) {
+            Grid g;
+            const QString before = column == 4 ? QStringLiteral("Input Status") : QStringLiteral("7");
+            g.table.read.set_cell(1, column, before.toStdString());
+            g.click(1, column);
+            g.view.setFocus();
+            QTest::keyClicks(kFocus, QStringLiteral("999"));
+            QTest::keyClick(kFocus, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            // Enter leaves the entry in its editor, red; the cell keeps its value.
+            auto* entry = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY2(entry && g.editing(), qPrintable(before));
+            QCOMPARE(entry->text(), QStringLiteral("999"));
+            QCOMPARE(entry->palette().color(QPalette::Text), QColor(Qt::red));
+            QTest::keyClick(entry, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QVERIFY(g.editing());
+            QCOMPARE(g.cell(1, column), before);
+            // Escape gives the cell back as it was.
+            QTest::keyClick(entry, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            QVERIFY(!g.editing());
+            QCOMPARE(g.cell(1, column), before);
+            QVERIFY(!g.view.undo_stack()->canUndo());
+        }
+        // Emptied, a list entry empties the cell, as Delete does.
+        Grid g;
+        g.table.read.set_cell(1, 9, "40");
+        g.click(1, 9);
+        g.view.setFocus();
+        QTest::keyClick(kFocus, Qt::Key_4);
+        QTest::keyClick(kFocus, Qt::Key_Backspace);
+        QTest::keyClick(kFocus, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(g.cell(1, 9), QString());
+    }
+
+    void the_mouse_still_opens_the_drop_down_list() {
+        for (const int column : {9, 10, 4, 12}) {
+            Grid g;
+            g.table.read.set_cell(1, column, column == 4 ? "Input Status" : column == 12 ? "Big" : "5");
+            // A double click comes after the click that selects the cell.
+            g.click(1, column);
+            QTest::mouseDClick(g.view.viewport(), Qt::LeftButton, {}, g.centre(1, column));
+            auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            QVERIFY2(combo, qPrintable(QString::number(column)));
+            QVERIFY(!combo->isEditable());
+            QCOMPARE(combo->currentText(), g.cell(1, column));
+            QTest::keyClick(combo, Qt::Key_Escape);
+        }
     }
 
     void typed_text_is_stored_as_typed_and_column_0_takes_nothing() {

@@ -65,6 +65,10 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {45, "Set the Rules for the Error / Diagnosis"},
     {46, "The review of the whole configuration found warnings; the configuration is saved as it is:"},
     {47, "More warnings: "},
+    // After a request test's summary: the rows after a list's end
+    {48, " row after the end of a list holds data; it is not part of the configuration and was not tested."},
+    {49, " rows after the end of a list hold data; they are not part of the configuration and were not "
+         "tested."},
     // Review of the whole configuration before saving or loading it
     {50, "The review of the whole configuration found errors; the device would run with corrupted or "
          "missing data:"},

@@ -376,6 +376,10 @@ inline constexpr int kExceptionName1 = 69;
 inline constexpr int kExceptionName10 = 77;
 inline constexpr int kExceptionName11 = 78;
 inline constexpr int kUnknownException = 79;
+// After the summary: the rows after the end of a list that hold data, which are not part of the
+// configuration and so were not tested; "3" + kRowsAfterEndMany, "1" + kRowsAfterEndOne.
+inline constexpr int kRowsAfterEndOne = 48;
+inline constexpr int kRowsAfterEndMany = 49;
 } // namespace request_test
 // The printed report of the open configuration: the main window's button and the report's own
 // headings and words. The lists, captions and column headers come from the windows that edit them.

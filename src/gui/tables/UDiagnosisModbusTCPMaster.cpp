@@ -215,6 +215,7 @@ void TFDiagnosisModbusTCPMaster::create_test_controls() {
         },
         this);
     body_layout()->addWidget(TestStatus);
+    TestStatus->watch(ACG->grid_model());
     ProbeRun* run = TestStatus->run();
     connect(run, &ProbeRun::result_ready, this,
             [this, run](int index) { mark_entry(run->plan()[static_cast<std::size_t>(index)].row - 1); });
@@ -235,7 +236,7 @@ void TFDiagnosisModbusTCPMaster::mark_entry(int row) {
                                             result_tool_tip(ctx_.state.strings, q, r, run.timeout_ms()));
             return;
         }
-        lines.append(connection_line(ctx_.state.strings, q.port, r, run.timeout_ms()));
+        lines.append(connection_line(ctx_.state.strings, q, r, run.timeout_ms()));
         if (r.outcome != probe::Outcome::Ok)
             worst = probe::Outcome::Refused;
     }

@@ -325,11 +325,18 @@ void TFSetAccessTCP::create_test_controls() {
         Btn_Test,
         [this](const ProbeRun& run) {
             namespace r = slot::request_test;
-            return qs(
-                probe::summary_line(run.results(), summary_words(ctx_.state.strings, r::kOf, r::kAnswered)));
+            const StringTable& t = ctx_.state.strings;
+            // Rows after a list's end are no part of the configuration: not tested, but told.
+            const int after_end =
+                table_ ? table_->read.rows_after_end_with_data() + table_->write.rows_after_end_with_data()
+                       : 0;
+            return qs(probe::summary_line(run.results(), summary_words(t, r::kOf, r::kAnswered))) +
+                   rows_after_end_note(t, after_end);
         },
         this);
     body_layout()->addWidget(TestStatus);
+    for (GridView* g : {ACG_Modbus_Read, ACG_Modbus_Write})
+        TestStatus->watch(g->grid_model());
     ProbeRun* run = TestStatus->run();
     connect(run, &ProbeRun::result_ready, this, [this, run](int index) {
         const probe::ProbeRequest& q = run->plan()[static_cast<std::size_t>(index)];

@@ -6,11 +6,48 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QValidator>
 
 namespace qx::gui {
 
+namespace {
+
+// A list column's entry: any text can be typed, only an item of the list (either case, spaces around
+// it aside) or nothing is taken; Enter and Tab leave an entry that is neither in the editor.
+class ChoiceValidator final : public QValidator {
+public:
+    ChoiceValidator(const QAbstractItemModel* choices, QObject* parent)
+        : QValidator(parent), choices_(choices) {}
+    State validate(QString& input, int& position) const override {
+        Q_UNUSED(position);
+        return input.trimmed().isEmpty() || !GridDelegate::choice(choices_, input).isNull() ? Acceptable
+                                                                                            : Intermediate;
+    }
+    void fixup(QString& input) const override {
+        if (const QString item = GridDelegate::choice(choices_, input); !item.isNull())
+            input = item;
+    }
+
+private:
+    const QAbstractItemModel* choices_;
+};
+
+} // namespace
+
 GridDelegate::GridDelegate(EditorKind kind, QAbstractItemModel* choices, QObject* parent)
     : QStyledItemDelegate(parent), kind_(kind), choices_(choices) {}
+
+QString GridDelegate::choice(const QAbstractItemModel* choices, const QString& text) {
+    const QString wanted = text.trimmed();
+    if (!choices || wanted.isEmpty())
+        return {};
+    for (int row = 0; row < choices->rowCount(); ++row) {
+        const QString item = choices->index(row, 0).data(Qt::DisplayRole).toString();
+        if (item.compare(wanted, Qt::CaseInsensitive) == 0)
+            return item;
+    }
+    return {};
+}
 
 bool GridDelegate::ticked(const QString& text) {
     return text.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
@@ -36,6 +73,25 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case EditorKind::CheckBox:
         return nullptr;
     case EditorKind::List: {
+        const bool typed = typed_at_.isValid() && typed_at_ == index;
+        typed_at_ = QPersistentModelIndex();
+        if (typed) {
+            // A key typed on the cell starts a fresh entry, as in a text column: the drop-down's
+            // type-ahead would go on from the current item and pick another value.
+            auto* entry = new QLineEdit(parent);
+            entry->setObjectName(QStringLiteral("list_entry"));
+            entry->setFrame(false);
+            entry->setValidator(new ChoiceValidator(choices_, entry));
+            // An entry that is no item shows red until it is one.
+            const QPalette normal = entry->palette();
+            QObject::connect(entry, &QLineEdit::textChanged, entry, [entry, normal] {
+                QPalette palette = normal;
+                if (!entry->hasAcceptableInput())
+                    palette.setColor(QPalette::Text, Qt::red);
+                entry->setPalette(palette);
+            });
+            return entry;
+        }
         auto* combo = new QComboBox(parent);
         combo->setEditable(false); // nothing but the choices can be entered
         if (choices_)
@@ -70,8 +126,19 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
             model->setData(index, combo->currentText(), Qt::EditRole);
         return;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(editor))
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit)
+        return;
+    if (kind_ != EditorKind::List) {
         model->setData(index, edit->text(), Qt::EditRole);
+        return;
+    }
+    // A list entry stores the item it spells, or empties the cell; any other text is not stored
+    // (the editor only closes with such a text when it loses the focus).
+    if (edit->text().trimmed().isEmpty())
+        model->setData(index, QString(), Qt::EditRole);
+    else if (const QString item = choice(choices_, edit->text()); !item.isNull())
+        model->setData(index, item, Qt::EditRole);
 }
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -97,6 +164,17 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                const QModelIndex& index) {
+    if (kind_ == EditorKind::List) {
+        // The view asks here before it opens an editor: a printable key means a fresh entry.
+        typed_at_ = QPersistentModelIndex();
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key_event = static_cast<QKeyEvent*>(event);
+            const QString typed = key_event->text();
+            if (!typed.isEmpty() && typed[0].isPrint() &&
+                !(key_event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                typed_at_ = index;
+        }
+    }
     if (kind_ != EditorKind::CheckBox)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     bool toggle = false;

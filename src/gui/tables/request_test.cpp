@@ -1,5 +1,6 @@
 #include "gui/tables/request_test.h"
 
+#include <QAbstractItemModel>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -190,6 +191,23 @@ void TestStatusLine::set_cancel_text(const QString& text) {
     cancel_->setText(text);
 }
 
+void TestStatusLine::watch(const QAbstractItemModel* rows) {
+    const auto changed = [this] {
+        // While a run goes on there is no summary yet: it comes at the end, for the rows tested.
+        if (run_->running() || summary_->text().isEmpty())
+            return;
+        summary_->clear();
+        setVisible(false);
+    };
+    // Marks and greying change no row's values: only the texts count.
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::EditRole) || roles.contains(Qt::DisplayRole))
+                    changed();
+            });
+    connect(rows, &QAbstractItemModel::modelReset, this, changed);
+}
+
 // ---- texts and marks -----------------------------------------------------------------------------
 
 probe::ProbeOptions test_options(const std::filesystem::path& pargen_file) {
@@ -257,6 +275,13 @@ QString result_tool_tip(const StringTable& strings, const ProbeRequest& request,
     return word(s::kCancelled);
 }
 
+QString rows_after_end_note(const StringTable& strings, int rows) {
+    if (rows <= 0)
+        return {};
+    return QStringLiteral(". ") + QString::number(rows) +
+           text_of(strings, rows == 1 ? s::kRowsAfterEndOne : s::kRowsAfterEndMany);
+}
+
 probe::SummaryWords summary_words(const StringTable& strings, int of_slot, int answered_slot) {
     probe::SummaryWords words;
     words.of = strings[of_slot];
@@ -291,10 +316,10 @@ void mark_request(RowTableModel* model, int model_row, const StringTable& string
         model->set_row_mark(model_row, colour, result_tool_tip(strings, request, result, timeout_ms));
 }
 
-QString connection_line(const StringTable& strings, std::uint16_t port, const ProbeResult& result,
+QString connection_line(const StringTable& strings, const ProbeRequest& request, const ProbeResult& result,
                         int timeout_ms) {
     namespace d = slot::diagnosis;
-    const QString p = QString::number(port);
+    const QString p = QString::number(request.port);
     switch (result.outcome) {
     case Outcome::Ok:
         return text_of(strings, d::kAccepts) + p + QStringLiteral(" (") + ms_text(result.ms) +
@@ -307,11 +332,17 @@ QString connection_line(const StringTable& strings, std::uint16_t port, const Pr
     case Outcome::Cancelled:
     case Outcome::NotRun:
         return capitalised(text_of(strings, s::kCancelled));
-    default:
+    case Outcome::Unreachable:
         return text_of(strings, d::kNoRouteToPort) + p +
                (result.detail.empty() ? QString()
                                       : QStringLiteral(" (") + qs(result.detail) + QStringLiteral(")"));
+    case Outcome::Failed:
+    case Outcome::Exception:
+    case Outcome::Invalid:
+        break;
     }
+    // The prober's own account, as a request's tool tip gives it.
+    return result_tool_tip(strings, request, result, timeout_ms);
 }
 
 } // namespace qx::gui

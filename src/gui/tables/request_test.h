@@ -18,6 +18,7 @@
 #include "probe/prober.h"
 
 class QAbstractButton;
+class QAbstractItemModel;
 class QLabel;
 class QProgressBar;
 
@@ -68,7 +69,9 @@ private:
 
 // The line under a window's grid, shown from a test's start until the window closes: while its run
 // goes on a progress bar and Cancel, then the run's summary. The window's Test button is disabled
-// while the run goes on. Closing the window (`parent`; minimising is no closing) stops the run.
+// while the run goes on. Closing the window (`parent`; minimising is no closing) stops the run. A
+// summary tells of the rows as they were tested: a change of the rows after it (edit, paste, insert,
+// delete, import, undo) takes it away and hides the line.
 class TestStatusLine final : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +84,8 @@ public:
     // Stops a run under way (waiting for it) and hides the line.
     void stop();
     void set_cancel_text(const QString& text);
+    // The grid models whose changes take the summary away.
+    void watch(const QAbstractItemModel* rows);
 
     ProbeRun* run() const { return run_; }
     QLabel* summary() const { return summary_; }
@@ -112,6 +117,10 @@ QColor result_colour(probe::Outcome outcome);
 QString result_tool_tip(const StringTable& strings, const probe::ProbeRequest& request,
                         const probe::ProbeResult& result, int timeout_ms);
 
+// What follows a summary when `rows` rows after the end of a list hold data (they were not tested):
+// ". 3 rows after the end of a list hold data; ..."; empty for none.
+QString rows_after_end_note(const StringTable& strings, int rows);
+
 // The window's words for the summary line; `of` and `answered` from the given slots.
 probe::SummaryWords summary_words(const StringTable& strings, int of_slot, int answered_slot);
 
@@ -125,8 +134,9 @@ void mark_request(RowTableModel* model, int model_row, const StringTable& string
                   const probe::ProbeRequest& request, const probe::ProbeResult& result, int timeout_ms);
 
 // One line of a connection check's tool tip (Error / Diagnosis): "accepts connections on port 502
-// (3.0 ms)", "connection refused on port 502", "no answer on port 502 within 300 ms".
-QString connection_line(const StringTable& strings, std::uint16_t port, const probe::ProbeResult& result,
-                        int timeout_ms);
+// (3.0 ms)", "connection refused on port 502", "no answer on port 502 within 300 ms", "no route to port
+// 502 (Network is unreachable)"; any other fault as the request test tells it ("Failed: ...").
+QString connection_line(const StringTable& strings, const probe::ProbeRequest& request,
+                        const probe::ProbeResult& result, int timeout_ms);
 
 } // namespace qx::gui
