@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -48,6 +49,18 @@ qx::AccessList access_list(qx::TableList list) {
 std::filesystem::path list_file(const std::filesystem::path& folder, qx::TableList list) {
     const qx::CompileSources files = qx::CompileSources::in_folder(folder);
     return list == qx::TableList::Diagnosis ? files.Diagnosis_File : files.ModbusTCPM_SetAccess_File;
+}
+
+// The confirmation of an import: the file written, with its full path, what it now holds and where from.
+int imported(const std::filesystem::path& target, const std::string& list, int rows,
+             const std::filesystem::path& csv) {
+    auto full = [](const std::filesystem::path& p) {
+        std::error_code ec;
+        return qx::path_text(std::filesystem::absolute(p, ec).lexically_normal());
+    };
+    std::cout << full(target) << ": the " << list << " list replaced, " << qx::counted(rows, "row")
+              << ", from " << full(csv) << "\n";
+    return qx::cli::kExitOk;
 }
 
 int fail(const char* verb, const std::string& message) {
@@ -150,7 +163,7 @@ int run_import(const std::vector<std::string>& args) {
             return fail("import", r.message);
         if (const qx::Status s = qx::Write_Diagnosis_List(target, diagnosis); !s)
             return fail("import", s.error);
-        return kExitOk;
+        return imported(target, args[1], diagnosis.rows.list_end(), csv_path);
     }
 
     auto table = std::make_unique<qx::AccessTable>();
@@ -174,7 +187,7 @@ int run_import(const std::vector<std::string>& args) {
         return fail("import", r.message);
     if (const qx::Status s = qx::Write_Access_Table(target, *table); !s)
         return fail("import", s.error);
-    return kExitOk;
+    return imported(target, args[1], rows.list_end(), csv_path);
 }
 
 const qx::cli::VerbRegistration export_registration{{"export", kExportUsage, &run_export}};

@@ -18,6 +18,8 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::string> rest;
     bool json = false;
     for (const std::string& arg : args) {
+        if (arg == "--json" && json)
+            return usage_error(kUsage, "--json given twice");
         if (arg == "--json")
             json = true;
         else

@@ -117,7 +117,8 @@ int run(const std::vector<std::string>& args) {
     // As Execute does: a firmware that is not there is refused before anything is written.
     if (const fs::path firmware = qx::firmware_file_path(job.Master_Folder);
         qx::option_loads_firmware(job.option) && !fs::is_regular_file(firmware, ec)) {
-        std::cerr << "qxcfg job: " << qx::StringTable()[qx::slot::kFirmwareMissing] << qx::path_text(firmware)
+        std::cerr << "qxcfg job: " << qx::StringTable()[qx::slot::update_device::kFirmwareMissing]
+                  << qx::path_text(firmware)
                   << " (options 0 and 1 load it; --option 2 loads the configuration alone)\n";
         return kExitUsage;
     }

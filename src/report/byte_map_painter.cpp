@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kBitWidth = 4;
 constexpr int kByteWidth = 8 * kBitWidth + 1; // one pixel between bytes
-constexpr int kBytesPerLine = 16;
+constexpr int kBytesPerLine = kMapBytesPerLine;
 constexpr int kLabelWidth = 30;
 constexpr int kLineHeight = 14;
 constexpr int kCellHeight = 12;
@@ -62,7 +62,7 @@ void paint_area(QPainter& p, const AreaMap& map, AccessList list, const ByteMapL
                     ++e;
                 const QColor fill = use.count == 0 ? (byte >= map.limit ? kOutside : kFree)
                                     : conflict     ? byte_map_conflict_colour()
-                                                   : colour_of(span_colour(use.row));
+                                                   : colour_of(map.colour(use.row));
                 p.fillRect(QRect(r.left() + b * kBitWidth, r.top(), (e - b) * kBitWidth, r.height()), fill);
                 b = e;
             }

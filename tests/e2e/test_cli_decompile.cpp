@@ -43,7 +43,7 @@ TEST(CliDecompile, WritesANewFolderThatCompilesToTheSameImage) {
 
     const RunResult same = run_qxcfg({"diff", bank.string(), out.string()});
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_EQ(same.out, "");
+    EXPECT_EQ(same.out, "the same\n");
 }
 
 TEST(CliDecompile, RefusesAndWritesNothing) {

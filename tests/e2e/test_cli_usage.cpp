@@ -120,8 +120,9 @@ TEST(CliUsage, EachVerbPrintsItsOwnUsage) {
             std::istringstream lines(r.out.substr(r.out.find('\n') + 1));
             for (std::string l; std::getline(lines, l);) {
                 const std::size_t verb_at = l.find("qxcfg ");
-                if (verb_at != std::string::npos && verb_at == l.find_first_not_of(' '))
+                if (verb_at != std::string::npos && verb_at == l.find_first_not_of(' ')) {
                     EXPECT_EQ(l.compare(verb_at, 7 + verb.size(), "qxcfg " + verb + " "), 0) << l;
+                }
                 const std::size_t text = l.find_first_not_of(' ');
                 EXPECT_NE(all.out.find(l.substr(text, l.find("  ", text) - text)), std::string::npos) << l;
             }
