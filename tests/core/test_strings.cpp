@@ -103,7 +103,6 @@ std::set<int> slots_with_text() {
             s.insert(i);
     };
     range(0, 45);
-    s.insert(48);    // Print Report done
     range(50, 52);   // the review of the whole configuration
     range(53, 79);   // testing requests
     range(80, 99);   // the printed report

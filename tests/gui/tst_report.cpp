@@ -615,7 +615,7 @@ private slots:
         chooser.file = chooser.proposed;
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Report"), Qt::LeftButton);
         // Nothing but the confirmation, which names the file with its full path.
-        QCOMPARE(p.messages().texts(), QStringList{"The report is written to " + chooser.proposed});
+        QCOMPARE(p.messages().texts(), QStringList{"Print Report: " + chooser.proposed});
         QCOMPARE(p.messages().shown().front().kind, ScriptedMessages::Kind::Info);
         std::ifstream in(folder / "Beta - Report.pdf", std::ios::binary);
         std::stringstream bytes;

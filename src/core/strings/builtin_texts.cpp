@@ -63,7 +63,6 @@ constexpr BuiltinEntry kBuiltinEntries[] = {
     {43, "Update Device"},
     {44, "Error / Diagnosis"},
     {45, "Set the Rules for the Error / Diagnosis"},
-    {48, "The report is written to "},
     // Review of the whole configuration before saving or loading it
     {50, "The review of the whole configuration found errors; the device would run with corrupted or "
          "missing data:"},

@@ -27,7 +27,6 @@ inline constexpr int kSetCommunicationHint = 30;
 inline constexpr int kCreateBinHint = 37;
 inline constexpr int kDiagnosis = 44;
 inline constexpr int kDiagnosisHint = 45;
-inline constexpr int kReportWritten = 48; // Print Report done; followed by the file's full path
 } // namespace main_window
 
 namespace new_project {

@@ -427,7 +427,7 @@ void TFVururivadueFirmWare::Print_Report() {
     if (!s)
         ctx_.messages.error(this, qs(s.error));
     else
-        ctx_.messages.info(this, qs(t[slot::main_window::kReportWritten]) + path_qs(pdf));
+        ctx_.messages.info(this, qs(t[slot::report::kPrintReport]) + QStringLiteral(": ") + path_qs(pdf));
 }
 
 platform::RunResult TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW,
