@@ -64,18 +64,16 @@ void split_usage(const std::string& usage, std::vector<UsageLine>& lines) {
 
 } // namespace
 
-std::string usage_text() {
-    std::vector<Verb> verbs = registry();
-    std::sort(verbs.begin(), verbs.end(), [](const Verb& a, const Verb& b) { return a.name < b.name; });
-    std::vector<UsageLine> lines{{"qxcfg --help", "this text"}, {"qxcfg --version", "the version"}};
-    for (const Verb& v : verbs)
-        split_usage(v.usage, lines);
-    // Descriptions start one column after the longest synopsis that has one beside it.
+namespace {
+
+// The lines laid out with their descriptions in one column, one after the longest synopsis that has
+// one beside it.
+std::string usage_lines_text(const std::vector<UsageLine>& lines) {
     std::size_t column = 0;
     for (const UsageLine& l : lines)
         if (!l.description.empty())
             column = std::max(column, l.synopsis.size());
-    std::string text = "usage: qxcfg VERB [ARGS]\n\n";
+    std::string text;
     for (const UsageLine& l : lines) {
         std::string line = "  " + l.synopsis;
         if (!l.description.empty())
@@ -83,6 +81,46 @@ std::string usage_text() {
         text += line + "\n";
     }
     return text;
+}
+
+std::vector<Verb> sorted_verbs() {
+    std::vector<Verb> verbs = registry();
+    std::sort(verbs.begin(), verbs.end(), [](const Verb& a, const Verb& b) { return a.name < b.name; });
+    return verbs;
+}
+
+} // namespace
+
+std::string usage_text() {
+    std::vector<UsageLine> lines{{"qxcfg --help", "this text"},
+                                 {"qxcfg --version", "the version"},
+                                 {"qxcfg VERB --help", "the usage of one verb"}};
+    for (const Verb& v : sorted_verbs())
+        split_usage(v.usage, lines);
+    return "usage: qxcfg VERB [ARGS]\n\n" + usage_lines_text(lines);
+}
+
+std::string verb_usage_text(const std::string& usage) {
+    std::vector<UsageLine> lines;
+    split_usage(usage, lines);
+    return "usage:\n" + usage_lines_text(lines);
+}
+
+std::vector<std::string> usage_synopses(const std::string& usage) {
+    std::vector<UsageLine> lines;
+    split_usage(usage, lines);
+    std::vector<std::string> synopses;
+    for (const UsageLine& l : lines)
+        if (!l.synopsis.empty())
+            synopses.push_back(l.synopsis);
+    return synopses;
+}
+
+std::vector<std::string> verb_names() {
+    std::vector<std::string> names;
+    for (const Verb& v : sorted_verbs())
+        names.push_back(v.name);
+    return names;
 }
 
 } // namespace qx::cli
@@ -109,14 +147,26 @@ int run_verb(const std::vector<std::string>& args) {
         std::cout << "qxcfg " << qx::kSoftwareCode << " " << qx::kRunningVersion << "\n";
         return kExitOk;
     }
-    if (!args.empty()) {
-        for (const Verb& v : registry()) {
-            if (v.name == args[0])
-                return v.run(std::vector<std::string>(args.begin() + 1, args.end()));
-        }
-        std::cerr << "qxcfg: unknown verb \"" << qx::shown_text(args[0]) << "\"\n";
+    if (args.empty()) {
+        std::cerr << usage_text();
+        return kExitUsage;
     }
-    std::cerr << usage_text();
+    for (const Verb& v : registry()) {
+        if (v.name != args[0])
+            continue;
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (std::find_if(rest.begin(), rest.end(),
+                         [](const std::string& a) { return a == "--help" || a == "-h"; }) != rest.end()) {
+            std::cout << verb_usage_text(v.usage);
+            return kExitOk;
+        }
+        return v.run(rest);
+    }
+    std::string verbs;
+    for (const std::string& name : verb_names())
+        verbs += (verbs.empty() ? "" : ", ") + name;
+    std::cerr << "qxcfg: " << (args[0].starts_with("-") ? "unknown option " : "unknown verb ")
+              << qx::shown_text(args[0]) << "; the verbs: " << verbs << " (\"qxcfg --help\" says more)\n";
     return kExitUsage;
 }
 

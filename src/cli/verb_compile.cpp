@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/verbs.h"
+#include "core/common/text.h"
 #include "core/image/compiler.h"
 
 namespace {
@@ -20,9 +21,9 @@ int run(const std::vector<std::string>& args) {
         std::cerr << "qxcfg compile: " << s.error << "\n";
         return kExitFailure;
     }
-    std::cout << qx::path_text(qx::bank_bin_path(folder)) << ": " << image->length() << " bytes, "
-              << image->param.request_count << " requests, "
-              << static_cast<unsigned>(image->param.ip_list_count) << " IP list entries, checksum "
+    std::cout << qx::path_text(qx::bank_bin_path(folder)) << ": " << qx::counted(image->length(), "byte")
+              << ", " << qx::counted(image->param.request_count, "request") << ", "
+              << qx::counted(image->param.ip_list_count, "IP list entry", "IP list entries") << ", checksum "
               << image->param.checksum << "\n";
     return kExitOk;
 }

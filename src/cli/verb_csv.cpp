@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include "cli/verbs.h"
 #include "core/common/file_io.h"
+#include "core/common/text.h"
 #include "core/image/compiler.h"
 #include "core/strings/string_table.h"
 #include "core/tables/access_table.h"
@@ -49,6 +51,18 @@ std::filesystem::path list_file(const std::filesystem::path& folder, qx::TableLi
     return list == qx::TableList::Diagnosis ? files.Diagnosis_File : files.ModbusTCPM_SetAccess_File;
 }
 
+// The confirmation of an import: the file written, with its full path, what it now holds and where from.
+int imported(const std::filesystem::path& target, const std::string& list, int rows,
+             const std::filesystem::path& csv) {
+    auto full = [](const std::filesystem::path& p) {
+        std::error_code ec;
+        return qx::path_text(std::filesystem::absolute(p, ec).lexically_normal());
+    };
+    std::cout << full(target) << ": the " << list << " list replaced, " << qx::counted(rows, "row")
+              << ", from " << full(csv) << "\n";
+    return qx::cli::kExitOk;
+}
+
 int fail(const char* verb, const std::string& message) {
     std::cerr << "qxcfg " << verb << ": " << message << "\n";
     return qx::cli::kExitFailure;
@@ -61,17 +75,28 @@ std::optional<std::string> rows_left_out(const qx::RowTable& rows) {
     if (with_data == 0)
         return std::nullopt;
     return "the list ends at row " + std::to_string(rows.list_end() + 1) +
-           ", whose IP_Address is empty: " + std::to_string(with_data) +
-           " row(s) from there on hold data that would not be saved";
+           ", whose IP_Address is empty: " + qx::counted(with_data, "row") + " from there on " +
+           (with_data == 1 ? "holds" : "hold") + " data that would not be saved";
+}
+
+// Why `args` are not the operands `names`, the second one a list's name; empty when they are.
+std::string list_arguments_fault(const std::vector<std::string>& args,
+                                 const std::vector<const char*>& names) {
+    if (std::string fault = qx::cli::operands_fault(args, names); !fault.empty())
+        return fault;
+    if (!list_argument(args[1]))
+        return "\"" + qx::shown_text(args[1]) + "\": the list is read, write or diagnosis";
+    return {};
 }
 
 int run_export(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (args.size() < 2 || args.size() > 3)
-        return usage_error(kExportUsage);
+    const std::string fault = list_arguments_fault(
+        args, args.size() <= 2 ? std::vector<const char*>{"DIR", "read|write|diagnosis"}
+                               : std::vector<const char*>{"DIR", "read|write|diagnosis", "FILE"});
+    if (!fault.empty())
+        return usage_error(kExportUsage, fault);
     const std::optional<qx::TableList> list = list_argument(args[1]);
-    if (!list)
-        return usage_error(kExportUsage);
     const FolderArgument argument = folder_argument({args[0]}, "export", kExportUsage);
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
@@ -106,11 +131,10 @@ int run_export(const std::vector<std::string>& args) {
 
 int run_import(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (args.size() != 3)
-        return usage_error(kImportUsage);
+    if (const std::string fault = list_arguments_fault(args, {"DIR", "read|write|diagnosis", "FILE"});
+        !fault.empty())
+        return usage_error(kImportUsage, fault);
     const std::optional<qx::TableList> list = list_argument(args[1]);
-    if (!list)
-        return usage_error(kImportUsage);
     const FolderArgument argument = folder_argument({args[0]}, "import", kImportUsage);
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
@@ -139,7 +163,7 @@ int run_import(const std::vector<std::string>& args) {
             return fail("import", r.message);
         if (const qx::Status s = qx::Write_Diagnosis_List(target, diagnosis); !s)
             return fail("import", s.error);
-        return kExitOk;
+        return imported(target, args[1], diagnosis.rows.list_end(), csv_path);
     }
 
     auto table = std::make_unique<qx::AccessTable>();
@@ -151,7 +175,7 @@ int run_import(const std::vector<std::string>& args) {
         *list == qx::TableList::Read ? overflow.write_left_out : overflow.read_left_out;
     if (other_left_out > 0)
         return fail("import", qx::path_text(target) + ": the other list holds " +
-                                  std::to_string(other_left_out) + " row(s) beyond " +
+                                  qx::counted(other_left_out, "row") + " beyond " +
                                   std::to_string(qx::kAccessListRows) +
                                   " that saving would drop; edit the file in the Set Access window");
     qx::RowTable& rows = table->list(access_list(*list));
@@ -163,7 +187,7 @@ int run_import(const std::vector<std::string>& args) {
         return fail("import", r.message);
     if (const qx::Status s = qx::Write_Access_Table(target, *table); !s)
         return fail("import", s.error);
-    return kExitOk;
+    return imported(target, args[1], rows.list_end(), csv_path);
 }
 
 const qx::cli::VerbRegistration export_registration{{"export", kExportUsage, &run_export}};

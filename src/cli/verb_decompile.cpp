@@ -13,17 +13,20 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || args[1].empty() || args[1][0] == '-')
-        return usage_error(kUsage);
-    // At most one byte more than an image is read: any other size is refused by its size alone.
-    std::string bytes;
-    std::uintmax_t size = 0;
-    if (const qx::Status s = qx::read_file_head(qx::path_from_utf8(args[0]), bytes, qx::kImageSize + 1, size);
-        !s) {
+    if (const std::string fault = operands_fault(args, {"FILE", "DIR"}); !fault.empty())
+        return usage_error(kUsage, fault);
+    // Any size but an image's is refused by the size alone.
+    const std::filesystem::path bank = qx::path_from_utf8(args[0]);
+    ImageFile image;
+    if (const qx::Status s = read_image_file(bank, image); !s) {
         std::cerr << "qxcfg decompile: " << s.error << "\n";
         return kExitFailure;
     }
-    const qx::Result<qx::ConfigurationFiles> files = qx::decompile_image(bytes);
+    if (image.size != qx::kImageSize) {
+        std::cerr << "qxcfg decompile: " << wrong_image_size(bank, image.size) << "\n";
+        return kExitFailure;
+    }
+    const qx::Result<qx::ConfigurationFiles> files = qx::decompile_image(image.bytes);
     if (!files) {
         std::cerr << "qxcfg decompile: \"" << qx::shown_text(args[0]) << "\": " << files.error() << "\n";
         return kExitFailure;
@@ -33,9 +36,10 @@ int run(const std::vector<std::string>& args) {
         std::cerr << "qxcfg decompile: " << s.error << "\n";
         return kExitFailure;
     }
-    std::cout << qx::shown_path(folder) << ": " << files->table->read.list_end() << " read requests, "
-              << files->table->write.list_end() << " write requests, " << files->diagnosis.rows.list_end()
-              << " diagnosis entries\n";
+    std::cout << qx::shown_path(folder) << ": " << qx::counted(files->table->read.list_end(), "read request")
+              << ", " << qx::counted(files->table->write.list_end(), "write request") << ", "
+              << qx::counted(files->diagnosis.rows.list_end(), "diagnosis entry", "diagnosis entries")
+              << "\n";
     return kExitOk;
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kUsage =
     "qxcfg diff A B  two bank.bin files or configuration folders compared by meaning;\n"
-    "  exit 0 when the same, 1 when they differ, 2 when one cannot be read";
+    "  one line per difference, or \"the same\"; exit 0 when the same, 1 when they differ, 2 when one\n"
+    "  cannot be read";
 
 // The image of a bank.bin, or of a folder compiled in memory (nothing is written).
 qx::Result<std::string> image_of(const std::string& argument) {
@@ -25,21 +26,18 @@ qx::Result<std::string> image_of(const std::string& argument) {
             return s;
         return std::string(image->bytes());
     }
-    std::string bytes;
-    std::uintmax_t size = 0;
-    if (const qx::Status s = qx::read_file_head(path, bytes, qx::kImageSize + 1, size); !s)
+    qx::cli::ImageFile image;
+    if (const qx::Status s = qx::cli::read_image_file(path, image); !s)
         return s;
-    if (bytes.size() != qx::kImageSize)
-        return qx::Status::failure("\"" + qx::shown_path(path) +
-                                   "\" is not a configuration image: " + std::to_string(size) +
-                                   " bytes, an image has " + std::to_string(qx::kImageSize));
-    return bytes;
+    if (image.size != qx::kImageSize)
+        return qx::Status::failure(qx::cli::wrong_image_size(path, image.size));
+    return std::move(image.bytes);
 }
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || args[1].empty() || args[1][0] == '-')
-        return usage_error(kUsage);
+    if (const std::string fault = operands_fault(args, {"A", "B"}); !fault.empty())
+        return usage_error(kUsage, fault);
     std::string images[2];
     for (int i = 0; i < 2; ++i) {
         qx::Result<std::string> image = image_of(args[static_cast<std::size_t>(i)]);
@@ -54,9 +52,13 @@ int run(const std::vector<std::string>& args) {
         std::cerr << "qxcfg diff: " << differences.error() << "\n";
         return kExitUsage;
     }
+    if (differences->empty()) {
+        std::cout << "the same\n";
+        return kExitOk;
+    }
     for (const qx::ImageDifference& d : *differences)
         std::cout << qx::shown_text(qx::difference_text(d), 4096) << "\n";
-    return differences->empty() ? kExitOk : kExitFailure;
+    return kExitFailure;
 }
 
 const qx::cli::VerbRegistration kRegistration{{"diff", kUsage, &run}};

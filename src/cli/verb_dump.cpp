@@ -15,33 +15,29 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    std::string file;
+    std::vector<std::string> rest;
     bool json = false;
     for (const std::string& arg : args) {
-        if (arg == "--json" && !json) {
+        if (arg == "--json" && json)
+            return usage_error(kUsage, "--json given twice");
+        if (arg == "--json")
             json = true;
-        } else if (file.empty() && !arg.empty() && arg[0] != '-') {
-            file = arg;
-        } else {
-            return usage_error(kUsage);
-        }
+        else
+            rest.push_back(arg);
     }
-    if (file.empty())
-        return usage_error(kUsage);
-    // At most one byte more than an image is read: a file of the wrong size is reported by its size
-    // alone, so any file, however large, is safe.
-    std::string bytes;
-    std::uintmax_t size = 0;
-    if (const qx::Status s = qx::read_file_head(qx::path_from_utf8(file), bytes, qx::kImageSize + 1, size);
-        !s) {
+    if (const std::string fault = operands_fault(rest, {"FILE"}); !fault.empty())
+        return usage_error(kUsage, fault);
+    const std::string& file = rest[0];
+    // A file of the wrong size is reported by its size alone.
+    ImageFile image;
+    if (const qx::Status s = read_image_file(qx::path_from_utf8(file), image); !s) {
         std::cerr << "qxcfg dump: " << s.error << "\n";
         if (json)
             std::cout << qx::image_report_json_error(file, s.error);
         return kExitFailure;
     }
-    // Up to an image's size the bytes read are the whole file; past it the system's size says more.
-    const std::uint64_t file_size =
-        bytes.size() <= qx::kImageSize ? bytes.size() : std::max<std::uintmax_t>(size, bytes.size());
+    const std::uint64_t file_size = image.size;
+    std::string& bytes = image.bytes;
     if (bytes.size() != qx::kImageSize)
         bytes.clear();
     const qx::ImageReport report =

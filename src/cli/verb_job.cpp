@@ -8,6 +8,9 @@
 #endif
 
 #include "cli/verbs.h"
+#include "core/common/file_io.h"
+#include "core/strings/slots.h"
+#include "core/strings/string_table.h"
 #include "core/update/job_file.h"
 
 namespace {
@@ -18,7 +21,8 @@ constexpr const char* usage =
     "qxcfg job DIR --ip A.B.C.D [OPTIONS]  write Ethernet_Update.xml for DIR's configuration into the\n"
     "                   executable's folder or F (firmware from its MASTER); OPTIONS: --option 0|1|2\n"
     "                   (0 firmware + configuration, the default; 1 firmware; 2 configuration),\n"
-    "                   --no-read-back, --exe-folder F";
+    "                   --no-read-back, --exe-folder F; options 0 and 1 need F/MASTER/QXGW01K.sim\n"
+    "                   (exit 2 without it)";
 
 // Four decimal numbers 0..255 joined by dots, nothing else: the address goes to the updater as it is.
 bool is_dotted_quad(std::string_view text) {
@@ -70,27 +74,30 @@ int run(const std::vector<std::string>& args) {
     fs::path exe_folder;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool has_value = i + 1 < args.size();
-        if (a == "--ip" && has_value) {
-            address = args[++i];
-            have_address = true;
-        } else if (a == "--option" && has_value) {
-            const std::string& value = args[++i];
-            if (value != "0" && value != "1" && value != "2")
-                return usage_error(usage);
-            option_index = value[0] - '0';
-        } else if (a == "--no-read-back") {
+        if (a == "--no-read-back") {
             read_back = false;
-        } else if (a == "--exe-folder" && has_value) {
-            exe_folder = args[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            return usage_error(usage);
+        } else if (a == "--ip" || a == "--option" || a == "--exe-folder") {
+            if (i + 1 == args.size())
+                return usage_error(usage, a + " needs a value");
+            const std::string& value = args[++i];
+            if (a == "--ip") {
+                address = value;
+                have_address = true;
+            } else if (a == "--option") {
+                if (value != "0" && value != "1" && value != "2")
+                    return usage_error(usage, value_fault(a, value, "0, 1 or 2"));
+                option_index = value[0] - '0';
+            } else {
+                exe_folder = qx::path_from_utf8(value);
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage_error(usage, unknown_option(a));
         } else {
             positional.push_back(a);
         }
     }
     if (!have_address)
-        return usage_error(usage);
+        return usage_error(usage, "--ip A.B.C.D missing");
     if (!is_dotted_quad(address)) {
         std::cerr << "qxcfg job: \"" << address
                   << "\" is not an IPv4 address (four numbers 0..255 joined by dots)\n";
@@ -100,12 +107,21 @@ int run(const std::vector<std::string>& args) {
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
 
+    std::error_code ec;
     const fs::path folder = absolute_folder(exe_folder.empty() ? executable_folder() : exe_folder);
     qx::UpdateJob job;
     job.device_address = address;
     qx::update_option_from_index(option_index, job.option);
     job.read_back = read_back;
     job.Master_Folder = folder / "MASTER";
+    // As Execute does: a firmware that is not there is refused before anything is written.
+    if (const fs::path firmware = qx::firmware_file_path(job.Master_Folder);
+        qx::option_loads_firmware(job.option) && !fs::is_regular_file(firmware, ec)) {
+        std::cerr << "qxcfg job: " << qx::StringTable()[qx::slot::update_device::kFirmwareMissing]
+                  << qx::path_text(firmware)
+                  << " (options 0 and 1 load it; --option 2 loads the configuration alone)\n";
+        return kExitUsage;
+    }
     job.Active_Conf_Folder = absolute_folder(argument.folder);
     if (const qx::Status s = qx::Compile_XML_Parameter(job, folder); !s) {
         std::cerr << "qxcfg job: " << s.error << "\n";

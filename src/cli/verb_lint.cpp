@@ -40,17 +40,8 @@ int run_map(const std::vector<std::string>& args) {
     using namespace qx::cli;
     std::vector<std::string> rest;
     std::filesystem::path svg;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--svg") {
-            if (i + 1 == args.size() || args[i + 1].empty() || !svg.empty())
-                return usage_error(kMapUsage);
-            svg = args[++i];
-        } else {
-            rest.push_back(args[i]);
-        }
-    }
-    if (svg.empty())
-        return usage_error(kMapUsage);
+    if (const std::string fault = file_option(args, "--svg", svg, rest); !fault.empty())
+        return usage_error(kMapUsage, fault);
     qx::Configuration c;
     if (const int status = load_configuration(rest, "map", kMapUsage, c).exit_code; status != kExitOk)
         return status;

@@ -37,30 +37,31 @@ int run(const std::vector<std::string>& args) {
     bool json = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool has_value = i + 1 < args.size();
         if (a == "--json") {
             json = true;
-        } else if (a == "--list" && has_value) {
+        } else if (a == "--list" || a == "--timeout-ms" || a == "--parallel") {
+            if (i + 1 == args.size())
+                return usage_error(kUsage, a + " needs a value");
             const std::string& v = args[++i];
-            if (v == "read")
-                lists = qx::probe::Lists::Read;
-            else if (v == "write")
-                lists = qx::probe::Lists::Write;
-            else if (v == "both")
-                lists = qx::probe::Lists::Both;
-            else
-                return usage_error(kUsage);
-        } else if (a == "--timeout-ms" && has_value) {
-            timeout_ms = option_number(args[++i], 1, 600000);
-            if (!timeout_ms)
-                return usage_error(kUsage);
-        } else if (a == "--parallel" && has_value) {
-            const std::optional<int> n = option_number(args[++i], 1, 256);
-            if (!n)
-                return usage_error(kUsage);
-            parallel = *n;
-        } else if (a.starts_with("--")) {
-            return usage_error(kUsage);
+            if (a == "--list") {
+                if (v == "read")
+                    lists = qx::probe::Lists::Read;
+                else if (v == "write")
+                    lists = qx::probe::Lists::Write;
+                else if (v == "both")
+                    lists = qx::probe::Lists::Both;
+                else
+                    return usage_error(kUsage, value_fault(a, v, "read, write or both"));
+            } else if (a == "--timeout-ms") {
+                timeout_ms = option_number(v, 1, 600000);
+                if (!timeout_ms)
+                    return usage_error(kUsage, value_fault(a, v, "1..600000"));
+            } else {
+                const std::optional<int> n = option_number(v, 1, 256);
+                if (!n)
+                    return usage_error(kUsage, value_fault(a, v, "1..256"));
+                parallel = *n;
+            }
         } else {
             rest.push_back(a);
         }

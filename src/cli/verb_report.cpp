@@ -21,17 +21,8 @@ int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
     std::vector<std::string> rest;
     std::filesystem::path pdf;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--pdf") {
-            if (i + 1 == args.size() || args[i + 1].empty() || !pdf.empty())
-                return usage_error(kUsage);
-            pdf = qx::path_from_utf8(args[++i]);
-        } else {
-            rest.push_back(args[i]);
-        }
-    }
-    if (pdf.empty())
-        return usage_error(kUsage);
+    if (const std::string fault = file_option(args, "--pdf", pdf, rest); !fault.empty())
+        return usage_error(kUsage, fault);
     qx::Configuration c;
     const FolderArgument folder = load_configuration(rest, "report", kUsage, c);
     if (folder.exit_code != kExitOk)

@@ -17,20 +17,6 @@ constexpr const char* kUsage =
     "qxcfg strings --template [--language FILE]  print a language file setting every "
     "slot that is not a single blank";
 
-int usage_error(const std::string& why) {
-    std::cerr << "qxcfg strings: " << why << "\n";
-    std::string usage = kUsage;
-    std::size_t start = 0;
-    while (start < usage.size()) {
-        const std::size_t end = usage.find('\n', start);
-        std::cerr << "usage: " << usage.substr(start, end - start) << "\n";
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return qx::cli::kExitUsage;
-}
-
 int run(const std::vector<std::string>& args) {
     bool template_wanted = false;
     bool language_given = false;
@@ -40,11 +26,14 @@ int run(const std::vector<std::string>& args) {
             template_wanted = true;
         } else if (args[i] == "--language" && !language_given) {
             if (i + 1 >= args.size())
-                return usage_error("--language needs a FILE");
+                return qx::cli::usage_error(kUsage, "--language needs a FILE");
             language_given = true;
             language_file = args[++i];
         } else {
-            return usage_error("unexpected argument \"" + qx::shown_text(args[i]) + "\"");
+            return qx::cli::usage_error(
+                kUsage, args[i].starts_with("-") && args[i] != "--template" && args[i] != "--language"
+                            ? qx::cli::unknown_option(args[i])
+                            : "unexpected argument \"" + qx::shown_text(args[i]) + "\"");
         }
     }
 

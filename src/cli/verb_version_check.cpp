@@ -20,10 +20,17 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     qx::VersionQuery query;
-    if (args.size() == 2 && args[0] == "--url" && !args[1].empty())
+    if (!args.empty()) {
+        if (args[0] != "--url")
+            return qx::cli::usage_error(kUsage, args[0].starts_with("-")
+                                                    ? qx::cli::unknown_option(args[0])
+                                                    : "unexpected argument \"" + args[0] + "\"");
+        if (args.size() == 1 || args[1].empty())
+            return qx::cli::usage_error(kUsage, "--url needs a URL");
+        if (args.size() > 2)
+            return qx::cli::usage_error(kUsage, "one argument too many: \"" + args[2] + "\"");
         query.url = args[1];
-    else if (!args.empty())
-        return qx::cli::usage_error(kUsage);
+    }
 
     // The request runs in Qt's event loop, which needs the application object.
     int argc = 1;

@@ -1,23 +1,96 @@
 #include "cli/verbs.h"
 
+#include <algorithm>
 #include <iostream>
 #include <system_error>
 
 #include "core/common/file_io.h"
+#include "core/common/text.h"
+#include "core/image/config_image.h"
 #include "core/shell/configurations.h"
 #include "core/tables/configuration.h"
 
 namespace qx::cli {
 
-int usage_error(const char* usage) {
-    std::cerr << "usage: " << usage << "\n";
+namespace {
+
+// "check" of "qxcfg check DIR  ...".
+std::string verb_of(const std::string& usage) {
+    const std::size_t start = usage.find(' ') + 1;
+    return usage.substr(start, usage.find_first_of(" \n", start) - start);
+}
+
+} // namespace
+
+int usage_error(const char* usage, const std::string& why) {
+    const std::string verb = verb_of(usage);
+    std::cerr << "qxcfg " << verb << ": " << why << "\n";
+    for (const std::string& synopsis : usage_synopses(usage))
+        std::cerr << "usage: " << synopsis << "\n";
+    std::cerr << "(\"qxcfg " << verb << " --help\" says more)\n";
     return kExitUsage;
+}
+
+std::string unknown_option(const std::string& argument) {
+    return "unknown option " + shown_text(argument);
+}
+
+std::string value_fault(const std::string& option, const std::string& value, const std::string& takes) {
+    return option + " " + (value.empty() ? "\"\"" : shown_text(value)) + ": must be " + takes;
+}
+
+std::string operands_fault(const std::vector<std::string>& args, const std::vector<const char*>& names) {
+    for (const std::string& a : args)
+        if (a.size() > 1 && a[0] == '-')
+            return unknown_option(a);
+    if (args.size() < names.size())
+        return std::string(names[args.size()]) + " missing";
+    if (args.size() > names.size())
+        return "one argument too many: \"" + shown_text(args[names.size()]) + "\"";
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (args[i].empty() || args[i] == "-")
+            return std::string(names[i]) + " \"" + args[i] + "\" is not a name";
+    return {};
+}
+
+std::string file_option(const std::vector<std::string>& args, const char* name, std::filesystem::path& file,
+                        std::vector<std::string>& rest) {
+    bool given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name) {
+            rest.push_back(args[i]);
+            continue;
+        }
+        if (given)
+            return std::string(name) + " given twice";
+        if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
+            return std::string(name) + " needs a FILE";
+        file = path_from_utf8(args[++i]);
+        given = true;
+    }
+    if (!given)
+        return std::string(name) + " FILE missing";
+    return {};
+}
+
+Status read_image_file(const std::filesystem::path& path, ImageFile& file) {
+    std::uintmax_t system_size = 0;
+    if (Status s = read_file_head(path, file.bytes, kImageSize + 1, system_size); !s)
+        return s;
+    file.size = file.bytes.size() <= kImageSize ? file.bytes.size()
+                                                : std::max<std::uint64_t>(system_size, file.bytes.size());
+    return Status::success();
+}
+
+std::string wrong_image_size(const std::filesystem::path& path, std::uint64_t size) {
+    return "\"" + shown_path(path) + "\" is not a configuration image: " + counted(size, "byte") +
+           ", an image has " + counted(kImageSize, "byte");
 }
 
 FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage) {
     FolderArgument result;
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        result.exit_code = usage_error(usage);
+    if (const std::string fault = operands_fault(args, {"DIR"}); !fault.empty()) {
+        result.exit_code = usage_error(usage, fault);
         return result;
     }
     result.folder = path_from_utf8(args[0]);

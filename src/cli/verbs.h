@@ -1,9 +1,12 @@
 #pragma once
 // The verbs of qxcfg. Each verb lives in its own file and registers itself with a static
 // VerbRegistration, so that main() needs no change when a verb is added.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/common/result.h"
 
 namespace qx {
 struct Configuration;
@@ -33,8 +36,44 @@ struct VerbRegistration {
 // starting with a blank continues the description above it.
 std::string usage_text();
 
-// Prints "usage: " and the verb's usage to stderr; returns kExitUsage.
-int usage_error(const char* usage);
+// One verb's usage as `qxcfg VERB --help` prints it, laid out as in usage_text.
+std::string verb_usage_text(const std::string& usage);
+
+// The synopses of a verb's usage ("qxcfg check DIR"), without their descriptions.
+std::vector<std::string> usage_synopses(const std::string& usage);
+
+// The verbs' names, sorted.
+std::vector<std::string> verb_names();
+
+// A usage error: "qxcfg VERB: WHY", the verb's synopsis and where its whole usage is, to stderr;
+// returns kExitUsage. `usage` is the verb's usage text, which starts "qxcfg VERB ".
+int usage_error(const char* usage, const std::string& why);
+
+// "unknown option -x".
+std::string unknown_option(const std::string& argument);
+
+// "--timeout-ms 0: must be 1..600000": `option` given `value`, and what it takes.
+std::string value_fault(const std::string& option, const std::string& value, const std::string& takes);
+
+// Why `args` are not exactly the operands `names` (e.g. {"FILE", "DIR"}): an option among them, one
+// missing, one empty or one too many; empty when they are.
+std::string operands_fault(const std::vector<std::string>& args, const std::vector<const char*>& names);
+
+// The one required option `name` FILE taken out of `args` into `file`, the others left in `rest`; why
+// it cannot be (missing, without its FILE, given twice), else empty.
+std::string file_option(const std::vector<std::string>& args, const char* name, std::filesystem::path& file,
+                        std::vector<std::string>& rest);
+
+// A file read as an image: at most one byte past an image's size, so a file of any size is safe, and
+// the file's size (the bytes read up to an image's size, else the size the system gives).
+struct ImageFile {
+    std::string bytes;
+    std::uint64_t size = 0;
+};
+Status read_image_file(const std::filesystem::path& path, ImageFile& file);
+
+// "\"FILE\" is not a configuration image: 12 bytes, an image has 35072 bytes".
+std::string wrong_image_size(const std::filesystem::path& path, std::uint64_t size);
 
 // The DIR argument of a verb that works on a configuration folder. Anything but exactly one argument,
 // not starting with '-', is a usage error; a DIR that is not a folder, or a folder that holds none of

@@ -236,7 +236,7 @@ std::string result_line(const ProbeRequest& request, const ProbeResult& result, 
     const std::string slave = request.address + ":" + std::to_string(request.port);
     switch (result.outcome) {
     case Outcome::Ok:
-        line += "ok, " + std::to_string(result.values.size()) + (request.bits() ? " bits:" : " registers:");
+        line += "ok, " + counted(result.values.size(), request.bits() ? "bit" : "register") + ":";
         for (const std::uint16_t v : result.values)
             line += " " + std::to_string(v);
         line += " (" + format_ms(result.ms) + " ms)";
@@ -317,7 +317,8 @@ std::string summary_line(const std::vector<ProbeResult>& results, const SummaryW
         else
             ++others[static_cast<std::size_t>(r.outcome)];
     }
-    std::string line = std::to_string(ok) + words.of + std::to_string(results.size()) + words.answered;
+    std::string line = std::to_string(ok) + words.of + std::to_string(results.size()) +
+                       (results.size() == 1 ? words.answered_one : words.answered);
     std::vector<std::string> parts;
     for (const auto& [code, n] : exceptions)
         parts.push_back(std::to_string(n) + " " + words.exception_name(code));

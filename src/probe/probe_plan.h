@@ -108,6 +108,7 @@ std::string results_json(const std::vector<ProbeRequest>& plan, const std::vecto
 struct SummaryWords {
     std::string of = " of ";
     std::string answered = " requests answered";
+    std::string answered_one = " request answered"; // after a total of 1
     std::string timeout = "time-out";
     std::string refused = "refused";
     std::string unreachable = "unreachable";
@@ -120,8 +121,8 @@ struct SummaryWords {
     };
 };
 
-// "212 of 214 requests answered; 2 illegal data address": the answered count, then each other
-// result by kind in a fixed order.
+// "212 of 214 requests answered; 2 illegal data address" ("1 of 1 request answered"): the answered count,
+// then each other result by kind in a fixed order.
 std::string summary_line(const std::vector<ProbeResult>& results, const SummaryWords& words = {});
 
 } // namespace qx::probe

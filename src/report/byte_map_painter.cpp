@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kBitWidth = 4;
 constexpr int kByteWidth = 8 * kBitWidth + 1; // one pixel between bytes
-constexpr int kBytesPerLine = 16;
+constexpr int kBytesPerLine = kMapBytesPerLine;
 constexpr int kLabelWidth = 30;
 constexpr int kLineHeight = 14;
 constexpr int kCellHeight = 12;
@@ -28,6 +28,19 @@ int area_left(AccessList list) {
 
 QColor colour_of(Rgb c) {
     return QColor(c.red, c.green, c.blue);
+}
+
+// The row of the first span that starts in `byte`, 0 when none does.
+int row_starting_in(const AreaMap& map, int byte) {
+    for (int b = 0; b < 8; ++b) {
+        const int row = map.bit(byte, b).row;
+        const int before = byte == 0 && b == 0 ? 0
+                           : b > 0             ? map.bit(byte, b - 1).row
+                                               : map.bit(byte - 1, 7).row;
+        if (row != 0 && row != before)
+            return row;
+    }
+    return 0;
 }
 
 void paint_area(QPainter& p, const AreaMap& map, AccessList list, const ByteMapLook& look,
@@ -62,7 +75,7 @@ void paint_area(QPainter& p, const AreaMap& map, AccessList list, const ByteMapL
                     ++e;
                 const QColor fill = use.count == 0 ? (byte >= map.limit ? kOutside : kFree)
                                     : conflict     ? byte_map_conflict_colour()
-                                                   : colour_of(span_colour(use.row));
+                                                   : colour_of(map.colour(use.row));
                 p.fillRect(QRect(r.left() + b * kBitWidth, r.top(), (e - b) * kBitWidth, r.height()), fill);
                 b = e;
             }
@@ -70,6 +83,11 @@ void paint_area(QPainter& p, const AreaMap& map, AccessList list, const ByteMapL
                 p.fillRect(r, hatch);
             p.setPen(frame);
             p.drawRect(r.adjusted(0, 0, -1, -1));
+            if (look.row_numbers)
+                if (const int row = row_starting_in(map, byte); row != 0) {
+                    p.setPen(look.text);
+                    p.drawText(r, Qt::AlignCenter, QString::number(row));
+                }
         }
     }
 }

@@ -23,6 +23,9 @@ struct ByteMapLook {
     // The area titles, each followed by the area's limit; without a title the line stays empty.
     QString input_title;
     QString output_title;
+    // Writes each request's row number into the byte where its span starts (the first one that
+    // starts there), so that the printed map reads without its colours.
+    bool row_numbers = false;
 };
 
 // The red of bits the device cannot keep, for any list that points at them.

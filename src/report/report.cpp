@@ -102,7 +102,8 @@ struct Table {
     std::vector<QStringList> rows;
     std::vector<double> widths; // device pixels, column by column
     std::vector<QColor> row_colours;
-    double width_percent = 100; // of the page's width: the sum of `widths`
+    std::vector<QColor> swatches; // of each row, the fill of its first cell; none when empty
+    double width_percent = 100;   // of the page's width: the sum of `widths`
     // The rows wrapped once, for both the layout and the painting.
     RowLines header_lines;
     std::vector<RowLines> row_lines;
@@ -271,6 +272,19 @@ public:
             out.pages.emplace_back();
             y = 0;
         };
+        // A heading never stays alone at the foot of a page: it goes over with what follows it.
+        const auto new_page_with_heading = [&] {
+            std::vector<Placed>& page = out.pages.back();
+            if (page.size() < 2 || blocks[page.back().block].kind != Block::Kind::Heading) {
+                new_page();
+                return;
+            }
+            const std::size_t heading = page.back().block;
+            page.pop_back();
+            new_page();
+            out.pages.back().push_back({heading, 0});
+            y = text_height(blocks[heading]) + blocks[heading].below + blocks[heading + 1].above;
+        };
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const Block& b = blocks[i];
             if (b.new_page && !out.pages.back().empty())
@@ -311,8 +325,19 @@ public:
                         }
                         break;
                     }
+                    // No row of a table alone on a page: the last one goes over with one before it, and
+                    // a first part of a single row at the foot of a page in use goes over whole.
+                    if (cut == 0 && line == 0 && end < t.rows.size()) {
+                        if (t.rows.size() - end == 1 && end - begin >= 3)
+                            --end;
+                        else if (begin == 0 && end == 1 && !out.pages.back().empty())
+                            end = begin;
+                    }
                     if (end == begin && begin < t.rows.size()) {
-                        new_page();
+                        if (begin == 0)
+                            new_page_with_heading();
+                        else
+                            new_page();
                         continue;
                     }
                     // The document shows each row whole, in the part where it begins.
@@ -328,7 +353,7 @@ public:
             } else {
                 const double h = b.kind == Block::Kind::Picture ? picture_height() : text_height(b);
                 if (y + h > bottom && !out.pages.back().empty()) {
-                    new_page();
+                    new_page_with_heading();
                 }
                 out.pages.back().push_back({i, y});
                 y += h;
@@ -410,6 +435,10 @@ public:
                 r < t.row_colours.size() && t.row_colours[r].isValid() ? t.row_colours[r] : QColor(Qt::black);
             paint_row(p, t, t.rows[r], t.row_lines[r], from, to, body.left(), y, h, false,
                       r % 2 == 1 ? kRowShade : QColor(), colour);
+            if (r < t.swatches.size())
+                p.fillRect(QRectF(body.left() + kRuleWidth, y + kRuleWidth, t.widths[0] - kRuleWidth,
+                                  h - kRuleWidth),
+                           t.swatches[r]);
             y += h;
         }
     }
@@ -472,7 +501,8 @@ public:
     // A table taller than the room left on its page goes on over the next pages, each part under its
     // own header row.
     void table(const QStringList& header, std::vector<QStringList> rows, const std::vector<double>& weights,
-               double width_percent = 100, std::vector<QColor> row_colours = {}) {
+               double width_percent = 100, std::vector<QColor> row_colours = {},
+               std::vector<QColor> swatches = {}) {
         Block& b = add(Block::Kind::Table);
         b.above = pt(4);
         b.below = pt(4);
@@ -488,6 +518,7 @@ public:
         for (const QStringList& row : b.table.rows)
             b.table.row_lines.push_back(layout_.wrap_row(row, b.table.widths, false));
         b.table.row_colours = std::move(row_colours);
+        b.table.swatches = std::move(swatches);
         b.table.width_percent = width_percent;
     }
 
@@ -634,8 +665,13 @@ private:
             if (r < t.row_colours.size() && t.row_colours[r].isValid())
                 f_cell.setForeground(t.row_colours[r]);
             for (int column = 0; column < columns; ++column) {
-                if (shaded)
+                if (column == 0 && r < t.swatches.size()) {
+                    QTextTableCellFormat swatch;
+                    swatch.setBackground(t.swatches[r]);
+                    table->cellAt(static_cast<int>(r - begin) + 1, column).setFormat(swatch);
+                } else if (shaded) {
                     table->cellAt(static_cast<int>(r - begin) + 1, column).setFormat(row_shade);
+                }
                 cell.insertText(t.rows[r][column], f_cell);
                 cell.movePosition(QTextCursor::NextCell);
             }
@@ -760,6 +796,40 @@ void diagnosis_section(Builder& b, const DiagnosisList& diagnosis, const StringT
             std::move(lines), {3, 3, 5}, 75);
 }
 
+// Of each request on the map, its colour, row, mnemonic and bytes ("4 - 7"; "4.3 - 5.1" for bits from
+// bit 3 of byte 4 to bit 1 of byte 5), a table per list.
+constexpr qsizetype kLegendMnemonicChars = 60;
+
+void legend_tables(Builder& b, const AccessTable& table, const AreaLayout& area, const AreaMap& map) {
+    namespace sa = slot::set_access;
+    if (area.spans.empty())
+        return;
+    const AccessList list = area.list;
+    const int mnemonic = access_column(list, AccessField::Mnemonic);
+    std::vector<QStringList> lines;
+    std::vector<QColor> swatches;
+    for (const RequestSpan& s : area.spans) {
+        const auto place = [&s](std::int64_t bit) {
+            return s.bit_type ? QString::number(bit / 8) + '.' + QString::number(bit % 8)
+                              : QString::number(bit / 8);
+        };
+        const QString first = place(s.first_bit);
+        const QString last = place(s.bit_type ? s.last_bit : s.last_byte * 8);
+        // The mnemonic's start: the list above holds it whole.
+        QString text = QString::fromStdString(std::string(table.list(list).cell(s.row, mnemonic)));
+        if (text.size() > kLegendMnemonicChars)
+            text = text.left(kLegendMnemonicChars - 1) + QChar(0x2026);
+        lines.push_back({QString(), QString::number(s.row), text,
+                         first == last ? first : first + QStringLiteral(" - ") + last});
+        const Rgb c = map.colour(s.row);
+        swatches.emplace_back(c.red, c.green, c.blue);
+    }
+    b.table({QString(), b.text(list == AccessList::Read ? sa::kReadTab : sa::kWriteTab),
+             b.text(access_field(AccessField::Mnemonic).look[static_cast<std::size_t>(list)].header_slot),
+             b.text(sa::kMapByte).trimmed()},
+            std::move(lines), {1, 3, 8, 3}, 60, {}, std::move(swatches));
+}
+
 void review_section(Builder& b, const LintReport& review) {
     namespace r = slot::report;
     b.heading(b.text(r::kReview), true);
@@ -837,7 +907,8 @@ Report::Report(const ReportInput& input, const StringTable& strings) : parts_(st
                     font,
                     title,
                     qstr(strings[sa::kMapInputTitle]),
-                    qstr(strings[sa::kMapOutputTitle])};
+                    qstr(strings[sa::kMapOutputTitle]),
+                    true};
 
     Builder b(parts_->blocks, strings, *parts_->layout);
     b.title(title_);
@@ -851,6 +922,8 @@ Report::Report(const ReportInput& input, const StringTable& strings) : parts_(st
     b.heading(b.text(r::kAreas), true);
     b.picture();
     b.paragraph(b.text(r::kLegend), 8, kGreyText);
+    legend_tables(b, input.table, review.layout.input, parts_->input_area);
+    legend_tables(b, input.table, review.layout.output, parts_->output_area);
     parts_->pages = parts_->layout->lay_out(parts_->blocks);
 }
 

@@ -320,6 +320,7 @@ TEST(ImageReport, HostileFilesAreReportedNotTrusted) {
     const std::vector<Case> cases = {
         {"short", bytes.substr(0, 100), 100, "wrong size: 100 bytes"},
         {"empty", "", 0, "wrong size: 0 bytes"},
+        {"one byte", bytes.substr(0, 1), 1, "wrong size: 1 byte, a configuration image has 35072 bytes"},
         {"long, not read", "", 1u << 30, "wrong size: 1073741824 bytes"},
         {"checksum", bad_checksum, bad_checksum.size(), "checksum mismatch: stored 4372, computed 4381"},
         {"counts", huge_counts, huge_counts.size(),

@@ -559,6 +559,68 @@ TEST(ByteMap, SpanOfARequest) {
     }
 }
 
+// Spans that touch on the map (share a byte, follow each other, or lie one above the other) never
+// share a colour, however the rows fall: row r's own colour and row r + 10's are the same colour.
+TEST(ByteMap, TouchingSpansNeverShareAColour) {
+    const auto span = [](int row, std::int64_t first_byte, std::int64_t last_byte) {
+        qx::RequestSpan s;
+        s.row = row;
+        s.first_byte = first_byte;
+        s.last_byte = last_byte;
+        s.first_bit = first_byte * 8;
+        s.last_bit = last_byte * 8 + 7;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<qx::RequestSpan> spans;
+    };
+    std::vector<qx::RequestSpan> packed; // 40 requests of 2 to 8 bytes one after another
+    for (int row = 1, at = 0; row <= 40; ++row) {
+        const int bytes = 2 * (1 + row % 4);
+        packed.push_back(span(row, at, at + bytes - 1));
+        at += bytes;
+    }
+    std::vector<qx::RequestSpan> columns; // rows 1 and 11 side by side, 21 under 1, 31 under 11
+    for (const int row : {1, 11, 21, 31})
+        columns.push_back(span(row, (row == 11 || row == 31 ? 2 : 0) + (row > 20 ? 16 : 0),
+                               (row == 11 || row == 31 ? 3 : 1) + (row > 20 ? 16 : 0)));
+    const Case cases[] = {
+        {"packed", packed},
+        {"every tenth row side by side and one above the other", columns},
+        {"overlapping", {span(3, 0, 3), span(13, 2, 5), span(23, 4, 7)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::AreaLayout area;
+        area.spans = c.spans;
+        const qx::AreaMap map = qx::map_area(area);
+        int pairs = 0;
+        for (const qx::RequestSpan& a : c.spans)
+            for (const qx::RequestSpan& b : c.spans) {
+                if (a.row >= b.row)
+                    continue;
+                const bool side = a.first_byte <= b.last_byte + 1 && b.first_byte <= a.last_byte + 1;
+                const bool above = (a.first_byte <= b.last_byte + 16 && b.first_byte + 16 <= a.last_byte) ||
+                                   (a.first_byte + 16 <= b.last_byte && b.first_byte <= a.last_byte + 16);
+                if (!side && !above)
+                    continue;
+                ++pairs;
+                const qx::Rgb ca = map.colour(a.row);
+                const qx::Rgb cb = map.colour(b.row);
+                EXPECT_FALSE(ca.red == cb.red && ca.green == cb.green && ca.blue == cb.blue)
+                    << "rows " << a.row << " and " << b.row;
+            }
+        EXPECT_GT(pairs, 0);
+    }
+    // Nothing forces it: a row keeps its own colour.
+    qx::AreaLayout lone;
+    lone.spans = {span(7, 100, 101)};
+    const qx::Rgb own = qx::span_colour(7);
+    const qx::Rgb shown = qx::map_area(lone).colour(7);
+    EXPECT_TRUE(own.red == shown.red && own.green == shown.green && own.blue == shown.blue);
+}
+
 TEST(ByteMap, LayoutTakesRowsUpToTheListEndAndTheSettings) {
     Config c;
     c.set(ParGenField::DNet_NB_IN, "$20").set(ParGenField::DNet_NB_OUT, "many");

@@ -148,4 +148,23 @@ TEST(AddressSplitting, UpdateDialogCheck) {
     }
 }
 
+TEST(CountedText, SingularForOneOnly) {
+    struct Case {
+        std::uint64_t n;
+        const char* one;
+        const char* many;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "bit", "", "0 bits"},
+        {1, "bit", "", "1 bit"},
+        {2, "error", "", "2 errors"},
+        {1, "IP list entry", "IP list entries", "1 IP list entry"},
+        {64, "IP list entry", "IP list entries", "64 IP list entries"},
+        {35072, "byte", "", "35072 bytes"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qx::counted(c.n, c.one, c.many), c.expected);
+}
+
 } // namespace

@@ -93,8 +93,15 @@ TEST(CliCsv, ImportReplacesOneListAndKeepsTheOther) {
     write_all(
         csv, "\xEF\xBB\xBFMnemonic,NPoint,IP_Address,Slave_ID,Type,Address,PollTime,MaxError,Position,Bit\r\n"
              "\"Level, tank \"\"B\"\"\",4,10.1.1.1,7,Input Register,100,250,2,30,\r\n");
-    const RunResult r = run_qxcfg({"import", dir.path().string(), "read", csv.string()});
+    // Given relative to the working folder, the file written is named with its full path.
+    fs::path relative = fs::relative(dir.path(), fs::current_path());
+    if (relative.empty())
+        relative = dir.path(); // another drive
+    const RunResult r = run_qxcfg({"import", relative.string(), "read", (relative / "read.csv").string()});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, qx::path_text(fs::absolute(file).lexically_normal()) +
+                         ": the read list replaced, 1 row, from " +
+                         qx::path_text(fs::absolute(csv).lexically_normal()) + "\n");
 
     auto before = std::make_unique<qx::AccessTable>();
     ASSERT_TRUE(qx::Read_Access_Table(kSample / kAccessName, *before));
@@ -150,7 +157,7 @@ TEST(CliCsv, RefusedImportsLeaveTheFileUntouched) {
          "list.csv: line 3: 3 fields, but the header names 2 columns"},
         {"read", "IP_Address,Mnemonic\n", 1, "line 1: the required column \"Slave_ID\" is missing"},
         {"diagnosis", "IP_Address,Mnemonic\n10.0.0.1,a\n,b\n10.0.0.3,c\n", 1,
-         "the list ends at row 2, whose IP_Address is empty: 2 row(s) from there on hold data"},
+         "the list ends at row 2, whose IP_Address is empty: 2 rows from there on hold data"},
         {"diagnosis", "IP_Address,Mnemonic\n\"10.0.0.1,a\n", 1, "line 2: a quoted field is not closed"},
         {"read",
          read_header + "10.0.0.1,502,1,Input Register,0,1,1,0,0,,x\r\n10.0.0.1,502,1,Holding "
@@ -292,6 +299,8 @@ TEST(CliCsv, MissingFilesAndEmptyLists) {
     write_all(csv, "IP_Address,Mnemonic\n");
     r = run_qxcfg({"import", dir.path().string(), "diagnosis", csv.string()});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, qx::path_text(dir.path() / kDiagnosisName) +
+                         ": the diagnosis list replaced, 0 rows, from " + qx::path_text(csv) + "\n");
     EXPECT_EQ(read_all(dir.path() / kDiagnosisName),
               "<Diagnosis><IP_Address_List/></Diagnosis><!--SW_VERSION = 2.001-->");
     // A missing CSV file is named.

@@ -36,14 +36,14 @@ TEST(CliDecompile, WritesANewFolderThatCompilesToTheSameImage) {
     const fs::path out = scratch.path() / "back";
     const RunResult r = run_qxcfg({"decompile", bank.string(), out.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("2 read requests, 1 write requests, 2 diagnosis entries"), std::string::npos)
+    EXPECT_NE(r.out.find("2 read requests, 1 write request, 2 diagnosis entries"), std::string::npos)
         << r.out;
     ASSERT_EQ(run_qxcfg({"compile", out.string()}).status, 0);
     EXPECT_EQ(read_all(out / "bin" / "bank.bin"), read_all(bank));
 
     const RunResult same = run_qxcfg({"diff", bank.string(), out.string()});
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_EQ(same.out, "");
+    EXPECT_EQ(same.out, "the same\n");
 }
 
 TEST(CliDecompile, RefusesAndWritesNothing) {
@@ -54,6 +54,8 @@ TEST(CliDecompile, RefusesAndWritesNothing) {
     write_all(scratch.path() / "spoiled.bin", spoiled);
     fs::create_directories(scratch.path() / "full");
     write_all(scratch.path() / "full" / "keep", "x");
+    write_all(scratch.path() / "one.bin", "x");
+    write_all(scratch.path() / "long.bin", read_all(bank) + std::string(64965, '\0'));
 
     struct Case {
         std::vector<std::string> args;
@@ -71,6 +73,15 @@ TEST(CliDecompile, RefusesAndWritesNothing) {
          "missing.bin",
          scratch.path() / "b"},
         {{"decompile", bank.string(), (scratch.path() / "full").string()}, 1, "already holds files", {}},
+        // A file of the wrong size is named with its whole size and an image's.
+        {{"decompile", (scratch.path() / "one.bin").string(), (scratch.path() / "c").string()},
+         1,
+         "one.bin\" is not a configuration image: 1 byte, an image has 35072 bytes",
+         scratch.path() / "c"},
+        {{"decompile", (scratch.path() / "long.bin").string(), (scratch.path() / "d").string()},
+         1,
+         "long.bin\" is not a configuration image: 100037 bytes, an image has 35072 bytes",
+         scratch.path() / "d"},
         {{"decompile", bank.string()}, 2, "usage: qxcfg decompile", {}},
         {{"decompile", bank.string(), "-x"}, 2, "usage: qxcfg decompile", {}},
     };
@@ -102,7 +113,7 @@ TEST(CliDiff, ExitStatusAndLines) {
         const char* err;
     };
     const Case cases[] = {
-        {{"diff", bank.string(), bank.string()}, 0, "", ""},
+        {{"diff", bank.string(), bank.string()}, 0, "the same\n", ""},
         {{"diff", bank.string(), other.string()}, 1, "read 2: Address 100 -> 101\n", ""},
         {{"diff", other.string(), bank.string()}, 1, "read 2: Address 101 -> 100\n", ""},
         {{"diff", bank.string(), (scratch.path() / "short.bin").string()},

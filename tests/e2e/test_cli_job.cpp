@@ -27,6 +27,8 @@ TEST(CliJob, WritesTheJobOfEachOptionWhole) {
     fs::create_directories(exe);
     fs::create_directories(conf / "bin"); // as the New step makes a configuration
     const std::string firmware = qx::path_text(exe / "MASTER" / "QXGW01K.sim");
+    fs::create_directories(exe / "MASTER");
+    qx::test::write_all(exe / "MASTER" / "QXGW01K.sim", "firmware");
     const std::string bank = qx::path_text(conf / "bin" / "bank.bin");
     struct Case {
         std::vector<std::string> options;
@@ -87,10 +89,46 @@ TEST(CliJob, RefusesBadArgumentsAndWritesNothing) {
         EXPECT_FALSE(fs::exists(exe / "Ethernet_Update.xml"));
     }
     // A folder that cannot take the file: the save's reason, exit 1.
-    const RunResult r =
-        run_qxcfg({"job", c, "--ip", "10.1.2.3", "--exe-folder", (scratch.path() / "none").string()});
+    const RunResult r = run_qxcfg(
+        {"job", c, "--ip", "10.1.2.3", "--option", "2", "--exe-folder", (scratch.path() / "none").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Ethernet_Update.xml"), std::string::npos) << r.err;
+}
+
+// Options 0 and 1 load the firmware of the folder's MASTER: without it the job is refused as Execute
+// refuses it, naming the file, and nothing is written; option 2 needs none.
+TEST(CliJob, RefusesAFirmwareOptionWithoutTheFirmware) {
+    TempDir scratch;
+    const fs::path exe = scratch.path() / "exe";
+    const fs::path conf = scratch.path() / "conf";
+    fs::create_directories(exe / "MASTER");
+    fs::create_directories(conf / "bin");
+    const fs::path firmware = exe / "MASTER" / "QXGW01K.sim";
+    struct Case {
+        const char* option;
+        bool firmware_present;
+        int status;
+    };
+    const Case cases[] = {
+        {"0", false, 2}, {"1", false, 2}, {"2", false, 0}, {"0", true, 0}, {"1", true, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string("--option ") + k.option + (k.firmware_present ? " with" : " without"));
+        fs::remove(exe / "Ethernet_Update.xml");
+        fs::remove(firmware);
+        if (k.firmware_present)
+            qx::test::write_all(firmware, "firmware");
+        const RunResult r = run_qxcfg(
+            {"job", conf.string(), "--ip", "10.1.2.3", "--option", k.option, "--exe-folder", exe.string()});
+        EXPECT_EQ(r.status, k.status) << r.err;
+        EXPECT_EQ(fs::exists(exe / "Ethernet_Update.xml"), k.status == 0);
+        if (k.status != 0) {
+            EXPECT_NE(r.err.find("The firmware file is missing: " + qx::path_text(firmware)),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST(CliLint, FindingsExitStatusAndJson) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "error: The Modbus error report (bytes 60 to 67 of the input area) lies past Number Byte IN of "
-              "64: the DeviceNet master does not receive all of it.\n1 errors, 0 warnings, 0 hints\n");
+              "64: the DeviceNet master does not receive all of it.\n1 error, 0 warnings, 0 hints\n");
 
     // Warnings and hints alone leave the status 0.
     TempDir warned;
@@ -70,7 +70,7 @@ TEST(CliLint, FindingsExitStatusAndJson) {
                      "hint: Error / Diagnosis row 2 names 192.168.2.51, which no request polls: its error "
                      "bit never reports "
                      "anything.\n"
-                     "0 errors, 1 warnings, 2 hints\n");
+                     "0 errors, 1 warning, 2 hints\n");
 
     // Coils on neighbouring bits do not overlap; one bit shared does.
     TempDir overlap;

@@ -226,7 +226,10 @@ private slots:
         f.shell.folder.write("semicolons.csv", "IP_Address;Mnemonic\r\n10.0.0.7;\"a;b\"\r\n10.0.0.8;c,d\r\n");
         chooser.file = path_qs(f.shell.folder.path() / "semicolons.csv");
         QVERIFY(test::trigger_menu_entry(f.grid(), "import_csv"));
-        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        // Nothing but the confirmation, naming the file read in full.
+        QCOMPARE(f.shell.messages.texts(), QStringList{"Import CSV: " + chooser.file});
+        QCOMPARE(f.shell.messages.shown().front().kind, Kind::Info);
+        f.shell.messages.clear();
         QCOMPARE(f.grid()->grid_model()->text(0, 0), std::string_view("10.0.0.7"));
         QCOMPARE(f.grid()->grid_model()->text(0, 1), std::string_view("a;b"));
         QCOMPARE(f.grid()->grid_model()->text(1, 1), std::string_view("c,d"));

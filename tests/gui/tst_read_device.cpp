@@ -126,6 +126,47 @@ struct Reader : qx::test::Program {
 class Tst_Read_Device : public QObject {
     Q_OBJECT
 private slots:
+    void a_difference_names_its_field_as_the_windows_do() {
+        using qx::DifferenceKind;
+        using qx::DifferencePlace;
+        const qx::StringTable strings;
+        struct Case {
+            qx::ImageDifference difference;
+            const char* shown;
+        };
+        const Case cases[] = {
+            {{DifferencePlace::Setting, DifferenceKind::Changed, 0, "DNet_ID", "1", "2"},
+             "ID Device (ParGen.xml): 1 -> 2"},
+            {{DifferencePlace::Setting, DifferenceKind::Changed, 0, "DNet_Baud", "0", "2"},
+             "Baudrate (ParGen.xml): 125K -> 500K"},
+            {{DifferencePlace::Setting, DifferenceKind::Changed, 0, "TCP_IP_3", "2", "3"},
+             "IP ADDRESS 3 (ParGen.xml): 2 -> 3"},
+            {{DifferencePlace::Setting, DifferenceKind::Changed, 0, "TCP_EN_GAT", "0", "1"},
+             "GATEWAY (ParGen.xml): 0 -> 1"},
+            {{DifferencePlace::Setting, DifferenceKind::Changed, 0, "DNet_Start_Add", "1", "9"},
+             "Start Address DeviceNet (ParGen.xml): 1 -> 9"},
+            // A field no window shows keeps its name.
+            {{DifferencePlace::Setting, DifferenceKind::Changed, 0, "IP list address", "1", "2"},
+             "IP list address (ParGen.xml): 1 -> 2"},
+            {{DifferencePlace::Read, DifferenceKind::Changed, 3, "Slave_ID", "1", "7"},
+             "Modbus Read 3, Slave ID (ModbusTCPM_SetAccess.xml): 1 -> 7"},
+            {{DifferencePlace::Write, DifferenceKind::Changed, 2, "Type", "Coil Status", "Holding Register"},
+             "Modbus Write 2, Type (ModbusTCPM_SetAccess.xml): \"Coil Status\" -> \"Holding Register\""},
+            {{DifferencePlace::Write, DifferenceKind::Changed, 2, "byte count", "2", "4"},
+             "Modbus Write 2, byte count (ModbusTCPM_SetAccess.xml): 2 -> 4"},
+            {{DifferencePlace::Read, DifferenceKind::Added, 4, "", "", "(10.0.0.1 port 502)"},
+             "Modbus Read 4 (ModbusTCPM_SetAccess.xml): added (10.0.0.1 port 502)"},
+            {{DifferencePlace::Diagnosis, DifferenceKind::Changed, 5, "IP_Address", "10.0.0.5", "10.0.0.6"},
+             "Errors / Diagnosis 5, Slave IP Address (Diagnosis.xml): 10.0.0.5 -> 10.0.0.6"},
+            {{DifferencePlace::Diagnosis, DifferenceKind::Removed, 6, "", "(10.0.0.9)", ""},
+             "Errors / Diagnosis 6 (Diagnosis.xml): removed (10.0.0.9)"},
+            {{DifferencePlace::Bytes, DifferenceKind::Changed, 0, "file offset 0x8010", "0x00", "0x07"},
+             "bytes: file offset 0x8010 0x00 -> 0x07"},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(window_difference_text(c.difference, strings), QString::fromUtf8(c.shown));
+    }
+
     void initTestCase() { qx::test::install_look(); }
 
     void layout_texts_and_prefill() {
@@ -294,13 +335,15 @@ private slots:
             QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
             QVERIFY(p.messages().shown().empty());
             // The open configuration has no request and device id 5; the device one request and its id.
+            // Each field by the label of the window that edits it, the file in brackets.
+            const QString added = QStringLiteral("Modbus Read 1 (ModbusTCPM_SetAccess.xml): added");
             QStringList expected;
             if (std::string(device_id) != "5")
-                expected.append(QStringLiteral("settings: DNet_ID 5 -> ") + device_id);
+                expected.append(QStringLiteral("ID Device (ParGen.xml): 5 -> ") + device_id);
             QVERIFY2(!shown.isEmpty() &&
-                         shown.front().startsWith(expected.isEmpty() ? "read 1: added" : expected.front()),
+                         shown.front().startsWith(expected.isEmpty() ? added : expected.front()),
                      qPrintable(shown.join('\n')));
-            QVERIFY(shown.filter(QStringLiteral("read 1: added")).size() == 1);
+            QVERIFY(shown.filter(added).size() == 1);
             QCOMPARE(QGuiApplication::clipboard()->text(), shown.join(QLatin1Char('\n')));
             QCOMPARE(p.result(), p.text(rd::kDifferences) + QString::number(shown.size()));
             QVERIFY(p.read->isVisible());

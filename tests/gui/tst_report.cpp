@@ -5,7 +5,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -297,6 +301,9 @@ private slots:
         int request_pages = 0;
         bool last_rows_seen[2] = {false, false};
         for (const QString& page : pages) {
+            // The lists come before the areas, whose legend names the requests too.
+            if (page.contains(QStringLiteral("DeviceNet data areas")))
+                break;
             if (!page.contains(QStringLiteral("Request number")))
                 continue;
             ++request_pages;
@@ -373,7 +380,9 @@ private slots:
             NEED_PDFTOTEXT(pages);
             QString text;
             int text_pages = 0;
-            for (int page = 0; page < pages.size(); ++page) {
+            // The pages before the areas, whose legend shows the start of the mnemonic again.
+            for (int page = 0; page < pages.size() && !pages[page].contains(QStringLiteral(">areas<"));
+                 ++page) {
                 const std::vector<Word> page_words = words(pages[page]);
                 const QString wrong = misplaced_words(page_words);
                 QVERIFY2(wrong.isEmpty(),
@@ -487,14 +496,80 @@ private slots:
                      qPrintable(w.text));
         QCOMPARE(read_pages(fit - 1).total, full.total);
 
+        // One row more: the last row never stands alone on a page; the one before it goes along.
         const ReadPages over = read_pages(fit + 1);
         QCOMPARE(over.pages.size(), 2);
-        QVERIFY(over.pages[0].contains(row(fit)));
-        QVERIFY(!over.pages[1].contains(row(fit)));
+        QVERIFY(over.pages[0].contains(row(fit - 1)));
+        QVERIFY(!over.pages[0].contains(row(fit)));
+        QVERIFY(over.pages[1].contains(row(fit)));
         QVERIFY(over.pages[1].contains(row(fit + 1)));
         QVERIFY(over.pages[1].indexOf(QStringLiteral("Slave IP")) >= 0 &&
                 over.pages[1].indexOf(QStringLiteral("Slave IP")) < over.pages[1].indexOf(row(fit + 1)));
         QCOMPARE(over.total, full.total + 1);
+    }
+
+    // Every part of a table that runs over pages holds two rows at least: neither its first row alone
+    // at the foot of a page nor its last alone on the next.
+    void no_table_part_holds_a_single_row() {
+        const qx::ParGenRecord settings;
+        const qx::StringTable strings;
+        for (int rows = 20; rows <= 75; ++rows) {
+            auto table = std::make_unique<qx::AccessTable>();
+            qx::DiagnosisList diagnosis;
+            for (int r = 1; r <= rows; ++r) {
+                table->read.set_cell(r, qx::access_column(AccessList::Read, AccessField::IP_Address),
+                                     "10.0.0.1");
+                table->write.set_cell(r, qx::access_column(AccessList::Write, AccessField::IP_Address),
+                                      "10.0.0.2");
+            }
+            for (int r = 1; r <= std::min(rows, 64); ++r)
+                diagnosis.rows.set_cell(r, qx::kDiagnosisIPColumn, "10.0.1." + std::to_string(r));
+            const Report report({"Rows", kDate, *table, settings, diagnosis}, strings);
+            // The document holds each part of a table as a table of its own under the header row.
+            std::vector<std::pair<QString, int>> parts; // header's first cells, body rows
+            for (QTextFrame* frame : report.document().rootFrame()->childFrames())
+                if (const auto* t = qobject_cast<QTextTable*>(frame)) {
+                    QTextCursor header(t->cellAt(0, 0).firstCursorPosition());
+                    header.setPosition(t->cellAt(0, t->columns() - 1).lastCursorPosition().position(),
+                                       QTextCursor::KeepAnchor);
+                    parts.emplace_back(header.selectedText(), t->rows() - 1);
+                }
+            QVERIFY(parts.size() >= 4);
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                const bool split = (i > 0 && parts[i - 1].first == parts[i].first) ||
+                                   (i + 1 < parts.size() && parts[i + 1].first == parts[i].first);
+                if (split)
+                    QVERIFY2(parts[i].second >= 2, qPrintable(QStringLiteral("%1 rows: part %2 of \"%3\"")
+                                                                  .arg(rows)
+                                                                  .arg(i)
+                                                                  .arg(parts[i].first)));
+            }
+        }
+    }
+
+    // Under the picture of the areas, a table per list: each request's colour, row, mnemonic and
+    // bytes (bits as byte.bit).
+    void byte_map_has_a_legend() {
+        const Sample s;
+        const qx::StringTable strings;
+        const Report report(s.input(), strings);
+        const QString text = report.document().toPlainText();
+        const QString legends[] = {
+            cells({"", "Modbus Read", "Mnemonic", "Byte", "", "1", "Tank levels", "0 - 7"}),
+            cells({"", "Modbus Write", "Mnemonic", "Byte", "", "1", "Set points", "4.3 - 4.4"}),
+        };
+        for (const QString& e : legends)
+            QVERIFY2(text.contains(e), qPrintable(e));
+        QVERIFY(text.indexOf(legends[0]) > text.indexOf(QStringLiteral("DeviceNet data areas")));
+        // Each swatch in its request's colour as the map draws it.
+        for (QTextFrame* frame : report.document().rootFrame()->childFrames())
+            if (const auto* t = qobject_cast<QTextTable*>(frame);
+                t && t->cellAt(0, 1).firstCursorPosition().block().text() == QStringLiteral("Modbus Read")) {
+                const qx::AreaMap map =
+                    qx::map_area(qx::lint_configuration(*s.table, s.settings, s.diagnosis).layout.input);
+                const qx::Rgb c = map.colour(1);
+                QCOMPARE(t->cellAt(1, 0).format().background().color(), QColor(c.red, c.green, c.blue));
+            }
     }
 
     void empty_configuration_gives_a_valid_report() {
@@ -539,7 +614,9 @@ private slots:
 
         chooser.file = chooser.proposed;
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Report"), Qt::LeftButton);
-        QVERIFY(p.messages().shown().empty());
+        // Nothing but the confirmation, which names the file with its full path.
+        QCOMPARE(p.messages().texts(), QStringList{"Print Report: " + chooser.proposed});
+        QCOMPARE(p.messages().shown().front().kind, ScriptedMessages::Kind::Info);
         std::ifstream in(folder / "Beta - Report.pdf", std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();

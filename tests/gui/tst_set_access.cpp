@@ -577,7 +577,10 @@ private slots:
         f.shell.folder.write("semicolons.csv", semicolons);
         chooser.file = path_qs(f.shell.folder.path() / "semicolons.csv");
         QVERIFY(test::trigger_menu_entry(read, "import_csv"));
-        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        // Nothing but the confirmation, naming the file read in full.
+        QCOMPARE(f.shell.messages.texts(), QStringList{"Import CSV: " + chooser.file});
+        QCOMPARE(f.shell.messages.shown().front().kind, Kind::Info);
+        f.shell.messages.clear();
         QCOMPARE(f.cell(AccessList::Read, 2, 17), QString::fromUtf8("a,\"b\"\tc\nd \xC3\xA4"));
 
         // A list exported and imported again is saved by OK as it was read.

@@ -115,6 +115,11 @@ TEST(ProbeResults, LinesJsonAndSummary) {
               "read 7: not tried: IP_Address \"nowhere\" is not an IPv4 address");
     const ProbeResult bits{Outcome::Ok, 0, {1, 0, 1}, 2, {}};
     EXPECT_EQ(result_line(coils, bits, 1000), "write 2: ok, 3 bits: 1 0 1 (2.0 ms)");
+    // One value, one request: the noun in the singular.
+    EXPECT_EQ(result_line(coils, {Outcome::Ok, 0, {1}, 2, {}}, 1000), "write 2: ok, 1 bit: 1 (2.0 ms)");
+    EXPECT_EQ(result_line(regs, {Outcome::Ok, 0, {7}, 2, {}}, 1000), "read 3: ok, 1 register: 7 (2.0 ms)");
+    EXPECT_EQ(summary_line({results[0]}), "1 of 1 request answered");
+    EXPECT_EQ(summary_line({results[3]}), "0 of 1 request answered; 1 time-out");
 
     EXPECT_EQ(
         results_json({regs, coils, bad}, {results[0], results[1], results[2]}),

@@ -145,6 +145,15 @@ std::optional<Utf8Char> utf8_char_at(std::string_view text, std::size_t at) {
     return Utf8Char{cp, length};
 }
 
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+    std::string text = std::to_string(n) + " ";
+    if (n == 1)
+        return text.append(one);
+    if (many.empty())
+        return text.append(one).append("s");
+    return text.append(many);
+}
+
 std::string shown_text(std::string_view text, std::size_t max_chars) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;

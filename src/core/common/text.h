@@ -74,4 +74,7 @@ std::optional<Utf8Char> utf8_char_at(std::string_view text, std::size_t at);
 inline constexpr std::size_t kShownValueChars = 80;
 std::string shown_text(std::string_view text, std::size_t max_chars = kShownValueChars);
 
+// A count with its noun in English: "1 bit", "2 bits", "0 bits"; `many` defaults to `one` + "s".
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many = {});
+
 } // namespace qx

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/common/text.h"
+
 namespace qx {
 
 namespace {
@@ -244,8 +246,8 @@ Status Save_Bin(const ConfigImage& image, const std::filesystem::path& conf_fold
 
 Result<DecodedImage> decode_image(std::string_view bytes) {
     if (bytes.size() != kImageSize)
-        return Status::failure("wrong size: " + std::to_string(bytes.size()) +
-                               " bytes, a configuration image has " + std::to_string(kImageSize) + " bytes");
+        return Status::failure("wrong size: " + counted(bytes.size(), "byte") +
+                               ", a configuration image has " + std::to_string(kImageSize) + " bytes");
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     Result<DecodedImage> image = DecodedImage{};
     for (std::size_t k = 0; k < kRequestCapacity; ++k)

@@ -523,11 +523,12 @@ Result<std::vector<ImageDifference>> diff_images(std::string_view a_bytes, std::
     return out;
 }
 
+std::string difference_value(const std::string& text) {
+    return text.empty() || text.find(' ') != std::string::npos ? "\"" + text + "\"" : text;
+}
+
 std::string difference_text(const ImageDifference& d) {
-    // A value that is empty or holds a blank (": 10", "Holding Register") is quoted.
-    auto value = [](const std::string& text) {
-        return text.empty() || text.find(' ') != std::string::npos ? "\"" + text + "\"" : text;
-    };
+    const auto value = difference_value;
     std::string out;
     switch (d.place) {
     case DifferencePlace::Setting:

@@ -90,4 +90,8 @@ Result<std::vector<ImageDifference>> diff_images(std::string_view a, std::string
 // "diagnosis 5: removed (10.0.0.5)", "bytes: file offset 0x8010 0 -> 7".
 std::string difference_text(const ImageDifference& difference);
 
+// A value as a difference line shows it: quoted when empty or holding a blank (": 10",
+// "Holding Register").
+std::string difference_value(const std::string& text);
+
 } // namespace qx

@@ -193,8 +193,8 @@ Analysis analyse(std::string_view bytes, std::uint64_t file_size) {
     Analysis a;
     std::string error;
     if (file_size != bytes.size()) {
-        a.problems.push_back("wrong size: " + std::to_string(file_size) +
-                             " bytes, a configuration image has " + std::to_string(kImageSize) + " bytes");
+        a.problems.push_back("wrong size: " + counted(file_size, "byte") + ", a configuration image has " +
+                             std::to_string(kImageSize) + " bytes");
         return a;
     }
     Result<DecodedImage> decoded = decode_image(bytes);
@@ -306,7 +306,7 @@ ImageReport image_report_text(std::string_view file_label, std::string_view byte
     report.valid = a.problems.empty();
     std::string& out = report.text;
     out += "File: " + shown_text(file_label, 1024) + "\n";
-    out += "Size: " + std::to_string(file_size) + " bytes" +
+    out += "Size: " + counted(file_size, "byte") +
            (file_size == kImageSize ? " (correct)" : " (expected " + std::to_string(kImageSize) + ")") + "\n";
     if (a.problems.empty())
         out += "Verdict: valid configuration image (parameter block checked by its checksum, requests "

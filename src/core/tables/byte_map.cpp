@@ -1,6 +1,7 @@
 #include "core/tables/byte_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/common/text.h"
@@ -76,6 +77,7 @@ AreaMap map_area(const AreaLayout& area) {
     map.limit = area.limit;
     map.error_report = area.error_report;
     map.bits.resize(static_cast<std::size_t>(map.bytes) * 8);
+    map.colour_index = span_colours(area);
     const std::int64_t drawn_bits = static_cast<std::int64_t>(map.bits.size());
     for (const RequestSpan& s : area.spans) {
         const std::int64_t last = std::min(s.last_bit, drawn_bits - 1);
@@ -97,35 +99,67 @@ std::vector<int> rows_on_byte(const AreaLayout& area, int byte) {
     return rows;
 }
 
-Rgb span_colour(int row) {
-    // Hue by the golden angle in 0..300 degrees, leaving out the reds; soft saturation and value.
-    const double hue = 30.0 + std::fmod(row * 137.507764, 300.0);
-    const double s = 0.45, v = 0.92;
-    const double c = v * s;
-    const double x = c * (1 - std::fabs(std::fmod(hue / 60.0, 2.0) - 1));
-    const double m = v - c;
-    double r = 0, g = 0, b = 0;
-    switch (static_cast<int>(hue / 60.0) % 6) {
-    case 0:
-        r = c, g = x;
-        break;
-    case 1:
-        r = x, g = c;
-        break;
-    case 2:
-        g = c, b = x;
-        break;
-    case 3:
-        g = x, b = c;
-        break;
-    case 4:
-        r = x, b = c;
-        break;
-    default:
-        r = c, b = x;
+namespace {
+
+// Soft colours that tell apart at a glance, none of them the red of a conflict, the grey of bytes
+// past the limit or the white of free bytes.
+constexpr std::array<Rgb, kSpanColourCount> kSpanColours{{
+    {120, 196, 232}, // sky
+    {244, 186, 108}, // orange
+    {146, 212, 136}, // green
+    {198, 158, 226}, // lavender
+    {246, 226, 112}, // yellow
+    {104, 188, 176}, // teal
+    {236, 158, 192}, // pink
+    {164, 176, 236}, // periwinkle
+    {196, 212, 104}, // lime
+    {212, 172, 136}, // tan
+}};
+
+// Whether two spans touch on the map: they share a byte, follow each other, or lie one above the
+// other (a line holds kMapBytesPerLine bytes).
+bool touching(const RequestSpan& a, const RequestSpan& b) {
+    const auto near = [](std::int64_t first, std::int64_t last, const RequestSpan& s, std::int64_t shift) {
+        return s.first_byte + shift <= last + 1 && first <= s.last_byte + shift + 1;
+    };
+    return near(a.first_byte, a.last_byte, b, 0) ||
+           near(a.first_byte + 1, a.last_byte - 1, b, kMapBytesPerLine) ||
+           near(a.first_byte + 1, a.last_byte - 1, b, -kMapBytesPerLine);
+}
+
+} // namespace
+
+Rgb span_colour(int index) {
+    return kSpanColours[static_cast<std::size_t>(((index - 1) % kSpanColourCount + kSpanColourCount) %
+                                                 kSpanColourCount)];
+}
+
+std::vector<int> span_colours(const AreaLayout& area) {
+    int rows = 0;
+    for (const RequestSpan& s : area.spans)
+        rows = std::max(rows, s.row);
+    std::vector<int> colour(static_cast<std::size_t>(rows) + 1, 0);
+    std::vector<const RequestSpan*> done;
+    done.reserve(area.spans.size());
+    for (const RequestSpan& s : area.spans) {
+        // Row r takes colour r where no span it touches has it, else the next free one after it.
+        std::array<bool, kSpanColourCount> taken{};
+        for (const RequestSpan* t : done)
+            if (touching(s, *t))
+                taken[static_cast<std::size_t>((colour[static_cast<std::size_t>(t->row)] - 1) %
+                                               kSpanColourCount)] = true;
+        int chosen = s.row;
+        for (int k = 0; k < kSpanColourCount; ++k) {
+            const int candidate = s.row + k;
+            if (!taken[static_cast<std::size_t>((candidate - 1) % kSpanColourCount)]) {
+                chosen = candidate;
+                break;
+            }
+        }
+        colour[static_cast<std::size_t>(s.row)] = chosen;
+        done.push_back(&s);
     }
-    auto channel = [m](double value) { return static_cast<std::uint8_t>(std::lround((value + m) * 255)); };
-    return {channel(r), channel(g), channel(b)};
+    return colour;
 }
 
 ConfigurationLayout layout_configuration(const AccessTable& table, const ParGenRecord& settings) {

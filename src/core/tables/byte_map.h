@@ -70,6 +70,14 @@ struct ConfigurationLayout {
     const AreaLayout& area(AccessList list) const { return list == AccessList::Read ? input : output; }
 };
 
+// The map's lines: 16 bytes each, as the window, the report and the SVG draw it.
+inline constexpr int kMapBytesPerLine = 16;
+
+// The colours of the spans: kSpanColourCount soft colours, never the red of a conflict.
+inline constexpr int kSpanColourCount = 10;
+// Colour `index` (1, 2, ...; index k and k + kSpanColourCount are the same).
+Rgb span_colour(int index);
+
 // Who uses each bit of an area, for drawing it: the first row (lowest first bit) and how many rows.
 struct BitUse {
     int row = 0; // 0: free
@@ -81,7 +89,15 @@ struct AreaMap {
     int bytes = kAccessDataAreaSize; // bytes drawn: the whole area the access table can place data in
     int limit = kAccessDataAreaSize;
     std::optional<ByteRange> error_report;
-    std::vector<BitUse> bits; // bytes * 8, bit b of byte n at n * 8 + b
+    std::vector<BitUse> bits;      // bytes * 8, bit b of byte n at n * 8 + b
+    std::vector<int> colour_index; // by row, as span_colours gives them
+
+    // The colour of a row's span.
+    Rgb colour(int row) const {
+        return span_colour(row > 0 && static_cast<std::size_t>(row) < colour_index.size()
+                               ? colour_index[static_cast<std::size_t>(row)]
+                               : row);
+    }
 
     const BitUse& bit(int byte, int bit_in_byte) const {
         return bits[static_cast<std::size_t>(byte * 8 + bit_in_byte)];
@@ -101,9 +117,12 @@ AreaMap map_area(const AreaLayout& area);
 // The rows whose bits lie in `byte`, in row order.
 std::vector<int> rows_on_byte(const AreaLayout& area, int byte);
 
-// The colour of a row's span: hues spread by the golden angle, so neighbouring rows differ; never
-// the red of a conflict.
-Rgb span_colour(int row);
+// Of each row of the area (indexed by row, 0 unused), the index of its span's colour: row r takes
+// colour r unless a span it touches on the map (shares a byte with, follows, or lies above or below)
+// has it already, then the next colour that none of them has. Spans that touch never share a colour
+// while none touches more than kSpanColourCount - 1 others (only bits of many one-bit requests
+// packed together can).
+std::vector<int> span_colours(const AreaLayout& area);
 
 // The byte counts of the DeviceNet areas as the image compiler takes them from the settings: the
 // integer conversion, 455 for a text that does not convert.

@@ -6,7 +6,7 @@ namespace qx {
 
 namespace {
 
-constexpr int kBytesPerLine = 16;
+constexpr int kBytesPerLine = kMapBytesPerLine;
 constexpr int kBitWidth = 6;
 constexpr int kByteWidth = kBitWidth * 8;
 constexpr int kLineHeight = 16;
@@ -64,7 +64,7 @@ BitLook bit_look(const AreaMap& map, int byte, int bit) {
     const BitUse& use = map.bit(byte, bit);
     if (use.count == 0)
         return {byte >= map.limit ? kOutside : kFree, 0, 0};
-    return {map.conflict(byte, bit) ? kConflict : hex_colour(span_colour(use.row)), use.row, use.count};
+    return {map.conflict(byte, bit) ? kConflict : hex_colour(map.colour(use.row)), use.row, use.count};
 }
 
 std::string run_title(const char* list, const BitLook& look) {

@@ -488,9 +488,9 @@ std::string lint_text(const LintReport& report) {
     std::string out;
     for (const LintFinding& f : report.findings)
         out += std::string(lint_severity_name(f.severity)) + ": " + f.message + "\n";
-    out += std::to_string(report.count(LintSeverity::Error)) + " errors, " +
-           std::to_string(report.count(LintSeverity::Warning)) + " warnings, " +
-           std::to_string(report.count(LintSeverity::Hint)) + " hints\n";
+    out += counted(report.count(LintSeverity::Error), "error") + ", " +
+           counted(report.count(LintSeverity::Warning), "warning") + ", " +
+           counted(report.count(LintSeverity::Hint), "hint") + "\n";
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "core/image/compiler.h"
@@ -459,18 +460,22 @@ void TFVururivadueFirmWare::Print_Report() {
     if (file.isEmpty())
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::error_code ec;
+    const std::filesystem::path pdf = std::filesystem::absolute(to_path(file), ec).lexically_normal();
     Configuration c;
     Status s = read_configuration(ctx_.state.Active_Conf_Folder, c);
     if (s) {
         const report::Report report(
             {ctx_.state.Active_Conf_Name, report::report_date_now(), *c.table, c.settings, c.diagnosis}, t);
-        s = report.write_pdf(to_path(file));
+        s = report.write_pdf(pdf);
         if (!s)
             s.error = t[slot::report::kNotWritten] + s.error;
     }
     QGuiApplication::restoreOverrideCursor();
     if (!s)
         ctx_.messages.error(this, qs(s.error));
+    else
+        ctx_.messages.info(this, qs(t[slot::report::kPrintReport]) + QStringLiteral(": ") + path_qs(pdf));
 }
 
 platform::RunResult TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW,

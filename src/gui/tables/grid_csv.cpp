@@ -1,7 +1,9 @@
 #include "gui/tables/grid_csv.h"
 
 #include <QMenu>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/common/file_io.h"
@@ -80,6 +82,10 @@ void GridCsv::import_csv() {
     }
     if (!changes.empty())
         model->change_cells(std::move(changes), grid_->texts().import_step);
+    // Where the rows came from, in full: the grid holds them now, saving writes them.
+    std::error_code ec;
+    messages_.info(grid_->window(), grid_->texts().import_step + QStringLiteral(": ") +
+                                        path_qs(std::filesystem::absolute(path, ec).lexically_normal()));
 }
 
 } // namespace qx::gui

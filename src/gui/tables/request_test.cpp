@@ -286,6 +286,7 @@ probe::SummaryWords summary_words(const StringTable& strings, int of_slot, int a
     probe::SummaryWords words;
     words.of = strings[of_slot];
     words.answered = strings[answered_slot];
+    words.answered_one = words.answered; // the table's text serves every count
     words.timeout = strings[s::kTimeout];
     words.refused = strings[s::kRefused];
     words.unreachable = strings[s::kUnreachable];

@@ -10,12 +10,17 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
+#include "core/common/file_io.h"
+#include "core/common/text.h"
 #include "core/image/compiler.h"
 #include "core/image/decompiler.h"
+#include "core/settings/par_gen.h"
 #include "core/shell/app_state.h"
 #include "core/shell/configurations.h"
 #include "core/strings/slots.h"
+#include "core/tables/access_fields.h"
 #include "core/update/job_file.h"
 #include "core/update/transfer.h"
 #include "gui/shell/UNew_Project.h"
@@ -38,6 +43,106 @@ constexpr int kInnerWidth = TFReadDevice::kClientWidth - 32;
 
 // ---- The differences window -------------------------------------------------------------------
 
+namespace {
+
+// The label of a setting's field in the Set Communication window, the octet's number after an
+// address's label; nothing for a field the window does not show.
+std::string setting_label(const std::string& key, const StringTable& t) {
+    namespace sc = qx::slot::set_communication;
+    const struct {
+        const char* key;
+        int label;
+    } single[] = {
+        {"TCP_EN_GAT", sc::kGateway},          {"TCP_TimeOut", sc::kTimeOut},
+        {"TCP_CyclicT", sc::kCyclicDelay},     {"DNet_ID", sc::kIdDevice},
+        {"DNet_Baud", sc::kBaudrate},          {"DNet_NB_IN", sc::kNumberByteIn},
+        {"DNet_NB_OUT", sc::kNumberByteOut},   {"DNet_En_Mod_Error", sc::kEnableCheckError},
+        {"DNet_Start_Add", sc::kStartAddress},
+    };
+    for (const auto& f : single)
+        if (key == f.key)
+            return t[f.label];
+    const struct {
+        const char* prefix;
+        int label;
+    } octets[] = {{"TCP_IP_", sc::kIpAddress}, {"TCP_SM_", sc::kSubnetMask}, {"TCP_GA_", sc::kGateway}};
+    for (const auto& f : octets)
+        if (key.size() == std::string_view(f.prefix).size() + 1 && key.starts_with(f.prefix))
+            return t[f.label] + " " + key.back();
+    return {};
+}
+
+// A setting's value as the window shows it: the baud rate by its name.
+std::string setting_value(const std::string& key, const std::string& value) {
+    if (key == "DNet_Baud")
+        if (const std::optional<std::int32_t> index = parse_int(value);
+            index && *index >= 0 && *index < static_cast<std::int32_t>(kPargenBaudRates.size()))
+            return kPargenBaudRates[static_cast<std::size_t>(*index)];
+    return value;
+}
+
+// The column header of a request list's or the diagnosis list's field; nothing for a field no grid
+// shows.
+std::string column_label(DifferencePlace place, const std::string& field, const StringTable& t) {
+    if (place == DifferencePlace::Diagnosis)
+        return field == "IP_Address" ? t[qx::slot::diagnosis::kAddressHeader] : std::string();
+    const AccessList list = place == DifferencePlace::Read ? AccessList::Read : AccessList::Write;
+    const int index = access_field_index(field.c_str());
+    if (index < 0)
+        return {};
+    const int header =
+        access_field(static_cast<AccessField>(index)).look[static_cast<std::size_t>(list)].header_slot;
+    return header != 0 ? t[header] : std::string();
+}
+
+} // namespace
+
+QString window_difference_text(const ImageDifference& d, const StringTable& t) {
+    const CompileSources files = CompileSources::in_folder({});
+    const auto file_name = [](const std::filesystem::path& file) { return path_text(file.filename()); };
+    std::string where;
+    std::string file;
+    std::string before = d.before;
+    std::string after = d.after;
+    switch (d.place) {
+    case DifferencePlace::Bytes:
+        return qs(difference_text(d));
+    case DifferencePlace::Setting: {
+        const std::string label = setting_label(d.field, t);
+        where = label.empty() ? d.field : label;
+        file = file_name(files.ParGen_File);
+        before = setting_value(d.field, before);
+        after = setting_value(d.field, after);
+        break;
+    }
+    case DifferencePlace::Read:
+    case DifferencePlace::Write:
+    case DifferencePlace::Diagnosis: {
+        const int caption = d.place == DifferencePlace::Read    ? qx::slot::set_access::kReadTab
+                            : d.place == DifferencePlace::Write ? qx::slot::set_access::kWriteTab
+                                                                : qx::slot::diagnosis::kCaption;
+        where = t[caption] + " " + std::to_string(d.row);
+        if (d.kind == DifferenceKind::Changed) {
+            const std::string label = column_label(d.place, d.field, t);
+            where += ", " + (label.empty() ? d.field : label);
+        }
+        file = file_name(d.place == DifferencePlace::Diagnosis ? files.Diagnosis_File
+                                                               : files.ModbusTCPM_SetAccess_File);
+        break;
+    }
+    }
+    where += " (" + file + "): ";
+    switch (d.kind) {
+    case DifferenceKind::Added:
+        return qs(where + "added " + d.after);
+    case DifferenceKind::Removed:
+        return qs(where + "removed " + d.before);
+    case DifferenceKind::Changed:
+        break;
+    }
+    return qs(where + difference_value(before) + " -> " + difference_value(after));
+}
+
 TFReadDifferences::TFReadDifferences(ShellContext& context, QWidget* parent)
     : StyledDialog(Sizing::Resizable, 520, 320, parent), ctx_(context) {
     setObjectName(QStringLiteral("FReadDifferences"));
@@ -59,7 +164,10 @@ TFReadDifferences::TFReadDifferences(ShellContext& context, QWidget* parent)
     Set_Lang();
 }
 
-void TFReadDifferences::set_lines(const QStringList& lines) {
+void TFReadDifferences::set_differences(const std::vector<ImageDifference>& differences) {
+    QStringList lines;
+    for (const ImageDifference& d : differences)
+        lines.append(window_difference_text(d, ctx_.state.strings));
     M_Differences->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
@@ -292,12 +400,9 @@ void TFReadDevice::compare_with_open(std::string_view image) {
         return;
     }
     show_result(qs(t[slot::kDifferences]) + QString::number(differences->size()));
-    QStringList lines;
-    for (const ImageDifference& d : *differences)
-        lines.append(qs(difference_text(d)));
     if (!differences_)
         differences_ = new TFReadDifferences(ctx_, this);
-    differences_->set_lines(lines);
+    differences_->set_differences(*differences);
     differences_->exec();
 }
 

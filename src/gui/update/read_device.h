@@ -7,7 +7,9 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/image/decompiler.h"
 #include "gui/shell/shell_context.h"
 #include "gui/shell/window_registry.h"
 #include "gui/update/device_address.h"
@@ -22,13 +24,20 @@ namespace qx::gui {
 
 class StyledButton;
 
+// A difference as this window lists it: the field by the label or column header of the window that
+// edits it, the file in brackets: "ID Device (ParGen.xml): 1 -> 2", "Modbus Read 3, Address
+// (ModbusTCPM_SetAccess.xml): 100 -> 101", "Errors / Diagnosis 2 (Diagnosis.xml): added (10.0.0.5)".
+// Fields no window shows keep their names; differing bytes read as `qxcfg diff` gives them.
+QString window_difference_text(const ImageDifference& difference, const StringTable& strings);
+
 // The differences between the open configuration and the device's, one a line, to read and copy.
 class TFReadDifferences final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:
     explicit TFReadDifferences(ShellContext& context, QWidget* parent = nullptr);
 
-    void set_lines(const QStringList& lines);
+    // One line per difference, in the windows' words (window_difference_text).
+    void set_differences(const std::vector<ImageDifference>& differences);
     void Set_Lang() override;
     // Puts the whole text on the clipboard.
     void Btn_CopyClick();

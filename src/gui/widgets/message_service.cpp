@@ -24,6 +24,10 @@ void BoxMessageService::warning(QWidget* parent, const QString& text) {
     show_box(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void BoxMessageService::info(QWidget* parent, const QString& text) {
+    show_box(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 bool BoxMessageService::question(QWidget* parent, const QString& text, DefaultAnswer default_answer) {
     return show_box(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
                     default_answer == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes) ==

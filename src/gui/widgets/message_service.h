@@ -18,6 +18,8 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // Warning icon, OK button.
     virtual void warning(QWidget* parent, const QString& text) = 0;
+    // Information icon, OK button: what a finished action did, where it wrote.
+    virtual void info(QWidget* parent, const QString& text) = 0;
     // Confirmation with Yes and No; true for Yes.
     virtual bool question(QWidget* parent, const QString& text, DefaultAnswer default_answer) = 0;
     bool question(QWidget* parent, const QString& text) { return question(parent, text, DefaultAnswer::Yes); }
@@ -28,6 +30,7 @@ class BoxMessageService final : public MessageService {
 public:
     void error(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;
+    void info(QWidget* parent, const QString& text) override;
     using MessageService::question;
     bool question(QWidget* parent, const QString& text, DefaultAnswer default_answer) override;
 };

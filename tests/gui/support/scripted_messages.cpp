@@ -12,6 +12,10 @@ void ScriptedMessages::warning(QWidget*, const QString& text) {
     shown_.push_back({Kind::Warning, text});
 }
 
+void ScriptedMessages::info(QWidget*, const QString& text) {
+    shown_.push_back({Kind::Info, text});
+}
+
 bool ScriptedMessages::question(QWidget*, const QString& text, gui::DefaultAnswer default_answer) {
     shown_.push_back({Kind::Question, text, default_answer});
     if (answers_.empty()) {

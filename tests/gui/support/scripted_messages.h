@@ -11,7 +11,7 @@ namespace qx::test {
 
 class ScriptedMessages final : public gui::MessageService {
 public:
-    enum class Kind { Error, Warning, Question };
+    enum class Kind { Error, Warning, Question, Info };
     struct Shown {
         Kind kind;
         QString text;
@@ -21,6 +21,7 @@ public:
 
     void error(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;
+    void info(QWidget* parent, const QString& text) override;
     // Takes the next scripted answer; with none left answers No and counts it as unscripted.
     using gui::MessageService::question;
     bool question(QWidget* parent, const QString& text, gui::DefaultAnswer default_answer) override;
