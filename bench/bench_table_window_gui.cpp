@@ -55,6 +55,7 @@ class Silent_Messages final : public MessageService {
 public:
     void error(QWidget*, const QString&) override {}
     void warning(QWidget*, const QString&) override {}
+    void info(QWidget*, const QString&) override {}
     using MessageService::question;
     bool question(QWidget*, const QString&, DefaultAnswer) override { return true; }
 };

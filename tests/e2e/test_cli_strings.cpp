@@ -42,7 +42,7 @@ TEST(CliStrings, PrintsEverySlot) {
         EXPECT_EQ(lines[i].substr(0, lines[i].find('\t')), std::to_string(i));
     EXPECT_EQ(lines[0], "0\tBegin");
     EXPECT_EQ(lines[9], "9\tNone Configuration Opened ");
-    EXPECT_EQ(lines[46], "46\t ");
+    EXPECT_EQ(lines[142], "142\t ");
     EXPECT_EQ(lines[1200], "1200\t DeviceNet Slave ");
     EXPECT_EQ(lines[1459], "1459\t!! [Modbus Write] Slave ID must be between 0 and 255");
     EXPECT_EQ(lines[1599], "1599\t ");
@@ -81,7 +81,7 @@ TEST(CliStrings, TemplateReadsBackToTheSameTable) {
               lines.end());
     for (const std::string& line : lines) {
         EXPECT_NE(line.find("STR"), std::string::npos) << line;
-        EXPECT_EQ(line.find("STR0046"), std::string::npos); // single blanks are left out
+        EXPECT_EQ(line.find("STR0142"), std::string::npos); // single blanks are left out
     }
 
     // Read back over the built-in texts it gives the built-in table.

@@ -446,6 +446,8 @@ private slots:
             for (int r = 1; r <= rows; ++r) {
                 table->read.set_cell(r, qx::access_column(AccessList::Read, AccessField::IP_Address),
                                      "10.0.0.1");
+                table->read.set_cell(r, qx::access_column(AccessList::Read, AccessField::Type),
+                                     "Holding Register");
                 table->read.set_cell(r, qx::access_column(AccessList::Read, AccessField::Mnemonic),
                                      "zq" + std::to_string(r) + "zq");
             }

@@ -452,7 +452,7 @@ private slots:
         f.shell.folder.write("entries.csv", "IP_Address,Mnemonic\r\n127.0.0.023,pump\r\n");
         chooser.file = path_qs(f.shell.folder.path() / "entries.csv");
         QVERIFY(test::trigger_menu_entry(grid, "import_csv"));
-        QCOMPARE(f.shell.messages.texts(), QStringList{});
+        QCOMPARE(f.shell.messages.texts(), QStringList{"Import CSV: " + chooser.file});
         QCOMPARE(f.named<QLabel>("L_TestSummary")->text(), QString());
     }
 };
