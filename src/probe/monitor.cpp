@@ -32,6 +32,7 @@ std::vector<MonitorRequest> monitor_plan(const AccessTable& table, Lists lists) 
         m.poll_ms =
             at_least(parse_int_or(table.value(q.list, q.row, AccessField::PollTime), 0), kMinimumPollMs);
         m.max_error = at_least(parse_int_or(table.value(q.list, q.row, AccessField::MaxError), 0), 1);
+        m.mnemonic = std::string(table.value(q.list, q.row, AccessField::Mnemonic));
         if (q.probed() && q.port == 0)
             q.invalid = "port 0 cannot be connected to";
         m.request = std::move(q);

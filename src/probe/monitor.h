@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct MonitorRequest {
     ProbeRequest request; // what is read (plan_requests); a request not tried keeps its reason
     int poll_ms = 1000;   // its PollTime
     int max_error = 1;    // failures in a row that put its slave in error (MaxError; 0 counts as 1)
+    std::string mnemonic; // the user's label of the row
 };
 
 // The requests of the chosen lists of a configuration, with their poll times and error limits.
