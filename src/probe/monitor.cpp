@@ -127,10 +127,19 @@ void Monitor::run_worker(std::vector<Slave*> slaves) {
         }
         const std::size_t index = next_slave->requests[next_k];
         ProbeResult result;
-        if (std::optional<ProbeResult> failure = next_slave->connection.open())
+        SlaveConnection& connection = next_slave->connection;
+        if (requests_[index].request.function == 0) {
+            // A connection check: a connection made anew each time, nothing sent.
+            if (std::optional<ProbeResult> failure = connection.open(&result.ms))
+                result = std::move(*failure);
+            else
+                result.outcome = Outcome::Ok;
+            connection.close();
+        } else if (std::optional<ProbeResult> failure = connection.open()) {
             result = std::move(*failure);
-        else
-            result = next_slave->connection.read(requests_[index].request);
+        } else {
+            result = connection.read(requests_[index].request);
+        }
         {
             const std::lock_guard<std::mutex> lock(wake_mutex_);
             if (stopping_)

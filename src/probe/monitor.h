@@ -32,7 +32,9 @@ inline constexpr int kMinimumPollMs = 10;
 inline constexpr int kMaximumMonitorThreads = 256;
 
 struct MonitorRequest {
-    ProbeRequest request; // what is read (plan_requests); a request not tried keeps its reason
+    // What is read (plan_requests); a request not tried keeps its reason. With function 0 it is a
+    // connection check of a diagnosis entry (plan_connections): connected anew each time, nothing sent.
+    ProbeRequest request;
     int poll_ms = 1000;   // its PollTime
     int max_error = 1;    // failures in a row that put its slave in error (MaxError; 0 counts as 1)
     std::string mnemonic; // the user's label of the row

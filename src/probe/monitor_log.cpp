@@ -77,7 +77,9 @@ std::string monitor_csv_line(const MonitorRequest& m, const ProbeResult& r,
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", r.ms);
     const std::string fields[] = {rfc3339_utc_ms(when),
-                                  q.list == AccessList::Read ? "read" : "write",
+                                  q.function == 0              ? "diagnosis"
+                                  : q.list == AccessList::Read ? "read"
+                                                               : "write",
                                   std::to_string(q.row),
                                   m.mnemonic,
                                   q.address,

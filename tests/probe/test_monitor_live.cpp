@@ -12,7 +12,13 @@
 #include <sstream>
 #include <thread>
 
+#include "core/image/compiler.h"
+#include "core/image/config_image.h"
+#include "core/settings/par_gen.h"
+#include "core/tables/diagnosis_list.h"
 #include "probe/monitor.h"
+#include "probe/monitor_image.h"
+#include "probe/monitor_log.h"
 #include "probe_test_support.h"
 
 namespace qx::probe {
@@ -192,6 +198,74 @@ TEST_F(MonitorLive, ASilentSlaveTimesOutAndStopEndsItsWaitAtOnce) {
     waiting.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
     EXPECT_EQ(waiting.state(0).counters.tries, 0U) << "a wait ended by stop is no result of the slave's";
+}
+
+// A whole configuration watched: the predicted input area holds the live slave's registers where the
+// converter puts them, and the error report marks the entry of the dead slave, not that of a slave
+// no request reads but that accepts connections.
+TEST_F(MonitorLive, PredictedInputAreaFromLiveValues) {
+    start_slave(kSlaveA);
+    start_slave(kSlaveB);
+    const std::string port = std::to_string(kPort);
+    auto table = std::make_unique<AccessTable>();
+    const auto fill = [&](AccessList list, int row, const Row& r, const char* position) {
+        set_row(*table, list, row, r);
+        RowTable& grid = table->list(list);
+        const auto cell = [&](AccessField f, const char* v) {
+            grid.set_cell(row, access_column(list, f), v);
+        };
+        cell(AccessField::PollTime, "50");
+        cell(AccessField::MaxError, "2");
+        cell(AccessField::Position, position);
+        cell(AccessField::Bit, "0");
+        if (list == AccessList::Write)
+            cell(AccessField::OnChange, "N");
+    };
+    fill(AccessList::Read, 1, {kSlaveA, port, "1", "Holding Register", "0", "2"}, "0");
+    fill(AccessList::Read, 2, {"127.0.0.22", port, "1", "Holding Register", "0", "1"}, "4"); // nobody there
+    fill(AccessList::Read, 3, {kSlaveA, port, "1", "Coil Status", "0", "4"}, "6");
+    fill(AccessList::Write, 1, {kSlaveA, port, "1", "Holding Register", "3", "1"}, "0");
+    DiagnosisList diagnosis;
+    diagnosis.rows.set_cell(1, kDiagnosisIPColumn, kSlaveA);
+    diagnosis.rows.set_cell(2, kDiagnosisIPColumn, "127.0.0.22");
+    diagnosis.rows.set_cell(3, kDiagnosisIPColumn, kSlaveB); // read by no request: a connection check
+    ParGenRecord settings;
+    settings[ParGenField::DNet_NB_IN] = "20";
+    settings[ParGenField::DNet_En_Mod_Error] = "1";
+    settings[ParGenField::DNet_Start_Add] = "10";
+    const CompileSources files{dir_ / "ParGen.xml", dir_ / "ModbusTCPM_SetAccess.xml",
+                               dir_ / "Diagnosis.xml"};
+    ASSERT_TRUE(write_pargen(files.ParGen_File, settings));
+    ASSERT_TRUE(Write_Access_Table(files.ModbusTCPM_SetAccess_File, *table));
+    ASSERT_TRUE(Write_Diagnosis_List(files.Diagnosis_File, diagnosis));
+    auto image = std::make_unique<ConfigImage>();
+    const Status compiled = Compile_Bin(*image, files);
+    ASSERT_TRUE(compiled) << compiled.error;
+
+    std::vector<MonitorRequest> plan = monitor_plan(*table, Lists::Both);
+    std::vector<MonitorRequest> checks = monitor_connection_checks(diagnosis, plan);
+    ASSERT_EQ(checks.size(), 1U) << "only the entry no request reads is checked";
+    EXPECT_EQ(checks[0].request.ip, 0x7F000019U);
+    EXPECT_EQ(checks[0].request.function, 0);
+    EXPECT_EQ(checks[0].request.port, 502);
+    checks[0].request.port = static_cast<std::uint16_t>(kPort); // the test slave's stand-in for 502
+    plan.insert(plan.end(), checks.begin(), checks.end());
+    MonitorOptions options;
+    options.timeout_ms = 200;
+    Monitor monitor(plan, options);
+    monitor.start();
+    std::this_thread::sleep_for(700ms);
+    monitor.stop();
+    const std::vector<RequestState> states = monitor.snapshot();
+    EXPECT_EQ(states.back().last.outcome, Outcome::Ok) << "the connection check of entry 3";
+    EXPECT_EQ(states.back().last.values.size(), 0U);
+
+    const std::vector<std::uint8_t> area =
+        model::predicted_input_area(*image, live_state(*image, plan, states, diagnosis));
+    ASSERT_EQ(area.size(), 20U);
+    EXPECT_EQ(area_hex(area), "0000: E8 03 E9 03 00 00 09 00 00 00 02 00 00 00 00 00\n0010: 00 00 00 00\n")
+        << "1000 and 1001 low byte first; nothing from the dead slave; coils 1 0 0 1; entry 2 in error";
+    EXPECT_EQ(writes(kSlaveA), "");
 }
 
 TEST(MonitorPlan, RowsTheMonitorCannotTryCarryTheirReason) {
