@@ -1,5 +1,6 @@
 #include "core/common/file_io.h"
 
+#include "core/common/file_io_os.h"
 #include "core/common/text.h"
 
 #include <algorithm>
@@ -8,16 +9,6 @@
 #include <cstring>
 #include <random>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace qx {
 
@@ -30,11 +21,15 @@ std::string shown_path(const std::filesystem::path& path) {
     return shown_text(path_text(path), 1024);
 }
 
-namespace {
-
 std::string system_reason(int error_number) {
     return std::generic_category().message(error_number);
 }
+
+std::string cannot_read(const std::filesystem::path& path, const std::string& reason) {
+    return "Cannot read the file \"" + shown_path(path) + "\": " + reason;
+}
+
+namespace {
 
 std::string cannot_write(const std::filesystem::path& path, const std::string& reason) {
     return "Cannot write the file \"" + shown_path(path) + "\": " + reason;
@@ -45,12 +40,11 @@ SaveFault& save_fault() {
     return fault;
 }
 
-// The errno value the test seam wants this step to fail with; 0 to go on.
-int injected(SaveStep step, int index = 0) {
+} // namespace
+
+int injected_save_fault(SaveStep step, int index) {
     return save_fault() ? save_fault()(step, index) : 0;
 }
-
-} // namespace
 
 OpenedFile::~OpenedFile() {
     if (file != nullptr)
@@ -59,75 +53,12 @@ OpenedFile::~OpenedFile() {
 
 namespace {
 
-std::string cannot_read(const std::filesystem::path& path, const std::string& reason) {
-    return "Cannot read the file \"" + shown_path(path) + "\": " + reason;
-}
-
-#ifndef _WIN32
-const char* not_regular_reason(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "it is a folder, not a file";
-    if (S_ISFIFO(mode))
-        return "it is a named pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device, not a regular file";
-    if (S_ISSOCK(mode))
-        return "it is a socket, not a regular file";
-    return "it is not a regular file";
-}
-#endif
-
 std::string too_large(std::uintmax_t size, std::uintmax_t max_size) {
     return "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(max_size) +
            " bytes this program reads from one file";
 }
 
 } // namespace
-
-Status open_regular_file(const std::filesystem::path& path, OpenedFile& opened) {
-#ifdef _WIN32
-    std::FILE* f = nullptr;
-    if (_wfopen_s(&f, path.c_str(), L"rb") != 0 || f == nullptr)
-        return Status::failure(cannot_read(path, system_reason(errno)));
-    struct _stat64 info {};
-    if (_fstat64(_fileno(f), &info) != 0) {
-        const int saved = errno;
-        std::fclose(f);
-        return Status::failure(cannot_read(path, system_reason(saved)));
-    }
-    if ((info.st_mode & _S_IFMT) != _S_IFREG) {
-        std::fclose(f);
-        return Status::failure(cannot_read(path, "it is not a regular file"));
-    }
-    opened.file = f;
-    opened.size = static_cast<std::uintmax_t>(info.st_size);
-#else
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the type
-    // is then told from the open descriptor, never from the name, which may change in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return Status::failure(cannot_read(path, system_reason(errno)));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        return Status::failure(cannot_read(path, system_reason(saved)));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Status::failure(cannot_read(path, not_regular_reason(info.st_mode)));
-    }
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (f == nullptr) {
-        const int saved = errno;
-        ::close(fd);
-        return Status::failure(cannot_read(path, system_reason(saved)));
-    }
-    opened.file = f;
-    opened.size = static_cast<std::uintmax_t>(info.st_size);
-#endif
-    return Status::success();
-}
 
 namespace {
 
@@ -231,68 +162,15 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view byte
     fs::path temporary = path;
     temporary += suffix;
 
-    bool ok = true;
-    int saved = 0;
-    // Records the first failure: its errno value, taken from the seam or from the system.
-    const auto fail = [&](int fault) {
-        if (ok)
-            saved = fault ? fault : errno;
-        ok = false;
-    };
-#ifdef _WIN32
-    std::FILE* f = nullptr;
-    if (const int fault = injected(SaveStep::Create);
-        fault || _wfopen_s(&f, temporary.c_str(), L"wbx") != 0 || !f)
-        return Status::failure(cannot_write(path, system_reason(fault ? fault : errno)));
-    for (std::size_t written = 0, index = 0; ok && written < bytes.size(); ++index) {
-        const std::size_t chunk = std::min(kSaveChunk, bytes.size() - written);
-        const int fault = injected(SaveStep::Write, static_cast<int>(index));
-        if (fault || std::fwrite(bytes.data() + written, 1, chunk, f) != chunk)
-            fail(fault);
-        written += chunk;
-    }
-    if (const int fault = ok ? injected(SaveStep::Flush) : 0; ok && (fault || std::fflush(f) != 0))
-        fail(fault);
-    if (const int fault = ok ? injected(SaveStep::Sync) : 0; ok && (fault || _commit(_fileno(f)) != 0))
-        fail(fault);
-    if (const int fault = injected(SaveStep::Close); (std::fclose(f) != 0 || fault) && ok)
-        fail(fault);
-#else
-    // Keep the permission bits of the file being replaced, if it is a regular file; never the
-    // set-user-ID, set-group-ID or sticky bit, which would hand the new owner's rights to whoever
-    // runs the file. A symbolic link is replaced by a new file, created as any new file is.
-    mode_t mode = 0666;
-    struct stat old_stat {};
-    if (::lstat(path.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode))
-        mode = old_stat.st_mode & 0777;
-    const int create_fault = injected(SaveStep::Create);
-    const int fd =
-        create_fault ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return Status::failure(cannot_write(path, system_reason(create_fault ? create_fault : errno)));
-    std::size_t written = 0;
-    for (int index = 0; ok && written < bytes.size(); ++index) {
-        const std::size_t chunk = std::min(kSaveChunk, bytes.size() - written);
-        const int fault = injected(SaveStep::Write, index);
-        const ssize_t n = fault ? -1 : ::write(fd, bytes.data() + written, chunk);
-        if (n < 0 && !fault && errno == EINTR)
-            --index; // the same chunk again
-        else if (n < 0)
-            fail(fault);
-        else
-            written += static_cast<std::size_t>(n);
-    }
-    if (const int fault = ok ? injected(SaveStep::Sync) : 0; ok && (fault || ::fsync(fd) != 0))
-        fail(fault);
-    if (const int fault = injected(SaveStep::Close); (::close(fd) != 0 || fault) && ok)
-        fail(fault);
-#endif
+    const NewFileWrite written = write_new_file(path, temporary, bytes);
+    if (!written.created)
+        return Status::failure(cannot_write(path, system_reason(written.error)));
     std::error_code ec;
-    if (!ok) {
+    if (!written.ok) {
         fs::remove(temporary, ec);
-        return Status::failure(cannot_write(path, system_reason(saved)));
+        return Status::failure(cannot_write(path, system_reason(written.error)));
     }
-    if (const int fault = injected(SaveStep::Rename))
+    if (const int fault = injected_save_fault(SaveStep::Rename))
         ec = std::error_code(fault, std::generic_category());
     else
         fs::rename(temporary, path, ec);

@@ -6,6 +6,7 @@
 
 #include "core/common/file_io.h"
 #include "core/common/text.h"
+#include "core/shell/configurations_os.h"
 #include "core/strings/slots.h"
 
 namespace qx {
@@ -35,31 +36,11 @@ std::string shown_character(char32_t c, std::string_view typed) {
     return code;
 }
 
-// Whether `c` may stand in a folder name: no separator of either kind, no NUL; Windows refuses these
-// characters and the control characters too.
+// Whether `c` may stand in a folder name: no separator of either kind, no NUL, nothing the system
+// refuses.
 bool allowed_character(char32_t c) {
-    if (c == '/' || c == '\\' || c == 0)
-        return false;
-#ifdef _WIN32
-    if (c < 32 ||
-        (c < 128 && std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos))
-        return false;
-#endif
-    return true;
+    return c != '/' && c != '\\' && c != 0 && !system_refuses_character(c);
 }
-
-#ifdef _WIN32
-// Windows takes the device names (with or without an extension) for devices.
-bool is_device_name(std::string_view name) {
-    std::string stem = to_upper_ascii(name.substr(0, name.find('.')));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
-        return true;
-    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
-           stem[3] <= '9';
-}
-#endif
 
 } // namespace
 
@@ -81,10 +62,8 @@ NameCheck check_configuration_name(std::string_view name, bool new_name) {
     }
     if (name == "." || name == ".." || is_partial_copy_name(name))
         return {NameFault::Reserved, std::string(name)};
-#ifdef _WIN32
     if (is_device_name(name))
         return {NameFault::Reserved, std::string(name)};
-#endif
     // Windows would drop such an end, so the folder would differ from the name kept; refused on
     // every system, so that a configuration made here can be taken there.
     if (name.back() == ' ' || name.back() == '.')

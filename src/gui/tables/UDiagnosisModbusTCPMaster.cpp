@@ -15,10 +15,6 @@
 #include "gui/widgets/message_service.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
-#ifdef QX_HAVE_PROBE
-#include "gui/tables/request_test.h"
-#include "probe/prober.h"
-#endif
 
 namespace qx::gui {
 
@@ -36,11 +32,8 @@ TFDiagnosisModbusTCPMaster::TFDiagnosisModbusTCPMaster(ShellContext& context, QW
 }
 
 TFDiagnosisModbusTCPMaster::~TFDiagnosisModbusTCPMaster() {
-#ifdef QX_HAVE_PROBE
     // A test under way marks the grid: it ends before the grid goes.
-    if (TestStatus)
-        TestStatus->stop();
-#endif
+    stop_test();
     // The grid shows list_, which goes before the child widgets would.
     delete ACG;
 }
@@ -85,11 +78,7 @@ void TFDiagnosisModbusTCPMaster::Set_Lang() {
     Btn_Cancel->setText(text_of(t, s::kCancel));
     Btn_AddPolled->setText(text_of(t, s::kAddPolled));
     Btn_AddPolled->set_hint(text_of(t, s::kAddPolledHint));
-#ifdef QX_HAVE_PROBE
-    Btn_Test->setText(text_of(t, s::kTest));
-    Btn_Test->set_hint(text_of(t, s::kTestHint));
-    TestStatus->set_cancel_text(text_of(t, s::kCancel));
-#endif
+    set_test_texts(t);
     set_grid_texts(ACG, t, grid_texts(t, s::kMenuCopy, s::kEditStep));
 }
 
@@ -100,9 +89,7 @@ bool TFDiagnosisModbusTCPMaster::FormShow() {
         loaded_ = std::make_unique<DiagnosisList>();
     }
     list_->set_labels(t);
-#ifdef QX_HAVE_PROBE
-    TestStatus->stop();
-#endif
+    stop_test();
     int left_out = 0;
     // Stamped before reading: a change made meanwhile shows at OK rather than going unseen.
     read_stamp_ = stamp_file(ctx_.state.Diagnosis_File);
@@ -198,70 +185,5 @@ void TFDiagnosisModbusTCPMaster::reject() {
         return;
     StyledDialog::reject();
 }
-
-#ifdef QX_HAVE_PROBE
-
-void TFDiagnosisModbusTCPMaster::create_test_controls() {
-    Btn_Test = new StyledButton(Glyph::Execute, button_panel());
-    Btn_Test->setObjectName(QStringLiteral("Btn_Test"));
-    button_panel()->place(Btn_Test, 252, 6, look::kButtonWidth, look::kButtonHeight);
-    connect(Btn_Test, &QAbstractButton::clicked, this, &TFDiagnosisModbusTCPMaster::Btn_TestClick);
-    TestStatus = new TestStatusLine(
-        Btn_Test,
-        [this](const ProbeRun& run) {
-            namespace d = slot::diagnosis;
-            return qs(
-                probe::summary_line(run.results(), summary_words(ctx_.state.strings, d::kOf, d::kAccepted)));
-        },
-        this);
-    body_layout()->addWidget(TestStatus);
-    TestStatus->watch(ACG->grid_model());
-    ProbeRun* run = TestStatus->run();
-    connect(run, &ProbeRun::result_ready, this,
-            [this, run](int index) { mark_entry(run->plan()[static_cast<std::size_t>(index)].row - 1); });
-}
-
-void TFDiagnosisModbusTCPMaster::mark_entry(int row) {
-    const ProbeRun& run = *TestStatus->run();
-    QStringList lines;
-    probe::Outcome worst = probe::Outcome::Ok; // green only when every port accepts
-    for (std::size_t i = 0; i < run.plan().size(); ++i) {
-        const probe::ProbeRequest& q = run.plan()[i];
-        const probe::ProbeResult& r = run.results()[i];
-        if (q.row != row + 1 || r.outcome == probe::Outcome::NotRun || r.outcome == probe::Outcome::Cancelled)
-            continue;
-        if (r.outcome == probe::Outcome::Invalid) {
-            // An address that is none: not tried, as in the request test.
-            ACG->grid_model()->set_row_mark(row, result_colour(r.outcome),
-                                            result_tool_tip(ctx_.state.strings, q, r, run.timeout_ms()));
-            return;
-        }
-        lines.append(connection_line(ctx_.state.strings, q, r, run.timeout_ms()));
-        if (r.outcome != probe::Outcome::Ok)
-            worst = probe::Outcome::Refused;
-    }
-    if (!lines.isEmpty())
-        ACG->grid_model()->set_row_mark(row, result_colour(worst), lines.join(QLatin1Char('\n')));
-}
-
-void TFDiagnosisModbusTCPMaster::Btn_TestClick() {
-    if (!list_ || TestStatus->run()->running())
-        return;
-    // The ports as saved: Set Access is closed while this window is open.
-    auto table = std::make_unique<AccessTable>();
-    (void)Read_Access_Table(ctx_.state.ModbusTCPM_SetAccess_File, *table);
-    probe::ProbeOptions options = test_options(ctx_.state.ParGen_File);
-    options.connect_only = true;
-    ACG->grid_model()->start_marks();
-    TestStatus->start(probe::plan_connections(*list_, *table), std::move(options));
-}
-
-#else
-
-void TFDiagnosisModbusTCPMaster::create_test_controls() {}
-void TFDiagnosisModbusTCPMaster::mark_entry(int) {}
-void TFDiagnosisModbusTCPMaster::Btn_TestClick() {}
-
-#endif
 
 } // namespace qx::gui

@@ -56,6 +56,10 @@ private:
     void FormCreate();
     // The Test button and the status line.
     void create_test_controls();
+    // The test controls' texts in the window's language.
+    void set_test_texts(const StringTable& t);
+    // Stops a test under way (waiting for it) and hides its status line.
+    void stop_test();
     // Marks model row `row` from the results of its connections so far.
     void mark_entry(int row);
 

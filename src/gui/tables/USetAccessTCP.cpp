@@ -19,10 +19,6 @@
 #include "gui/widgets/message_service.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
-#ifdef QX_HAVE_PROBE
-#include "gui/tables/request_test.h"
-#include "probe/prober.h"
-#endif
 
 namespace qx::gui {
 
@@ -30,7 +26,6 @@ namespace {
 
 constexpr int kClientWidth = 1180;
 constexpr int kClientHeight = 337;
-constexpr int kTestButtonWidth = 150;
 
 QStringList position_choices(AccessList list, int area_size) {
     QStringList items;
@@ -48,11 +43,8 @@ TFSetAccessTCP::TFSetAccessTCP(ShellContext& context, QWidget* parent)
 }
 
 TFSetAccessTCP::~TFSetAccessTCP() {
-#ifdef QX_HAVE_PROBE
     // A test under way marks the grids: it ends before they go.
-    if (TestStatus)
-        TestStatus->stop();
-#endif
+    stop_test();
     // The grids show table_ and the Position choices, which go before the child widgets would.
     delete PageControl1;
 }
@@ -151,11 +143,7 @@ void TFSetAccessTCP::Set_Lang() {
     Btn_Cancel->setText(text_of(t, s::kCancel));
     Btn_DelRow->setText(text_of(t, s::kDeleteRow));
     Btn_InsRow->setText(text_of(t, s::kInsertRow));
-#ifdef QX_HAVE_PROBE
-    Btn_Test->setText(text_of(t, slot::request_test::kTest));
-    Btn_Test->set_hint(text_of(t, slot::request_test::kTestHint));
-    TestStatus->set_cancel_text(text_of(t, s::kCancel));
-#endif
+    set_test_texts(t);
     PageControl1->setTabText(0, text_of(t, s::kReadTab));
     PageControl1->setTabText(1, text_of(t, s::kWriteTab));
     PageControl1->setTabText(2, text_of(t, s::kMapTab));
@@ -173,9 +161,7 @@ bool TFSetAccessTCP::FormShow() {
         loaded_ = std::make_unique<AccessTable>();
     }
     PageControl1->setCurrentWidget(TS_Modbus_Read);
-#ifdef QX_HAVE_PROBE
-    TestStatus->stop();
-#endif
+    stop_test();
     NByte_IN = kAccessDataAreaSize;
     NByte_OUT = kAccessDataAreaSize;
     position_in_.setStringList(position_choices(AccessList::Read, NByte_IN));
@@ -313,64 +299,5 @@ void TFSetAccessTCP::Btn_InsRowClick() {
     g->insert_row(g->current_row());
     g->setFocus();
 }
-
-#ifdef QX_HAVE_PROBE
-
-void TFSetAccessTCP::create_test_controls() {
-    Btn_Test = new StyledButton(Glyph::Execute, button_panel());
-    Btn_Test->setObjectName(QStringLiteral("Btn_Test"));
-    button_panel()->place(Btn_Test, 16 + 4 * 118, 6, kTestButtonWidth, look::kButtonHeight);
-    connect(Btn_Test, &QAbstractButton::clicked, this, &TFSetAccessTCP::Btn_TestClick);
-    TestStatus = new TestStatusLine(
-        Btn_Test,
-        [this](const ProbeRun& run) {
-            namespace r = slot::request_test;
-            const StringTable& t = ctx_.state.strings;
-            // Rows after a list's end are no part of the configuration: not tested, but told.
-            const int after_end =
-                table_ ? table_->read.rows_after_end_with_data() + table_->write.rows_after_end_with_data()
-                       : 0;
-            return qs(probe::summary_line(run.results(), summary_words(t, r::kOf, r::kAnswered))) +
-                   rows_after_end_note(t, after_end);
-        },
-        this);
-    body_layout()->addWidget(TestStatus);
-    for (GridView* g : {ACG_Modbus_Read, ACG_Modbus_Write})
-        TestStatus->watch(g->grid_model());
-    ProbeRun* run = TestStatus->run();
-    connect(run, &ProbeRun::result_ready, this, [this, run](int index) {
-        const probe::ProbeRequest& q = run->plan()[static_cast<std::size_t>(index)];
-        mark_request(grid(q.list)->grid_model(), q.row - 1, ctx_.state.strings, q,
-                     run->results()[static_cast<std::size_t>(index)], run->timeout_ms());
-    });
-    for (GridView* g : {ACG_Modbus_Read, ACG_Modbus_Write})
-        connect(g, &GridView::context_menu_building, this, [this](QMenu* menu) {
-            menu->addSeparator();
-            QAction* test = menu->addAction(Btn_Test->text(), this, &TFSetAccessTCP::Btn_TestClick);
-            test->setObjectName(QStringLiteral("Act_TestRequests"));
-            test->setEnabled(Btn_Test->isEnabled());
-        });
-}
-
-void TFSetAccessTCP::Btn_TestClick() {
-    if (!table_ || TestStatus->run()->running())
-        return;
-    std::vector<probe::ProbeRequest> plan = probe::plan_requests(*table_, probe::Lists::Both);
-    const std::vector<probe::SlaveGroup> slaves = probe::group_by_slave(plan);
-    // No, offered first, contacts nobody.
-    if (!slaves.empty() &&
-        !ctx_.messages.question(this, contact_question(ctx_.state.strings, slaves), DefaultAnswer::No))
-        return;
-    for (GridView* g : {ACG_Modbus_Read, ACG_Modbus_Write})
-        g->grid_model()->start_marks();
-    TestStatus->start(std::move(plan), test_options(ctx_.state.ParGen_File));
-}
-
-#else
-
-void TFSetAccessTCP::create_test_controls() {}
-void TFSetAccessTCP::Btn_TestClick() {}
-
-#endif
 
 } // namespace qx::gui

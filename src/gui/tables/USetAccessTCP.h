@@ -80,6 +80,10 @@ private:
     void FormCreate();
     // The Test Requests button, menu entry and status line.
     void create_test_controls();
+    // The test controls' texts in the window's language.
+    void set_test_texts(const StringTable& t);
+    // Stops a test under way (waiting for it) and hides its status line.
+    void stop_test();
     GridView* active_grid() const;
     // Asks before saving when rows after a list's end hold data; true to go on.
     bool confirm_rows_after_end();

@@ -3,7 +3,7 @@
 // to the window's thread one by one; the status line under a window's grid (progress, Cancel, the
 // summary); the marks, tool tips, summary and question of a test in the window's language.
 //
-// Built only where the prober is (QX_HAVE_PROBE); without it the windows offer no test.
+// Built only where the prober is; without it the windows offer no test (request_test_stub.cpp).
 #include <QColor>
 #include <QObject>
 #include <QString>
