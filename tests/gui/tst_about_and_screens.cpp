@@ -68,35 +68,35 @@ private slots:
         QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
         QCOMPARE(about->size(), QSize(425, 148));
         const std::pair<QLabel*, QString> texts[] = {
-            {about->Label1, "Software Vururivadu "},
-            {about->Label2, "DeviceNet Slave / Modbus TCP Master - Converter"},
-            {about->Label6, "Software Code : "},
-            {about->Label9, "QX-CFG1"},
-            {about->Label3, "Version :"},
-            {about->Label10, QString::fromLatin1(qx::kRunningVersion)},
-            {about->Label8, "Document Code :"},
-            {about->Label12, "QX-MAN1"},
-            {about->Label4, QString::fromLatin1(qx::kMakerHost)},
+            {named<QLabel>(*about, "Label1"), "Software Vururivadu "},
+            {named<QLabel>(*about, "Label2"), "DeviceNet Slave / Modbus TCP Master - Converter"},
+            {named<QLabel>(*about, "Label6"), "Software Code : "},
+            {named<QLabel>(*about, "Label9"), "QX-CFG1"},
+            {named<QLabel>(*about, "Label3"), "Version :"},
+            {named<QLabel>(*about, "Label10"), QString::fromLatin1(qx::kRunningVersion)},
+            {named<QLabel>(*about, "Label8"), "Document Code :"},
+            {named<QLabel>(*about, "Label12"), "QX-MAN1"},
+            {named<QLabel>(*about, "Label4"), QString::fromLatin1(qx::kMakerHost)},
         };
         for (const auto& [label, text] : texts) {
             QCOMPARE(label->text(), text);
             QVERIFY2(QRect(QPoint(), about->size()).contains(label->geometry()), qPrintable(text));
         }
-        QCOMPARE(about->Label10->text(), QStringLiteral("2.001"));
-        QCOMPARE(about->Label1->font().pixelSize(), 13);
-        QVERIFY(about->Label1->font().bold());
-        QCOMPARE(about->Label1->pos(), QPoint(128, 24));
-        QCOMPARE(about->Label10->pos(), QPoint(240, 77));
-        QCOMPARE(about->Image2->geometry(), QRect(32, 24, 81, 81));
-        QCOMPARE(about->LbButton1->geometry(), QRect(32, 115, 81, 22));
-        QVERIFY(about->Label4->font().underline());
+        QCOMPARE(named<QLabel>(*about, "Label10")->text(), QStringLiteral("2.001"));
+        QCOMPARE(named<QLabel>(*about, "Label1")->font().pixelSize(), 13);
+        QVERIFY(named<QLabel>(*about, "Label1")->font().bold());
+        QCOMPARE(named<QLabel>(*about, "Label1")->pos(), QPoint(128, 24));
+        QCOMPARE(named<QLabel>(*about, "Label10")->pos(), QPoint(240, 77));
+        QCOMPARE(named<QLabel>(*about, "Image2")->geometry(), QRect(32, 24, 81, 81));
+        QCOMPARE(named<StyledButton>(*about, "LbButton1")->geometry(), QRect(32, 115, 81, 22));
+        QVERIFY(named<QLabel>(*about, "Label4")->font().underline());
         QVERIFY(centred(about));
 
-        QTest::mouseClick(about->Label4, Qt::LeftButton);
-        QTest::mouseClick(about->Image2, Qt::LeftButton);
+        QTest::mouseClick(named<QLabel>(*about, "Label4"), Qt::LeftButton);
+        QTest::mouseClick(named<QLabel>(*about, "Image2"), Qt::LeftButton);
         const std::string home = "http://" + std::string(qx::kMakerHost) + "/HOME/default.asp?frompg=QX-CFG1";
         QCOMPARE(p.shell.platform.url.opened, (std::vector<std::string>{home, home}));
-        QTest::mouseClick(about->LbButton1, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*about, "LbButton1"), Qt::LeftButton);
         QVERIFY(!about->isVisible());
         QCOMPARE(about->result(), int(QDialog::Accepted));
 
@@ -157,11 +157,13 @@ private slots:
                 named<QLabel>(*update, "result_line")
                     ->setText(qs(p.shell.state.strings[qx::slot::update_device::kUpdateFinished]));
             if (auto* read = dynamic_cast<TFReadDevice*>(dialog))
-                read->result_line->setText(qs(p.shell.state.strings[qx::slot::read_device::kSame]));
+                named<QLabel>(*read, "result_line")
+                    ->setText(qs(p.shell.state.strings[qx::slot::read_device::kSame]));
             QVERIFY2(centred(dialog), names[i]);
             QCOMPARE(dialog->palette().color(QPalette::Window), QColor(248, 247, 237));
             if (i == 0)
-                static_cast<TFNew_Project*>(dialog)->E_New_Proj->setText(QStringLiteral("Plant C"));
+                named<QLineEdit>(*static_cast<TFNew_Project*>(dialog), "E_New_Proj")
+                    ->setText(QStringLiteral("Plant C"));
             // Every child stays inside its window.
             for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 if (child->isVisibleTo(dialog))

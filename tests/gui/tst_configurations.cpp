@@ -59,16 +59,20 @@ private slots:
         auto* d = p.new_dialog;
         QCOMPARE(d->size(), QSize(331, 162));
         QCOMPARE(d->windowTitle(), QStringLiteral("Create New Configuration"));
-        QCOMPARE(d->title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
-        QCOMPARE(d->title_panel()->L_SW_Desc->text(), QStringLiteral("Create New Configuration"));
-        QCOMPARE(d->Label1->text(), QStringLiteral("Name of the new Configuration"));
-        QCOMPARE(d->E_New_Proj->geometry(), QRect(16, 94, 297, 21));
-        QCOMPARE(d->E_New_Proj->toolTip(), QStringLiteral("Insert here the name of new configuration"));
-        QCOMPARE(d->Btn_OK->geometry(), QRect(85, 6, 110, 28));
-        QCOMPARE(d->Btn_OK->text(), QStringLiteral("OK"));
-        QCOMPARE(d->Btn_OK->toolTip(), QStringLiteral("Confirm the Name of new Configuration"));
-        QCOMPARE(d->Btn_Cancel->geometry(), QRect(203, 6, 110, 28));
-        QCOMPARE(d->Btn_Cancel->toolTip(), QStringLiteral("Cancel the New Configuration"));
+        QCOMPARE(qx::test::named<QLabel>(*d->title_panel(), "L_SW_Code")->text(), QStringLiteral("QX-CFG1"));
+        QCOMPARE(qx::test::named<QLabel>(*d->title_panel(), "L_SW_Desc")->text(),
+                 QStringLiteral("Create New Configuration"));
+        QCOMPARE(named<QLabel>(*d, "Label1")->text(), QStringLiteral("Name of the new Configuration"));
+        QCOMPARE(named<QLineEdit>(*d, "E_New_Proj")->geometry(), QRect(16, 94, 297, 21));
+        QCOMPARE(named<QLineEdit>(*d, "E_New_Proj")->toolTip(),
+                 QStringLiteral("Insert here the name of new configuration"));
+        QCOMPARE(named<StyledButton>(*d, "Btn_OK")->geometry(), QRect(85, 6, 110, 28));
+        QCOMPARE(named<StyledButton>(*d, "Btn_OK")->text(), QStringLiteral("OK"));
+        QCOMPARE(named<StyledButton>(*d, "Btn_OK")->toolTip(),
+                 QStringLiteral("Confirm the Name of new Configuration"));
+        QCOMPARE(named<StyledButton>(*d, "Btn_Cancel")->geometry(), QRect(203, 6, 110, 28));
+        QCOMPARE(named<StyledButton>(*d, "Btn_Cancel")->toolTip(),
+                 QStringLiteral("Cancel the New Configuration"));
     }
 
     void new_refuses_bad_names_data() {
@@ -116,10 +120,10 @@ private slots:
         bool still_open = false;
         QString left_in_box;
         qx::test::on_next_modal([&](QWidget*) {
-            QTest::keyClicks(p.new_dialog->E_New_Proj, name);
-            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+            QTest::keyClicks(named<QLineEdit>(*p.new_dialog, "E_New_Proj"), name);
+            QTest::mouseClick(named<StyledButton>(*p.new_dialog, "Btn_OK"), Qt::LeftButton);
             still_open = p.new_dialog->isVisible();
-            left_in_box = p.new_dialog->E_New_Proj->text();
+            left_in_box = named<QLineEdit>(*p.new_dialog, "E_New_Proj")->text();
             p.new_dialog->reject();
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
@@ -139,8 +143,9 @@ private slots:
         // A blank at the end is refused on every system (Windows would drop it); one at the start is kept.
         const QString name = QString::fromUtf8(" Linea 2 \xC3\xA8");
         qx::test::on_next_modal([&](QWidget*) {
-            p.new_dialog->E_New_Proj->setText(name); // typed keys cannot carry the accent
-            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+            named<QLineEdit>(*p.new_dialog, "E_New_Proj")
+                ->setText(name); // typed keys cannot carry the accent
+            QTest::mouseClick(named<StyledButton>(*p.new_dialog, "Btn_OK"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         QVERIFY(!p.new_dialog->isVisible());
@@ -161,8 +166,8 @@ private slots:
         Program p;
         p.start();
         qx::test::on_next_modal([&](QWidget*) {
-            QTest::keyClicks(p.new_dialog->E_New_Proj, QStringLiteral("Gamma"));
-            QTest::keyClick(p.new_dialog->E_New_Proj, Qt::Key_Return);
+            QTest::keyClicks(named<QLineEdit>(*p.new_dialog, "E_New_Proj"), QStringLiteral("Gamma"));
+            QTest::keyClick(named<QLineEdit>(*p.new_dialog, "E_New_Proj"), Qt::Key_Return);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Gamma"));
@@ -170,8 +175,8 @@ private slots:
         QString box_on_reopen = QStringLiteral("not read");
         bool focused = false;
         qx::test::on_next_modal([&](QWidget*) {
-            box_on_reopen = p.new_dialog->E_New_Proj->text();
-            focused = p.new_dialog->focusWidget() == p.new_dialog->E_New_Proj;
+            box_on_reopen = named<QLineEdit>(*p.new_dialog, "E_New_Proj")->text();
+            focused = p.new_dialog->focusWidget() == named<QLineEdit>(*p.new_dialog, "E_New_Proj");
             QTest::keyClick(p.new_dialog, Qt::Key_Escape); // Cancel
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
@@ -187,16 +192,18 @@ private slots:
         d->show();
         QCOMPARE(d->size(), QSize(377, 351));
         QCOMPARE(d->windowTitle(), QStringLiteral("Open Configuration"));
-        QCOMPARE(d->title_panel()->L_SW_Desc->text(), QStringLiteral("Open an Existing Configuration"));
-        QCOMPARE(d->Label1->text(), QStringLiteral("List of Avaliable Configurations"));
-        QCOMPARE(qx::test::geometry_in_window(d->ListBox1).topLeft(), QPoint(16, 94));
-        QCOMPARE(d->ListBox1->width(), 335);
-        QCOMPARE(d->Btn_OK->geometry(), QRect(123, 6, 110, 28));
-        QCOMPARE(d->Btn_Cancel->geometry(), QRect(241, 6, 110, 28));
+        QCOMPARE(qx::test::named<QLabel>(*d->title_panel(), "L_SW_Desc")->text(),
+                 QStringLiteral("Open an Existing Configuration"));
+        QCOMPARE(named<QLabel>(*d, "Label1")->text(), QStringLiteral("List of Avaliable Configurations"));
+        QCOMPARE(qx::test::geometry_in_window(named<QListWidget>(*d, "ListBox1")).topLeft(), QPoint(16, 94));
+        QCOMPARE(named<QListWidget>(*d, "ListBox1")->width(), 335);
+        QCOMPARE(named<StyledButton>(*d, "Btn_OK")->geometry(), QRect(123, 6, 110, 28));
+        QCOMPARE(named<StyledButton>(*d, "Btn_Cancel")->geometry(), QRect(241, 6, 110, 28));
         d->resize(477, 451);
-        QTRY_COMPARE(d->ListBox1->width(), 435);
-        QCOMPARE(d->Btn_Cancel->geometry(), QRect(341, 6, 110, 28));
-        QVERIFY(qx::test::geometry_in_window(d->ListBox1).bottom() < d->button_panel()->geometry().top());
+        QTRY_COMPARE(named<QListWidget>(*d, "ListBox1")->width(), 435);
+        QCOMPARE(named<StyledButton>(*d, "Btn_Cancel")->geometry(), QRect(341, 6, 110, 28));
+        QVERIFY(qx::test::geometry_in_window(named<QListWidget>(*d, "ListBox1")).bottom() <
+                d->button_panel()->geometry().top());
         d->hide();
     }
 
@@ -210,16 +217,16 @@ private slots:
         QStringList listed;
         QString selected;
         qx::test::on_next_modal([&](QWidget*) {
-            for (int i = 0; i < p.open_dialog->ListBox1->count(); ++i)
-                listed << p.open_dialog->ListBox1->item(i)->text();
-            selected = p.open_dialog->ListBox1->currentItem()->text();
-            QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
+            for (int i = 0; i < named<QListWidget>(*p.open_dialog, "ListBox1")->count(); ++i)
+                listed << named<QListWidget>(*p.open_dialog, "ListBox1")->item(i)->text();
+            selected = named<QListWidget>(*p.open_dialog, "ListBox1")->currentItem()->text();
+            QTest::mouseClick(named<StyledButton>(*p.open_dialog, "Btn_OK"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         listed.sort();
         QCOMPARE(listed, QStringList({"One", "Three", "Two"}));
         QCOMPARE(selected, QStringLiteral("Two"));
-        QCOMPARE(p.open_dialog->Name_Conf, QStringLiteral("Two"));
+        QCOMPARE(p.open_dialog->chosen_name(), QStringLiteral("Two"));
         QCOMPARE(named<QLabel>(*p.main, "L_Name_Conf_L2")->text(), QStringLiteral("Two"));
     }
 
@@ -230,10 +237,11 @@ private slots:
         p.start();
         QString chosen;
         qx::test::on_next_modal([&](QWidget*) {
-            QCOMPARE(p.open_dialog->focusWidget(), static_cast<QWidget*>(p.open_dialog->ListBox1));
-            QTest::keyClick(p.open_dialog->ListBox1, Qt::Key_Down);
-            chosen = p.open_dialog->Name_Conf;
-            QTest::keyClick(p.open_dialog->ListBox1, Qt::Key_Return);
+            QCOMPARE(p.open_dialog->focusWidget(),
+                     static_cast<QWidget*>(named<QListWidget>(*p.open_dialog, "ListBox1")));
+            QTest::keyClick(named<QListWidget>(*p.open_dialog, "ListBox1"), Qt::Key_Down);
+            chosen = p.open_dialog->chosen_name();
+            QTest::keyClick(named<QListWidget>(*p.open_dialog, "ListBox1"), Qt::Key_Return);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QVERIFY(!chosen.isEmpty());
@@ -248,7 +256,7 @@ private slots:
         p.start();
         QString clicked;
         qx::test::on_next_modal([&](QWidget*) {
-            QListWidget* list = p.open_dialog->ListBox1;
+            QListWidget* list = named<QListWidget>(*p.open_dialog, "ListBox1");
             const int row = list->currentRow() == 0 ? 1 : 0;
             clicked = list->item(row)->text();
             const QPoint at = list->visualItemRect(list->item(row)).center();
@@ -271,13 +279,13 @@ private slots:
         QString first;
         QString chosen;
         qx::test::on_next_modal([&](QWidget*) {
-            first = p.open_dialog->Name_Conf;
-            QCOMPARE(p.open_dialog->ListBox1->currentRow(), 0);
-            QCOMPARE(p.open_dialog->ListBox1->currentItem()->text(), first);
+            first = p.open_dialog->chosen_name();
+            QCOMPARE(named<QListWidget>(*p.open_dialog, "ListBox1")->currentRow(), 0);
+            QCOMPARE(named<QListWidget>(*p.open_dialog, "ListBox1")->currentItem()->text(), first);
             // Moving the selection by keyboard picks the other one.
-            QTest::keyClick(p.open_dialog->ListBox1, Qt::Key_Down);
-            chosen = p.open_dialog->Name_Conf;
-            QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
+            QTest::keyClick(named<QListWidget>(*p.open_dialog, "ListBox1"), Qt::Key_Down);
+            chosen = p.open_dialog->chosen_name();
+            QTest::mouseClick(named<StyledButton>(*p.open_dialog, "Btn_OK"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QVERIFY(!first.isEmpty());
@@ -296,8 +304,9 @@ private slots:
         fs::remove_all(p.shell.folder.projects() / "Old");
         bool nothing_selected = false;
         qx::test::on_next_modal([&](QWidget*) {
-            nothing_selected = p.open_dialog->ListBox1->count() == 0 && p.open_dialog->Name_Conf.isEmpty();
-            QTest::mouseClick(p.open_dialog->Btn_OK, Qt::LeftButton);
+            nothing_selected = named<QListWidget>(*p.open_dialog, "ListBox1")->count() == 0 &&
+                               p.open_dialog->chosen_name().isEmpty();
+            QTest::mouseClick(named<StyledButton>(*p.open_dialog, "Btn_OK"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QVERIFY(nothing_selected);
@@ -318,10 +327,11 @@ private slots:
         p.shell.open_configuration("One");
         p.main->Set_Lang();
         qx::test::on_next_modal([&](QWidget*) {
-            QTest::keyClick(p.open_dialog->ListBox1,
-                            p.open_dialog->ListBox1->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
-            QCOMPARE(p.open_dialog->Name_Conf, QStringLiteral("Two"));
-            QTest::mouseClick(p.open_dialog->Btn_Cancel, Qt::LeftButton);
+            QTest::keyClick(named<QListWidget>(*p.open_dialog, "ListBox1"),
+                            named<QListWidget>(*p.open_dialog, "ListBox1")->currentRow() == 0 ? Qt::Key_Down
+                                                                                              : Qt::Key_Up);
+            QCOMPARE(p.open_dialog->chosen_name(), QStringLiteral("Two"));
+            QTest::mouseClick(named<StyledButton>(*p.open_dialog, "Btn_Cancel"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QCOMPARE(p.shell.state.Active_Conf_Name, std::string("One"));
@@ -341,13 +351,13 @@ private slots:
 
         QString offered, title;
         qx::test::on_next_modal([&](QWidget*) {
-            offered = p.new_dialog->E_New_Proj->text();
+            offered = named<QLineEdit>(*p.new_dialog, "E_New_Proj")->text();
             title = p.new_dialog->windowTitle();
-            p.new_dialog->E_New_Proj->setText(QStringLiteral("Line"));
-            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+            named<QLineEdit>(*p.new_dialog, "E_New_Proj")->setText(QStringLiteral("Line"));
+            QTest::mouseClick(named<StyledButton>(*p.new_dialog, "Btn_OK"), Qt::LeftButton);
             QVERIFY(p.new_dialog->isVisible()); // refused: the name is taken
-            p.new_dialog->E_New_Proj->setText(QStringLiteral("Plant 2"));
-            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+            named<QLineEdit>(*p.new_dialog, "E_New_Proj")->setText(QStringLiteral("Plant 2"));
+            QTest::mouseClick(named<StyledButton>(*p.new_dialog, "Btn_OK"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_SaveAs"), Qt::LeftButton);
         QCOMPARE(offered, QStringLiteral("Plant"));
@@ -361,8 +371,8 @@ private slots:
 
         qx::test::on_next_modal([&](QWidget*) {
             title = p.new_dialog->windowTitle();
-            p.new_dialog->E_New_Proj->setText(QStringLiteral("Plant North"));
-            QTest::mouseClick(p.new_dialog->Btn_OK, Qt::LeftButton);
+            named<QLineEdit>(*p.new_dialog, "E_New_Proj")->setText(QStringLiteral("Plant North"));
+            QTest::mouseClick(named<StyledButton>(*p.new_dialog, "Btn_OK"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Rename"), Qt::LeftButton);
         QCOMPARE(title, p.text(qx::slot::configurations::kRenameDescription));
@@ -371,9 +381,9 @@ private slots:
 
         // New is New again afterwards: an empty box.
         qx::test::on_next_modal([&](QWidget*) {
-            offered = p.new_dialog->E_New_Proj->text();
+            offered = named<QLineEdit>(*p.new_dialog, "E_New_Proj")->text();
             title = p.new_dialog->windowTitle();
-            QTest::mouseClick(p.new_dialog->Btn_Cancel, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*p.new_dialog, "Btn_Cancel"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_New"), Qt::LeftButton);
         QVERIFY(offered.isEmpty());
@@ -561,11 +571,14 @@ private slots:
         p.start();
         QStringList names, dates;
         qx::test::on_next_modal([&](QWidget*) {
-            for (int i = 0; i < p.open_dialog->ListBox1->count(); ++i) {
-                names.append(p.open_dialog->ListBox1->item(i)->text());
-                dates.append(p.open_dialog->ListBox1->item(i)->data(Qt::UserRole + 1).toString());
+            for (int i = 0; i < named<QListWidget>(*p.open_dialog, "ListBox1")->count(); ++i) {
+                names.append(named<QListWidget>(*p.open_dialog, "ListBox1")->item(i)->text());
+                dates.append(named<QListWidget>(*p.open_dialog, "ListBox1")
+                                 ->item(i)
+                                 ->data(Qt::UserRole + 1)
+                                 .toString());
             }
-            QTest::mouseClick(p.open_dialog->Btn_Cancel, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*p.open_dialog, "Btn_Cancel"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Open"), Qt::LeftButton);
         QCOMPARE(names, (QStringList{"Newest", "Middle", "Oldest"}));

@@ -47,7 +47,7 @@ private slots:
         QVERIFY(f.show());
         QCOMPARE(f.d().windowTitle(), QStringLiteral("Errors / Diagnosis"));
         QCOMPARE(f.d().size(), QSize(630, 337));
-        QCOMPARE(f.d().title_panel()->L_SW_Desc->text(),
+        QCOMPARE(qx::test::named<QLabel>(*f.d().title_panel(), "L_SW_Desc")->text(),
                  QStringLiteral("Errors / Diagnosis for each IP Address"));
         QCOMPARE(f.button("Btn_OK")->geometry(), QRect(16, 6, 110, 28));
         QCOMPARE(f.button("Btn_Cancel")->geometry(), QRect(134, 6, 110, 28));

@@ -1,5 +1,5 @@
 // The main window: start-up, step dispatch, language change, settings on close, the version-check
-// timer, the links, Start_Program.
+// timer, the links, a program started and waited for.
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +13,7 @@
 #include "gui/shell/UAbout.h"
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/UOpenConf.h"
+#include "gui/widgets/program_wait.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/shapes.h"
 #include "gui/widgets/styled_button.h"
@@ -61,6 +62,11 @@ private:
 
 // The whole program's windows in a temporary executable folder.
 using qx::test::Program;
+
+// Fires the main window's update timer now, as the end of its interval would.
+void fire_update_timer(QObject& main) {
+    QVERIFY(QMetaObject::invokeMethod(named<QTimer>(main, "Timer_Update"), "timeout", Qt::DirectConnection));
+}
 
 } // namespace
 
@@ -439,7 +445,7 @@ private slots:
             active_during_check = named<QTimer>(*p.main, "Timer_Update")->isActive();
             return newer;
         });
-        p.main->Timer_UpdateTimer();
+        fire_update_timer(*p.main);
         QCOMPARE(checks, 1);
         QVERIFY(!active_during_check); // disabled while the check runs
         QVERIFY(named<QLabel>(*p.main, "LL_Update")->isVisibleTo(p.main.get()));
@@ -451,7 +457,7 @@ private slots:
         QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 7200000);
 
         newer = false;
-        p.main->Timer_UpdateTimer();
+        fire_update_timer(*p.main);
         QVERIFY(named<QLabel>(*p.main, "LL_Update")->isHidden());
         QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 7200000);
     }
@@ -471,8 +477,12 @@ private slots:
         Program p;
         p.start();
         auto& runner = p.shell.platform.process;
-        p.main->Start_Program("/opt/updater/Ethernet_Update", "", false);
-        p.main->Start_Program("/opt/tool", "--quiet \"a b\"", true);
+        const auto start_program = [&](const std::filesystem::path& program, const std::string& parameters,
+                                       bool hidden) {
+            return run_program_and_wait(runner, p.messages(), p.main.get(), program, parameters, hidden);
+        };
+        start_program("/opt/updater/Ethernet_Update", "", false);
+        start_program("/opt/tool", "--quiet \"a b\"", true);
         QCOMPARE(runner.calls.size(), std::size_t(2));
         QCOMPARE(runner.calls[0].program, std::filesystem::path("/opt/updater/Ethernet_Update"));
         QVERIFY(!runner.calls[0].hidden);
@@ -483,10 +493,10 @@ private slots:
 
         // A time-out is not reported; a start that fails is.
         runner.result = qx::platform::ProgramExit{false, -1};
-        p.main->Start_Program("/opt/tool", "", false);
+        start_program("/opt/tool", "", false);
         QVERIFY(p.messages().shown().empty());
         runner.result = qx::Status::failure("Cannot start \"/opt/tool\": No such file or directory");
-        p.main->Start_Program("/opt/tool", "", false);
+        start_program("/opt/tool", "", false);
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error),
                  QStringList{"Cannot start \"/opt/tool\": No such file or directory"});
     }
@@ -536,15 +546,15 @@ private slots:
         QCOMPARE(named<StyledButton>(*p.main, "Btn_Set_Access")->text(), QStringLiteral("Set Access"));
         auto* new_dialog = p.shell.windows.find_as<TFNew_Project>(WindowId::NewProject);
         QCOMPARE(new_dialog->windowTitle(), QStringLiteral("Neue Konfiguration anlegen"));
-        QCOMPARE(new_dialog->Label1->text(), QStringLiteral("Name"));
+        QCOMPARE(named<QLabel>(*new_dialog, "Label1")->text(), QStringLiteral("Name"));
         auto* open_dialog = p.shell.windows.find_as<TFOpenConf>(WindowId::OpenConf);
         QCOMPARE(open_dialog->windowTitle(), QString::fromUtf8("Konfiguration \xC3\xB6"
                                                                "ffnen"));
-        QCOMPARE(open_dialog->Btn_OK->text(), QStringLiteral("Los"));
+        QCOMPARE(named<StyledButton>(*open_dialog, "Btn_OK")->text(), QStringLiteral("Los"));
         QCOMPARE(log, std::vector<QString>{"options"});
         // The About box keeps its English texts.
         auto* about = p.shell.windows.find_as<TFAbout>(WindowId::About);
-        QCOMPARE(about->Label6->text(), QStringLiteral("Software Code : "));
+        QCOMPARE(named<QLabel>(*about, "Label6")->text(), QStringLiteral("Software Code : "));
     }
 
     void closing_writes_the_settings_file() {

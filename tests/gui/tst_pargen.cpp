@@ -134,8 +134,9 @@ private slots:
         QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(d.windowFlags() & Qt::WindowCloseButtonHint);
         QCOMPARE(d.windowTitle(), QStringLiteral("Set Communication"));
-        QCOMPARE(d.title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
-        QCOMPARE(d.title_panel()->L_SW_Desc->text(), QStringLiteral("Set Communication Setting"));
+        QCOMPARE(qx::test::named<QLabel>(*d.title_panel(), "L_SW_Code")->text(), QStringLiteral("QX-CFG1"));
+        QCOMPARE(qx::test::named<QLabel>(*d.title_panel(), "L_SW_Desc")->text(),
+                 QStringLiteral("Set Communication Setting"));
 
         const std::pair<QWidget*, QRect> places[] = {
             {named<QGroupBox>(d, "GB_Modbus_TCP_Master"), {8, 70, 296, 258}},

@@ -110,7 +110,7 @@ struct Reader : qx::test::Program {
         read->show(); // runs FormShow first
         QVERIFY(QTest::qWaitForWindowExposed(read));
     }
-    QString result() const { return read->result_line->text(); }
+    QString result() const { return named<QLabel>(*read, "result_line")->text(); }
     // The configurations under PROJECTS.
     QStringList configurations() const {
         QStringList names;
@@ -185,19 +185,20 @@ private slots:
         p.show(); // filled afresh
         QCOMPARE(p.read->objectName(), QStringLiteral("FReadDevice"));
         QCOMPARE(p.read->windowTitle(), p.text(rd::kCaption));
-        QCOMPARE(p.read->L_Exchange_Stops->text(),
+        QCOMPARE(named<QLabel>(*p.read, "L_Exchange_Stops")->text(),
                  QStringLiteral("While its configuration is read, the device stops its data exchange with "
                                 "the DeviceNet master and the Modbus slaves."));
-        QVERIFY(p.read->L_Exchange_Stops->isVisible());
-        QCOMPARE(p.read->Btn_Read->text(), QStringLiteral("Read"));
-        QCOMPARE(p.read->Btn_Cancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(named<QLabel>(*p.read, "L_Exchange_Stops")->isVisible());
+        QCOMPARE(named<StyledButton>(*p.read, "Btn_Read")->text(), QStringLiteral("Read"));
+        QCOMPARE(named<StyledButton>(*p.read, "Btn_Cancel")->text(), QStringLiteral("Cancel"));
         // Every control inside the window, the note whole.
         for (QWidget* child : p.read->findChildren<QWidget*>())
             if (child->isVisibleTo(p.read))
                 QVERIFY2(p.read->rect().contains(qx::test::geometry_in_window(child)),
                          qPrintable(child->objectName()));
-        QVERIFY(p.read->L_Exchange_Stops->heightForWidth(p.read->L_Exchange_Stops->width()) <=
-                p.read->L_Exchange_Stops->height());
+        QVERIFY(named<QLabel>(*p.read, "L_Exchange_Stops")
+                    ->heightForWidth(named<QLabel>(*p.read, "L_Exchange_Stops")->width()) <=
+                named<QLabel>(*p.read, "L_Exchange_Stops")->height());
         const auto fields = [&p] {
             QStringList f;
             for (const char* name : {"E_IP1", "E_IP2", "E_IP3", "E_IP4"})
@@ -205,8 +206,8 @@ private slots:
             return f.join(QLatin1Char('.'));
         };
         // No configuration open: nothing to compare with; the address last used.
-        QVERIFY(!p.read->RB_Compare->isEnabled());
-        QVERIFY(p.read->RB_Save->isChecked());
+        QVERIFY(!named<QRadioButton>(*p.read, "RB_Compare")->isEnabled());
+        QVERIFY(named<QRadioButton>(*p.read, "RB_Save")->isChecked());
         QCOMPARE(fields(), qs(p.shell.state.Last_IP_Address));
         p.read->hide();
 
@@ -214,7 +215,7 @@ private slots:
         p.ready("6");
         write_settings(p.shell.state.Active_Conf_Folder, "10.1.2.3", "5");
         p.show();
-        QVERIFY(p.read->RB_Compare->isEnabled());
+        QVERIFY(named<QRadioButton>(*p.read, "RB_Compare")->isEnabled());
         QCOMPARE(fields(), QStringLiteral("10.1.2.3"));
         p.read->hide();
         p.shell.state.Last_IP_Address = "127.0.0.9";
@@ -227,8 +228,8 @@ private slots:
         p.ready("6");
         p.device = qx::test::compiled_image(p.shell.state.Active_Conf_Folder);
         p.show();
-        p.read->RB_Compare->setChecked(true);
-        QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+        named<QRadioButton>(*p.read, "RB_Compare")->setChecked(true);
+        QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
         QCOMPARE(p.result(), p.text(rd::kSame));
         QCOMPARE(p.shell.platform.pinger.addresses.front(), std::string("127.0.0.1"));
         QCOMPARE(p.shell.platform.process.calls.size(), std::size_t(1));
@@ -261,12 +262,12 @@ private slots:
         QString proposed_name = QStringLiteral("not shown");
         on_modal<TFReadDevice>([&](TFReadDevice* dialog) {
             on_modal<TFNew_Project>([&](TFNew_Project* names) {
-                proposed_name = names->E_New_Proj->text();
+                proposed_name = named<QLineEdit>(*names, "E_New_Proj")->text();
                 QCOMPARE(names->windowTitle(), p.text(qx::slot::configurations::kFromDeviceDescription));
-                names->E_New_Proj->setText(QStringLiteral("From device"));
-                QTest::mouseClick(names->Btn_OK, Qt::LeftButton);
+                named<QLineEdit>(*names, "E_New_Proj")->setText(QStringLiteral("From device"));
+                QTest::mouseClick(named<StyledButton>(*names, "Btn_OK"), Qt::LeftButton);
             });
-            QTest::mouseClick(dialog->Btn_Read, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*dialog, "Btn_Read"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_ReadDevice"), Qt::LeftButton);
         QVERIFY(!p.read->isVisible());
@@ -289,14 +290,14 @@ private slots:
         int asked = 0;
         std::function<void(TFNew_Project*)> answer = [&](TFNew_Project* names) {
             ++asked;
-            names->E_New_Proj->setText(QStringLiteral("Plant"));
-            QTest::mouseClick(names->Btn_OK, Qt::LeftButton);
+            named<QLineEdit>(*names, "E_New_Proj")->setText(QStringLiteral("Plant"));
+            QTest::mouseClick(named<StyledButton>(*names, "Btn_OK"), Qt::LeftButton);
             // Refused, the dialog stays: give up.
             QVERIFY(names->isVisible());
-            QTest::mouseClick(names->Btn_Cancel, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*names, "Btn_Cancel"), Qt::LeftButton);
         };
         on_modal<TFNew_Project>(answer);
-        QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
         QCOMPARE(asked, 1);
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error),
                  QStringList{p.text(qx::slot::new_project::kNameExists)});
@@ -311,7 +312,7 @@ private slots:
         p.ready("6");
         p.device[p.device.size() / 2] ^= 0x5A; // the checksum no longer fits
         p.show();
-        QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+        QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Error).size(), 1);
         QVERIFY(p.messages().texts().front().startsWith(p.text(rd::kNotOpenable)));
         QVERIFY(!p.window<TFNew_Project>(WindowId::NewProject)->isVisible());
@@ -323,16 +324,17 @@ private slots:
             Reader p;
             p.ready(device_id);
             p.show();
-            p.read->RB_Compare->setChecked(true);
+            named<QRadioButton>(*p.read, "RB_Compare")->setChecked(true);
             QStringList shown;
             on_modal<TFReadDifferences>([&](TFReadDifferences* window) {
-                shown = window->M_Differences->toPlainText().split(QLatin1Char('\n'));
-                QVERIFY(window->M_Differences->isReadOnly());
+                shown =
+                    named<QPlainTextEdit>(*window, "M_Differences")->toPlainText().split(QLatin1Char('\n'));
+                QVERIFY(named<QPlainTextEdit>(*window, "M_Differences")->isReadOnly());
                 qx::test::save_screenshot_if_asked(window, QStringLiteral("read_differences"));
-                QTest::mouseClick(window->Btn_Copy, Qt::LeftButton);
-                QTest::mouseClick(window->Btn_Close, Qt::LeftButton);
+                QTest::mouseClick(named<StyledButton>(*window, "Btn_Copy"), Qt::LeftButton);
+                QTest::mouseClick(named<StyledButton>(*window, "Btn_Close"), Qt::LeftButton);
             });
-            QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
             QVERIFY(p.messages().shown().empty());
             // The open configuration has no request and device id 5; the device one request and its id.
             // Each field by the label of the window that edits it, the file in brackets.
@@ -356,8 +358,8 @@ private slots:
         p.ready("5");
         p.device = qx::test::compiled_image(p.shell.state.Active_Conf_Folder);
         p.show();
-        p.read->RB_Compare->setChecked(true);
-        QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+        named<QRadioButton>(*p.read, "RB_Compare")->setChecked(true);
+        QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
         QVERIFY(p.messages().shown().empty());
         QCOMPARE(p.result(), QStringLiteral("The device holds the same configuration as the open one."));
         QVERIFY(p.read->differences_window() == nullptr);
@@ -391,15 +393,17 @@ private slots:
                 p.shell.platform.process.result = c.run;
                 p.writes = c.writes;
                 p.show();
-                (compare ? p.read->RB_Compare : p.read->RB_Save)->setChecked(true);
-                QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+                (compare ? named<QRadioButton>(*p.read, "RB_Compare")
+                         : named<QRadioButton>(*p.read, "RB_Save"))
+                    ->setChecked(true);
+                QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
                 QVERIFY2(p.result() == c.line, c.name);
                 // Only a start that failed has a box of its own.
                 QCOMPARE(p.messages().texts(), c.run ? QStringList() : QStringList{"no such program"});
                 QVERIFY2(p.configurations() == QStringList{"Plant"}, c.name);
                 QVERIFY(p.read->differences_window() == nullptr);
                 QVERIFY(p.read->isVisible());
-                QVERIFY(p.read->Btn_Read->isEnabled());
+                QVERIFY(named<StyledButton>(*p.read, "Btn_Read")->isEnabled());
                 QVERIFY(p.file.empty() || !fs::exists(p.file));
             }
         }
@@ -409,7 +413,7 @@ private slots:
             p.ready("6");
             p.writes = false;
             p.show();
-            QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
             QVERIFY2(p.result().startsWith(p.text(rd::kNotReadable)), qPrintable(p.result()));
             QCOMPARE(p.configurations(), QStringList{"Plant"});
         }
@@ -441,11 +445,13 @@ private slots:
             p.state = std::string("Ethernet_Update state 1\ndevice=") + c.device +
                       "\nfirmware=unchanged\nconfiguration=unchanged\n";
             p.show();
-            QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
             QCOMPARE(p.result(), c.line);
-            QVERIFY(p.read->result_line->height() >=
-                    p.read->result_line->heightForWidth(p.read->result_line->width()));
-            QCOMPARE(p.read->button_panel()->geometry().top(), p.read->P_Choice->geometry().bottom() + 1);
+            QVERIFY(named<QLabel>(*p.read, "result_line")->height() >=
+                    named<QLabel>(*p.read, "result_line")
+                        ->heightForWidth(named<QLabel>(*p.read, "result_line")->width()));
+            QCOMPARE(p.read->button_panel()->geometry().top(),
+                     named<QWidget>(*p.read, "P_Choice")->geometry().bottom() + 1);
         }
     }
 
@@ -455,8 +461,8 @@ private slots:
         p.device = qx::test::compiled_image(p.shell.state.Active_Conf_Folder);
         p.shell.platform.process.result = ProgramExit{true, 9};
         p.show();
-        p.read->RB_Compare->setChecked(true);
-        QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+        named<QRadioButton>(*p.read, "RB_Compare")->setChecked(true);
+        QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
         QCOMPARE(p.messages().texts(ScriptedMessages::Kind::Warning), QStringList{p.text(rd::kStaysStopped)});
         QCOMPARE(p.result(), p.text(rd::kSame));
     }
@@ -476,7 +482,7 @@ private slots:
             p.shell.platform.pinger.result = {c.outcome, {}, {}};
             p.show();
             p.shell.state.Last_IP_Address = "127.0.0.9";
-            QTest::mouseClick(p.read->Btn_Read, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*p.read, "Btn_Read"), Qt::LeftButton);
             QCOMPARE(p.messages().shown().size(), std::size_t(1));
             QCOMPARE(p.messages().shown().front().kind, c.kind);
             QCOMPARE(p.messages().shown().front().text, p.text(c.slot));

@@ -83,7 +83,8 @@ private slots:
         QVERIFY(f.show());
         QCOMPARE(f.d().windowTitle(), QStringLiteral("Set Access"));
         QCOMPARE(f.d().size(), QSize(1180, 337));
-        QCOMPARE(f.d().title_panel()->L_SW_Desc->text(), QStringLiteral("Set Access Modbus TCP Master"));
+        QCOMPARE(qx::test::named<QLabel>(*f.d().title_panel(), "L_SW_Desc")->text(),
+                 QStringLiteral("Set Access Modbus TCP Master"));
         QCOMPARE(f.pages()->tabText(0), QStringLiteral("Modbus Read"));
         QCOMPARE(f.pages()->tabText(1), QStringLiteral("Modbus Write"));
         QCOMPARE(f.pages()->currentWidget(), f.page("TS_Modbus_Read"));

@@ -177,8 +177,9 @@ private slots:
         QVERIFY(p.control<QWidget>("P_IP_Address")->isVisible() &&
                 p.control<QWidget>("P_Options")->isVisible());
         QCOMPARE(p.boot->windowTitle(), QStringLiteral("Update Device by Ethernet (UDP)"));
-        QCOMPARE(p.boot->title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
-        QCOMPARE(p.boot->title_panel()->L_SW_Desc->text(),
+        QCOMPARE(qx::test::named<QLabel>(*p.boot->title_panel(), "L_SW_Code")->text(),
+                 QStringLiteral("QX-CFG1"));
+        QCOMPARE(qx::test::named<QLabel>(*p.boot->title_panel(), "L_SW_Desc")->text(),
                  QStringLiteral("Update Device Using the Ethernet Port"));
         QCOMPARE(p.control<QLabel>("L_IP_Address")->text(),
                  QStringLiteral("Insert the IP Address of Device"));

@@ -76,8 +76,8 @@ const QString kWriteRow = QStringLiteral(
 // New, Set Communication, Set Access and Error / Diagnosis through their windows.
 void fill_configuration(Program& p) {
     p.step<TFNew_Project>("Btn_New", WindowId::NewProject, [](TFNew_Project* d) {
-        QTest::keyClicks(d->E_New_Proj, QStringLiteral("Plant E2E"));
-        QTest::keyClick(d->E_New_Proj, Qt::Key_Return);
+        QTest::keyClicks(named<QLineEdit>(*d, "E_New_Proj"), QStringLiteral("Plant E2E"));
+        QTest::keyClick(named<QLineEdit>(*d, "E_New_Proj"), Qt::Key_Return);
     });
     QCOMPARE(p.shell.state.Active_Conf_Name, std::string("Plant E2E"));
     p.step<TFParGen>("Btn_Prm_Gen", WindowId::SetCommunication, [](TFParGen* d) {
@@ -253,11 +253,12 @@ private slots:
         auto* read = p.window<TFReadDevice>(WindowId::ReadDevice);
         QString compared;
         qx::test::on_next_modal([&](QWidget*) {
-            read->RB_Compare->setChecked(true);
-            QTest::mouseClick(read->Btn_Read, Qt::LeftButton); // returns once the updater has ended
-            compared = read->result_line->text();
+            named<QRadioButton>(*read, "RB_Compare")->setChecked(true);
+            QTest::mouseClick(named<StyledButton>(*read, "Btn_Read"),
+                              Qt::LeftButton); // returns once the updater has ended
+            compared = named<QLabel>(*read, "result_line")->text();
             qx::test::save_screenshot_if_asked(read, QStringLiteral("read_result_same"));
-            QTest::mouseClick(read->Btn_Cancel, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*read, "Btn_Cancel"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_ReadDevice"), Qt::LeftButton);
         QVERIFY2(p.shell.messages.shown().empty(),
@@ -265,13 +266,13 @@ private slots:
         QCOMPARE(compared, QStringLiteral("The device holds the same configuration as the open one."));
 
         qx::test::on_next_modal([&](QWidget*) {
-            read->RB_Save->setChecked(true);
+            named<QRadioButton>(*read, "RB_Save")->setChecked(true);
             auto* names = p.window<TFNew_Project>(WindowId::NewProject);
             when_modal(names, [names] {
-                QTest::keyClicks(names->E_New_Proj, QStringLiteral("Plant read back"));
-                QTest::keyClick(names->E_New_Proj, Qt::Key_Return);
+                QTest::keyClicks(named<QLineEdit>(*names, "E_New_Proj"), QStringLiteral("Plant read back"));
+                QTest::keyClick(named<QLineEdit>(*names, "E_New_Proj"), Qt::Key_Return);
             });
-            QTest::mouseClick(read->Btn_Read, Qt::LeftButton);
+            QTest::mouseClick(named<StyledButton>(*read, "Btn_Read"), Qt::LeftButton);
         });
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_ReadDevice"), Qt::LeftButton);
         const std::string said = sim.stop();

@@ -28,6 +28,10 @@ using namespace qx::gui;
 using namespace std::chrono_literals;
 
 namespace {
+// Fires the main window's update timer now, as the end of its interval would.
+void fire_update_timer(QObject& main) {
+    QVERIFY(QMetaObject::invokeMethod(named<QTimer>(main, "Timer_Update"), "timeout", Qt::DirectConnection));
+}
 
 constexpr const char* kQueryPath = "/home/download/GetversionSW.asp?nomesw=QX-CFG1";
 
@@ -344,7 +348,7 @@ private slots:
         const auto main = create_windows(context, shell.folder.path());
         main->show();
 
-        main->Timer_UpdateTimer();
+        fire_update_timer(*main);
         QVERIFY(named<QLabel>(*main, "LL_Update")->isVisibleTo(main.get()));
         QVERIFY(named<QLabel>(*main, "LL_Update")
                     ->text()
@@ -356,7 +360,7 @@ private slots:
         for (const QByteArray target : {"/error", "/silent", "/same"}) {
             context.version_query = query_for(server.url(target), 800ms);
             named<QLabel>(*main, "LL_Update")->show();
-            main->Timer_UpdateTimer();
+            fire_update_timer(*main);
             QVERIFY2(named<QLabel>(*main, "LL_Update")->isHidden(), target.constData());
             QVERIFY(named<QTimer>(*main, "Timer_Update")->isActive());
         }

@@ -213,8 +213,10 @@ private slots:
         QVERIFY(dialog.body()->isAncestorOf(content));
         QVERIFY(content->isVisible());
         dialog.set_title_texts(QStringLiteral("QX-CFG1"), QStringLiteral("Set Access"));
-        QCOMPARE(dialog.title_panel()->L_SW_Desc->text(), QStringLiteral("Set Access"));
-        QCOMPARE(dialog.title_panel()->L_SW_Code->text(), QStringLiteral("QX-CFG1"));
+        QCOMPARE(qx::test::named<QLabel>(*dialog.title_panel(), "L_SW_Desc")->text(),
+                 QStringLiteral("Set Access"));
+        QCOMPARE(qx::test::named<QLabel>(*dialog.title_panel(), "L_SW_Code")->text(),
+                 QStringLiteral("QX-CFG1"));
     }
 
     void dialog_frame_places_panels_and_anchors_buttons() {
@@ -225,10 +227,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.title_panel()->geometry(), QRect(0, 0, 377, 69));
         QCOMPARE(dialog.button_panel()->geometry(), QRect(0, 311, 377, 40));
-        QCOMPARE(dialog.title_panel()->L_SW_Code->pos(), QPoint(16, 8));
-        QCOMPARE(dialog.title_panel()->L_SW_Desc->pos(), QPoint(16, 42));
-        QVERIFY(dialog.title_panel()->L_SW_Desc->font().bold());
-        QCOMPARE(dialog.title_panel()->L_SW_Code->font().pixelSize(), 32);
+        QCOMPARE(qx::test::named<QLabel>(*dialog.title_panel(), "L_SW_Code")->pos(), QPoint(16, 8));
+        QCOMPARE(qx::test::named<QLabel>(*dialog.title_panel(), "L_SW_Desc")->pos(), QPoint(16, 42));
+        QVERIFY(qx::test::named<QLabel>(*dialog.title_panel(), "L_SW_Desc")->font().bold());
+        QCOMPARE(qx::test::named<QLabel>(*dialog.title_panel(), "L_SW_Code")->font().pixelSize(), 32);
         QCOMPARE(ok->geometry(), QRect(123, 6, 110, 28));
 
         dialog.resize(477, 400);

@@ -38,8 +38,9 @@ QPixmap maker_logo(int side) {
     return picture;
 }
 
-QLabel* text_label(QWidget* parent, int left, int top, const QString& text) {
+QLabel* text_label(QWidget* parent, const char* name, int left, int top, const QString& text) {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -56,25 +57,27 @@ TFAbout::TFAbout(ShellContext& context, QWidget* parent) : QDialog(parent), ctx_
     setWindowTitle(QStringLiteral("About..."));
 
     Image2 = new ClickLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(32, 24, 81, 81);
     Image2->setPixmap(maker_logo(81));
     Image2->setScaledContents(true);
     connect(Image2, &ClickLabel::clicked, this, &TFAbout::Label4Click);
 
-    Label1 = text_label(this, 128, 24, QStringLiteral("Software Vururivadu "));
+    Label1 = text_label(this, "Label1", 128, 24, QStringLiteral("Software Vururivadu "));
     QFont heading = look::bold_font();
     heading.setPixelSize(13);
     Label1->setFont(heading);
     Label1->adjustSize();
-    Label2 = text_label(this, 128, 39, QString());
-    Label6 = text_label(this, 128, 62, QStringLiteral("Software Code : "));
-    Label9 = text_label(this, 240, 62, QString());
-    Label3 = text_label(this, 128, 77, QStringLiteral("Version :"));
-    Label10 = text_label(this, 240, 77, QString());
-    Label8 = text_label(this, 128, 93, QStringLiteral("Document Code :"));
-    Label12 = text_label(this, 240, 93, QString());
+    Label2 = text_label(this, "Label2", 128, 39, QString());
+    Label6 = text_label(this, "Label6", 128, 62, QStringLiteral("Software Code : "));
+    Label9 = text_label(this, "Label9", 240, 62, QString());
+    Label3 = text_label(this, "Label3", 128, 77, QStringLiteral("Version :"));
+    Label10 = text_label(this, "Label10", 240, 77, QString());
+    Label8 = text_label(this, "Label8", 128, 93, QStringLiteral("Document Code :"));
+    Label12 = text_label(this, "Label12", 240, 93, QString());
 
     Label4 = new ClickLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setText(QString::fromLatin1(kMakerHost));
     QPalette blue = Label4->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
@@ -88,6 +91,7 @@ TFAbout::TFAbout(ShellContext& context, QWidget* parent) : QDialog(parent), ctx_
     connect(Label4, &ClickLabel::clicked, this, &TFAbout::Label4Click);
 
     LbButton1 = new StyledButton(Glyph::Ok, this);
+    LbButton1->setObjectName(QStringLiteral("LbButton1"));
     LbButton1->setText(QStringLiteral("OK"));
     LbButton1->setGeometry(32, 115, 81, 22);
     connect(LbButton1, &QAbstractButton::clicked, this, &QDialog::accept);

@@ -17,8 +17,14 @@ class TFAbout final : public QDialog {
 public:
     explicit TFAbout(ShellContext& context, QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override; // FormShow
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
     void Label4Click();
 
+    ShellContext& ctx_;
     ClickLabel* Image2;
     QLabel* Label1;
     QLabel* Label2;
@@ -30,13 +36,6 @@ public:
     QLabel* Label12;
     ClickLabel* Label4;
     StyledButton* LbButton1;
-
-protected:
-    void showEvent(QShowEvent* event) override; // FormShow
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    ShellContext& ctx_;
 };
 
 } // namespace qx::gui

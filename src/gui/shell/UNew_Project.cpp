@@ -16,14 +16,18 @@ TFNew_Project::TFNew_Project(ShellContext& context, QWidget* parent)
     : StyledDialog(Sizing::Fixed, 331, 162, parent), ctx_(context) {
     setObjectName(QStringLiteral("FNew_Project"));
     Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(16, 70);
     E_New_Proj = new QLineEdit(this);
+    E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
     E_New_Proj->setGeometry(16, 94, 297, 21);
     // Enter in the name box acts as OK (E_New_ProjKeyPress).
     connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
 
     Btn_OK = new StyledButton(Glyph::Ok);
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
     Btn_Cancel = new StyledButton(Glyph::Cancel);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     button_panel()->place(Btn_OK, 85, 6, 110, 28);
     button_panel()->place(Btn_Cancel, 203, 6, 110, 28);
     connect(Btn_OK, &QAbstractButton::clicked, this, &TFNew_Project::Btn_OKClick);

@@ -28,17 +28,17 @@ public:
     // device, the open one's name, selected, for a copy or a new name.
     bool FormShow() override;
     void Set_Lang() override;
-    void Btn_OKClick();
     // The name as typed.
     std::string name() const;
 
+private:
+    void Btn_OKClick();
+
+    ShellContext& ctx_;
     QLabel* Label1;
     QLineEdit* E_New_Proj;
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
-
-private:
-    ShellContext& ctx_;
     NamePurpose purpose_ = NamePurpose::New;
 };
 

@@ -62,9 +62,11 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
     setMinimumSize(300, 220);
     // The label over the list, the list filling the rest of the window.
     Label1 = new QLabel;
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setFixedHeight(kListTop - kLabelTop);
     ListBox1 = new QListWidget;
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setItemDelegate(new DatedItemDelegate(ListBox1));
     body_layout()->setContentsMargins(kListLeft, kLabelTop - look::kTitlePanelHeight, kListRightGap,
@@ -80,7 +82,9 @@ TFOpenConf::TFOpenConf(ShellContext& context, QWidget* parent)
     });
 
     Btn_OK = new StyledButton(Glyph::Ok);
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
     Btn_Cancel = new StyledButton(Glyph::Cancel);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     button_panel()->place(Btn_OK, 123, 6, 110, 28, true);
     button_panel()->place(Btn_Cancel, 241, 6, 110, 28, true);
     connect(Btn_OK, &QAbstractButton::clicked, this, &QDialog::accept);

@@ -22,20 +22,20 @@ public:
     // Lists the configurations and selects the active one (else the first).
     bool FormShow() override;
     void Set_Lang() override;
+    // The name chosen in the list; kept between showings until the next showing sets it.
+    const QString& chosen_name() const { return Name_Conf; }
+
+private:
     void Load_Existing_Configuration();
     int Search_Open_Conf(const QString& snc) const;
     void ListBox1Click();
 
-    // The name chosen in the list; kept between showings until the next showing sets it.
+    ShellContext& ctx_;
     QString Name_Conf;
-
     QLabel* Label1;
     QListWidget* ListBox1;
     StyledButton* Btn_OK;
     StyledButton* Btn_Cancel;
-
-private:
-    ShellContext& ctx_;
     std::vector<std::string> names_;
 };
 

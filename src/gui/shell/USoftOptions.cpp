@@ -43,19 +43,6 @@ QCheckBox* check_box(QWidget* page, int left, int top) {
 
 } // namespace
 
-platform::VersionAnswer Ask_Version(ShellContext& context) {
-    return context.version_service.check(context.platform.http, context.version_query);
-}
-
-bool Check_Version(ShellContext& context) {
-    return Ask_Version(context).newer;
-}
-
-QString download_anchor(const std::string& text) {
-    return QStringLiteral("<a href=\"") + qs(Download_Page_URL()).toHtmlEscaped() + QStringLiteral("\">") +
-           qs(text).toHtmlEscaped() + QStringLiteral("</a>");
-}
-
 TFSoftOptions::TFSoftOptions(ShellContext& context, QWidget* parent)
     : StyledDialog(Sizing::Fixed, kClientWidth, kClientHeight, parent), ctx_(context) {
     setObjectName(QStringLiteral("FSoftOptions"));

@@ -19,17 +19,6 @@ namespace qx::gui {
 class ClickLabel;
 class StyledButton;
 
-// Asks the version server whether a newer version than the running one exists; any failure counts
-// as no. The caller waits at most the query's bound while windows repaint under a wait cursor; user
-// input is held back until the answer is in. Never shows a message. A call made while another check
-// is waiting (a timer firing meanwhile) answers no at once without asking.
-bool Check_Version(ShellContext& context);
-// The same check with the whole answer: whether the server could be asked, and why not.
-platform::VersionAnswer Ask_Version(ShellContext& context);
-
-// The link to the download page that a positive check shows, with `text` as its caption.
-QString download_anchor(const std::string& text);
-
 class TFSoftOptions final : public StyledDialog, public LanguageWindow {
     Q_OBJECT
 public:

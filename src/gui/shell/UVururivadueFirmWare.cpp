@@ -26,7 +26,6 @@
 #include "gui/update/read_device.h"
 #include "gui/widgets/look.h"
 #include "gui/widgets/message_service.h"
-#include "gui/widgets/program_wait.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/shapes.h"
 #include "gui/widgets/styled_button.h"
@@ -88,15 +87,17 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::f
     Set_Lang();
 }
 
-QLabel* TFVururivadueFirmWare::grey_label(int left, int top, bool bold) {
+QLabel* TFVururivadueFirmWare::grey_label(const char* name, int left, int top, bool bold) {
     auto* label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
     look::make_grey(label, bold);
     label->move(left, top);
     return label;
 }
 
-StyledButton* TFVururivadueFirmWare::step_button(Glyph glyph, int left, int top) {
+StyledButton* TFVururivadueFirmWare::step_button(const char* name, Glyph glyph, int left, int top) {
     auto* button = new StyledButton(glyph, this);
+    button->setObjectName(QLatin1String(name));
     button->set_caption_left(true);
     button->setGeometry(left, top, 170, 36);
     connect(button, &QAbstractButton::clicked, this, [this, button] { Btn_Click(button); });
@@ -109,54 +110,78 @@ void TFVururivadueFirmWare::lay_out() {
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     look::apply_to_window(this);
+    Timer_Update.setObjectName(QStringLiteral("Timer_Update"));
 
-    L_SW_Code = grey_label(16, 8, false);
+    lay_out_title();
+    lay_out_tool_buttons();
+    lay_out_configuration_line();
+    lay_out_steps();
+    lay_out_footer();
+    lay_out_keeping_buttons();
+}
+
+void TFVururivadueFirmWare::lay_out_title() {
+    L_SW_Code = grey_label("L_SW_Code", 16, 8, false);
     L_SW_Code->setFont(look::title_font());
-    L_SW_Desc = grey_label(16, 42, true);
+    L_SW_Desc = grey_label("L_SW_Desc", 16, 42, true);
 
     LL_Update = new QLabel(this);
+    LL_Update->setObjectName(QStringLiteral("LL_Update"));
     LL_Update->setGeometry(208, 19, 294, 17);
     LL_Update->setTextFormat(Qt::RichText);
     LL_Update->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     LL_Update->setOpenExternalLinks(false);
     LL_Update->hide();
     connect(LL_Update, &QLabel::linkActivated, this, &TFVururivadueFirmWare::LL_UpdateLinkClick);
+}
 
-    const auto tool_button = [this](Glyph glyph, int left) {
+void TFVururivadueFirmWare::lay_out_tool_buttons() {
+    const auto tool_button = [this](const char* name, Glyph glyph, int left) {
         auto* button = new StyledButton(glyph, this);
+        button->setObjectName(QLatin1String(name));
         button->setGeometry(left, 8, 50, 50);
         connect(button, &QAbstractButton::clicked, this, [this, button] { Btn_Click(button); });
         return button;
     };
-    Btn_Info = tool_button(Glyph::Info, 516);
-    Btn_Opz = tool_button(Glyph::Options, 574);
-    Btn_Close = tool_button(Glyph::Close, 632);
+    Btn_Info = tool_button("Btn_Info", Glyph::Info, 516);
+    Btn_Opz = tool_button("Btn_Opz", Glyph::Options, 574);
+    Btn_Close = tool_button("Btn_Close", Glyph::Close, 632);
+}
 
-    L_Begin = grey_label(16, 84, true);
+void TFVururivadueFirmWare::lay_out_configuration_line() {
+    L_Begin = grey_label("L_Begin", 16, 84, true);
     Shape2 = new Shape(Shape::Kind::Outline, look::frame_colour(), this);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
     Shape2->setGeometry(80, 70, 348, 36);
     L_Name_Conf = new QLabel(this);
+    L_Name_Conf->setObjectName(QStringLiteral("L_Name_Conf"));
     L_Name_Conf->move(87, 75);
     L_Name_Conf_L2 = new QLabel(this);
+    L_Name_Conf_L2->setObjectName(QStringLiteral("L_Name_Conf_L2"));
     L_Name_Conf_L2->move(87, 88);
+}
 
-    L_Step_1 = grey_label(16, 128, true);
-    Btn_New = step_button(Glyph::New, 80, 112);
-    Btn_Open = step_button(Glyph::Open, 258, 112);
-    L_Step_2 = grey_label(16, 172, true);
-    Btn_Prm_Gen = step_button(Glyph::Communication, 80, 156);
-    L_Step_3 = grey_label(16, 216, true);
-    Btn_Set_Access = step_button(Glyph::Access, 80, 200);
+void TFVururivadueFirmWare::lay_out_steps() {
+    L_Step_1 = grey_label("L_Step_1", 16, 128, true);
+    Btn_New = step_button("Btn_New", Glyph::New, 80, 112);
+    Btn_Open = step_button("Btn_Open", Glyph::Open, 258, 112);
+    L_Step_2 = grey_label("L_Step_2", 16, 172, true);
+    Btn_Prm_Gen = step_button("Btn_Prm_Gen", Glyph::Communication, 80, 156);
+    L_Step_3 = grey_label("L_Step_3", 16, 216, true);
+    Btn_Set_Access = step_button("Btn_Set_Access", Glyph::Access, 80, 200);
     Btn_Set_Access->setText(QStringLiteral("Set Access")); // the same in every language
-    L_Step_4 = grey_label(16, 260, true);
-    Btn_Diagnosis = step_button(Glyph::Diagnosis, 80, 244);
-    L_Step_5 = grey_label(16, 304, true);
-    Btn_CreateBin = step_button(Glyph::Update, 80, 288);
-    Btn_ReadDevice = step_button(Glyph::ReadDevice, 258, 288);
+    L_Step_4 = grey_label("L_Step_4", 16, 260, true);
+    Btn_Diagnosis = step_button("Btn_Diagnosis", Glyph::Diagnosis, 80, 244);
+    L_Step_5 = grey_label("L_Step_5", 16, 304, true);
+    Btn_CreateBin = step_button("Btn_CreateBin", Glyph::Update, 80, 288);
+    Btn_ReadDevice = step_button("Btn_ReadDevice", Glyph::ReadDevice, 258, 288);
     // Beside the open configuration's name, which it prints.
-    Btn_Report = step_button(Glyph::Report, 436, 70);
+    Btn_Report = step_button("Btn_Report", Glyph::Report, 436, 70);
+}
 
+void TFVururivadueFirmWare::lay_out_footer() {
     L_Quonix = new ClickLabel(this);
+    L_Quonix->setObjectName(QStringLiteral("L_Quonix"));
     L_Quonix->setText(QString::fromLatin1(kMakerHost));
     look::make_grey(L_Quonix, true);
     L_Quonix->adjustSize();
@@ -165,49 +190,18 @@ void TFVururivadueFirmWare::lay_out() {
     connect(L_Quonix, &ClickLabel::clicked, this, &TFVururivadueFirmWare::L_QuonixClick);
 
     Shape1 = new Shape(Shape::Kind::Filled, look::frame_colour(), this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(10, 339, 674, 1);
-
-    // Keeping the open configuration, in a column right of the steps.
-    Btn_SaveAs = step_button(Glyph::None, 436, 112);
-    Btn_Rename = step_button(Glyph::None, 436, 156);
-    Btn_Delete = step_button(Glyph::None, 436, 200);
     L_Status = new QLabel(this);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
     L_Status->setGeometry(16, 350, kClientWidth - 32, 20);
+}
 
-    const std::pair<QObject*, const char*> names[] = {
-        {L_SW_Code, "L_SW_Code"},
-        {L_SW_Desc, "L_SW_Desc"},
-        {LL_Update, "LL_Update"},
-        {Btn_Info, "Btn_Info"},
-        {Btn_Opz, "Btn_Opz"},
-        {Btn_Close, "Btn_Close"},
-        {L_Begin, "L_Begin"},
-        {Shape2, "Shape2"},
-        {L_Name_Conf, "L_Name_Conf"},
-        {L_Name_Conf_L2, "L_Name_Conf_L2"},
-        {L_Step_1, "L_Step_1"},
-        {Btn_New, "Btn_New"},
-        {Btn_Open, "Btn_Open"},
-        {L_Step_2, "L_Step_2"},
-        {Btn_Prm_Gen, "Btn_Prm_Gen"},
-        {L_Step_3, "L_Step_3"},
-        {Btn_Set_Access, "Btn_Set_Access"},
-        {L_Step_4, "L_Step_4"},
-        {Btn_Diagnosis, "Btn_Diagnosis"},
-        {L_Step_5, "L_Step_5"},
-        {Btn_CreateBin, "Btn_CreateBin"},
-        {Btn_ReadDevice, "Btn_ReadDevice"},
-        {Btn_SaveAs, "Btn_SaveAs"},
-        {Btn_Rename, "Btn_Rename"},
-        {Btn_Delete, "Btn_Delete"},
-        {L_Status, "L_Status"},
-        {Btn_Report, "Btn_Report"},
-        {L_Quonix, "L_Quonix"},
-        {Shape1, "Shape1"},
-        {&Timer_Update, "Timer_Update"},
-    };
-    for (const auto& [object, name] : names)
-        object->setObjectName(QLatin1String(name));
+// Keeping the open configuration, in a column right of the steps.
+void TFVururivadueFirmWare::lay_out_keeping_buttons() {
+    Btn_SaveAs = step_button("Btn_SaveAs", Glyph::None, 436, 112);
+    Btn_Rename = step_button("Btn_Rename", Glyph::None, 436, 156);
+    Btn_Delete = step_button("Btn_Delete", Glyph::None, 436, 200);
 }
 
 void TFVururivadueFirmWare::show_configuration_labels() {
@@ -420,7 +414,7 @@ void TFVururivadueFirmWare::Open_Project() {
     auto* dialog = ctx_.windows.find_as<TFOpenConf>(WindowId::OpenConf);
     if (!dialog || dialog->exec() != QDialog::Accepted)
         return;
-    Open_Configuration(utf8(dialog->Name_Conf));
+    Open_Configuration(utf8(dialog->chosen_name()));
 }
 
 void TFVururivadueFirmWare::Open_Configuration(const std::string& name) {
@@ -476,12 +470,6 @@ void TFVururivadueFirmWare::Print_Report() {
         ctx_.messages.error(this, qs(s.error));
     else
         ctx_.messages.info(this, qs(t[slot::report::kPrintReport]) + QStringLiteral(": ") + path_qs(pdf));
-}
-
-platform::RunResult TFVururivadueFirmWare::Start_Program(const std::filesystem::path& NomeSW,
-                                                         const std::string& Parameter, bool tipo) {
-    return run_program_and_wait(ctx_.platform.process, ctx_.messages, this, NomeSW, Parameter, tipo,
-                                kProgramWait);
 }
 
 void TFVururivadueFirmWare::arm_update_timer() {

@@ -39,14 +39,6 @@ public:
     void Set_Lang() override;
     // Not owned; null goes back to the file dialogs.
     void set_file_chooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
-    // Starts the program and waits for its end (at most kProgramWait) with a wait cursor, taking no
-    // input meanwhile. A failed start is reported here; the outcome is returned for the caller to show.
-    platform::RunResult Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter,
-                                      bool tipo);
-    // What Timer_Update runs when it fires: the version check, the new-version link shown or hidden,
-    // the next check in kCheckIntervalMs.
-    void Timer_UpdateTimer();
-
     // Enables Timer_Update when both internet options are on, else disables it. A timer already
     // running keeps its count; a stopped one starts its current interval afresh.
     void arm_update_timer();
@@ -69,6 +61,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What Timer_Update runs when it fires: the version check, the new-version link shown or hidden,
+    // the next check in kCheckIntervalMs.
+    void Timer_UpdateTimer();
     void Btn_Click(StyledButton* button);
     void Create_New_Project();
     void Open_Project();
@@ -88,7 +83,14 @@ private:
     void LL_UpdateLinkClick(const QString& link);
     void L_QuonixClick();
 
+    // The controls, each named where it is made, part by part from the top.
     void lay_out();
+    void lay_out_title();
+    void lay_out_tool_buttons();
+    void lay_out_configuration_line();
+    void lay_out_steps();
+    void lay_out_footer();
+    void lay_out_keeping_buttons();
     void show_configuration_labels();
     void show_configuration_status();
     // Watches the open configuration's folder and files, so that the status line follows what another
@@ -99,8 +101,8 @@ private:
     bool ask_configuration_name(NamePurpose purpose);
     // Shows a step's dialog modally when that window exists.
     void show_step(WindowId id);
-    StyledButton* step_button(Glyph glyph, int left, int top);
-    QLabel* grey_label(int left, int top, bool bold);
+    StyledButton* step_button(const char* name, Glyph glyph, int left, int top);
+    QLabel* grey_label(const char* name, int left, int top, bool bold);
 
     ShellContext& ctx_;
     std::function<bool()> check_version_;

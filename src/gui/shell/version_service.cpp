@@ -3,6 +3,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "core/shell/version.h"
+#include "gui/shell/shell_context.h"
+#include "gui/widgets/qt_text.h"
+
 namespace qx::gui {
 
 VersionService::VersionService() = default;
@@ -27,6 +31,19 @@ platform::VersionAnswer VersionService::check(platform::HttpClient& http, const 
     running_ = false;
     emit finished(answer);
     return answer;
+}
+
+platform::VersionAnswer Ask_Version(ShellContext& context) {
+    return context.version_service.check(context.platform.http, context.version_query);
+}
+
+bool Check_Version(ShellContext& context) {
+    return Ask_Version(context).newer;
+}
+
+QString download_anchor(const std::string& text) {
+    return QStringLiteral("<a href=\"") + qs(Download_Page_URL()).toHtmlEscaped() + QStringLiteral("\">") +
+           qs(text).toHtmlEscaped() + QStringLiteral("</a>");
 }
 
 } // namespace qx::gui

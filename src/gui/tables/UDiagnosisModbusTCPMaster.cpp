@@ -41,7 +41,7 @@ TFDiagnosisModbusTCPMaster::~TFDiagnosisModbusTCPMaster() {
 void TFDiagnosisModbusTCPMaster::FormCreate() {
     setObjectName(QStringLiteral("FDiagnosisModbusTCPMaster"));
     set_table_window_flags(this, false);
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
+    title_panel()->set_code(qs(ctx_.state.SW_Code));
 
     ACG = make_table_grid(ctx_, diagnosis_grid_layout(), nullptr, TableList::Diagnosis,
                           slot::diagnosis::kPasteCutOff, nullptr);

@@ -52,7 +52,7 @@ TFSetAccessTCP::~TFSetAccessTCP() {
 void TFSetAccessTCP::FormCreate() {
     setObjectName(QStringLiteral("FSetAccessTCP"));
     set_table_window_flags(this, true);
-    title_panel()->L_SW_Code->setText(qs(ctx_.state.SW_Code));
+    title_panel()->set_code(qs(ctx_.state.SW_Code));
 
     // The tabs fill the space between the panels, so the grids grow with the window.
     PageControl1 = new QTabWidget;

@@ -12,6 +12,7 @@
 #include "core/update/job_file.h"
 #include "core/update/transfer.h"
 #include "gui/tables/review_question.h"
+#include "gui/update/updater_outcome.h"
 #include "gui/widgets/fitting_text.h"
 #include "gui/widgets/look.h"
 #include "gui/widgets/message_service.h"
@@ -214,33 +215,19 @@ bool TFBoot::Compile_XML_Parameter() {
 
 QString TFBoot::outcome_text(const platform::RunResult& run) const {
     using update::UpdateResult;
-    const StringTable& t = ctx_.state.strings;
-    if (!run)
-        return qs(run.error());
-    if (!run->finished)
-        return qs(t[slot::kUpdateTimedOut]);
-    switch (static_cast<UpdateResult>(run->exit_code)) {
-    case UpdateResult::Ok:
-        return qs(t[slot::kUpdateFinished]);
-    case UpdateResult::NoAnswer:
-        return qs(t[slot::kUpdateNoAnswer]);
-    case UpdateResult::Refused:
-        return qs(t[slot::kUpdateRefused]);
-    case UpdateResult::VerifyMismatch:
-        return qs(t[slot::kUpdateReadBackDiffers]);
-    case UpdateResult::MissingFile:
-        return qs(t[slot::kUpdateFileMissing]);
-    case UpdateResult::Cancelled:
-        return qs(t[slot::kUpdateCancelled]);
-    case UpdateResult::ImageRefused:
-        return qs(t[slot::kUpdateImageRefused]);
-    case UpdateResult::Failure:
-    case UpdateResult::BadJob:
-    case UpdateResult::NoConfiguration: // a read's outcomes, never an update's
-    case UpdateResult::ReadButNotRestarted:
-        break;
-    }
-    return qs(t[slot::kUpdateFailed]) + QString::number(run->exit_code);
+    // A read's outcomes (Failure, BadJob, NoConfiguration, ReadButNotRestarted) are never an update's:
+    // they read as a failure with their code.
+    return updater_outcome_text(run, ctx_.state.strings,
+                                {.not_started = std::nullopt,
+                                 .timed_out = slot::kUpdateTimedOut,
+                                 .failed = slot::kUpdateFailed,
+                                 .exits = {{UpdateResult::Ok, slot::kUpdateFinished},
+                                           {UpdateResult::NoAnswer, slot::kUpdateNoAnswer},
+                                           {UpdateResult::Refused, slot::kUpdateRefused},
+                                           {UpdateResult::VerifyMismatch, slot::kUpdateReadBackDiffers},
+                                           {UpdateResult::MissingFile, slot::kUpdateFileMissing},
+                                           {UpdateResult::Cancelled, slot::kUpdateCancelled},
+                                           {UpdateResult::ImageRefused, slot::kUpdateImageRefused}}});
 }
 
 void TFBoot::run_updater() {
@@ -253,7 +240,7 @@ void TFBoot::run_updater() {
     const UpdaterStateFile state;
     // A start that fails is reported over the main window, as for any program the configurator starts.
     const platform::RunResult r = run_program_and_wait(ctx_.platform.process, ctx_.messages, main,
-                                                       call.program, call.parameters, false);
+                                                       call.program, call.parameters, /*hidden=*/false);
     // After a run that did not succeed, what it left the device in and what to do; a run that could
     // not start left it alone.
     const bool done = r && r->finished && r->exit_code == static_cast<int>(update::UpdateResult::Ok);

@@ -24,6 +24,7 @@
 #include "core/update/job_file.h"
 #include "core/update/transfer.h"
 #include "gui/shell/UNew_Project.h"
+#include "gui/update/updater_outcome.h"
 #include "gui/widgets/fitting_text.h"
 #include "gui/widgets/look.h"
 #include "gui/widgets/message_service.h"
@@ -212,6 +213,7 @@ void TFReadDevice::lay_out() {
     L_Exchange_Stops->setWordWrap(true);
     L_Exchange_Stops->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     L_What_To_Do = new QLabel(P_Choice);
+    L_What_To_Do->setObjectName(QStringLiteral("L_What_To_Do"));
     L_What_To_Do->move(16, 36);
     RB_Save = new QRadioButton(P_Choice);
     RB_Save->setObjectName(QStringLiteral("RB_Save"));
@@ -283,30 +285,17 @@ bool TFReadDevice::FormShow() {
 
 QString TFReadDevice::outcome_text(const platform::RunResult& run) const {
     using update::UpdateResult;
-    const StringTable& t = ctx_.state.strings;
-    if (!run)
-        return qs(t[slot::kNotStarted]) + qs(run.error());
-    if (!run->finished)
-        return qs(t[slot::kTimedOut]);
-    switch (static_cast<UpdateResult>(run->exit_code)) {
-    case UpdateResult::NoAnswer:
-        return qs(t[slot::kNoAnswer]);
-    case UpdateResult::Refused:
-        return qs(t[slot::kRefused]);
-    case UpdateResult::NoConfiguration:
-        return qs(t[slot::kNoConfiguration]);
-    case UpdateResult::Cancelled:
-        return qs(t[slot::kCancelled]);
-    case UpdateResult::MissingFile: // an updater that runs the job and knows no reading
-        return qs(t[slot::kUpdaterCannotRead]);
-    case UpdateResult::Ok: // read, yet no file: the updater failed all the same
-    case UpdateResult::ReadButNotRestarted:
-    case UpdateResult::Failure:
-    case UpdateResult::BadJob:
-    case UpdateResult::VerifyMismatch:
-        break;
-    }
-    return qs(t[slot::kFailed]) + QString::number(run->exit_code);
+    // Ok with no file is a failure all the same (read_image looks at the file); MissingFile comes from
+    // an updater that runs the job and knows no reading.
+    return updater_outcome_text(run, ctx_.state.strings,
+                                {.not_started = slot::kNotStarted,
+                                 .timed_out = slot::kTimedOut,
+                                 .failed = slot::kFailed,
+                                 .exits = {{UpdateResult::NoAnswer, slot::kNoAnswer},
+                                           {UpdateResult::Refused, slot::kRefused},
+                                           {UpdateResult::NoConfiguration, slot::kNoConfiguration},
+                                           {UpdateResult::Cancelled, slot::kCancelled},
+                                           {UpdateResult::MissingFile, slot::kUpdaterCannotRead}}});
 }
 
 std::string TFReadDevice::read_image() {
@@ -332,8 +321,9 @@ std::string TFReadDevice::read_image() {
         ctx_.state.Exe_Folder, to_path(QCoreApplication::applicationDirPath()), job_file, file);
     const UpdaterStateFile state;
     // A start that fails is reported over the main window, as for any program the configurator starts.
-    const platform::RunResult run = run_program_and_wait(
-        ctx_.platform.process, ctx_.messages, main ? main : this, call.program, call.parameters, false);
+    const platform::RunResult run =
+        run_program_and_wait(ctx_.platform.process, ctx_.messages, main ? main : this, call.program,
+                             call.parameters, /*hidden=*/false);
     std::string image;
     const bool stays_stopped =
         run && run->finished && run->exit_code == static_cast<int>(update::UpdateResult::ReadButNotRestarted);

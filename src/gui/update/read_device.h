@@ -39,15 +39,15 @@ public:
     // One line per difference, in the windows' words (window_difference_text).
     void set_differences(const std::vector<ImageDifference>& differences);
     void Set_Lang() override;
+
+private:
     // Puts the whole text on the clipboard.
     void Btn_CopyClick();
 
+    ShellContext& ctx_;
     QPlainTextEdit* M_Differences;
     StyledButton* Btn_Copy;
     StyledButton* Btn_Close;
-
-private:
-    ShellContext& ctx_;
 };
 
 class TFReadDevice final : public StyledDialog, public LanguageWindow {
@@ -63,29 +63,17 @@ public:
     // The address (the last one used, else the open configuration's) and the choice for this showing.
     bool FormShow() override;
     void Set_Lang() override;
-    void Btn_ReadClick();
 
-    // The result line's text for how a run of the updater that did not read ended.
-    QString outcome_text(const platform::RunResult& run) const;
     // The configuration saved by the last Read, which the main window opens; empty when none.
     const std::string& saved_configuration() const { return saved_; }
     // The differences window; null until the first comparison that found any.
     TFReadDifferences* differences_window() const { return differences_; }
 
-    QWidget* P_IP_Address;
-    QLabel* L_IP_Address;
-    QWidget* P_Choice;
-    QLabel* L_Exchange_Stops;
-    QLabel* L_What_To_Do;
-    QRadioButton* RB_Save;
-    QRadioButton* RB_Compare;
-    // How the last Read ended; empty until one ran.
-    QLabel* result_line;
-    StyledButton* Btn_Cancel;
-    StyledButton* Btn_Read;
-
 private:
     void lay_out();
+    void Btn_ReadClick();
+    // The result line's text for how a run of the updater that did not read ended.
+    QString outcome_text(const platform::RunResult& run) const;
     // Shows the outcome in the result line, which grows the dialog to show it whole.
     void show_result(const QString& text);
     // Runs the updater that reads the device into a temporary file; the image, or empty with the
@@ -99,6 +87,17 @@ private:
     DevicePing ping_;
     std::string saved_;
     TFReadDifferences* differences_ = nullptr;
+    QWidget* P_IP_Address;
+    QLabel* L_IP_Address;
+    QWidget* P_Choice;
+    QLabel* L_Exchange_Stops;
+    QLabel* L_What_To_Do;
+    QRadioButton* RB_Save;
+    QRadioButton* RB_Compare;
+    // How the last Read ended; empty until one ran.
+    QLabel* result_line;
+    StyledButton* Btn_Cancel;
+    StyledButton* Btn_Read;
 };
 
 } // namespace qx::gui

@@ -22,6 +22,16 @@ TitlePanel::TitlePanel(QWidget* parent) : QWidget(parent) {
     L_SW_Desc->move(16, 42);
 }
 
+void TitlePanel::set_code(const QString& code) {
+    L_SW_Code->setText(code);
+    L_SW_Code->adjustSize();
+}
+
+void TitlePanel::set_description(const QString& description) {
+    L_SW_Desc->setText(description);
+    L_SW_Desc->adjustSize();
+}
+
 void TitlePanel::paintEvent(QPaintEvent*) {
     // A quiet rule under the title separates it from the dialog's body.
     QPainter p(this);

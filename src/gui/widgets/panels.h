@@ -11,11 +11,15 @@ class TitlePanel final : public QWidget {
     Q_OBJECT
 public:
     explicit TitlePanel(QWidget* parent = nullptr);
-    QLabel* L_SW_Code;
-    QLabel* L_SW_Desc;
+    void set_code(const QString& code);
+    void set_description(const QString& description);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* L_SW_Code;
+    QLabel* L_SW_Desc;
 };
 
 // 40 pixels high; buttons are placed at fixed positions, and those anchored right keep their

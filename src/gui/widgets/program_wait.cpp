@@ -37,7 +37,7 @@ protected:
 
 platform::RunResult run_program_and_wait(platform::ProcessRunner& runner, MessageService& messages,
                                          QWidget* parent, const std::filesystem::path& program,
-                                         const std::string& parameters, bool show,
+                                         const std::string& parameters, bool hidden,
                                          std::chrono::milliseconds wait) {
     // Blocks this thread until the program ends or the wait runs out; the windows do not react
     // meanwhile, as intended. What is already waiting to be drawn (the wait cursor, a status line)
@@ -49,7 +49,7 @@ platform::RunResult run_program_and_wait(platform::ProcessRunner& runner, Messag
     InputSwallower swallower;
     qApp->installEventFilter(&swallower);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const platform::RunResult result = runner.run_and_wait(program, parameters, show, wait);
+    const platform::RunResult result = runner.run_and_wait(program, parameters, hidden, wait);
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&swallower);
     QApplication::restoreOverrideCursor();

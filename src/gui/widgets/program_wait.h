@@ -16,11 +16,11 @@ class MessageService;
 // How long a started program is waited for before it is ended.
 inline constexpr std::chrono::milliseconds kProgramWait{150000};
 
-// Runs `program` with `parameters` (shown or hidden) and waits for its end, at most `wait`. A failed
-// start is reported through `messages` over `parent`; the outcome is returned for the caller to show.
+// Runs `program` with `parameters` (without a window when `hidden`) and waits for its end, at most `wait`. A
+// failed start is reported through `messages` over `parent`; the outcome is returned for the caller to show.
 platform::RunResult run_program_and_wait(platform::ProcessRunner& runner, MessageService& messages,
                                          QWidget* parent, const std::filesystem::path& program,
-                                         const std::string& parameters, bool show,
+                                         const std::string& parameters, bool hidden,
                                          std::chrono::milliseconds wait = kProgramWait);
 
 } // namespace qx::gui

@@ -35,10 +35,8 @@ void StyledDialog::set_client_size(int width, int height) {
 }
 
 void StyledDialog::set_title_texts(const QString& code, const QString& description) {
-    title_->L_SW_Code->setText(code);
-    title_->L_SW_Code->adjustSize();
-    title_->L_SW_Desc->setText(description);
-    title_->L_SW_Desc->adjustSize();
+    title_->set_code(code);
+    title_->set_description(description);
 }
 
 QWidget* StyledDialog::body() {
