@@ -16,7 +16,7 @@
 
 #include "core/strings/slots.h"
 #include "core/tables/lint.h"
-#include "full_configuration.h"
+#include "testkit/full_configuration.h"
 #include "gui/shell/UVururivadueFirmWare.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"

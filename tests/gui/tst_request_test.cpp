@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "../probe/probe_test_support.h"
+#include "testkit/probe_test_support.h"
 #include "core/settings/par_gen.h"
 #include "core/tables/access_table.h"
 #include "core/tables/diagnosis_list.h"

@@ -21,7 +21,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../core/expected_job.h"
+#include "testkit/expected_job.h"
 #include "core/common/addresses.h"
 #include "core/common/file_io.h"
 #include "gui_test_support.h"

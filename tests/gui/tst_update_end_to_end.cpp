@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../core/image_test_support.h"
-#include "../e2e/update_e2e_support.h"
+#include "testkit/image_test_support.h"
+#include "testkit/update_e2e_support.h"
 #include "app/startup.h"
 #include "core/update/device_map.h"
 #include "core/update/job_file.h"

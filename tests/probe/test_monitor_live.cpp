@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "probe/monitor.h"
-#include "probe_test_support.h"
+#include "testkit/probe_test_support.h"
 
 namespace qx::probe {
 namespace {

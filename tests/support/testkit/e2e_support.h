@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #endif
 
-#include "../core/test_support.h"
+#include "testkit/test_support.h"
 #include "core/common/file_io.h"
 
 namespace qx::test {
