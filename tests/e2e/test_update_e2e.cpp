@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "testkit/image_test_support.h"
 #include "core/update/device_map.h"
 #include "core/update/device_state.h"
 #include "core/update/job_file.h"
+#include "testkit/image_test_support.h"
 #include "testkit/update_e2e_support.h"
 
 namespace {
