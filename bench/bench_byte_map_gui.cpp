@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "full_configuration.h"
+#include "testkit/full_configuration.h"
 
 #include "gui/tables/access_map.h"
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "bench_support.h"
-#include "full_configuration.h"
+#include "testkit/full_configuration.h"
 
 #include "core/image/compiler.h"
 #include "core/image/config_image.h"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "full_configuration.h"
+#include "testkit/full_configuration.h"
 
 #include "core/strings/string_table.h"
 #include "core/tables/lint.h"

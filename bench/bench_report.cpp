@@ -10,7 +10,7 @@
 #include <random>
 
 #include "bench_support.h"
-#include "full_configuration.h"
+#include "testkit/full_configuration.h"
 
 #include "core/common/file_io.h"
 #include "report/report.h"

@@ -11,7 +11,7 @@
 
 #include "core/common/xml.h"
 #include "core/tables/access_table.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
 using qx::AccessField;

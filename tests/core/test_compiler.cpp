@@ -17,8 +17,8 @@
 #include "core/strings/slots.h"
 #include "core/tables/lint.h"
 #include "core/tables/list_csv.h"
-#include "image_test_support.h"
-#include "test_support.h"
+#include "testkit/image_test_support.h"
+#include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include "core/shell/configurations.h"
 #include "core/strings/slots.h"
 #include "core/tables/configuration.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/image/converter_model.h"
-#include "image_test_support.h"
+#include "testkit/image_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/image/compiler.h"
 #include "core/image/config_image.h"
 #include "core/image/decompiler.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
 

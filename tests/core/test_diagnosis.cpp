@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/tables/diagnosis_list.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
 using qx::DiagnosisList;

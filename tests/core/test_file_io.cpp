@@ -6,7 +6,7 @@
 #include "core/common/file_io.h"
 #include "core/common/xml.h"
 #include "core/image/config_image.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

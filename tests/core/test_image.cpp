@@ -11,9 +11,9 @@
 #include "core/common/text.h"
 #include "core/image/config_image.h"
 #include "core/image/image_report.h"
-#include "image_test_support.h"
-#include "json_checker.h"
-#include "test_support.h"
+#include "testkit/image_test_support.h"
+#include "testkit/json_checker.h"
+#include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
 

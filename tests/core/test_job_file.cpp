@@ -5,8 +5,8 @@
 
 #include "core/common/file_io.h"
 #include "core/update/job_file.h"
-#include "expected_job.h"
-#include "test_support.h"
+#include "testkit/expected_job.h"
+#include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
 

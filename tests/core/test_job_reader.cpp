@@ -7,7 +7,7 @@
 #include "core/update/device_map.h"
 #include "core/update/job_file.h"
 #include "core/update/job_reader.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
 using namespace qx::update;

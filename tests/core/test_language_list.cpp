@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shell/language_list.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/tables/csv.h"
 #include "core/tables/diagnosis_list.h"
 #include "core/tables/list_csv.h"
-#include "table_samples.h"
+#include "testkit/table_samples.h"
 
 using qx::TableList;
 

@@ -20,8 +20,8 @@
 #include "core/tables/access_table.h"
 #include "core/tables/diagnosis_list.h"
 #include "core/update/job_file.h"
-#include "image_test_support.h"
-#include "test_support.h"
+#include "testkit/image_test_support.h"
+#include "testkit/test_support.h"
 
 #ifdef __linux__
 #include <sys/mount.h>

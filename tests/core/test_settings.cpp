@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/shell/app_state.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/strings/string_table.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/update/crc32.h"
 #include "core/update/device_state.h"
 #include "core/update/update_protocol.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 using namespace qx::update;
 

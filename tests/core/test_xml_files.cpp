@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/common/xml.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../core/table_samples.h"
 #include "core/tables/access_table.h"
 #include "core/tables/diagnosis_list.h"
-#include "e2e_support.h"
+#include "testkit/e2e_support.h"
+#include "testkit/table_samples.h"
 
 namespace fs = std::filesystem;
 

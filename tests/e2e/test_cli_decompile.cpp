@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "testkit/e2e_support.h"
 
 namespace {
 

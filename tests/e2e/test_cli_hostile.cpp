@@ -11,8 +11,8 @@
 #include <unistd.h>
 #endif
 
-#include "../core/json_checker.h"
-#include "e2e_support.h"
+#include "testkit/e2e_support.h"
+#include "testkit/json_checker.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../core/expected_job.h"
 #include "core/common/file_io.h"
-#include "e2e_support.h"
+#include "testkit/e2e_support.h"
+#include "testkit/expected_job.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e_support.h"
+#include "testkit/e2e_support.h"
 
 namespace fs = std::filesystem;
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../core/image_test_support.h"
 #include "core/update/device_map.h"
 #include "core/update/device_state.h"
 #include "core/update/job_file.h"
-#include "update_e2e_support.h"
+#include "testkit/image_test_support.h"
+#include "testkit/update_e2e_support.h"
 
 namespace {
 

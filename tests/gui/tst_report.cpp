@@ -16,12 +16,12 @@
 
 #include "core/strings/slots.h"
 #include "core/tables/lint.h"
-#include "full_configuration.h"
 #include "gui/shell/UVururivadueFirmWare.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
 #include "report/report.h"
+#include "testkit/full_configuration.h"
 
 using qx::AccessField;
 using qx::AccessList;

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-#include "../probe/probe_test_support.h"
 #include "core/settings/par_gen.h"
 #include "core/tables/access_table.h"
 #include "core/tables/diagnosis_list.h"
@@ -24,6 +23,7 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
+#include "testkit/probe_test_support.h"
 
 using namespace qx;
 using namespace qx::gui;

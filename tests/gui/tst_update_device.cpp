@@ -21,10 +21,10 @@
 #include <fstream>
 #include <thread>
 
-#include "../core/expected_job.h"
 #include "core/common/addresses.h"
 #include "core/common/file_io.h"
 #include "gui_test_support.h"
+#include "testkit/expected_job.h"
 #ifndef _WIN32
 #include "platform/ping_linux.h"
 #endif

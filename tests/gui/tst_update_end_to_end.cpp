@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../core/image_test_support.h"
-#include "../e2e/update_e2e_support.h"
 #include "app/startup.h"
 #include "core/update/device_map.h"
 #include "core/update/job_file.h"
@@ -34,6 +32,8 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/styled_button.h"
 #include "gui_test_support.h"
+#include "testkit/image_test_support.h"
+#include "testkit/update_e2e_support.h"
 
 using qx::test::named;
 using namespace qx::gui;

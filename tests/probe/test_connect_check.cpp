@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "probe/prober.h"
-#include "probe_test_support.h"
+#include "testkit/probe_test_support.h"
 
 namespace qx::probe {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "core/tables/access_table.h"
-#include "probe_test_support.h"
+#include "testkit/probe_test_support.h"
 
 extern char** environ;
 

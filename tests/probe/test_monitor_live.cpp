@@ -19,7 +19,7 @@
 #include "probe/monitor.h"
 #include "probe/monitor_image.h"
 #include "probe/monitor_log.h"
-#include "probe_test_support.h"
+#include "testkit/probe_test_support.h"
 
 namespace qx::probe {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/tables/diagnosis_list.h"
 #include "probe/probe_plan.h"
 #include "probe/prober.h"
-#include "probe_test_support.h"
+#include "testkit/probe_test_support.h"
 
 namespace qx::probe {
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "probe/prober.h"
-#include "probe_test_support.h"
+#include "testkit/probe_test_support.h"
 
 namespace qx::probe {
 namespace {

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #endif
 
-#include "../core/test_support.h"
 #include "core/common/file_io.h"
+#include "testkit/test_support.h"
 
 namespace qx::test {
 

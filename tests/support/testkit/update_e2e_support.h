@@ -17,7 +17,7 @@
 extern char** environ;
 #endif
 
-#include "e2e_support.h"
+#include "testkit/e2e_support.h"
 
 namespace qx::test {
 

@@ -10,7 +10,7 @@
 #include "core/update/crc32.h"
 #include "core/update/device_map.h"
 #include "devicesim/device_model.h"
-#include "image_test_support.h"
+#include "testkit/image_test_support.h"
 #include "update_test_support.h"
 
 using namespace qx::update;

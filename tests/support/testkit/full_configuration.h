@@ -1,6 +1,7 @@
 #pragma once
-// A full configuration for the benchmarks of the review and the map: 1024 requests, 512 in each list,
-// that pass every check and lie side by side without overlap, and all 64 diagnosis addresses.
+// A full configuration for the benchmarks of the review and the map, and for the report's test: 1024
+// requests, 512 in each list, that pass every check and lie side by side without overlap, and all 64
+// diagnosis addresses.
 #include <memory>
 #include <string>
 #include <utility>
