@@ -42,15 +42,6 @@ extern "C" void on_stop_signal(int) {
     g_stop.store(true);
 }
 
-std::optional<int> option_number(const std::string& text, int low, int high) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 struct Options {
     Lists lists = Lists::Both;
     std::optional<int> seconds;
@@ -98,16 +89,16 @@ std::optional<Options> parse(const std::vector<std::string>& args, int& exit_cod
             else
                 fault = value_fault(a, v, "read, write or both");
         } else if (a == "--seconds") {
-            o.seconds = option_number(v, 1, 604800);
+            o.seconds = qx::cli::option_number(v, 1, 604800);
             if (!o.seconds)
                 fault = value_fault(a, v, "1..604800");
         } else if (a == "--parallel") {
-            const std::optional<int> n = option_number(v, 1, kMaximumMonitorThreads);
+            const std::optional<int> n = qx::cli::option_number(v, 1, kMaximumMonitorThreads);
             if (!n)
                 fault = value_fault(a, v, "1..256");
             o.parallel = n.value_or(0);
         } else if (a == "--timeout-ms") {
-            o.timeout_ms = option_number(v, 1, 600000);
+            o.timeout_ms = qx::cli::option_number(v, 1, 600000);
             if (!o.timeout_ms)
                 fault = value_fault(a, v, "1..600000");
         } else if (v.empty()) {

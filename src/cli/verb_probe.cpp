@@ -18,16 +18,6 @@ constexpr const char* kUsage =
     "  --parallel N (slaves at once, 1..256, 16), --json (one array); exit 1 when any request got no\n"
     "  answer or an exception";
 
-// A whole decimal number in [low, high], else nothing.
-std::optional<int> option_number(const std::string& text, int low, int high) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
     std::vector<std::string> rest;
@@ -53,11 +43,11 @@ int run(const std::vector<std::string>& args) {
                 else
                     return usage_error(kUsage, value_fault(a, v, "read, write or both"));
             } else if (a == "--timeout-ms") {
-                timeout_ms = option_number(v, 1, 600000);
+                timeout_ms = qx::cli::option_number(v, 1, 600000);
                 if (!timeout_ms)
                     return usage_error(kUsage, value_fault(a, v, "1..600000"));
             } else {
-                const std::optional<int> n = option_number(v, 1, 256);
+                const std::optional<int> n = qx::cli::option_number(v, 1, 256);
                 if (!n)
                     return usage_error(kUsage, value_fault(a, v, "1..256"));
                 parallel = *n;

@@ -35,6 +35,15 @@ std::string unknown_option(const std::string& argument) {
     return "unknown option " + shown_text(argument);
 }
 
+std::optional<int> option_number(const std::string& text, int low, int high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
 std::string value_fault(const std::string& option, const std::string& value, const std::string& takes) {
     return option + " " + (value.empty() ? "\"\"" : shown_text(value)) + ": must be " + takes;
 }

@@ -3,6 +3,7 @@
 // VerbRegistration, so that main() needs no change when a verb is added.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ std::vector<std::string> verb_names();
 // A usage error: "qxcfg VERB: WHY", the verb's synopsis and where its whole usage is, to stderr;
 // returns kExitUsage. `usage` is the verb's usage text, which starts "qxcfg VERB ".
 int usage_error(const char* usage, const std::string& why);
+
+// A whole decimal number in [low, high] given to an option, else nothing.
+std::optional<int> option_number(const std::string& text, int low, int high);
 
 // "unknown option -x".
 std::string unknown_option(const std::string& argument);

@@ -35,34 +35,24 @@ std::string rfc3339_utc_ms(std::chrono::system_clock::time_point when) {
 #else
     gmtime_r(&seconds, &utc);
 #endif
-    char text[40];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
     return text;
 }
 
 std::string result_word(const ProbeResult& r) {
+    // The JSON keys of the prober, except where a log read by people says it better.
     switch (r.outcome) {
-    case Outcome::Ok:
-        return "ok";
     case Outcome::Exception:
         return "exception " + std::to_string(r.exception);
     case Outcome::Timeout:
         return "time-out";
-    case Outcome::Refused:
-        return "refused";
-    case Outcome::Unreachable:
-        return "unreachable";
-    case Outcome::Failed:
-        return "failed";
     case Outcome::Invalid:
         return "not tried";
-    case Outcome::Cancelled:
-        return "cancelled";
-    case Outcome::NotRun:
-        break;
+    default:
+        return outcome_key(r.outcome);
     }
-    return "not run";
 }
 
 std::string monitor_csv_line(const MonitorRequest& m, const ProbeResult& r,
@@ -137,7 +127,7 @@ std::string area_hex(const std::vector<std::uint8_t>& area) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     for (std::size_t at = 0; at < area.size(); at += 16) {
-        char offset[8];
+        char offset[24];
         std::snprintf(offset, sizeof offset, "%04zX:", at);
         out += offset;
         for (std::size_t k = at; k < at + 16 && k < area.size(); ++k) {

@@ -90,7 +90,6 @@ void TFSetAccessTCP::Btn_TestClick() {
     TestStatus->start(std::move(plan), test_options(ctx_.state.ParGen_File));
 }
 
-
 // Diagnosis.
 
 void TFDiagnosisModbusTCPMaster::set_test_texts(const StringTable& t) {
