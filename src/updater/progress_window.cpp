@@ -203,7 +203,9 @@ void ProgressWindow::show_result(const update::TransferOutcome& outcome) {
         return;
     }
     QString text = outcome_words(outcome.result, task_);
-    if (!doing_.isEmpty() && outcome.result != UpdateResult::Cancelled)
+    // A failure after the last step (the device's own checks of what it received) stopped no step.
+    if (!doing_.isEmpty() && doing_ != phase_words(Phase::Done, {}) &&
+        outcome.result != UpdateResult::Cancelled)
         text += QStringLiteral(" It stopped while %1.").arg(doing_);
     text += QStringLiteral("\n\nDetails for support: ") + QString::fromStdString(outcome.message);
     status_->setText(text);

@@ -171,6 +171,9 @@ private slots:
             QVERIFY2(window.status_text().startsWith(QStringLiteral(
                          "The device refused the configuration image; it now holds no valid configuration.")),
                      qPrintable(window.status_text()));
+            // A failure once the work is done names no step it stopped in.
+            QVERIFY2(!window.status_text().contains(QStringLiteral("stopped while")),
+                     qPrintable(window.status_text()));
             if (task == Task::Update)
                 qx::test::save_screenshot_if_asked(&window, QStringLiteral("updater_longest_outcome"));
             window.show_bad_job(
