@@ -127,9 +127,12 @@ QString update_device(Program& p, const QString& screenshot,
         named<QLineEdit>(*boot, "E_IP3")->clear();
         named<QLineEdit>(*boot, "E_IP4")->clear();
         QVERIFY(QTest::qWaitForWindowActive(boot));
-        QTest::mouseClick(named<QLineEdit>(*boot, "E_IP1"), Qt::LeftButton);
-        for (const QChar c : QStringLiteral("127.0.0.1")) // each dot moves on to the next field
-            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        // Typed into each field itself: the keys go nowhere else even while the window system is
+        // still moving the focus (the dot's move to the next field has tests of its own).
+        const char* parts[] = {"127", "0", "0", "1"};
+        for (int k = 0; k < 4; ++k)
+            QTest::keyClicks(named<QLineEdit>(*boot, ("E_IP" + std::to_string(k + 1)).c_str()),
+                             QString::fromLatin1(parts[k]));
         named<QComboBox>(*boot, "CB_Update_Options")->setCurrentIndex(2); // Configuration
         named<QCheckBox>(*boot, "CB_Update_Option_Read_Back")->setChecked(true);
         if (before_execute)
