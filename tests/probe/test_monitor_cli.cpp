@@ -16,6 +16,7 @@
 
 #include "core/tables/access_table.h"
 #include "testkit/probe_test_support.h"
+#include "testkit/test_support.h"
 
 extern char** environ;
 
@@ -23,6 +24,7 @@ namespace qx::probe {
 namespace {
 
 namespace fs = std::filesystem;
+using qx::test::read_all;
 using namespace std::chrono_literals;
 using test::listening;
 using test::Row;
@@ -35,13 +37,6 @@ struct ToolRun {
     int status = -1;
     std::string out, err;
 };
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Starts qxcfg with `args`, its output into files of `dir`; with `stop_after`, sends SIGTERM then.
 ToolRun qxcfg(const fs::path& dir, std::vector<std::string> args,

@@ -11,23 +11,18 @@
 #include <sstream>
 
 #include "probe/monitor_log.h"
+#include "testkit/test_support.h"
 
 namespace qx::probe {
 namespace {
 
 namespace fs = std::filesystem;
+using qx::test::read_all;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
 system_clock::time_point at_ms(long long ms) {
     return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(milliseconds(ms)));
-}
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 MonitorRequest sample_request() {
