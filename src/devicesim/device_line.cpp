@@ -1,29 +1,14 @@
 #include "devicesim/device_line.h"
 
-#include <cstdio>
 #include <set>
 
 namespace qx::devicesim {
 
 using namespace qx::update;
 
-namespace {
-
-std::uint32_t address_value(const Ipv4& a) {
-    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
-}
-
-Ipv4 address_of(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
-} // namespace
-
 std::string line_serial(std::size_t index) {
-    char text[16];
-    std::snprintf(text, sizeof text, "QX%06zu", index + 1);
-    return text;
+    const std::string number = std::to_string(index + 1);
+    return "QX" + std::string(number.size() < 6 ? 6 - number.size() : 0, '0') + number;
 }
 
 std::array<std::uint8_t, 6> line_mac(std::size_t index) {
@@ -38,10 +23,10 @@ std::array<std::uint8_t, 6> line_mac(std::size_t index) {
 }
 
 std::optional<Ipv4> address_after(const Ipv4& first, std::size_t offset) {
-    const std::uint64_t v = std::uint64_t{address_value(first)} + offset;
-    if (first[0] != 127 || v > address_value({127, 255, 255, 255}))
+    const std::uint64_t v = std::uint64_t{ipv4_value(first)} + offset;
+    if (first[0] != 127 || v > ipv4_value({127, 255, 255, 255}))
         return std::nullopt;
-    return address_of(static_cast<std::uint32_t>(v));
+    return ipv4_of(static_cast<std::uint32_t>(v));
 }
 
 std::string serial_number_fault(const std::string& serial) {
