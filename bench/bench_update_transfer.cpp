@@ -18,6 +18,7 @@
 #include "core/update/device_map.h"
 #include "core/update/transfer.h"
 #include "devicesim/device_server.h"
+#include "testkit/update_job.h"
 
 namespace {
 
@@ -81,31 +82,6 @@ private:
     std::thread thread_;
 };
 
-UpdaterJob job_for(const Ipv4& address, std::uint8_t bank, const Bytes& bytes) {
-    UpdaterJob job;
-    job.device_address = address;
-    job.application_port = 10000;
-    job.boot_port = 2008;
-    job.boot_port_sec = 2007;
-    job.address_protection = kProtectionAddress;
-    job.protection_code = kDefaultProtectionCode;
-    JobOperation op;
-    op.number = 1;
-    op.device_address = address;
-    op.port = 2008;
-    op.port_sec = 2007;
-    op.bank_type = bank;
-    op.start_address = bank == 1 ? kFirmwareArea.start : kConfigurationArea.start;
-    op.bytes = bytes;
-    op.read_back = true;
-    op.write_css = bank == 1;
-    op.address_css = bank == 1 ? kFirmwareCssAddress : kConfigurationCssAddress;
-    op.command_css = kCssValidate;
-    op.go_to_app_after = true;
-    job.operations.push_back(op);
-    return job;
-}
-
 // A UDP link that notes the size of every datagram it sends and receives.
 class RecordingLink final : public DatagramLink {
 public:
@@ -138,7 +114,7 @@ void run_transfer(benchmark::State& state, std::uint8_t bank, std::size_t size, 
     for (auto _ : state) {
         state.PauseTiming();
         auto device = std::make_unique<Device>(faults); // a fresh device: nothing to resume
-        const UpdaterJob job = job_for(device->address(), bank, bytes);
+        const UpdaterJob job = qx::test::update_job(device->address(), {{bank, bytes}}, true);
         RecordingLink link;
         TransferClient client(link, settings);
         state.ResumeTiming();

@@ -73,17 +73,11 @@ struct Settings {
     std::optional<Ipv4> address;
     std::filesystem::path flash_file;
     std::filesystem::path bank_out;
-    std::optional<std::size_t> devices;
-    std::filesystem::path flash_dir;
-    std::vector<std::string> serials;
-    std::optional<std::string> fault_serial;
-    DeviceOptions options;
-    FaultOptions faults;
-    std::uint8_t protection_code = kDefaultProtectionCode;
+    LineOptions line; // its first address is `address`; one device takes the options it needs
     bool quiet = false;
 
     // A line: a flash folder, or more than one device.
-    bool line() const { return !flash_dir.empty() || devices.value_or(1) > 1; }
+    bool is_line() const { return !line.flash_dir.empty() || line.devices > 1; }
 };
 
 // "M.m" with M and m 0..255: major in the high byte.
@@ -144,50 +138,50 @@ Taken take_value(const std::string& option, const std::string& v, Settings& s) {
     } else if (option == "--bank-out") {
         s.bank_out = qx::path_from_utf8(v);
     } else if (option == "--app-port") {
-        ok = port(s.options.application_port);
+        ok = port(s.line.device.application_port);
     } else if (option == "--boot-port") {
-        ok = port(s.options.boot_port);
+        ok = port(s.line.device.boot_port);
     } else if (option == "--data-port") {
-        ok = port(s.options.data_port);
+        ok = port(s.line.device.data_port);
     } else if (option == "--protection-code") {
         ok = n && *n <= 0xFF;
-        s.protection_code = static_cast<std::uint8_t>(n.value_or(0));
+        s.line.protection_code = static_cast<std::uint8_t>(n.value_or(0));
     } else if (option == "--drop-every") {
         ok = n && *n >= 2;
-        s.faults.drop_every = n.value_or(0);
+        s.line.faults.drop_every = n.value_or(0);
     } else if (option == "--corrupt-every") {
         ok = n && *n >= 2;
-        s.faults.corrupt_every = n.value_or(0);
+        s.line.faults.corrupt_every = n.value_or(0);
     } else if (option == "--delay-ms") {
         ok = n && *n <= 60000;
-        s.faults.delay = std::chrono::milliseconds(n.value_or(0));
+        s.line.faults.delay = std::chrono::milliseconds(n.value_or(0));
     } else if (option == "--stop-after") {
         ok = n && *n >= 1;
-        s.faults.stop_after = n.value_or(0);
+        s.line.faults.stop_after = n.value_or(0);
     } else if (option == "--stuck-bit") {
         ok = n && *n < qx::update::kFlashSize;
-        s.options.stuck_address = static_cast<std::uint32_t>(n.value_or(0));
+        s.line.device.stuck_address = static_cast<std::uint32_t>(n.value_or(0));
     } else if (option == "--devices") {
         ok = n && *n >= 1 && *n <= kMaxLineDevices;
-        s.devices = static_cast<std::size_t>(n.value_or(1));
+        s.line.devices = static_cast<std::size_t>(n.value_or(1));
     } else if (option == "--flash-dir") {
-        s.flash_dir = qx::path_from_utf8(v);
+        s.line.flash_dir = qx::path_from_utf8(v);
         ok = !v.empty();
     } else if (option == "--serial") {
-        s.serials = comma_list(v);
+        s.line.serials = comma_list(v);
     } else if (option == "--firmware-version") {
         const std::optional<std::uint16_t> version = version_number(v);
         ok = version.has_value();
-        s.options.firmware_version = version.value_or(0);
+        s.line.device.firmware_version = version.value_or(0);
     } else if (option == "--loss") {
         const std::optional<double> p = fraction(v);
         ok = p.has_value();
-        s.faults.loss = p.value_or(0);
+        s.line.faults.loss = p.value_or(0);
     } else if (option == "--loss-seed") {
         ok = n.has_value();
-        s.faults.loss_seed = n.value_or(0);
+        s.line.faults.loss_seed = n.value_or(0);
     } else if (option == "--fault-serial") {
-        s.fault_serial = v;
+        s.line.fault_serial = v;
     } else {
         return Taken::UnknownOption;
     }
@@ -204,7 +198,7 @@ std::optional<int> read_arguments(const std::vector<std::string>& args, Settings
             return 0;
         }
         if (a == "--refuse-protection") {
-            s.options.refuse_protection = true;
+            s.line.device.refuse_protection = true;
             continue;
         }
         if (a == "--quiet") {
@@ -225,8 +219,8 @@ std::optional<int> read_arguments(const std::vector<std::string>& args, Settings
     }
     if (!s.address)
         return usage_error("--address is required");
-    if (s.line()) {
-        if (s.flash_dir.empty())
+    if (s.is_line()) {
+        if (s.line.flash_dir.empty())
             return usage_error("a line of devices keeps its flashes in --flash-dir DIR");
         if (!s.flash_file.empty() || !s.bank_out.empty())
             return usage_error(
@@ -235,16 +229,16 @@ std::optional<int> read_arguments(const std::vector<std::string>& args, Settings
     }
     if (s.flash_file.empty())
         return usage_error("--flash is required");
-    if (s.serials.size() > 1)
-        return usage_error("one device, " + std::to_string(s.serials.size()) + " serial numbers");
-    if (!s.serials.empty()) {
-        if (const std::string fault = serial_number_fault(s.serials[0]); !fault.empty())
+    if (s.line.serials.size() > 1)
+        return usage_error("one device, " + std::to_string(s.line.serials.size()) + " serial numbers");
+    if (!s.line.serials.empty()) {
+        if (const std::string fault = serial_number_fault(s.line.serials[0]); !fault.empty())
             return usage_error(fault);
-        s.options.serial = s.serials[0];
+        s.line.device.serial = s.line.serials[0];
     }
-    if (s.fault_serial && *s.fault_serial != s.options.serial)
-        return usage_error("the device's serial number is " + s.options.serial + ", not \"" +
-                           *s.fault_serial + "\"");
+    if (s.line.fault_serial && *s.line.fault_serial != s.line.device.serial)
+        return usage_error("the device's serial number is " + s.line.device.serial + ", not \"" +
+                           *s.line.fault_serial + "\"");
     if (s.bank_out.empty())
         s.bank_out = s.flash_file.parent_path() / "bank.bin";
     return std::nullopt;
@@ -252,8 +246,8 @@ std::optional<int> read_arguments(const std::vector<std::string>& args, Settings
 
 void print_ready_line(const Settings& s, const DeviceModel& model) {
     std::cout << "qx-device-sim: listening on " << qx::update::ipv4_text(*s.address) << ", application port "
-              << s.options.application_port << ", boot loader ports " << s.options.boot_port << " and "
-              << s.options.data_port << "; "
+              << s.line.device.application_port << ", boot loader ports " << s.line.device.boot_port
+              << " and " << s.line.device.data_port << "; "
               << (model.mode() == Mode::Application ? "application" : "boot loader") << " running; flash "
               << qx::path_text(s.flash_file) << std::endl;
 }
@@ -288,19 +282,12 @@ void print_stats(const ServerStats& st) {
 
 // The line: every device's flash in the folder, every device served by this one thread.
 int run_line(const Settings& s) {
-    LineOptions o;
-    o.devices = s.devices.value_or(1);
+    LineOptions o = s.line;
     o.first = *s.address;
-    o.flash_dir = s.flash_dir;
-    o.serials = s.serials;
-    o.device = s.options;
-    o.faults = s.faults;
-    o.fault_serial = s.fault_serial;
-    o.protection_code = s.protection_code;
     if (const std::string fault = line_options_fault(o); !fault.empty())
         return usage_error(fault);
     std::error_code ec;
-    std::filesystem::create_directories(s.flash_dir, ec);
+    std::filesystem::create_directories(s.line.flash_dir, ec);
     DeviceLine line(o);
     if (const qx::Status st = line.open_flashes(); !st) {
         std::cerr << "qx-device-sim: " << st.error << "\n";
@@ -324,8 +311,9 @@ int run_line(const Settings& s) {
                       << " running; flash " << qx::path_text(unit->flash_file) << "\n";
     std::cout << "qx-device-sim: " << line.units().size() << " devices listening on "
               << qx::update::ipv4_text(*s.address) << " and on, application port "
-              << s.options.application_port << ", boot loader ports " << s.options.boot_port << " and "
-              << s.options.data_port << "; flash folder " << qx::path_text(s.flash_dir) << std::endl;
+              << s.line.device.application_port << ", boot loader ports " << s.line.device.boot_port
+              << " and " << s.line.device.data_port << "; flash folder " << qx::path_text(s.line.flash_dir)
+              << std::endl;
     line.run(
         g_stop,
         [&](const DeviceLine::Unit& unit, const DeviceEvent& e) {
@@ -345,16 +333,16 @@ int main(int argc, char** argv) {
     Settings settings;
     if (const std::optional<int> exit_code = read_arguments(args, settings))
         return *exit_code;
-    if (settings.line())
+    if (settings.is_line())
         return run_line(settings);
 
     Flash flash;
-    if (const qx::Status s = flash.open(settings.flash_file, settings.protection_code); !s) {
+    if (const qx::Status s = flash.open(settings.flash_file, settings.line.protection_code); !s) {
         std::cerr << "qx-device-sim: " << s.error << "\n";
         return 1;
     }
-    DeviceModel model(flash, settings.options);
-    DeviceServer server(model, settings.options, settings.faults);
+    DeviceModel model(flash, settings.line.device);
+    DeviceServer server(model, settings.line.device, settings.line.faults);
     if (const qx::Status s = server.open(*settings.address); !s) {
         std::cerr << "qx-device-sim: " << s.error << "\n";
         return 3; // the test picks another address

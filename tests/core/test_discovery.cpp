@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <thread>
 
 #include "core/update/discovery.h"
 #include "testkit/json_checker.h"
+#include "testkit/queued_link.h"
 
 using namespace qx::update;
 
@@ -30,7 +30,7 @@ Identity unit_called(const std::string& serial) {
 
 // Units behind a link: each address answers as its `reply` says to every Identify it hears, after
 // losing the first `lose` of them.
-class UnitsLink final : public DatagramLink {
+class UnitsLink final : public qx::test::QueuedLink {
 public:
     struct Unit {
         // The datagrams it sends back for one request (none: silent).
@@ -55,23 +55,10 @@ public:
         const auto unit = units.find(ipv4_value(to.address));
         if (unit == units.end() || ++unit->second.heard <= unit->second.lose)
             return true;
-        for (auto& answer : unit->second.reply(to, p))
-            queue_.push_back(std::move(answer));
+        for (auto& [from, answer] : unit->second.reply(to, p))
+            deliver(from, std::move(answer));
         return true;
     }
-    bool receive(Bytes& bytes, Endpoint& from, std::chrono::milliseconds timeout) override {
-        if (queue_.empty()) {
-            std::this_thread::sleep_for(timeout);
-            return false;
-        }
-        from = queue_.front().first;
-        bytes = std::move(queue_.front().second);
-        queue_.pop_front();
-        return true;
-    }
-
-private:
-    std::deque<std::pair<Endpoint, Bytes>> queue_;
 };
 
 Bytes answer_packet(const Packet& request, const Bytes& payload, std::uint8_t type = 0x8A) {
