@@ -17,8 +17,7 @@ namespace qx::gui {
 namespace {
 
 // Built on first use: nothing shows a dialog before the user asks for it, and start-up stays short.
-template <class Window>
-void create(ShellContext& context, TFVururivadueFirmWare* owner, WindowId id) {
+template <class Window> void create(ShellContext& context, TFVururivadueFirmWare* owner, WindowId id) {
     context.windows.add_on_demand(id,
                                   [&context, owner = QPointer<TFVururivadueFirmWare>(owner)]() -> QWidget* {
                                       if (!owner)
