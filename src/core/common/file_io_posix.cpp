@@ -93,4 +93,45 @@ NewFileWrite write_new_file(const std::filesystem::path& path, const std::filesy
     return result;
 }
 
+std::error_code rename_over(const std::filesystem::path& temporary, const std::filesystem::path& path) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return std::error_code(errno, std::generic_category());
+    return {};
+}
+
+namespace {
+
+// fsync of what `flags` opens; a file system that cannot sync it (EINVAL, ENOTSUP) counts as done.
+int sync_opened(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP)
+            error = errno;
+        break;
+    }
+    ::close(fd);
+    return error;
+}
+
+} // namespace
+
+int sync_folder_entries(const std::filesystem::path& folder) {
+    return sync_opened(folder, O_RDONLY | O_DIRECTORY);
+}
+
+int sync_after_rename(const std::filesystem::path& folder) {
+    if (const int fault = injected_save_fault(SaveStep::SyncFolder))
+        return fault;
+    return sync_folder_entries(folder);
+}
+
+int sync_file_bytes(const std::filesystem::path& file) {
+    return sync_opened(file, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+}
+
 } // namespace qx
