@@ -184,6 +184,15 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view byte
     return Status::success();
 }
 
+Status append_durably(const std::filesystem::path& path, std::string_view text) {
+    bool created = false;
+    if (const int error = append_and_sync(path, text, created))
+        return Status::failure(cannot_write(path, system_reason(error)));
+    if (created)
+        return sync_folder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+    return Status::success();
+}
+
 Status sync_folder(const std::filesystem::path& folder) {
     if (const int error = sync_folder_entries(folder))
         return Status::failure("Cannot bring the folder \"" + path_text(folder) +

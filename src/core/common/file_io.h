@@ -80,6 +80,10 @@ bool file_changed_since(const std::filesystem::path& path, const FileStamp& stam
 // and the reason.
 Status save_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Appends `text` to the file (made when missing) and has the system put it on the disk before it
+// returns: a log that a crash never shortens by a line already told as written.
+Status append_durably(const std::filesystem::path& path, std::string_view text);
+
 // Has the system put a folder's entries (files created, renamed or removed in it) on the disk. A file
 // system that cannot sync folders counts as done. On Windows, where a folder's entries follow their
 // own write-through changes, it does nothing.

@@ -77,6 +77,27 @@ int sync_after_rename(const std::filesystem::path&) {
     return 0; // the rename was written through
 }
 
+int append_and_sync(const std::filesystem::path& path, std::string_view text, bool& created) {
+    std::error_code ec;
+    created = !std::filesystem::exists(path, ec);
+    const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (std::size_t written = 0; written < text.size() && !error;) {
+        const int n = ::_write(fd, text.data() + written, static_cast<unsigned>(text.size() - written));
+        if (n >= 0)
+            written += static_cast<std::size_t>(n);
+        else
+            error = errno;
+    }
+    if (!error && ::_commit(fd) != 0)
+        error = errno;
+    if (::_close(fd) != 0 && !error)
+        error = errno;
+    return error;
+}
+
 int sync_file_bytes(const std::filesystem::path& file) {
     const int fd = ::_wopen(file.c_str(), _O_RDWR | _O_BINARY);
     if (fd < 0)
