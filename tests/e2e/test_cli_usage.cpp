@@ -89,6 +89,45 @@ TEST(CliUsage, AWrongOptionOrValueIsNamedByItself) {
     }
 }
 
+// Each kind of fault the verbs' arguments can have, in the verbs that have it: a value missing or
+// refused, an option given twice, an operand missing, too many, no name or not one of a list.
+TEST(CliUsage, EachKindOfArgumentFaultIsNamed) {
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"dump", "f", "--json", "--json"}, "--json given twice"},
+        {{"export", "d"}, "read|write|diagnosis missing"},
+        {{"export", "d", "read", "f", "x"}, "one argument too many: \"x\""},
+        {{"import", "d", "reads", "f"}, "\"reads\": the list is read, write or diagnosis"},
+        {{"check", ""}, "DIR \"\" is not a name"},
+        {{"decompile", "-", "d"}, "FILE \"-\" is not a name"},
+        {{"diff", "a", "b", "c"}, "one argument too many: \"c\""},
+        {{"lint"}, "DIR missing"},
+        {{"map", "d", "--svg", ""}, "--svg needs a FILE"},
+        {{"report", "d", "--pdf", "--landscape"}, "--pdf needs a FILE"},
+        {{"monitor", "d", "--csv", ""}, "--csv needs a file"},
+        {{"monitor", "d", "--image"}, "--image needs a value"},
+        {{"monitor", "d", "--seconds", "x"}, "--seconds x: must be 1..604800"},
+        {{"probe", "d", "--list", "--json"}, "--list --json: must be read, write or both"},
+        {{"job", "d", "--ip", "10.1.2.3", "--option"}, "--option needs a value"},
+        {{"job", "d", "--ip", "10.1.2.3", "--option", ""}, "--option \"\": must be 0, 1 or 2"},
+        {{"job", "--ip", "10.1.2.3"}, "DIR missing"},
+        {{"strings", "x"}, "unexpected argument \"x\""},
+        {{"strings", "--language"}, "--language needs a FILE"},
+        {{"version-check", "x"}, "unexpected argument \"x\""},
+        {{"version-check", "--url", ""}, "--url needs a URL"},
+    };
+    for (const auto& [args, says] : cases) {
+        SCOPED_TRACE(says);
+        if (!built(args[0]))
+            continue;
+        const RunResult r = run_qxcfg(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string first_line = r.err.substr(0, r.err.find('\n'));
+        EXPECT_EQ(first_line, "qxcfg " + args[0] + ": " + says) << r.err;
+        EXPECT_NE(r.err.find("\nusage: qxcfg " + args[0] + " "), std::string::npos) << r.err;
+    }
+}
+
 TEST(CliUsage, AnUnknownVerbOrOptionNamesItselfAndTheVerbs) {
     struct Case {
         const char* argument;
