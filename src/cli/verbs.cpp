@@ -44,10 +44,6 @@ std::optional<int> option_number(const std::string& text, int low, int high) {
     return value;
 }
 
-std::string value_fault(const std::string& option, const std::string& value, const std::string& takes) {
-    return option + " " + (value.empty() ? "\"\"" : shown_text(value)) + ": must be " + takes;
-}
-
 std::string operands_fault(const std::vector<std::string>& args, const std::vector<const char*>& names) {
     for (const std::string& a : args)
         if (a.size() > 1 && a[0] == '-')
@@ -96,13 +92,9 @@ std::string wrong_image_size(const std::filesystem::path& path, std::uint64_t si
            ", an image has " + counted(kImageSize, "byte");
 }
 
-FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage) {
+FolderArgument folder_argument(const std::string& dir, const char* verb) {
     FolderArgument result;
-    if (const std::string fault = operands_fault(args, {"DIR"}); !fault.empty()) {
-        result.exit_code = usage_error(usage, fault);
-        return result;
-    }
-    result.folder = path_from_utf8(args[0]);
+    result.folder = path_from_utf8(dir);
     std::error_code ec;
     if (!std::filesystem::is_directory(result.folder, ec)) {
         std::cerr << "qxcfg " << verb << ": \"" << shown_path(result.folder) << "\" is not a folder\n";
@@ -116,9 +108,17 @@ FolderArgument folder_argument(const std::vector<std::string>& args, const char*
     return result;
 }
 
-FolderArgument load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
-                                  Configuration& c) {
-    FolderArgument argument = folder_argument(args, verb, usage);
+FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage) {
+    if (const std::string fault = operands_fault(args, {"DIR"}); !fault.empty()) {
+        FolderArgument result;
+        result.exit_code = usage_error(usage, fault);
+        return result;
+    }
+    return folder_argument(args[0], verb);
+}
+
+FolderArgument load_configuration(const std::string& dir, const char* verb, Configuration& c) {
+    FolderArgument argument = folder_argument(dir, verb);
     if (argument.exit_code != kExitOk)
         return argument;
     if (const Status s = read_configuration(argument.folder, c); !s) {
@@ -126,6 +126,16 @@ FolderArgument load_configuration(const std::vector<std::string>& args, const ch
         argument.exit_code = kExitFailure;
     }
     return argument;
+}
+
+FolderArgument load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
+                                  Configuration& c) {
+    if (const std::string fault = operands_fault(args, {"DIR"}); !fault.empty()) {
+        FolderArgument result;
+        result.exit_code = usage_error(usage, fault);
+        return result;
+    }
+    return load_configuration(args[0], verb, c);
 }
 
 } // namespace qx::cli

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/argument_parser.h"
 #include "core/common/result.h"
 
 namespace qx {
@@ -56,9 +57,6 @@ std::optional<int> option_number(const std::string& text, int low, int high);
 // "unknown option -x".
 std::string unknown_option(const std::string& argument);
 
-// "--timeout-ms 0: must be 1..600000": `option` given `value`, and what it takes.
-std::string value_fault(const std::string& option, const std::string& value, const std::string& takes);
-
 // Why `args` are not exactly the operands `names` (e.g. {"FILE", "DIR"}): an option among them, one
 // missing, one empty or one too many; empty when they are.
 std::string operands_fault(const std::vector<std::string>& args, const std::vector<const char*>& names);
@@ -88,10 +86,15 @@ struct FolderArgument {
     int exit_code = kExitOk;
 };
 FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage);
+// The configuration folder `dir`, an operand the verb's parser took: a DIR that is not a folder, or a
+// folder that holds none of the three configuration files and no bin folder, is a failure, already
+// printed.
+FolderArgument folder_argument(const std::string& dir, const char* verb);
 
 // The DIR argument as folder_argument takes it, then its configuration read into `c`; a file that
 // cannot be read is reported and fails the verb.
 FolderArgument load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
                                   Configuration& c);
+FolderArgument load_configuration(const std::string& dir, const char* verb, Configuration& c);
 
 } // namespace qx::cli

@@ -89,6 +89,20 @@ TEST(CliUsage, AWrongOptionOrValueIsNamedByItself) {
     }
 }
 
+// `args` refused as a usage error whose first line is "qxcfg VERB: `says`", followed by the verb's
+// synopsis; nothing checked where the build leaves the verb out.
+void expect_usage_error(const std::vector<std::string>& args, const std::string& says) {
+    SCOPED_TRACE(says);
+    if (!built(args[0]))
+        return;
+    const RunResult r = run_qxcfg(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string first_line = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(first_line, "qxcfg " + args[0] + ": " + says) << r.err;
+    EXPECT_NE(r.err.find("\nusage: qxcfg " + args[0] + " "), std::string::npos) << r.err;
+}
+
 // Each kind of fault the verbs' arguments can have, in the verbs that have it: a value missing or
 // refused, an option given twice, an operand missing, too many, no name or not one of a list.
 TEST(CliUsage, EachKindOfArgumentFaultIsNamed) {
@@ -115,17 +129,19 @@ TEST(CliUsage, EachKindOfArgumentFaultIsNamed) {
         {{"version-check", "x"}, "unexpected argument \"x\""},
         {{"version-check", "--url", ""}, "--url needs a URL"},
     };
-    for (const auto& [args, says] : cases) {
-        SCOPED_TRACE(says);
-        if (!built(args[0]))
-            continue;
-        const RunResult r = run_qxcfg(args);
-        EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_EQ(r.out, "");
-        const std::string first_line = r.err.substr(0, r.err.find('\n'));
-        EXPECT_EQ(first_line, "qxcfg " + args[0] + ": " + says) << r.err;
-        EXPECT_NE(r.err.find("\nusage: qxcfg " + args[0] + " "), std::string::npos) << r.err;
-    }
+    for (const auto& [args, says] : cases)
+        expect_usage_error(args, says);
+}
+
+// Arguments are read in order, and the first fault met is the one told: an unknown option before a
+// value refused or an option repeated after it, before a required option found missing at the end.
+TEST(CliUsage, TheFirstFaultAsWrittenIsTold) {
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"dump", "--x", "f", "--json", "--json"}, "unknown option --x"},
+        {{"dump", "f", "--json", "--json", "--x"}, "--json given twice"},
+    };
+    for (const auto& [args, says] : cases)
+        expect_usage_error(args, says);
 }
 
 TEST(CliUsage, AnUnknownVerbOrOptionNamesItselfAndTheVerbs) {
