@@ -58,24 +58,8 @@ std::string operands_fault(const std::vector<std::string>& args, const std::vect
     return {};
 }
 
-std::string file_option(const std::vector<std::string>& args, const char* name, std::filesystem::path& file,
-                        std::vector<std::string>& rest) {
-    bool given = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name) {
-            rest.push_back(args[i]);
-            continue;
-        }
-        if (given)
-            return std::string(name) + " given twice";
-        if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
-            return std::string(name) + " needs a FILE";
-        file = path_from_utf8(args[++i]);
-        given = true;
-    }
-    if (!given)
-        return std::string(name) + " FILE missing";
-    return {};
+void file_option(ArgumentParser& arguments, const char* name, std::filesystem::path& file) {
+    arguments.path(name, file).needs("FILE").not_empty().not_an_option().once().required("FILE");
 }
 
 Status read_image_file(const std::filesystem::path& path, ImageFile& file) {

@@ -61,10 +61,9 @@ std::string unknown_option(const std::string& argument);
 // missing, one empty or one too many; empty when they are.
 std::string operands_fault(const std::vector<std::string>& args, const std::vector<const char*>& names);
 
-// The one required option `name` FILE taken out of `args` into `file`, the others left in `rest`; why
-// it cannot be (missing, without its FILE, given twice), else empty.
-std::string file_option(const std::vector<std::string>& args, const char* name, std::filesystem::path& file,
-                        std::vector<std::string>& rest);
+// The one required option `name` FILE declared in `arguments`, into `file`: given once, with a FILE that
+// is neither empty nor starts with "--" ("--svg needs a FILE", "--svg given twice", "--svg FILE missing").
+void file_option(ArgumentParser& arguments, const char* name, std::filesystem::path& file);
 
 // A file read as an image: at most one byte past an image's size, so a file of any size is safe, and
 // the file's size (the bytes read up to an image's size, else the size the system gives).

@@ -139,6 +139,9 @@ TEST(CliUsage, TheFirstFaultAsWrittenIsTold) {
     const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
         {{"dump", "--x", "f", "--json", "--json"}, "unknown option --x"},
         {{"dump", "f", "--json", "--json", "--x"}, "--json given twice"},
+        {{"map", "--svgg", "a.svg", "d"}, "unknown option --svgg"},
+        {{"report", "d", "--x", "--pdf"}, "unknown option --x"},
+        {{"export", "d", "--x", "reads"}, "unknown option --x"},
     };
     for (const auto& [args, says] : cases)
         expect_usage_error(args, says);
