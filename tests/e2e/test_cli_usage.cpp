@@ -142,6 +142,10 @@ TEST(CliUsage, TheFirstFaultAsWrittenIsTold) {
         {{"map", "--svgg", "a.svg", "d"}, "unknown option --svgg"},
         {{"report", "d", "--x", "--pdf"}, "unknown option --x"},
         {{"export", "d", "--x", "reads"}, "unknown option --x"},
+        {{"probe", "d", "--x", "--timeout-ms", "0"}, "unknown option --x"},
+        {{"probe", "d", "--timeout-ms", "0", "--x"}, "--timeout-ms 0: must be 1..600000"},
+        // The arguments' own faults come before what the verb checks in them.
+        {{"job", "--ip", "10.1.2"}, "DIR missing"},
     };
     for (const auto& [args, says] : cases)
         expect_usage_error(args, says);
