@@ -6,6 +6,20 @@
 
 namespace qx::cli {
 
+namespace {
+
+// A whole decimal number in [low, high], else nothing.
+std::optional<int> option_number(const std::string& text, int low, int high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 std::string value_fault(const std::string& option, const std::string& value, const std::string& takes) {
     return option + " " + (value.empty() ? "\"\"" : shown_text(value)) + ": must be " + takes;
 }

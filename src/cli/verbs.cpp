@@ -31,33 +31,6 @@ int usage_error(const char* usage, const std::string& why) {
     return kExitUsage;
 }
 
-std::string unknown_option(const std::string& argument) {
-    return "unknown option " + shown_text(argument);
-}
-
-std::optional<int> option_number(const std::string& text, int low, int high) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
-std::string operands_fault(const std::vector<std::string>& args, const std::vector<const char*>& names) {
-    for (const std::string& a : args)
-        if (a.size() > 1 && a[0] == '-')
-            return unknown_option(a);
-    if (args.size() < names.size())
-        return std::string(names[args.size()]) + " missing";
-    if (args.size() > names.size())
-        return "one argument too many: \"" + shown_text(args[names.size()]) + "\"";
-    for (std::size_t i = 0; i < args.size(); ++i)
-        if (args[i].empty() || args[i] == "-")
-            return std::string(names[i]) + " \"" + args[i] + "\" is not a name";
-    return {};
-}
-
 void file_option(ArgumentParser& arguments, const char* name, std::filesystem::path& file) {
     arguments.path(name, file).needs("FILE").not_empty().not_an_option().once().required("FILE");
 }
@@ -92,15 +65,6 @@ FolderArgument folder_argument(const std::string& dir, const char* verb) {
     return result;
 }
 
-FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage) {
-    if (const std::string fault = operands_fault(args, {"DIR"}); !fault.empty()) {
-        FolderArgument result;
-        result.exit_code = usage_error(usage, fault);
-        return result;
-    }
-    return folder_argument(args[0], verb);
-}
-
 FolderArgument load_configuration(const std::string& dir, const char* verb, Configuration& c) {
     FolderArgument argument = folder_argument(dir, verb);
     if (argument.exit_code != kExitOk)
@@ -110,16 +74,6 @@ FolderArgument load_configuration(const std::string& dir, const char* verb, Conf
         argument.exit_code = kExitFailure;
     }
     return argument;
-}
-
-FolderArgument load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
-                                  Configuration& c) {
-    if (const std::string fault = operands_fault(args, {"DIR"}); !fault.empty()) {
-        FolderArgument result;
-        result.exit_code = usage_error(usage, fault);
-        return result;
-    }
-    return load_configuration(args[0], verb, c);
 }
 
 } // namespace qx::cli

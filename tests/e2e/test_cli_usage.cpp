@@ -144,6 +144,12 @@ TEST(CliUsage, TheFirstFaultAsWrittenIsTold) {
         {{"export", "d", "--x", "reads"}, "unknown option --x"},
         {{"probe", "d", "--x", "--timeout-ms", "0"}, "unknown option --x"},
         {{"probe", "d", "--timeout-ms", "0", "--x"}, "--timeout-ms 0: must be 1..600000"},
+        {{"strings", "--template", "--template"}, "--template given twice"},
+        {{"strings", "--language", "a.lng", "--language", "b.lng"}, "--language given twice"},
+        {{"strings", "-"}, "unexpected argument \"-\""},
+        {{"version-check", "--url", "u", "x"}, "unexpected argument \"x\""},
+        {{"version-check", "--url", "u", "--url", "v"}, "--url given twice"},
+        {{"version-check", "--url", "u", "--x"}, "unknown option --x"},
         // The arguments' own faults come before what the verb checks in them.
         {{"job", "--ip", "10.1.2"}, "DIR missing"},
     };
