@@ -16,7 +16,11 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    const FolderArgument argument = folder_argument(args, "check", kUsage);
+    ArgumentParser arguments(kUsage);
+    arguments.operands({"DIR"});
+    if (!arguments.parse(args))
+        return kExitUsage;
+    const FolderArgument argument = folder_argument(arguments.operand(0), "check");
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path& folder = argument.folder;
