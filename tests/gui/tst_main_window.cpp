@@ -98,11 +98,11 @@ private slots:
         p.main->report_start_up();
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
-        QCOMPARE(
-            p.shell.windows.ids(),
-            (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf, WindowId::About,
-                                   WindowId::SoftOptions, WindowId::SetCommunication, WindowId::UpdateDevice,
-                                   WindowId::SetAccess, WindowId::Diagnosis, WindowId::ReadDevice}));
+        QCOMPARE(p.shell.windows.ids(),
+                 (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf,
+                                        WindowId::About, WindowId::SoftOptions, WindowId::SetCommunication,
+                                        WindowId::UpdateDevice, WindowId::SetAccess, WindowId::Diagnosis,
+                                        WindowId::ReadDevice, WindowId::LiveView}));
     }
 
     void controls_have_their_places_and_texts() {
