@@ -517,8 +517,14 @@ private slots:
         AccessTable t;
         for (int row = 1; row <= 9; ++row)
             put(t, AccessList::Read, row,
-                {kSlaveA, kPort, "Holding Register", std::to_string(row), "1", std::to_string(2 * row)});
-        Fixture f(t);
+                {row % 3 ? kSlaveA : kSlaveB, kPort, row % 3 ? "Holding Register" : "Input Register",
+                 std::to_string(row), "1", std::to_string(2 * row - 2),
+                 "Tank " + std::to_string(row) + " level"});
+        // Rows that fail, for the picture: nobody there, an address past the slave's data.
+        put(t, AccessList::Read, 10, {kNobody, kPort, "Holding Register", "0", "1", "20", "Pump 10"});
+        put(t, AccessList::Read, 11, {kSlaveA, kPort, "Holding Register", "30", "1", "22", "Valve 11"});
+        put(t, AccessList::Write, 1, {kSlaveA, kPort, "Coil Status", "0", "8", "0", "Outputs"});
+        Fixture f(t, entries({kSlaveA, kSlaveB, kNobody}));
         QVERIFY(f.start());
         LiveTableModel* m = f.model();
         for (int row = 0; row < 8; ++row)
@@ -533,14 +539,13 @@ private slots:
         QVERIFY(!f.status().contains(QStringLiteral("at most")));
         // Each series gets its request's values, one point per reply taken.
         QTRY_VERIFY_WITH_TIMEOUT(f.trend()->buffer(8)->size() >= 3, 5000);
-        QCOMPARE(f.trend()->buffer(8)->newest().v, 1009.0);
+        QCOMPARE(f.trend()->buffer(8)->newest().v, 2009.0);
         QCOMPARE(f.trend()->buffer(0)->newest().v, 1001.0);
         // The span follows the list below the table.
         f.named<QComboBox>("CB_Span")->setCurrentIndex(2);
         QCOMPARE(f.trend()->span(), 3600.0);
         f.named<QComboBox>("CB_Span")->setCurrentIndex(0);
-        QTRY_VERIFY_WITH_TIMEOUT(f.trend()->buffer(0)->size() >= 8, 5000);
-        f.d().resize(1180, 720);
+        QTRY_VERIFY_WITH_TIMEOUT(f.trend()->buffer(0)->size() >= 20, 5000);
         qx::test::save_screenshot_if_asked(f.dialog.get(), QStringLiteral("live_view"));
     }
 

@@ -38,8 +38,8 @@ namespace {
 
 namespace lv = slot::live_view;
 
-constexpr int kClientWidth = 1180;
-constexpr int kClientHeight = 720;
+constexpr int kClientWidth = 1280;
+constexpr int kClientHeight = 760;
 constexpr int kWideButtonWidth = 140;
 // The requests per second are counted over about this long.
 constexpr qint64 kRateWindowMs = 2000;
@@ -132,10 +132,7 @@ void TFLiveView::create_table() {
     Grid_Live->verticalHeader()->hide();
     Grid_Live->verticalHeader()->setDefaultSectionSize(20);
     Grid_Live->horizontalHeader()->setHighlightSections(false);
-    Grid_Live->horizontalHeader()->setStretchLastSection(false);
-    const int widths[LiveTableModel::kColumnCount] = {86, 40, 130, 150, 56, 48, 46, 150, 80, 60, 60, 56};
-    for (int c = 0; c < LiveTableModel::kColumnCount; ++c)
-        Grid_Live->setColumnWidth(c, widths[c]);
+    Grid_Live->horizontalHeader()->setStretchLastSection(true);
     Grid_Live->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid_Live, &QWidget::customContextMenuRequested, this, &TFLiveView::table_menu);
     connect(model_, &LiveTableModel::trace_changed, this, &TFLiveView::trace_changed);
@@ -143,6 +140,24 @@ void TFLiveView::create_table() {
         trend_note_ = text_of(ctx_.state.strings, lv::kTrendFull);
         show_status();
     });
+}
+
+void TFLiveView::fit_columns() {
+    // Room for the header, or for the longest text a column usually holds.
+    static const char* const kWidest[LiveTableModel::kColumnCount] = {
+        "Diagnosis",   "100",   "Tank 1 level", "10.10.10.10:502 / 1",
+        "3",           "65535", "125",          "-32768 -32768",
+        "exception 2", "99999", "99999",        "100.0"};
+    const QFontMetrics header(Grid_Live->horizontalHeader()->font());
+    const QFontMetrics cell(Grid_Live->font());
+    for (int c = 0; c < LiveTableModel::kColumnCount; ++c) {
+        const int check_box = c == LiveTableModel::List ? 22 : 0;
+        const int text = model_->headerData(c, Qt::Horizontal).toString().size() > 0
+                             ? header.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString())
+                             : 0;
+        Grid_Live->setColumnWidth(
+            c, std::max(text + 18, cell.horizontalAdvance(QString::fromLatin1(kWidest[c])) + 12 + check_box));
+    }
 }
 
 void TFLiveView::create_trend(QWidget* parent) {
@@ -184,6 +199,7 @@ void TFLiveView::Set_Lang() {
         CB_Span->setItemText(i, text_of(t, lv::kSpanMinute + i));
     Trend_Live->set_texts(text_of(t, lv::kTrendEmpty), text_of(t, lv::kSeconds));
     model_->set_texts();
+    fit_columns();
     LiveByteMap::Texts map;
     map.title = text_of(t, lv::kMapTitle);
     map.byte = text_of(t, lv::kByte);

@@ -69,7 +69,7 @@ public:
     bool paused() const { return paused_; }
     bool recording() const;
 
-    // The monitor of the showing under way; null while closed.
+    // The monitor of the last showing (stopped once the window closed); null before the first.
     const probe::Monitor* monitor() const { return monitor_.get(); }
     // The image the rows make; null when they make none (the map then stays empty).
     const ConfigImage* image() const { return image_ok_ ? image_.get() : nullptr; }
@@ -80,6 +80,8 @@ private:
     void FormCreate();
     void create_table();
     void create_trend(QWidget* parent);
+    // Column widths for the headers and the texts the columns hold, in the window's font.
+    void fit_columns();
     void stop_watching();
     // Stops the recording, telling why when `reason` is not empty.
     void stop_recording(const QString& reason);

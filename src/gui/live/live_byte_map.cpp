@@ -13,8 +13,8 @@ namespace {
 constexpr int kMargin = 4;
 constexpr int kTitleHeight = 20;
 constexpr int kNoteHeight = 16;
-constexpr int kLabelWidth = 34;
-constexpr int kCellWidth = 24;
+constexpr int kLabelWidth = 30;
+constexpr int kCellWidth = 22;
 constexpr int kCellHeight = 17;
 constexpr int kGap = 1;
 constexpr int kPerLine = kMapBytesPerLine;

@@ -15,11 +15,11 @@ constexpr int kAxisWidth = 64;
 constexpr int kTimeAxisHeight = 18;
 constexpr int kMargin = 6;
 
-// A step of 1, 2 or 5 times a power of ten that cuts `range` into about `parts` parts.
+// A step of 1, 2, 2.5 or 5 times a power of ten that cuts `range` into about `parts` parts.
 double nice_step(double range, int parts) {
     const double raw = range / parts;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 5.0})
+    for (const double m : {1.0, 2.0, 2.5, 5.0})
         if (raw <= m * power)
             return m * power;
     return 10 * power;
@@ -245,9 +245,9 @@ void TrendView::paintEvent(QPaintEvent*) {
                 line.append(QPointF(cx, y_of(c.last)));
             }
         }
-        QPen pen(series_colour(s->slot), 1.5);
-        pen.setJoinStyle(Qt::BevelJoin);
-        p.setPen(pen);
+        // One pixel, not smoothed: a wider or smoothed pen costs ten to thirty times as much over an
+        // hour of eight series (bench_live_trend_gui: 3 ms against 43 ms for 2 pixels, 92 ms smoothed).
+        p.setPen(QPen(series_colour(s->slot), 0));
         if (line.size() == 1)
             p.drawEllipse(line.front(), 1.5, 1.5);
         else
