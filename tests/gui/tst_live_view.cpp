@@ -213,6 +213,26 @@ private:
     std::vector<int> clients_;
 };
 
+// Clicks `button`, which opens the Live View (Yes to its question), and gives the value of the
+// table's first row once it came; the window is closed then. Empty when no Live View opened.
+QString first_value_through(test::TestShell& shell, QWidget* button) {
+    shell.messages.answer({true});
+    QString value;
+    test::on_next_modal([&](QWidget* w) {
+        auto* view = qobject_cast<TFLiveView*>(w);
+        if (!view) {
+            w->close();
+            return;
+        }
+        auto* m = test::named<LiveTableModel>(*view, "Model_Live");
+        (void)QTest::qWaitFor([m] { return !m->index(0, Column::Value).data().toString().isEmpty(); }, 5000);
+        value = m->index(0, Column::Value).data().toString();
+        view->reject();
+    });
+    test::click(button);
+    return value;
+}
+
 std::string read_text(const QString& file) {
     std::ifstream in(to_path(file), std::ios::binary);
     std::stringstream s;
@@ -480,8 +500,16 @@ private slots:
         QCOMPARE(read_text(file), appended);
     }
 
-    // Closing ends every connection at once, an answer still awaited included.
+    // Every way of closing ends every connection at once, an answer still awaited included.
+    void closing_stops_the_monitor_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Close") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
+        QTest::newRow("hidden") << 3;
+    }
     void closing_stops_the_monitor() {
+        QFETCH(int, way);
         SilentSlave silent;
         QVERIFY(silent.bound());
         AccessTable t;
@@ -490,7 +518,6 @@ private slots:
         Fixture f(t);
         ParGenRecord slow = settings();
         slow[ParGenField::TCP_TimeOut] = "20000"; // the silent slave's answer is awaited long
-        f.d().watch(two_slaves(), slow, {});
         f.d().watch(t, slow, {});
         QVERIFY(f.start());
         QTRY_VERIFY_WITH_TIMEOUT(silent.take() == 1, 5000);
@@ -498,7 +525,20 @@ private slots:
         QVERIFY(f.d().monitor()->running());
         QCOMPARE(silent.closed(), 0);
         const auto start = std::chrono::steady_clock::now();
-        test::click(f.named<StyledButton>("Btn_Close"));
+        switch (way) {
+        case 0:
+            test::click(f.named<StyledButton>("Btn_Close"));
+            break;
+        case 1:
+            QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
+            break;
+        case 2:
+            f.d().close();
+            break;
+        default:
+            f.d().hide();
+            break;
+        }
         const auto took = std::chrono::steady_clock::now() - start;
         QVERIFY(!f.d().isVisible());
         QVERIFY(!f.d().monitor()->running());
@@ -568,49 +608,23 @@ private slots:
             test::geometry_in_window(test::named<StyledButton>(*access, "Btn_Test"))));
         test::type_into_cell(access->grid(AccessList::Read), 1, access_column(AccessList::Read, F::Address),
                              QStringLiteral("7"));
-        p.shell.messages.answer({true});
-        QString value;
-        test::on_next_modal([&](QWidget* w) {
-            auto* view = qobject_cast<TFLiveView*>(w);
-            QVERIFY(view);
-            auto* m = test::named<LiveTableModel>(*view, "Model_Live");
-            QTRY_VERIFY_WITH_TIMEOUT(!m->index(0, Column::Value).data().toString().isEmpty(), 5000);
-            value = m->index(0, Column::Value).data().toString();
-            view->reject();
-        });
-        test::click(button);
-        QCOMPARE(value, QStringLiteral("1007"));
+        QCOMPARE(first_value_through(p.shell, button), QStringLiteral("1007"));
         access->hide();
     }
 
-    // The main window's button sits beside Set Access and works only while a configuration is open.
-    void main_window_button_needs_an_open_configuration() {
+    // The main window's button watches the open configuration as saved (where it sits and when it
+    // is enabled: tst_main_window).
+    void main_window_button_watches_the_saved_configuration() {
         test::Program p;
         p.shell.folder.make_configuration("Conf");
         p.start();
-        auto* button = test::named<StyledButton>(*p.main, "Btn_LiveView");
-        QCOMPARE(button->geometry(), QRect(258, 200, 170, 36));
-        QCOMPARE(button->text(), QStringLiteral("Live View"));
-        QVERIFY(!button->isEnabled());
-        QVERIFY(!p.shell.windows.built(WindowId::LiveView)); // nothing built at start-up
         p.shell.open_configuration("Conf");
         p.main->Set_Lang();
-        QVERIFY(button->isEnabled());
+        auto* button = test::named<StyledButton>(*p.main, "Btn_LiveView");
         AccessTable t;
         put(t, AccessList::Read, 1, {kSlaveB, kPort, "Input Register", "4", "1", "0"});
         QVERIFY(Write_Access_Table(p.shell.state.ModbusTCPM_SetAccess_File, t));
-        p.shell.messages.answer({true});
-        QString value;
-        test::on_next_modal([&](QWidget* w) {
-            auto* view = qobject_cast<TFLiveView*>(w);
-            QVERIFY(view);
-            auto* m = test::named<LiveTableModel>(*view, "Model_Live");
-            QTRY_VERIFY_WITH_TIMEOUT(!m->index(0, Column::Value).data().toString().isEmpty(), 5000);
-            value = m->index(0, Column::Value).data().toString();
-            view->reject();
-        });
-        test::click(button);
-        QCOMPARE(value, QStringLiteral("2004"));
+        QCOMPARE(first_value_through(p.shell, button), QStringLiteral("2004"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -303,6 +304,12 @@ bool TFLiveView::FormShow() {
 void TFLiveView::done(int result) {
     stop_watching();
     StyledDialog::done(result);
+}
+
+void TFLiveView::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous())
+        stop_watching();
+    StyledDialog::hideEvent(event);
 }
 
 void TFLiveView::stop_watching() {

@@ -76,6 +76,10 @@ public:
     // Takes the monitor's snapshot now, as the timer does.
     void refresh();
 
+protected:
+    // Hidden by any other way than minimising: watching ends as on closing.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void FormCreate();
     void create_table();
