@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/image/config_image.h"
 #include "core/image/image_report.h"
 #include "core/update/crc32.h"
 
@@ -161,6 +162,32 @@ bool DeviceModel::configuration_valid() const {
     return record(static_cast<std::uint8_t>(Bank::Configuration)).state == RecordState::Verified;
 }
 
+Identity DeviceModel::identity() const {
+    Identity id;
+    id.serial = options_.serial;
+    id.mac = options_.mac;
+    id.program = mode_ == Mode::Application ? RunningProgram::Application : RunningProgram::BootLoader;
+    id.firmware_valid = firmware_valid();
+    id.firmware_version = id.firmware_valid ? options_.firmware_version : 0;
+    id.boot_loader_version = kBootLoaderVersion;
+    const TransferRecord rec = record(static_cast<std::uint8_t>(Bank::Configuration));
+    id.configuration_valid = rec.state == RecordState::Verified;
+    // The verified range as the flash holds it now; a record that names no range of the bank (a
+    // flash file made by hand) gives the record's own CRC-32 and no settings.
+    if (!id.configuration_valid)
+        return id;
+    if (!kConfigurationArea.holds(rec.start, rec.length)) {
+        id.image_crc = rec.crc;
+        return id;
+    }
+    const std::span<const std::uint8_t> image = flash_.read(rec.start, rec.length);
+    id.image_crc = crc32(image);
+    if (const Result<qx::DecodedImage> decoded =
+            decode_image(std::string_view(reinterpret_cast<const char*>(image.data()), image.size())))
+        id.settings = address_settings(decoded->param);
+    return id;
+}
+
 Answer DeviceModel::refuse(AnswerStatus status, const std::string& why, std::vector<std::uint8_t> data) {
     events_.push_back({DeviceEvent::Kind::Refused, why + ": " + answer_status_text(status)});
     return {status, std::move(data)};
@@ -204,6 +231,11 @@ std::optional<std::vector<std::uint8_t>> DeviceModel::handle(std::uint16_t local
         return std::nullopt;
 
     const Answer answer = execute(local_port, peer, packet);
+    // Identify is answered afresh each time and never displaces the kept request: an Identify
+    // between a GoToBoot and its repeat must not make the repeat run again.
+    if (packet.type == static_cast<std::uint8_t>(Command::Identify))
+        return encode_packet(
+            {static_cast<std::uint8_t>(packet.type | kAnswerFlag), packet.sequence, encode(answer)});
     cache.valid = true;
     cache.peer = peer;
     cache.request.assign(datagram.begin(), datagram.end());
@@ -218,10 +250,16 @@ Answer DeviceModel::execute(std::uint16_t local_port, const Endpoint& peer, cons
     const auto command = static_cast<Command>(packet.type);
     const bool on_app = local_port == options_.application_port;
     const bool on_data = local_port == options_.data_port;
+    const bool app_command = command == Command::GoToBoot || command == Command::Identify;
     const bool data_command = command == Command::Data || command == Command::Read;
-    if (on_app != (command == Command::GoToBoot) || (!on_app && on_data != data_command))
+    if (on_app != app_command || (!on_app && on_data != data_command))
         return refuse(AnswerStatus::BadRequest,
                       std::string(command_name(command)) + " on port " + std::to_string(local_port));
+    if (command == Command::Identify) {
+        if (!packet.payload.empty())
+            return refuse(AnswerStatus::BadRequest, "Identify with a payload");
+        return {AnswerStatus::Ok, encode(identity())};
+    }
     if (command == Command::GoToBoot) {
         const bool was_application = mode_ == Mode::Application;
         if (was_application) {
@@ -271,7 +309,8 @@ Answer DeviceModel::unlock(const Endpoint& peer, std::span<const std::uint8_t> p
     }
     unlocked_by_ = peer;
     cache_[2].valid = false;
-    DeviceInfo info{0x0100, options_.max_data, kFlashSize, static_cast<std::uint8_t>(firmware_valid()),
+    DeviceInfo info{kBootLoaderVersion, options_.max_data, kFlashSize,
+                    static_cast<std::uint8_t>(firmware_valid()),
                     static_cast<std::uint8_t>(configuration_valid())};
     return {AnswerStatus::Ok, encode(info)};
 }

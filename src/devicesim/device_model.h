@@ -1,6 +1,7 @@
 #pragma once
 // The converter's boot loader and application as the updater sees them over UDP, with the flash
 // kept in a file. Used by qx-device-sim, the tests and the benchmark.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@ namespace qx::devicesim {
 
 // The protection code of a device that is not told another one.
 inline constexpr std::uint8_t kDefaultProtectionCode = 0x5A;
+// The boot loader's version, as Unlock and Identify tell it.
+inline constexpr std::uint16_t kBootLoaderVersion = 0x0100;
 
 // The flash: kFlashSize bytes in memory, every change written through to the file when there is one.
 class Flash {
@@ -59,6 +62,10 @@ struct DeviceOptions {
     std::optional<std::uint32_t> stuck_address; // a flash cell whose bit 0 never takes a write
     std::uint16_t max_data =
         static_cast<std::uint16_t>(update::kMaxData); // largest Data or Read, 1..kMaxData
+    // What Identify tells of the unit (the serial a valid serial number).
+    std::string serial = "QX000001";
+    std::array<std::uint8_t, 6> mac{0x02, 0x51, 0x58, 0x00, 0x00, 0x01};
+    std::uint16_t firmware_version = 0x0100; // of whatever valid firmware the flash holds
 };
 
 // Something worth telling a person about, in the order it happened.
@@ -83,6 +90,8 @@ public:
     bool firmware_valid() const;
     bool configuration_valid() const;
     TransferRecord record(std::uint8_t bank) const;
+    // Who the unit is and what it holds, as it answers Identify.
+    update::Identity identity() const;
     std::vector<DeviceEvent> take_events() { return std::move(events_); }
 
 private:

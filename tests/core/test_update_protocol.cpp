@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image/config_image.h"
 #include "core/update/crc32.h"
 #include "core/update/device_state.h"
 #include "core/update/update_protocol.h"
@@ -36,6 +37,7 @@ TEST(UpdatePacket, EncodesByteForByte) {
     };
     const Case cases[] = {
         {{0x01, 0x1234, {}}, "51 58 55 50 01 01 34 12 00 00 00 00 64 6A 0F DC"},
+        {{0x0A, 0x1234, {}}, "51 58 55 50 01 0A 34 12 00 00 00 00 9E 3E 08 DE"},
         {{0x02, 1, encode(UnlockRequest{0x78000, 0x5A})},
          "51 58 55 50 01 02 01 00 08 00 00 00 00 80 07 00 5A 00 00 00 4D 52 EA 7E"},
         {{0x85, 0xFFFF, encode(Answer{AnswerStatus::Ok, encode_u32(0x60400)})},
@@ -231,4 +233,174 @@ TEST(UpdateStateFile, RoundTripsAndRefusesWhatItDoesNotKnow) {
     EXPECT_TRUE(bank_lost(BankState::Refused));
     EXPECT_FALSE(bank_lost(BankState::Unchanged));
     EXPECT_FALSE(bank_lost(BankState::Valid));
+}
+
+namespace {
+
+// A configured unit in its application, as the tables below start from.
+Identity configured_unit() {
+    Identity id;
+    id.serial = "QX000042";
+    id.mac = {0x02, 0x51, 0x58, 0x00, 0x00, 0x2A};
+    id.program = RunningProgram::Application;
+    id.firmware_valid = true;
+    id.firmware_version = 0x0203;
+    id.boot_loader_version = 0x0100;
+    id.configuration_valid = true;
+    id.image_crc = 0xCAFEF00D;
+    id.settings = {{192, 168, 2, 205}, {255, 255, 255, 0}, {255, 255, 255, 255}, 63};
+    return id;
+}
+
+} // namespace
+
+TEST(IdentifyAnswer, RoundTripsFieldByField) {
+    Identity boot_loader;
+    boot_loader.serial = "a";
+    boot_loader.mac = {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA};
+    boot_loader.program = RunningProgram::BootLoader;
+    boot_loader.boot_loader_version = 0x0100;
+    Identity long_serial = configured_unit();
+    long_serial.serial = "Z9-_" + std::string(kMaxSerialLength - 4, 'q');
+    long_serial.program = RunningProgram::BootLoader;
+    long_serial.settings.dnet_id = 0;
+    for (const Identity& id : {configured_unit(), boot_loader, long_serial}) {
+        const Bytes data = encode(id);
+        EXPECT_EQ(data.size(), kIdentityFixedSize + id.serial.size()) << id.serial;
+        const qx::Result<Identity> back = decode_identity(data);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(*back, id) << id.serial;
+        // Inside an answer too.
+        const qx::Result<Identity> answered = decode_identify_answer(encode(Answer{AnswerStatus::Ok, data}));
+        ASSERT_TRUE(answered) << answered.error();
+        EXPECT_EQ(*answered, id);
+    }
+    EXPECT_EQ(to_hex(encode(configured_unit())),
+              "00 01 01 00 02 51 58 00 00 2A 00 00 03 02 00 01 0D F0 FE CA C0 A8 02 CD FF FF FF 00 FF FF FF "
+              "FF 3F 08 51 58 30 30 30 30 34 32");
+}
+
+TEST(IdentifyAnswer, EveryMalformedAnswerIsRefusedWithItsReason) {
+    const Bytes good = encode(configured_unit());
+    Identity unconfigured = configured_unit();
+    unconfigured.configuration_valid = false;
+    unconfigured.image_crc = 0;
+    unconfigured.settings = {};
+    const Bytes bare = encode(unconfigured);
+    ASSERT_TRUE(decode_identity(bare));
+    struct Case {
+        const char* what;
+        Bytes start;
+        std::function<void(Bytes&)> damage;
+        const char* reason;
+    };
+    const auto serial_length = [](std::size_t n) {
+        return [n](Bytes& b) {
+            b.resize(kIdentityFixedSize);
+            b.back() = static_cast<std::uint8_t>(n);
+            b.insert(b.end(), n, 'A');
+        };
+    };
+    const Case cases[] = {
+        {"empty", good, [](Bytes& b) { b.clear(); }, "short: 0 bytes of data, the shortest holds 35"},
+        {"no serial at all", good, [](Bytes& b) { b.resize(kIdentityFixedSize); }, "short: 34 bytes"},
+        {"serial cut short", good, [](Bytes& b) { b.pop_back(); },
+         "short: 41 bytes of data, a serial of 8 makes 42"},
+        {"one byte more", good, [](Bytes& b) { b.push_back('7'); },
+         "oversized: 43 bytes of data, a serial of 8 makes 42"},
+        {"a hundred bytes more", good, [](Bytes& b) { b.insert(b.end(), 100, 0); }, "oversized: 142"},
+        {"serial length 0 before a serial", good, [](Bytes& b) { b[kIdentityFixedSize - 1] = 0; },
+         "serial length 0, must be 1..32"},
+        {"serial length 33", good, serial_length(33), "serial length 33, must be 1..32"},
+        {"serial length 255", good, serial_length(255), "serial length 255"},
+        {"a slash in the serial", good, [](Bytes& b) { b[kIdentityFixedSize + 2] = '/'; },
+         "the serial number holds the byte 0x2F at 3"},
+        {"a dot in the serial", good, [](Bytes& b) { b.back() = '.'; }, "the byte 0x2E at 8"},
+        {"a blank in the serial", good, [](Bytes& b) { b[kIdentityFixedSize] = ' '; }, "the byte 0x20 at 1"},
+        {"a zero byte in the serial", good, [](Bytes& b) { b[kIdentityFixedSize + 4] = 0; }, "the byte 0x00"},
+        {"a byte above ASCII", good, [](Bytes& b) { b[kIdentityFixedSize + 1] = 0xC3; }, "the byte 0xC3"},
+        {"program 2", good, [](Bytes& b) { b[0] = 2; }, "program 2 is neither 0 (application) nor 1"},
+        {"firmware valid 2", good, [](Bytes& b) { b[1] = 2; }, "firmware valid is 2, neither 0 nor 1"},
+        {"configuration valid 255", good, [](Bytes& b) { b[2] = 0xFF; },
+         "configuration valid is 255, neither 0 nor 1"},
+        {"reserved byte 3", good, [](Bytes& b) { b[3] = 1; }, "reserved bytes are not 0"},
+        {"reserved byte 11", good, [](Bytes& b) { b[11] = 0x80; }, "reserved bytes are not 0"},
+        {"an application without a valid firmware", good,
+         [](Bytes& b) {
+             b[1] = 0;
+             b[12] = b[13] = 0;
+         },
+         "the application runs, but the firmware is said not to be valid"},
+        {"a version for a firmware that is not valid", bare,
+         [](Bytes& b) {
+             b[0] = 1;
+             b[1] = 0;
+         },
+         "firmware version 2.03 of a firmware that is not valid"},
+        {"no configuration but a CRC-32", bare, [](Bytes& b) { b[16] = 1; }, "no valid configuration, yet"},
+        {"no configuration but an IP address", bare, [](Bytes& b) { b[23] = 5; },
+         "no valid configuration, yet"},
+        {"no configuration but a gateway", bare, [](Bytes& b) { b[28] = 255; },
+         "no valid configuration, yet"},
+        {"no configuration but a DNet_ID", bare, [](Bytes& b) { b[32] = 1; }, "no valid configuration, yet"},
+        {"DNet_ID 64", good, [](Bytes& b) { b[32] = 64; }, "DNet_ID 64 is outside 0..63"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = c.start;
+        c.damage(damaged);
+        const qx::Result<Identity> r = decode_identity(damaged);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().rfind("the Identify answer is refused: ", 0), 0u) << r.error();
+        EXPECT_NE(r.error().find(c.reason), std::string::npos) << r.error();
+    }
+    // The answer's status word, before its data.
+    struct AnswerCase {
+        Bytes payload;
+        const char* reason;
+    };
+    const AnswerCase answers[] = {
+        {Bytes{0, 0, 0}, "short: 3 bytes, fewer than its status word"},
+        {encode(Answer{AnswerStatus::BadRequest, {}}), "status 1: the device did not understand the request"},
+        {encode(Answer{AnswerStatus::Locked, good}), "status 3: the device is locked"},
+        {Bytes{0x2A, 0, 0, 0}, "status 42: unknown answer status"},
+        {[&] {
+             Bytes b = encode(Answer{AnswerStatus::Ok, good});
+             b[2] = 1;
+             return b;
+         }(),
+         "reserved bytes of the status word are not 0"},
+        {encode(Answer{AnswerStatus::Ok, {}}), "short: 0 bytes of data"},
+    };
+    for (const AnswerCase& c : answers) {
+        const qx::Result<Identity> r = decode_identify_answer(c.payload);
+        ASSERT_FALSE(r) << c.reason;
+        EXPECT_NE(r.error().find(c.reason), std::string::npos) << r.error();
+    }
+}
+
+TEST(IdentifyAnswer, SerialsVersionsAndAddressesAsText) {
+    struct SerialCase {
+        std::string text;
+        bool good;
+    };
+    const SerialCase serials[] = {
+        {"QX000001", true}, {"a", true},     {std::string(kMaxSerialLength, 'z'), true},
+        {"", false},        {"..", false},   {std::string(kMaxSerialLength + 1, 'z'), false},
+        {"QX 1", false},    {"QX/1", false}, {"QX\\1", false},
+    };
+    for (const SerialCase& c : serials)
+        EXPECT_EQ(is_serial_number(c.text), c.good) << c.text;
+    EXPECT_EQ(version_text(0x0100), "1.00");
+    EXPECT_EQ(version_text(0x0203), "2.03");
+    EXPECT_EQ(version_text(0xFFFF), "255.255");
+    EXPECT_EQ(mac_text({0x02, 0x51, 0x58, 0x00, 0x0A, 0xFF}), "02-51-58-00-0A-FF");
+    qx::ParamBlock param;
+    param.IP_Address = {10, 1, 2, 3};
+    param.subnet_mask = {255, 255, 0, 0};
+    param.gateway = {10, 1, 0, 1};
+    param.node_address = 17;
+    EXPECT_EQ(address_settings(param), (AddressSettings{{10, 1, 2, 3}, {255, 255, 0, 0}, {10, 1, 0, 1}, 17}));
+    param.node_address = 300; // no valid image holds it: cut, so that a reader refuses it
+    EXPECT_EQ(address_settings(param).dnet_id, 255);
 }

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 #include "core/image/compiler.h"
 #include "core/image/config_image.h"
+#include "core/settings/par_gen.h"
 #include "core/update/crc32.h"
 #include "core/update/device_map.h"
 #include "devicesim/device_model.h"
@@ -43,7 +45,7 @@ protected:
     std::optional<Answer> ask(std::uint16_t port, Command c, const Bytes& payload = {},
                               const Endpoint& peer = kUpdater) {
         const Bytes datagram = encode_packet({static_cast<std::uint8_t>(c), ++sequence, payload});
-        const auto raw = model.handle(port, peer, datagram);
+        const auto raw = device->handle(port, peer, datagram);
         if (!raw)
             return std::nullopt;
         Packet p;
@@ -83,8 +85,21 @@ protected:
                   AnswerStatus::Ok);
     }
 
+    // Identify from a peer that holds no session: the answer as a reader takes it.
+    Identity identify(const Endpoint& peer = kStranger) {
+        const auto a = ask(kApp, Command::Identify, {}, peer);
+        EXPECT_TRUE(a);
+        if (!a)
+            return {};
+        EXPECT_EQ(a->status, AnswerStatus::Ok);
+        const qx::Result<Identity> id = decode_identity(a->data);
+        EXPECT_TRUE(id) << id.error();
+        return id ? *id : Identity{};
+    }
+
     DeviceOptions options;
     DeviceModel model{flash, options};
+    DeviceModel* device = &model; // the one the requests go to
     std::uint16_t sequence = 100;
 };
 
@@ -289,12 +304,110 @@ TEST_F(DeviceTest, DamagedOrRepeatedPacketsAndWrongPorts) {
         model.handle(1234, kUpdater, encode_packet({static_cast<std::uint8_t>(Command::GoToBoot), 1, {}})));
 }
 
-// A configuration image the device takes: the sample configuration compiled.
-Bytes compiled_sample() {
+TEST_F(DeviceTest, IdentifyIsAnsweredInEveryStateWithoutASession) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare; // on the factory-fresh flash and model
+        RunningProgram program;
+        bool firmware_valid;
+    };
+    const Case cases[] = {
+        {"application", [] {}, RunningProgram::Application, true},
+        {"boot loader after GoToBoot", [&] { ASSERT_EQ(status(kApp, Command::GoToBoot), AnswerStatus::Ok); },
+         RunningProgram::BootLoader, true},
+        {"boot loader in a session", [&] { enter_and_unlock(); }, RunningProgram::BootLoader, true},
+        {"boot loader writing the firmware",
+         [&] {
+             enter_and_unlock();
+             ASSERT_EQ(status(kBoot, Command::WriteBegin, encode(AreaRequest{1, 0, 0x8000, 4096, 1})),
+                       AnswerStatus::Ok);
+         },
+         RunningProgram::BootLoader, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        flash.make_factory(kDefaultProtectionCode);
+        DeviceModel fresh(flash, options);
+        device = &fresh;
+        c.prepare();
+        const Identity id = identify();
+        EXPECT_EQ(id.program, c.program);
+        EXPECT_EQ(id.firmware_valid, c.firmware_valid);
+        EXPECT_EQ(id.firmware_version, c.firmware_valid ? 0x0100 : 0);
+        EXPECT_EQ(id.boot_loader_version, kBootLoaderVersion);
+        EXPECT_EQ(id.serial, "QX000001");
+        EXPECT_EQ(id.mac, (std::array<std::uint8_t, 6>{0x02, 0x51, 0x58, 0x00, 0x00, 0x01}));
+        EXPECT_FALSE(id.configuration_valid);
+        EXPECT_EQ(id.image_crc, 0u);
+        EXPECT_EQ(id.settings, AddressSettings{});
+    }
+    // A new firmware that is not valid yet keeps the boot loader running after a restart.
+    DeviceModel restarted(flash, options);
+    EXPECT_EQ(restarted.identity().program, RunningProgram::BootLoader);
+    // What a unit is told to be, it says.
+    options.serial = "Line-7_B";
+    options.mac = {0x02, 0x51, 0x58, 0x01, 0x02, 0x03};
+    options.firmware_version = 0x0203;
+    flash.make_factory(kDefaultProtectionCode);
+    DeviceModel told_unit(flash, options);
+    device = &told_unit;
+    const Identity told = identify();
+    EXPECT_EQ(told.serial, "Line-7_B");
+    EXPECT_EQ(told.mac, options.mac);
+    EXPECT_EQ(told.firmware_version, 0x0203);
+    // Only on the application port, and only without a payload.
+    enter_and_unlock();
+    EXPECT_EQ(status(kBoot, Command::Identify), AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kData, Command::Identify), AnswerStatus::BadRequest);
+    EXPECT_EQ(status(kApp, Command::Identify, Bytes{0}), AnswerStatus::BadRequest);
+}
+
+TEST_F(DeviceTest, IdentifyChangesNothing) {
+    const auto whole_flash = [&] {
+        const auto all = flash.read(0, kFlashSize);
+        return Bytes(all.begin(), all.end());
+    };
+    const Bytes before = whole_flash();
+    // In the application: it stays there, and the boot loader's ports stay silent.
+    identify();
+    EXPECT_EQ(model.mode(), Mode::Application);
+    EXPECT_FALSE(
+        ask(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})));
+    // Between a GoToBoot and its repeat: the repeat still gets the kept answer ("restarting"), so the
+    // updater still waits for the boot loader.
+    const Bytes go_to_boot = encode_packet({static_cast<std::uint8_t>(Command::GoToBoot), 7, {}});
+    const auto first = model.handle(kApp, kUpdater, go_to_boot);
+    ASSERT_TRUE(first);
+    identify(kUpdater);
+    identify();
+    EXPECT_EQ(model.handle(kApp, kUpdater, go_to_boot), first);
+    // A session stays open and stays the updater's.
+    ASSERT_EQ(
+        status(kBoot, Command::Unlock, encode(UnlockRequest{kProtectionAddress, kDefaultProtectionCode})),
+        AnswerStatus::Ok);
+    identify();
+    EXPECT_EQ(status(kData, Command::Read, encode(ReadRequest{0x8000, 16})), AnswerStatus::Ok);
+    EXPECT_EQ(status(kData, Command::Read, encode(ReadRequest{0x8000, 16}), kStranger), AnswerStatus::Locked);
+    EXPECT_EQ(model.mode(), Mode::BootLoader);
+    // Not a byte of the flash changed, and nothing happened worth telling.
+    EXPECT_EQ(whole_flash(), before);
+    const std::vector<DeviceEvent> events = model.take_events();
+    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const DeviceEvent& e) {
+        return e.text.find("Identify") != std::string::npos;
+    }));
+}
+
+// A configuration image the device takes: the sample configuration compiled, its parameter block
+// changed by `change` when given.
+Bytes compiled_sample(const std::function<void(qx::ParamBlock&)>& change = {}) {
     auto compiled = std::make_unique<qx::ConfigImage>();
     const qx::Status s = qx::Compile_Bin(
         *compiled, qx::CompileSources::in_folder(std::filesystem::path(QX_TEST_DATA) / "compile" / "sample"));
     EXPECT_TRUE(s) << s.error;
+    if (change) {
+        change(compiled->param);
+        compiled->serialise();
+    }
     const std::string_view bytes = compiled->bytes();
     return Bytes(bytes.begin(), bytes.end());
 }
@@ -768,4 +881,66 @@ TEST_F(TransferTest, TheDeviceStateFollowsHowFarTheRunGot) {
         EXPECT_EQ(out.result, c.result) << out.message;
         EXPECT_EQ(client.device_state(), c.state);
     }
+}
+
+TEST_F(TransferTest, IdentifyTellsTheLoadedImageByItsCrcAndSettings) {
+    const AddressSettings moved{{127, 0, 60, 9}, {255, 0, 0, 0}, {127, 0, 0, 1}, 42};
+    const Bytes other = compiled_sample([&](qx::ParamBlock& p) {
+        p.IP_Address = moved.ip_address;
+        p.subnet_mask = moved.subnet_mask;
+        p.gateway = moved.gateway;
+        p.node_address = moved.dnet_id;
+    });
+    ASSERT_NE(other, image);
+    // The sample's settings as its ParGen.xml gives them.
+    qx::ParGenRecord pargen;
+    ASSERT_TRUE(
+        qx::read_pargen(std::filesystem::path(QX_TEST_DATA) / "compile" / "sample" / "ParGen.xml", pargen));
+    ASSERT_EQ(pargen[qx::ParGenField::TCP_EN_GAT], "1");
+    AddressSettings sample;
+    for (int i = 0; i < 4; ++i) {
+        const auto octet = [&](qx::ParGenField first) {
+            return static_cast<std::uint8_t>(
+                std::stoi(pargen[static_cast<qx::ParGenField>(static_cast<int>(first) + i)]));
+        };
+        sample.ip_address[i] = octet(qx::ParGenField::TCP_IP_1);
+        sample.subnet_mask[i] = octet(qx::ParGenField::TCP_SM_1);
+        sample.gateway[i] = octet(qx::ParGenField::TCP_GA_1);
+    }
+    sample.dnet_id = static_cast<std::uint8_t>(std::stoi(pargen[qx::ParGenField::DNet_ID]));
+
+    EXPECT_EQ(identify().image_crc, 0u);
+    struct Load {
+        const Bytes& bytes;
+        const AddressSettings& settings;
+    };
+    for (const Load& load : {Load{image, sample}, Load{other, moved}, Load{image, sample}}) {
+        qx::test::ModelLink link(model);
+        ASSERT_EQ(TransferClient(link, fast).run(job_for({{2, load.bytes}}, false)).result, UpdateResult::Ok);
+        const Identity id = identify();
+        EXPECT_EQ(id.program, RunningProgram::Application);
+        EXPECT_TRUE(id.configuration_valid);
+        EXPECT_EQ(id.image_crc, crc32(load.bytes));
+        EXPECT_EQ(id.settings, load.settings);
+    }
+    // While a new image is on its way the bank is not valid, and says nothing of the old one.
+    enter_and_unlock();
+    ASSERT_EQ(
+        status(kBoot, Command::WriteBegin,
+               encode(AreaRequest{2, 0, 0x60000, static_cast<std::uint32_t>(other.size()), crc32(other)})),
+        AnswerStatus::Ok);
+    Identity loading = identify();
+    EXPECT_FALSE(loading.configuration_valid);
+    EXPECT_EQ(loading.image_crc, 0u);
+    EXPECT_EQ(loading.settings, AddressSettings{});
+    // An image the device refuses leaves none.
+    const Bytes refused =
+        as_bytes(qx::test::with_function_code(std::string(other.begin(), other.end()), 0, 0));
+    qx::test::ModelLink link(model);
+    ASSERT_EQ(TransferClient(link, fast).run(job_for({{2, refused}}, false)).result,
+              UpdateResult::ImageRefused);
+    const Identity after_refusal = identify();
+    EXPECT_EQ(after_refusal.program, RunningProgram::BootLoader);
+    EXPECT_FALSE(after_refusal.configuration_valid);
+    EXPECT_EQ(after_refusal.image_crc, 0u);
 }

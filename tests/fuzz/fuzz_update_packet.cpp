@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as datagrams to the updater's packet decoder and to the simulated device.
-// A packet that decodes encodes back to the same bytes; whatever a peer sends, the boot loader, the
-// boot records and the protection code stay as they were unless the protocol allows the change.
+// A packet that decodes encodes back to the same bytes, and so does an Identify answer; whatever a peer
+// sends, the boot loader, the boot records and the protection code stay as they were unless the protocol
+// allows the change.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Packet packet;
     if (decode_packet(input, packet) == DecodeError::None) {
         const std::vector<std::uint8_t> again = encode_packet(packet);
+        check(std::equal(again.begin(), again.end(), input.begin(), input.end()));
+    }
+    if (const auto identity = decode_identity(input)) {
+        const std::vector<std::uint8_t> again = encode(*identity);
         check(std::equal(again.begin(), again.end(), input.begin(), input.end()));
     }
     static Flash flash;

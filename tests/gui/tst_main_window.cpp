@@ -439,9 +439,11 @@ private slots:
         QVERIFY(!p.shell.folder.exists("Vururivadu.xml"));
 
         options.set_result(QDialog::Accepted);
+        // As the options dialog's OK does: the choices stored, then announced.
         options.on_show = [&] {
             p.shell.state.Enable_Internet = true;
             p.shell.state.Enable_Update = true;
+            emit p.shell.context.version_service.update_check_changed();
         };
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
         QVERIFY(named<QTimer>(*p.main, "Timer_Update")->isActive());
@@ -449,7 +451,10 @@ private slots:
                     .contains("<enable_internet>1</enable_internet><enable_update>1</enable_update>"));
 
         // Only one flag on: the timer stops; the link keeps its state.
-        options.on_show = [&] { p.shell.state.Enable_Update = false; };
+        options.on_show = [&] {
+            p.shell.state.Enable_Update = false;
+            emit p.shell.context.version_service.update_check_changed();
+        };
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
         QVERIFY(!named<QTimer>(*p.main, "Timer_Update")->isActive());
         QVERIFY(p.messages().shown().empty());
@@ -460,16 +465,13 @@ private slots:
         p.shell.folder.make_configuration("Alpha");
         p.shell.folder.write("Vururivadu.xml", kSettingsAllOn);
         p.start();
-        int checks = 0;
-        bool newer = true;
         bool active_during_check = true;
-        p.main->set_version_check([&] {
-            ++checks;
+        p.shell.platform.http.on_get = [&] {
             active_during_check = named<QTimer>(*p.main, "Timer_Update")->isActive();
-            return newer;
-        });
+        };
+        p.shell.platform.http.response = qx::platform::HttpReply{200, "VER. 2.002\r\n"};
         fire_update_timer(*p.main);
-        QCOMPARE(checks, 1);
+        QCOMPARE(p.shell.platform.http.requests.size(), std::size_t(1));
         QVERIFY(!active_during_check); // disabled while the check runs
         QVERIFY(named<QLabel>(*p.main, "LL_Update")->isVisibleTo(p.main.get()));
         QCOMPARE(named<QLabel>(*p.main, "LL_Update")->text(),
@@ -479,8 +481,9 @@ private slots:
         QVERIFY(named<QTimer>(*p.main, "Timer_Update")->isActive());
         QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 7200000);
 
-        newer = false;
+        p.shell.platform.http.response = qx::platform::HttpReply{200, "VER. 2.001\r\n"};
         fire_update_timer(*p.main);
+        QCOMPARE(p.shell.platform.http.requests.size(), std::size_t(2));
         QVERIFY(named<QLabel>(*p.main, "LL_Update")->isHidden());
         QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 7200000);
     }

@@ -1,7 +1,9 @@
 #include "core/update/update_protocol.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "core/image/config_image.h"
 #include "core/update/crc32.h"
 
 namespace qx::update {
@@ -26,13 +28,15 @@ const char* command_name(Command command) {
         return "WriteCss";
     case Command::GoToApp:
         return "GoToApp";
+    case Command::Identify:
+        return "Identify";
     }
     return "unknown";
 }
 
 bool is_command(std::uint8_t type) {
     return type >= static_cast<std::uint8_t>(Command::GoToBoot) &&
-           type <= static_cast<std::uint8_t>(Command::GoToApp);
+           type <= static_cast<std::uint8_t>(Command::Identify);
 }
 
 const char* answer_status_text(AnswerStatus status) {
@@ -324,6 +328,155 @@ std::optional<CssRecord> decode_css_record(std::span<const std::uint8_t> bytes) 
         !in.u8(r.bank) || !in.u16(pad) || !in.u32(r.start) || !in.u32(r.length) || !in.u32(r.crc))
         return std::nullopt;
     return r;
+}
+
+// ---- Identify -----------------------------------------------------------------------------------
+
+namespace {
+
+bool is_serial_char(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool all_zero(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+std::string hex_byte(std::uint8_t b) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b);
+    return text;
+}
+
+Status refused(const std::string& why) {
+    return Status::failure("the Identify answer is refused: " + why);
+}
+
+// A flag byte: 0 or 1, else the reason.
+std::string flag_fault(const char* name, std::uint8_t value) {
+    return value > 1 ? std::string(name) + " is " + std::to_string(value) + ", neither 0 nor 1"
+                     : std::string();
+}
+
+} // namespace
+
+AddressSettings address_settings(const ParamBlock& param) {
+    return {param.IP_Address, param.subnet_mask, param.gateway,
+            static_cast<std::uint8_t>(std::min<std::uint32_t>(param.node_address, 0xFF))};
+}
+
+bool is_serial_number(std::string_view text) {
+    return !text.empty() && text.size() <= kMaxSerialLength &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return is_serial_char(static_cast<std::uint8_t>(c)); });
+}
+
+std::vector<std::uint8_t> encode(const Identity& id) {
+    const std::string_view serial = std::string_view(id.serial).substr(0, kMaxSerialLength);
+    ByteWriter w;
+    w.u8(static_cast<std::uint8_t>(id.program))
+        .u8(id.firmware_valid ? 1 : 0)
+        .u8(id.configuration_valid ? 1 : 0)
+        .u8(0)
+        .bytes(id.mac)
+        .u16(0)
+        .u16(id.firmware_version)
+        .u16(id.boot_loader_version)
+        .u32(id.image_crc)
+        .bytes(id.settings.ip_address)
+        .bytes(id.settings.subnet_mask)
+        .bytes(id.settings.gateway)
+        .u8(id.settings.dnet_id)
+        .u8(static_cast<std::uint8_t>(serial.size()));
+    return w.bytes(std::span(reinterpret_cast<const std::uint8_t*>(serial.data()), serial.size())).take();
+}
+
+Result<Identity> decode_identity(std::span<const std::uint8_t> data) {
+    if (data.size() < kIdentityFixedSize + 1)
+        return refused("short: " + std::to_string(data.size()) + " bytes of data, the shortest holds " +
+                       std::to_string(kIdentityFixedSize + 1));
+    const std::size_t length = data[kIdentityFixedSize - 1];
+    if (length == 0 || length > kMaxSerialLength)
+        return refused("serial length " + std::to_string(length) + ", must be 1.." +
+                       std::to_string(kMaxSerialLength));
+    if (data.size() != kIdentityFixedSize + length)
+        return refused(std::string(data.size() < kIdentityFixedSize + length ? "short" : "oversized") + ": " +
+                       std::to_string(data.size()) + " bytes of data, a serial of " + std::to_string(length) +
+                       " makes " + std::to_string(kIdentityFixedSize + length));
+    Identity id;
+    ByteReader in(data);
+    std::uint8_t program = 0, firmware = 0, configuration = 0, reserved8 = 0;
+    std::uint16_t reserved16 = 0;
+    const auto octets = [&in](auto& out) {
+        for (std::uint8_t& b : out)
+            in.u8(b);
+    };
+    in.u8(program);
+    in.u8(firmware);
+    in.u8(configuration);
+    in.u8(reserved8);
+    octets(id.mac);
+    in.u16(reserved16);
+    in.u16(id.firmware_version);
+    in.u16(id.boot_loader_version);
+    in.u32(id.image_crc);
+    octets(id.settings.ip_address);
+    octets(id.settings.subnet_mask);
+    octets(id.settings.gateway);
+    in.u8(id.settings.dnet_id);
+    id.serial.assign(data.begin() + kIdentityFixedSize, data.end());
+
+    if (program > 1)
+        return refused("program " + std::to_string(program) +
+                       " is neither 0 (application) nor 1 (boot loader)");
+    for (const std::string& fault :
+         {flag_fault("firmware valid", firmware), flag_fault("configuration valid", configuration)})
+        if (!fault.empty())
+            return refused(fault);
+    if (reserved8 != 0 || reserved16 != 0)
+        return refused("reserved bytes are not 0");
+    for (std::size_t i = 0; i < length; ++i)
+        if (!is_serial_char(data[kIdentityFixedSize + i]))
+            return refused("the serial number holds the byte " + hex_byte(data[kIdentityFixedSize + i]) +
+                           " at " + std::to_string(i + 1) + ", not a letter, digit, '-' or '_'");
+    id.program = static_cast<RunningProgram>(program);
+    id.firmware_valid = firmware == 1;
+    id.configuration_valid = configuration == 1;
+    if (id.program == RunningProgram::Application && !id.firmware_valid)
+        return refused("the application runs, but the firmware is said not to be valid");
+    if (!id.firmware_valid && id.firmware_version != 0)
+        return refused("firmware version " + version_text(id.firmware_version) +
+                       " of a firmware that is not valid (must be 0)");
+    if (!id.configuration_valid && (id.image_crc != 0 || id.settings != AddressSettings{}))
+        return refused("no valid configuration, yet an image CRC-32, addresses or DNet_ID that are not 0");
+    if (id.settings.dnet_id > 63)
+        return refused("DNet_ID " + std::to_string(id.settings.dnet_id) + " is outside 0..63");
+    return id;
+}
+
+Result<Identity> decode_identify_answer(std::span<const std::uint8_t> payload) {
+    if (payload.size() < 4)
+        return refused("short: " + std::to_string(payload.size()) + " bytes, fewer than its status word");
+    if (!all_zero(payload.subspan(1, 3)))
+        return refused("reserved bytes of the status word are not 0");
+    const auto status = static_cast<AnswerStatus>(payload[0]);
+    if (status != AnswerStatus::Ok)
+        return refused("status " + std::to_string(payload[0]) + ": " + answer_status_text(status));
+    return decode_identity(payload.subspan(4));
+}
+
+std::string version_text(std::uint16_t version) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%02u", static_cast<unsigned>(version >> 8),
+                  static_cast<unsigned>(version & 0xFF));
+    return text;
+}
+
+std::string mac_text(const std::array<std::uint8_t, 6>& mac) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+                  mac[5]);
+    return text;
 }
 
 } // namespace qx::update

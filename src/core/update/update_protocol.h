@@ -10,6 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/result.h"
+
+namespace qx {
+struct ParamBlock;
+}
+
 namespace qx::update {
 
 inline constexpr std::array<std::uint8_t, 4> kMagic{'Q', 'X', 'U', 'P'};
@@ -33,6 +39,7 @@ enum class Command : std::uint8_t {
     Read = 0x07,       // data port
     WriteCss = 0x08,   // command port
     GoToApp = 0x09,    // command port
+    Identify = 0x0A,   // application port
 };
 inline constexpr std::uint8_t kAnswerFlag = 0x80;
 
@@ -208,5 +215,56 @@ struct CssRecord {
 inline constexpr std::size_t kCssRecordSize = 20;
 std::vector<std::uint8_t> encode(const CssRecord& r);
 std::optional<CssRecord> decode_css_record(std::span<const std::uint8_t> bytes);
+
+// ---- Identify -----------------------------------------------------------------------------------
+
+// Answer data of Identify: kIdentityFixedSize bytes, then a serial number of 1..kMaxSerialLength
+// characters.
+inline constexpr std::size_t kIdentityFixedSize = 34;
+inline constexpr std::size_t kMaxSerialLength = 32;
+
+enum class RunningProgram : std::uint8_t { Application = 0, BootLoader = 1 };
+
+// The configuration's own address settings as the unit holds them: its parameter block's IP address,
+// subnet mask and gateway (255.255.255.255: none), and DNet_ID (the DeviceNet node address).
+struct AddressSettings {
+    std::array<std::uint8_t, 4> ip_address{};
+    std::array<std::uint8_t, 4> subnet_mask{};
+    std::array<std::uint8_t, 4> gateway{};
+    std::uint8_t dnet_id = 0;
+    bool operator==(const AddressSettings&) const = default;
+};
+
+// The settings a configuration image's parameter block gives (DNet_ID cut to a byte).
+AddressSettings address_settings(const ParamBlock& param);
+
+struct Identity {
+    std::string serial;
+    std::array<std::uint8_t, 6> mac{};
+    RunningProgram program = RunningProgram::Application;
+    bool firmware_valid = false;
+    std::uint16_t firmware_version = 0; // major in the high byte; 0 when the firmware is not valid
+    std::uint16_t boot_loader_version = 0;
+    bool configuration_valid = false;
+    std::uint32_t image_crc = 0; // of the configuration image; 0 when it is not valid
+    AddressSettings settings;    // all 0 when the configuration is not valid
+    bool operator==(const Identity&) const = default;
+};
+
+// Letters, digits, '-' and '_', 1..kMaxSerialLength of them: what a serial number may hold.
+bool is_serial_number(std::string_view text);
+
+// The answer data, field by field. A serial longer than kMaxSerialLength is cut (callers never give
+// one).
+std::vector<std::uint8_t> encode(const Identity& identity);
+// Answer data taken only when every field holds what the protocol allows; otherwise the reason.
+Result<Identity> decode_identity(std::span<const std::uint8_t> data);
+// A whole answer payload of Identify: its status word (Ok, reserved bytes 0), then decode_identity.
+Result<Identity> decode_identify_answer(std::span<const std::uint8_t> payload);
+
+// "1.02" for 0x0102.
+std::string version_text(std::uint16_t version);
+// "02-51-58-00-00-01".
+std::string mac_text(const std::array<std::uint8_t, 6>& mac);
 
 } // namespace qx::update

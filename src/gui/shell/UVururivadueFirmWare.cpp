@@ -59,15 +59,15 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::f
     if (const Status s = start_up(ctx_.state, exe_folder); !s)
         start_up_problem_ = s.error;
 
-    check_version_ = [this] { return Check_Version(ctx_); };
     move_to_trash_ = [](const std::filesystem::path& folder) {
         QFile file(path_qs(folder));
         return file.moveToTrash() ? Status::success() : Status::failure(utf8(file.errorString()));
     };
     Timer_Update.setInterval(kFirstCheckIntervalMs);
     connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
-    if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
-        Timer_Update.start();
+    connect(&ctx_.version_service, &VersionService::update_check_changed, this,
+            &TFVururivadueFirmWare::arm_update_timer);
+    arm_update_timer();
 
     configuration_watcher_ = new QFileSystemWatcher(this);
     configuration_changed_.setSingleShot(true);
@@ -330,7 +330,6 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
             return;
         if (const Status s = Save_Setting(ctx_.state); !s)
             ctx_.messages.error(this, qs(s.error));
-        arm_update_timer();
         return;
     }
     if (!ctx_.state.has_active_configuration()) {
@@ -500,7 +499,7 @@ void TFVururivadueFirmWare::Timer_UpdateTimer() {
     if (ctx_.version_service.running())
         return;
     Timer_Update.stop();
-    const bool newer = check_version_ ? check_version_() : false;
+    const bool newer = Check_Version(ctx_);
     if (newer) {
         LL_Update->setText(download_anchor(ctx_.state.strings[slot::main_window::kNewVersion]));
         LL_Update->show();
