@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "gui/live/live_view.h"
 #include "gui/settings/UParGen.h"
 #include "gui/shell/UAbout.h"
 #include "gui/shell/UNew_Project.h"
@@ -44,6 +45,7 @@ std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
     create<TFSetAccessTCP>(context, owner, WindowId::SetAccess);
     create<TFDiagnosisModbusTCPMaster>(context, owner, WindowId::Diagnosis);
     create<TFReadDevice>(context, owner, WindowId::ReadDevice);
+    register_live_view(context, owner);
     return main;
 }
 

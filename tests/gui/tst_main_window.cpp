@@ -10,6 +10,8 @@
 #include "app/startup.h"
 #include "core/image/config_image.h"
 #include "core/shell/version.h"
+#include "core/strings/slots.h"
+#include "gui/live/live_view.h"
 #include "gui/shell/UAbout.h"
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/UOpenConf.h"
@@ -98,11 +100,11 @@ private slots:
         p.main->report_start_up();
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
-        QCOMPARE(
-            p.shell.windows.ids(),
-            (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf, WindowId::About,
-                                   WindowId::SoftOptions, WindowId::SetCommunication, WindowId::UpdateDevice,
-                                   WindowId::SetAccess, WindowId::Diagnosis, WindowId::ReadDevice}));
+        QCOMPARE(p.shell.windows.ids(),
+                 (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf,
+                                        WindowId::About, WindowId::SoftOptions, WindowId::SetCommunication,
+                                        WindowId::UpdateDevice, WindowId::SetAccess, WindowId::Diagnosis,
+                                        WindowId::ReadDevice, WindowId::LiveView}));
     }
 
     void controls_have_their_places_and_texts() {
@@ -200,6 +202,27 @@ private slots:
                  named<QLabel>(*m, "L_Step_5"), named<ClickLabel>(*m, "L_Quonix")})
             QVERIFY(bold_grey->font().bold());
         QCOMPARE(named<QLabel>(*m, "L_SW_Code")->font().pixelSize(), 32);
+    }
+
+    // The Live View's button beside Set Access: where the build has the Live View it works while a
+    // configuration is open; elsewhere it stays disabled and its tool tip says why.
+    void live_view_button_follows_the_build_and_the_open_configuration() {
+        Program p;
+        p.shell.folder.make_configuration("Alpha");
+        p.start();
+        auto* button = named<StyledButton>(*p.main, "Btn_LiveView");
+        QCOMPARE(button->geometry(), QRect(258, 200, 170, 36));
+        QCOMPARE(button->text(), p.text(qx::slot::live_view::kCaption));
+        const int hint_slot = live_view_built() ? qx::slot::live_view::kHint : qx::slot::live_view::kNotBuilt;
+        const QString hint = p.text(hint_slot);
+        QCOMPARE(button->toolTip(), hint);
+        QVERIFY(!button->isEnabled());
+        p.shell.open_configuration("Alpha");
+        p.main->Set_Lang();
+        QCOMPARE(button->isEnabled(), live_view_built());
+        QCOMPARE(button->toolTip(), hint);
+        // Nothing of it is built at start-up.
+        QVERIFY(!p.shell.windows.built(WindowId::LiveView));
     }
 
     void start_up_with_settings_file() {

@@ -20,6 +20,7 @@
 #include "core/tables/configuration.h"
 #include "core/tables/diagnosis_list.h"
 #include "core/tables/lint.h"
+#include "gui/live/live_view.h"
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/UOpenConf.h"
 #include "gui/shell/USoftOptions.h"
@@ -170,6 +171,7 @@ void TFVururivadueFirmWare::lay_out_steps() {
     L_Step_3 = grey_label("L_Step_3", 16, 216, true);
     Btn_Set_Access = step_button("Btn_Set_Access", Glyph::Access, 80, 200);
     Btn_Set_Access->setText(QStringLiteral("Set Access")); // the same in every language
+    Btn_LiveView = step_button("Btn_LiveView", Glyph::Live, 258, 200);
     L_Step_4 = grey_label("L_Step_4", 16, 260, true);
     Btn_Diagnosis = step_button("Btn_Diagnosis", Glyph::Diagnosis, 80, 244);
     L_Step_5 = grey_label("L_Step_5", 16, 304, true);
@@ -215,6 +217,7 @@ void TFVururivadueFirmWare::show_configuration_labels() {
     }
     L_Name_Conf->adjustSize();
     L_Name_Conf_L2->adjustSize();
+    set_live_view_button(Btn_LiveView, t, ctx_.state.has_active_configuration());
     watch_configuration();
     if (isVisible())
         show_configuration_status();
@@ -343,6 +346,8 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
         show_step(WindowId::SetCommunication);
     else if (button == Btn_Set_Access)
         show_step(WindowId::SetAccess);
+    else if (button == Btn_LiveView)
+        Live_View();
     else if (button == Btn_Diagnosis)
         show_step(WindowId::Diagnosis);
     else if (button == Btn_CreateBin)
@@ -419,6 +424,15 @@ void TFVururivadueFirmWare::Open_Project() {
 void TFVururivadueFirmWare::Open_Configuration(const std::string& name) {
     open_configuration(ctx_.state, name);
     show_configuration_labels();
+}
+
+void TFVururivadueFirmWare::Live_View() {
+    Configuration c;
+    if (const Status s = read_configuration(ctx_.state.Active_Conf_Folder, c); !s) {
+        ctx_.messages.error(this, qs(s.error));
+        return;
+    }
+    show_live_view(ctx_, *c.table, c.settings, c.diagnosis);
 }
 
 void TFVururivadueFirmWare::Read_From_Device() {

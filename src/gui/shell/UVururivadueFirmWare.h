@@ -66,6 +66,8 @@ private:
     void Rename_Project();
     void Delete_Project();
     void Update_Device(int Type_Update);
+    // Shows the Live View over the open configuration as saved.
+    void Live_View();
     // Shows the Read from Device dialog; a configuration it saved becomes the open one.
     void Read_From_Device();
     // Makes `name` the open configuration (none when empty), as the Open step does.
@@ -125,6 +127,8 @@ private:
     StyledButton* Btn_Prm_Gen;
     QLabel* L_Step_3;
     StyledButton* Btn_Set_Access;
+    // Beside Set Access: the requests watched live; enabled while a configuration is open.
+    StyledButton* Btn_LiveView;
     QLabel* L_Step_4;
     StyledButton* Btn_Diagnosis;
     QLabel* L_Step_5;
