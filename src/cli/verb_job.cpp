@@ -1,5 +1,4 @@
 // qxcfg job DIR --ip A.B.C.D ...: the updater's job file that Execute writes for DIR's configuration.
-#include <charconv>
 #include <iostream>
 #include <system_error>
 
@@ -8,6 +7,7 @@
 #endif
 
 #include "cli/verbs.h"
+#include "core/common/addresses.h"
 #include "core/common/file_io.h"
 #include "core/strings/slots.h"
 #include "core/strings/string_table.h"
@@ -23,25 +23,6 @@ constexpr const char* usage =
     "                   (0 firmware + configuration, the default; 1 firmware; 2 configuration),\n"
     "                   --no-read-back, --exe-folder F; options 0 and 1 need F/MASTER/QXGW01K.sim\n"
     "                   (exit 2 without it)";
-
-// Four decimal numbers 0..255 joined by dots, nothing else: the address goes to the updater as it is.
-bool is_dotted_quad(std::string_view text) {
-    for (int part = 0; part < 4; ++part) {
-        const std::size_t end = part < 3 ? text.find('.') : text.size();
-        if (end == std::string_view::npos)
-            return false;
-        const std::string_view digits = text.substr(0, end);
-        if (digits.empty() || digits.size() > 3 ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos)
-            return false;
-        int value = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (value > 255)
-            return false;
-        text.remove_prefix(part < 3 ? end + 1 : end);
-    }
-    return true;
-}
 
 fs::path executable_folder() {
 #ifdef _WIN32
@@ -78,7 +59,7 @@ int run(const std::vector<std::string>& args) {
     arguments.operands({"DIR"});
     if (!arguments.parse(args))
         return kExitUsage;
-    if (!is_dotted_quad(address)) {
+    if (!qx::dotted_quad_value(address)) {
         std::cerr << "qxcfg job: \"" << address
                   << "\" is not an IPv4 address (four numbers 0..255 joined by dots)\n";
         return kExitUsage;

@@ -148,6 +148,22 @@ TEST(AddressSplitting, UpdateDialogCheck) {
     }
 }
 
+TEST(AddressSplitting, CommandLineRule) {
+    const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+        {"192.168.2.205", 0xC0A802CDu},   {"0.0.0.0", 0u},
+        {"255.255.255.255", 0xFFFFFFFFu}, {"010.0.0.1", 0x0A000001u},
+        {"127.0.60.1", 0x7F003C01u},      {"192.168.2", std::nullopt},
+        {"192.168.2.256", std::nullopt},  {"192.168.2.2.5", std::nullopt},
+        {"192.168..5", std::nullopt},     {"0001.0.0.1", std::nullopt},
+        {" 1.2.3.4", std::nullopt},       {"1.2.3.4 ", std::nullopt},
+        {"+1.2.3.4", std::nullopt},       {"$C0.168.2.1", std::nullopt},
+        {"1.2.3.4/24", std::nullopt},     {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(qx::dotted_quad_value(text), expected) << "text: \"" << text << "\"";
+    }
+}
+
 TEST(CountedText, SingularForOneOnly) {
     struct Case {
         std::uint64_t n;

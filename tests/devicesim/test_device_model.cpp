@@ -397,20 +397,7 @@ TEST_F(DeviceTest, IdentifyChangesNothing) {
     }));
 }
 
-// A configuration image the device takes: the sample configuration compiled, its parameter block
-// changed by `change` when given.
-Bytes compiled_sample(const std::function<void(qx::ParamBlock&)>& change = {}) {
-    auto compiled = std::make_unique<qx::ConfigImage>();
-    const qx::Status s = qx::Compile_Bin(
-        *compiled, qx::CompileSources::in_folder(std::filesystem::path(QX_TEST_DATA) / "compile" / "sample"));
-    EXPECT_TRUE(s) << s.error;
-    if (change) {
-        change(compiled->param);
-        compiled->serialise();
-    }
-    const std::string_view bytes = compiled->bytes();
-    return Bytes(bytes.begin(), bytes.end());
-}
+using qx::test::compiled_sample;
 
 Bytes as_bytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
@@ -420,31 +407,7 @@ Bytes as_bytes(const std::string& text) {
 class TransferTest : public DeviceTest {
 protected:
     UpdaterJob job_for(std::vector<std::pair<std::uint8_t, Bytes>> files, bool read_back) {
-        UpdaterJob job;
-        job.device_address = {127, 0, 0, 1};
-        job.application_port = kApp;
-        job.boot_port = kBoot;
-        job.boot_port_sec = kData;
-        job.address_protection = kProtectionAddress;
-        job.protection_code = kDefaultProtectionCode;
-        int n = 0;
-        for (auto& [bank, bytes] : files) {
-            JobOperation op;
-            op.number = ++n;
-            op.device_address = job.device_address;
-            op.port = kBoot;
-            op.port_sec = kData;
-            op.bank_type = bank;
-            op.start_address = bank == 1 ? kFirmwareArea.start : kConfigurationArea.start;
-            op.bytes = bytes;
-            op.read_back = read_back;
-            op.write_css = bank == 1;
-            op.address_css = bank == 1 ? kFirmwareCssAddress : kConfigurationCssAddress;
-            op.command_css = kCssValidate;
-            op.go_to_app_after = n == static_cast<int>(files.size());
-            job.operations.push_back(op);
-        }
-        return job;
+        return qx::test::update_job({127, 0, 0, 1}, std::move(files), read_back);
     }
     TransferSettings fast{std::chrono::milliseconds(1), 4, std::chrono::milliseconds(0)};
     Bytes image = compiled_sample();

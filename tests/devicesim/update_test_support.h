@@ -1,13 +1,70 @@
 #pragma once
 // The device model behind an in-memory link: the transfer client and the device's rules tested
-// without sockets, with losses and a device that stops on demand.
+// without sockets, with losses and a device that stops on demand; the jobs and images they load.
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include "core/image/compiler.h"
+#include "core/image/config_image.h"
+#include "core/update/device_map.h"
 #include "core/update/transfer.h"
 #include "devicesim/device_model.h"
 
 namespace qx::test {
+
+// A configuration image the device takes: the sample configuration compiled, its parameter block
+// changed by `change` when given.
+inline std::vector<std::uint8_t> compiled_sample(const std::function<void(ParamBlock&)>& change = {}) {
+    auto compiled = std::make_unique<ConfigImage>();
+    const Status s = Compile_Bin(
+        *compiled, CompileSources::in_folder(std::filesystem::path(QX_TEST_DATA) / "compile" / "sample"));
+    EXPECT_TRUE(s) << s.error;
+    if (change) {
+        change(compiled->param);
+        compiled->serialise();
+    }
+    const std::string_view bytes = compiled->bytes();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The job of an update of the device at `address` on the default ports: one operation per file, a
+// firmware (bank 1) with its CSS, a configuration (bank 2) without; the last one starts the
+// application.
+inline update::UpdaterJob update_job(const update::Ipv4& address,
+                                     std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> files,
+                                     bool read_back) {
+    using namespace qx::update;
+    UpdaterJob job;
+    job.device_address = address;
+    job.application_port = 10000;
+    job.boot_port = 2008;
+    job.boot_port_sec = 2007;
+    job.address_protection = kProtectionAddress;
+    job.protection_code = devicesim::kDefaultProtectionCode;
+    int n = 0;
+    for (auto& [bank, bytes] : files) {
+        JobOperation op;
+        op.number = ++n;
+        op.device_address = job.device_address;
+        op.port = job.boot_port;
+        op.port_sec = job.boot_port_sec;
+        op.bank_type = bank;
+        op.start_address = bank == 1 ? kFirmwareArea.start : kConfigurationArea.start;
+        op.bytes = bytes;
+        op.read_back = read_back;
+        op.write_css = bank == 1;
+        op.address_css = bank == 1 ? kFirmwareCssAddress : kConfigurationCssAddress;
+        op.command_css = kCssValidate;
+        op.go_to_app_after = n == static_cast<int>(files.size());
+        job.operations.push_back(op);
+    }
+    return job;
+}
 
 class ModelLink final : public update::DatagramLink {
 public:

@@ -173,6 +173,68 @@ TEST_F(UpdateE2e, ADeviceStoppingHalfwayIsNoAnswerAndTheNextRunResumes) {
     EXPECT_EQ(read_all(flash.parent_path() / "bank.bin"), bank);
 }
 
+#ifndef _WIN32
+// A line of devices in one simulator (on 127.0.62.16 and on; Linux only, as under Wine every loopback
+// socket answers from 127.0.0.1): each configuration lands in its own device's files, and a device
+// whose configuration gives it a loopback address restarts there.
+TEST_F(UpdateE2e, ALineTakesEachConfigurationIntoItsOwnDevice) {
+    const fs::path line = scratch.path() / "line";
+    // A second configuration whose converter lives on loopback.
+    const fs::path moved_conf = qx::test::copy_test_configuration(exe / "PROJECTS" / "Moved");
+    std::string pargen = read_all(moved_conf / "ParGen.xml");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<TCP_IP_1>10<", "<TCP_IP_1>127<"},
+                                   {"<TCP_IP_2>1<", "<TCP_IP_2>0<"},
+                                   {"<TCP_IP_3>2<", "<TCP_IP_3>62<"},
+                                   {"<TCP_IP_4>3<", "<TCP_IP_4>40<"}}) {
+        ASSERT_NE(pargen.find(from), std::string::npos) << from;
+        pargen.replace(pargen.find(from), from.size(), to);
+    }
+    write_all(moved_conf / "ParGen.xml", pargen);
+    ASSERT_EQ(run_qxcfg({"compile", qx::path_text(moved_conf)}).status, 0);
+    const std::string moved_bank = read_all(moved_conf / "bin" / "bank.bin");
+    const auto load = [&](const fs::path& folder, const std::string& address) {
+        qx::UpdateJob job;
+        job.device_address = address;
+        job.option = qx::UpdateOption::Configuration;
+        job.read_back = true;
+        job.Master_Folder = exe / "MASTER";
+        job.Active_Conf_Folder = folder;
+        EXPECT_TRUE(qx::Compile_XML_Parameter(job, exe));
+        return update();
+    };
+
+    DeviceSim sim(3, "127.0.62.16", line, {});
+    ASSERT_TRUE(sim.running()) << sim.output();
+    RunResult r = load(conf, "127.0.62.17");
+    ASSERT_EQ(r.status, 0) << r.out << r.err << sim.output();
+    r = load(moved_conf, "127.0.62.18");
+    ASSERT_EQ(r.status, 0) << r.out << r.err << sim.output();
+    // Once its boot loader has let GoToApp go, the third device answers at its new address only.
+    const std::string restarted =
+        "QX000003 127.0.62.40: restarted at 127.0.62.40, its configuration's address (was 127.0.62.18)";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sim.output().find(restarted) == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    r = load(moved_conf, "127.0.62.40");
+    const std::string said = sim.stop();
+    ASSERT_EQ(r.status, 0) << r.out << r.err << said;
+
+    EXPECT_EQ(read_all(line / "QX000002.bank.bin"), bank);
+    EXPECT_EQ(read_all(line / "QX000003.bank.bin"), moved_bank);
+    EXPECT_FALSE(fs::exists(line / "QX000001.bank.bin"));
+    EXPECT_FALSE(fs::exists(line / "bank.bin"));
+    EXPECT_EQ(read_all(line / "QX000002.flash").substr(0x60000, bank.size()), bank);
+    for (const std::string& line_said :
+         {std::string("qx-device-sim: QX000002 127.0.62.17: configuration verified at 0x60000, 35072 bytes"),
+          std::string(
+              "qx-device-sim: QX000002 127.0.62.17: stays at 127.0.62.17: its configuration's address "
+              "10.1.2.3 lies outside 127.0.0.0/8"),
+          "qx-device-sim: " + restarted,
+          std::string("qx-device-sim: QX000003 127.0.62.40: configuration verified at 0x60000, 35072 bytes")})
+        EXPECT_NE(said.find(line_said), std::string::npos) << line_said << "\n" << said;
+}
+#endif
+
 TEST_F(UpdateE2e, RefusalsAndMismatchHaveTheirExitCodesAndWriteNothing) {
     struct Case {
         std::vector<std::string> sim_options;

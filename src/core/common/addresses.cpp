@@ -33,6 +33,27 @@ std::optional<std::uint32_t> ipv4_text_value(std::string_view text) {
     return value;
 }
 
+std::optional<std::uint32_t> dotted_quad_value(std::string_view text) {
+    std::uint32_t value = 0;
+    for (int part = 0; part < 4; ++part) {
+        const std::size_t end = part < 3 ? text.find('.') : text.size();
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view digits = text.substr(0, end);
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        std::uint32_t octet = 0;
+        for (const char c : digits)
+            octet = octet * 10 + static_cast<std::uint32_t>(c - '0');
+        if (octet > 255)
+            return std::nullopt;
+        value = value << 8 | octet;
+        text.remove_prefix(part < 3 ? end + 1 : end);
+    }
+    return value;
+}
+
 std::array<std::string_view, 4> split_address_for_compile(std::string_view text) {
     std::array<std::string_view, 4> parts;
     std::string_view rest = text;

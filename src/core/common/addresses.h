@@ -1,6 +1,6 @@
 #pragma once
-// The three rules by which dotted IPv4 text is read. They differ on purpose in trimming and in
-// what a bad part gives; each caller uses exactly its own.
+// The rules by which dotted IPv4 text is read. They differ on purpose in trimming and in what a bad
+// part gives; each caller uses exactly its own.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,6 +15,10 @@ bool ipv4_text_check(std::string_view text);
 // The same rule giving the address a.b.c.d as a * 2^24 + b * 2^16 + c * 2^8 + d, or nothing when the
 // text fails it.
 std::optional<std::uint32_t> ipv4_text_value(std::string_view text);
+
+// Command line: exactly four decimal numbers 0..255 of one to three digits joined by dots, nothing
+// else (no blank, no sign); the address as ipv4_text_value gives it, or nothing.
+std::optional<std::uint32_t> dotted_quad_value(std::string_view text);
 
 // The dotted text of an address value: "192.168.0.10".
 std::string ipv4_dotted(std::uint32_t address);

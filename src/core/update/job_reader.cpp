@@ -18,6 +18,15 @@ std::string ipv4_text(const Ipv4& address) {
            "." + std::to_string(address[3]);
 }
 
+std::uint32_t ipv4_value(const Ipv4& a) {
+    return std::uint32_t{a[0]} << 24 | std::uint32_t{a[1]} << 16 | std::uint32_t{a[2]} << 8 | a[3];
+}
+
+Ipv4 ipv4_of(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
 const char* JobOperation::bank_name() const {
     return bank_type == static_cast<std::uint8_t>(Bank::Firmware) ? "Firmware" : "Configuration";
 }

@@ -15,6 +15,9 @@ namespace qx::update {
 using Ipv4 = std::array<std::uint8_t, 4>;
 
 std::string ipv4_text(const Ipv4& address);
+// The address as a number, a.b.c.d being a * 2^24 + b * 2^16 + c * 2^8 + d, and back.
+std::uint32_t ipv4_value(const Ipv4& address);
+Ipv4 ipv4_of(std::uint32_t value);
 
 struct JobOperation {
     int number = 0; // 1-based, as the message names it

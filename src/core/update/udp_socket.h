@@ -39,8 +39,10 @@ public:
     // Waits at most `timeout` for one datagram; false when none came.
     bool receive(std::vector<std::uint8_t>& bytes, Endpoint& from, std::chrono::milliseconds timeout);
 
-    // The index of a socket with a datagram waiting, within `timeout`; -1 when none.
-    static int wait_readable(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout);
+    // Waits at most `timeout` for a datagram on any of `sockets`; `ready` gets the index of every
+    // socket with one waiting (none when the time ran out).
+    static void wait_readable(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout,
+                              std::vector<std::size_t>& ready);
 
 private:
     long long handle_ = -1;

@@ -68,16 +68,18 @@ bool UdpSocket::receive(std::vector<std::uint8_t>& bytes, Endpoint& from, std::c
     return true;
 }
 
-int UdpSocket::wait_readable(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout) {
+void UdpSocket::wait_readable(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout,
+                              std::vector<std::size_t>& ready) {
+    ready.clear();
     std::vector<pollfd> fds;
+    fds.reserve(sockets.size());
     for (const UdpSocket* s : sockets)
         fds.push_back({static_cast<int>(s->handle_), POLLIN, 0});
     if (::poll(fds.data(), fds.size(), poll_timeout(timeout)) <= 0)
-        return -1;
+        return;
     for (std::size_t i = 0; i < fds.size(); ++i)
         if (fds[i].revents & POLLIN)
-            return static_cast<int>(i);
-    return -1;
+            ready.push_back(i);
 }
 
 } // namespace qx::update

@@ -46,6 +46,15 @@ public:
         : address_(std::move(address)) {
         start(flash, extra);
     }
+    // A line of `devices` on `first` and the addresses after it, their flashes in `flash_dir`.
+    DeviceSim(std::size_t devices, std::string first, const std::filesystem::path& flash_dir,
+              std::vector<std::string> extra)
+        : address_(std::move(first)) {
+        std::vector<std::string> options{"--devices", std::to_string(devices), "--flash-dir",
+                                         path_text(flash_dir)};
+        options.insert(options.end(), extra.begin(), extra.end());
+        launch(options);
+    }
     ~DeviceSim() {
         stop();
     }
@@ -71,9 +80,16 @@ public:
 
 private:
     void start(const std::filesystem::path& flash, const std::vector<std::string>& extra) {
+        std::vector<std::string> options{"--flash", path_text(flash)};
+        options.insert(options.end(), extra.begin(), extra.end());
+        launch(options);
+    }
+    // Starts it on address_ with `options`; it is ready once it says where it listens (a line says so
+    // once every device listens).
+    void launch(const std::vector<std::string>& options) {
         out_ = dir_.path() / ("sim_" + address_ + ".log");
-        std::vector<std::string> args{QX_DEVICESIM_PATH, "--address", address_, "--flash", path_text(flash)};
-        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::string> args{QX_DEVICESIM_PATH, "--address", address_};
+        args.insert(args.end(), options.begin(), options.end());
         if (!spawn(args))
             return;
         // Ready once it says where it listens; an address taken makes it exit, and another is tried.
