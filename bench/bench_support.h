@@ -73,6 +73,9 @@ public:
         std::string floor;
         double target;
         bool real_time = false;
+        // What the times are when the benchmarks set them themselves (manual time, taken as real
+        // time), e.g. "CPU per request answered"; empty: the run's CPU or real time.
+        std::string measure = {};
     };
     explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
 
@@ -105,8 +108,11 @@ public:
             const double floor = time(p.floor, p.real_time);
             if (work <= 0 || floor <= 0)
                 continue;
-            std::printf("%s / %s (%s time) = %.2f (target <= %.2f)\n", p.work.c_str(), p.floor.c_str(),
-                        p.real_time ? "real" : "CPU", work / floor, p.target);
+            const std::string measure = !p.measure.empty() ? p.measure
+                                        : p.real_time      ? "real time"
+                                                           : "CPU time";
+            std::printf("%s / %s (%s) = %.2f (target <= %.2f)\n", p.work.c_str(), p.floor.c_str(),
+                        measure.c_str(), work / floor, p.target);
         }
     }
 

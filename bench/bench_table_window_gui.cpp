@@ -45,20 +45,12 @@
 #include "gui/tables/tsv.h"
 #include "gui/widgets/message_service.h"
 #include "platform/platform.h"
+#include "silent_messages.h"
 
 namespace {
 
 using namespace qx;
 using namespace qx::gui;
-
-class Silent_Messages final : public MessageService {
-public:
-    void error(QWidget*, const QString&) override {}
-    void warning(QWidget*, const QString&) override {}
-    void info(QWidget*, const QString&) override {}
-    using MessageService::question;
-    bool question(QWidget*, const QString&, DefaultAnswer) override { return true; }
-};
 
 // A full request: every field holds a value that passes the checks.
 std::vector<std::string> full_row(AccessList list, int row) {
@@ -110,7 +102,7 @@ public:
 struct World {
     QTemporaryDir dir;
     AppState state;
-    Silent_Messages messages;
+    qx::bench::SilentMessages messages;
     WindowRegistry windows;
     ShellContext context{state, messages, platform::system_platform(), windows};
     std::unique_ptr<TFSetAccessTCP> dialog;
@@ -252,7 +244,7 @@ int show_in_child(const std::string& mode, const std::string& folder) {
         return 0;
     }
     AppState state;
-    Silent_Messages messages;
+    qx::bench::SilentMessages messages;
     WindowRegistry windows;
     ShellContext context{state, messages, platform::system_platform(), windows};
     start_up(state, folder);

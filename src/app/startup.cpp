@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "gui/live/live_view.h"
 #include "gui/settings/UParGen.h"
 #include "gui/shell/UAbout.h"
 #include "gui/shell/UNew_Project.h"
@@ -17,24 +18,13 @@ namespace qx::gui {
 namespace {
 
 // Built on first use: nothing shows a dialog before the user asks for it, and start-up stays short.
-// `wire` connects the new window to the main window.
-template <class Window>
-void create(ShellContext& context, TFVururivadueFirmWare* owner, WindowId id,
-            void (*wire)(Window*, TFVururivadueFirmWare*) = nullptr) {
-    context.windows.add_on_demand(
-        id, [&context, owner = QPointer<TFVururivadueFirmWare>(owner), wire]() -> QWidget* {
-            if (!owner)
-                return nullptr; // none once the program is ending
-            auto* window = new Window(context, owner);
-            if (wire)
-                wire(window, owner);
-            return window;
-        });
-}
-
-void wire_options(TFSoftOptions* options, TFVururivadueFirmWare* main) {
-    QObject::connect(options, &TFSoftOptions::update_check_changed, main,
-                     &TFVururivadueFirmWare::arm_update_timer);
+template <class Window> void create(ShellContext& context, TFVururivadueFirmWare* owner, WindowId id) {
+    context.windows.add_on_demand(id,
+                                  [&context, owner = QPointer<TFVururivadueFirmWare>(owner)]() -> QWidget* {
+                                      if (!owner)
+                                          return nullptr; // none once the program is ending
+                                      return new Window(context, owner);
+                                  });
 }
 
 } // namespace
@@ -49,12 +39,13 @@ std::unique_ptr<TFVururivadueFirmWare> create_windows(ShellContext& context,
     create<TFNew_Project>(context, owner, WindowId::NewProject);
     create<TFOpenConf>(context, owner, WindowId::OpenConf);
     create<TFAbout>(context, owner, WindowId::About);
-    create<TFSoftOptions>(context, owner, WindowId::SoftOptions, &wire_options);
+    create<TFSoftOptions>(context, owner, WindowId::SoftOptions);
     create<TFParGen>(context, owner, WindowId::SetCommunication);
     create<TFBoot>(context, owner, WindowId::UpdateDevice);
     create<TFSetAccessTCP>(context, owner, WindowId::SetAccess);
     create<TFDiagnosisModbusTCPMaster>(context, owner, WindowId::Diagnosis);
     create<TFReadDevice>(context, owner, WindowId::ReadDevice);
+    register_live_view(context, owner);
     return main;
 }
 

@@ -12,7 +12,11 @@ constexpr const char* kUsage = "qxcfg compile DIR  compile DIR's configuration f
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    const FolderArgument argument = folder_argument(args, "compile", kUsage);
+    ArgumentParser arguments(kUsage);
+    arguments.operands({"DIR"});
+    if (!arguments.parse(args))
+        return kExitUsage;
+    const FolderArgument argument = folder_argument(arguments.operand(0), "compile");
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path& folder = argument.folder;

@@ -79,25 +79,27 @@ std::optional<std::string> rows_left_out(const qx::RowTable& rows) {
            (with_data == 1 ? "holds" : "hold") + " data that would not be saved";
 }
 
-// Why `args` are not the operands `names`, the second one a list's name; empty when they are.
-std::string list_arguments_fault(const std::vector<std::string>& args,
-                                 const std::vector<const char*>& names) {
-    if (std::string fault = qx::cli::operands_fault(args, names); !fault.empty())
-        return fault;
-    if (!list_argument(args[1]))
-        return "\"" + qx::shown_text(args[1]) + "\": the list is read, write or diagnosis";
-    return {};
+// The operands DIR, the list's name and FILE (left out for an export to standard output) taken into
+// `arguments`, and the list they name; nothing after the usage error is printed.
+std::optional<qx::TableList> list_operands(qx::cli::ArgumentParser& arguments,
+                                           const std::vector<std::string>& args, std::size_t optional) {
+    arguments.operands({"DIR", "read|write|diagnosis", "FILE"}, optional);
+    if (!arguments.parse(args))
+        return std::nullopt;
+    const std::optional<qx::TableList> list = list_argument(arguments.operand(1));
+    if (!list)
+        arguments.fail("\"" + qx::shown_text(arguments.operand(1)) +
+                       "\": the list is read, write or diagnosis");
+    return list;
 }
 
 int run_export(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    const std::string fault = list_arguments_fault(
-        args, args.size() <= 2 ? std::vector<const char*>{"DIR", "read|write|diagnosis"}
-                               : std::vector<const char*>{"DIR", "read|write|diagnosis", "FILE"});
-    if (!fault.empty())
-        return usage_error(kExportUsage, fault);
-    const std::optional<qx::TableList> list = list_argument(args[1]);
-    const FolderArgument argument = folder_argument({args[0]}, "export", kExportUsage);
+    ArgumentParser arguments(kExportUsage);
+    const std::optional<qx::TableList> list = list_operands(arguments, args, 1);
+    if (!list)
+        return kExitUsage;
+    const FolderArgument argument = folder_argument(arguments.operand(0), "export");
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const std::filesystem::path source = list_file(argument.folder, *list);
@@ -115,8 +117,8 @@ int run_export(const std::vector<std::string>& args) {
         csv = qx::export_list_csv(table->list(access_list(*list)), *list);
     }
 
-    if (args.size() == 3) {
-        if (const qx::Status s = qx::save_file_atomic(qx::path_from_utf8(args[2]), csv); !s)
+    if (arguments.operand_count() == 3) {
+        if (const qx::Status s = qx::save_file_atomic(qx::path_from_utf8(arguments.operand(2)), csv); !s)
             return fail("export", s.error);
         return kExitOk;
     }
@@ -131,14 +133,14 @@ int run_export(const std::vector<std::string>& args) {
 
 int run_import(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (const std::string fault = list_arguments_fault(args, {"DIR", "read|write|diagnosis", "FILE"});
-        !fault.empty())
-        return usage_error(kImportUsage, fault);
-    const std::optional<qx::TableList> list = list_argument(args[1]);
-    const FolderArgument argument = folder_argument({args[0]}, "import", kImportUsage);
+    ArgumentParser arguments(kImportUsage);
+    const std::optional<qx::TableList> list = list_operands(arguments, args, 0);
+    if (!list)
+        return kExitUsage;
+    const FolderArgument argument = folder_argument(arguments.operand(0), "import");
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
-    const std::filesystem::path csv_path = qx::path_from_utf8(args[2]);
+    const std::filesystem::path csv_path = qx::path_from_utf8(arguments.operand(2));
     const std::filesystem::path target = list_file(argument.folder, *list);
 
     std::string csv;
@@ -163,7 +165,7 @@ int run_import(const std::vector<std::string>& args) {
             return fail("import", r.message);
         if (const qx::Status s = qx::Write_Diagnosis_List(target, diagnosis); !s)
             return fail("import", s.error);
-        return imported(target, args[1], diagnosis.rows.list_end(), csv_path);
+        return imported(target, arguments.operand(1), diagnosis.rows.list_end(), csv_path);
     }
 
     auto table = std::make_unique<qx::AccessTable>();
@@ -187,7 +189,7 @@ int run_import(const std::vector<std::string>& args) {
         return fail("import", r.message);
     if (const qx::Status s = qx::Write_Access_Table(target, *table); !s)
         return fail("import", s.error);
-    return imported(target, args[1], rows.list_end(), csv_path);
+    return imported(target, arguments.operand(1), rows.list_end(), csv_path);
 }
 
 const qx::cli::VerbRegistration export_registration{{"export", kExportUsage, &run_export}};

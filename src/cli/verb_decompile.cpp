@@ -13,10 +13,13 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (const std::string fault = operands_fault(args, {"FILE", "DIR"}); !fault.empty())
-        return usage_error(kUsage, fault);
+    ArgumentParser arguments(kUsage);
+    arguments.operands({"FILE", "DIR"});
+    if (!arguments.parse(args))
+        return kExitUsage;
+    const std::string& file = arguments.operand(0);
     // Any size but an image's is refused by the size alone.
-    const std::filesystem::path bank = qx::path_from_utf8(args[0]);
+    const std::filesystem::path bank = qx::path_from_utf8(file);
     ImageFile image;
     if (const qx::Status s = read_image_file(bank, image); !s) {
         std::cerr << "qxcfg decompile: " << s.error << "\n";
@@ -28,10 +31,10 @@ int run(const std::vector<std::string>& args) {
     }
     const qx::Result<qx::ConfigurationFiles> files = qx::decompile_image(image.bytes);
     if (!files) {
-        std::cerr << "qxcfg decompile: \"" << qx::shown_text(args[0]) << "\": " << files.error() << "\n";
+        std::cerr << "qxcfg decompile: \"" << qx::shown_text(file) << "\": " << files.error() << "\n";
         return kExitFailure;
     }
-    const std::filesystem::path folder = qx::path_from_utf8(args[1]);
+    const std::filesystem::path folder = qx::path_from_utf8(arguments.operand(1));
     if (const qx::Status s = qx::write_configuration_folder(folder, *files); !s) {
         std::cerr << "qxcfg decompile: " << s.error << "\n";
         return kExitFailure;

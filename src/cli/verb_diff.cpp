@@ -36,11 +36,13 @@ qx::Result<std::string> image_of(const std::string& argument) {
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    if (const std::string fault = operands_fault(args, {"A", "B"}); !fault.empty())
-        return usage_error(kUsage, fault);
+    ArgumentParser arguments(kUsage);
+    arguments.operands({"A", "B"});
+    if (!arguments.parse(args))
+        return kExitUsage;
     std::string images[2];
     for (int i = 0; i < 2; ++i) {
-        qx::Result<std::string> image = image_of(args[static_cast<std::size_t>(i)]);
+        qx::Result<std::string> image = image_of(arguments.operand(static_cast<std::size_t>(i)));
         if (!image) {
             std::cerr << "qxcfg diff: " << image.error() << "\n";
             return kExitUsage;

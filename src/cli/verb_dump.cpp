@@ -15,19 +15,13 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    std::vector<std::string> rest;
     bool json = false;
-    for (const std::string& arg : args) {
-        if (arg == "--json" && json)
-            return usage_error(kUsage, "--json given twice");
-        if (arg == "--json")
-            json = true;
-        else
-            rest.push_back(arg);
-    }
-    if (const std::string fault = operands_fault(rest, {"FILE"}); !fault.empty())
-        return usage_error(kUsage, fault);
-    const std::string& file = rest[0];
+    ArgumentParser arguments(kUsage);
+    arguments.flag("--json", json).once();
+    arguments.operands({"FILE"});
+    if (!arguments.parse(args))
+        return kExitUsage;
+    const std::string& file = arguments.operand(0);
     // A file of the wrong size is reported by its size alone.
     ImageFile image;
     if (const qx::Status s = read_image_file(qx::path_from_utf8(file), image); !s) {

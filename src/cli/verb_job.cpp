@@ -47,44 +47,24 @@ fs::path absolute_folder(const fs::path& folder) {
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    std::vector<std::string> positional;
     std::string address;
-    bool have_address = false;
     int option_index = 0;
-    bool read_back = true;
+    bool no_read_back = false;
     fs::path exe_folder;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--no-read-back") {
-            read_back = false;
-        } else if (a == "--ip" || a == "--option" || a == "--exe-folder") {
-            if (i + 1 == args.size())
-                return usage_error(usage, a + " needs a value");
-            const std::string& value = args[++i];
-            if (a == "--ip") {
-                address = value;
-                have_address = true;
-            } else if (a == "--option") {
-                if (value != "0" && value != "1" && value != "2")
-                    return usage_error(usage, value_fault(a, value, "0, 1 or 2"));
-                option_index = value[0] - '0';
-            } else {
-                exe_folder = qx::path_from_utf8(value);
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usage_error(usage, unknown_option(a));
-        } else {
-            positional.push_back(a);
-        }
-    }
-    if (!have_address)
-        return usage_error(usage, "--ip A.B.C.D missing");
+    ArgumentParser arguments(usage);
+    arguments.flag("--no-read-back", no_read_back);
+    arguments.text("--ip", address).required("A.B.C.D");
+    arguments.word("--option", {{"0", 0}, {"1", 1}, {"2", 2}}, option_index);
+    arguments.path("--exe-folder", exe_folder);
+    arguments.operands({"DIR"});
+    if (!arguments.parse(args))
+        return kExitUsage;
     if (!qx::dotted_quad_value(address)) {
         std::cerr << "qxcfg job: \"" << address
                   << "\" is not an IPv4 address (four numbers 0..255 joined by dots)\n";
         return kExitUsage;
     }
-    const FolderArgument argument = folder_argument(positional, "job", usage);
+    const FolderArgument argument = folder_argument(arguments.operand(0), "job");
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
 
@@ -93,7 +73,7 @@ int run(const std::vector<std::string>& args) {
     qx::UpdateJob job;
     job.device_address = address;
     qx::update_option_from_index(option_index, job.option);
-    job.read_back = read_back;
+    job.read_back = !no_read_back;
     job.Master_Folder = folder / "MASTER";
     // As Execute does: a firmware that is not there is refused before anything is written.
     if (const fs::path firmware = qx::firmware_file_path(job.Master_Folder);

@@ -20,16 +20,14 @@ constexpr const char* kMapUsage =
 
 int run_lint(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    std::vector<std::string> rest;
     bool json = false;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else
-            rest.push_back(a);
-    }
+    ArgumentParser arguments(kLintUsage);
+    arguments.flag("--json", json);
+    arguments.operands({"DIR"});
+    if (!arguments.parse(args))
+        return kExitUsage;
     qx::Configuration c;
-    if (const int status = load_configuration(rest, "lint", kLintUsage, c).exit_code; status != kExitOk)
+    if (const int status = load_configuration(arguments.operand(0), "lint", c).exit_code; status != kExitOk)
         return status;
     const qx::LintReport report = qx::lint_configuration(*c.table, c.settings, c.diagnosis);
     std::cout << (json ? qx::lint_json(report) : qx::lint_text(report));
@@ -38,12 +36,14 @@ int run_lint(const std::vector<std::string>& args) {
 
 int run_map(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    std::vector<std::string> rest;
     std::filesystem::path svg;
-    if (const std::string fault = file_option(args, "--svg", svg, rest); !fault.empty())
-        return usage_error(kMapUsage, fault);
+    ArgumentParser arguments(kMapUsage);
+    file_option(arguments, "--svg", svg);
+    arguments.operands({"DIR"});
+    if (!arguments.parse(args))
+        return kExitUsage;
     qx::Configuration c;
-    if (const int status = load_configuration(rest, "map", kMapUsage, c).exit_code; status != kExitOk)
+    if (const int status = load_configuration(arguments.operand(0), "map", c).exit_code; status != kExitOk)
         return status;
     const qx::ConfigurationLayout layout = qx::layout_configuration(*c.table, c.settings);
     if (const qx::Status s = qx::save_file_atomic(svg, qx::byte_map_svg(layout)); !s) {

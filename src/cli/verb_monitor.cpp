@@ -51,66 +51,26 @@ struct Options {
     int parallel = 0;
     std::optional<int> timeout_ms;
     bool json = false;
-    std::vector<std::string> rest;
+    std::string dir;
 };
 
-// The options, or the usage error already printed.
-std::optional<Options> parse(const std::vector<std::string>& args, int& exit_code) {
-    using namespace qx::cli;
+// The options, or nothing after the usage error is printed.
+std::optional<Options> parse(const std::vector<std::string>& args) {
     Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json" || a == "--append") {
-            (a == "--json" ? o.json : o.append) = true;
-            continue;
-        }
-        if (a != "--list" && a != "--seconds" && a != "--csv" && a != "--image" && a != "--parallel" &&
-            a != "--timeout-ms") {
-            if (a.size() > 1 && a[0] == '-') {
-                exit_code = usage_error(kUsage, unknown_option(a));
-                return std::nullopt;
-            }
-            o.rest.push_back(a);
-            continue;
-        }
-        if (i + 1 == args.size()) {
-            exit_code = usage_error(kUsage, a + " needs a value");
-            return std::nullopt;
-        }
-        const std::string& v = args[++i];
-        std::string fault;
-        if (a == "--list") {
-            if (v == "read")
-                o.lists = Lists::Read;
-            else if (v == "write")
-                o.lists = Lists::Write;
-            else if (v == "both")
-                o.lists = Lists::Both;
-            else
-                fault = value_fault(a, v, "read, write or both");
-        } else if (a == "--seconds") {
-            o.seconds = qx::cli::option_number(v, 1, 604800);
-            if (!o.seconds)
-                fault = value_fault(a, v, "1..604800");
-        } else if (a == "--parallel") {
-            const std::optional<int> n = qx::cli::option_number(v, 1, kMaximumMonitorThreads);
-            if (!n)
-                fault = value_fault(a, v, "1..256");
-            o.parallel = n.value_or(0);
-        } else if (a == "--timeout-ms") {
-            o.timeout_ms = qx::cli::option_number(v, 1, 600000);
-            if (!o.timeout_ms)
-                fault = value_fault(a, v, "1..600000");
-        } else if (v.empty()) {
-            fault = a + " needs a file";
-        } else {
-            (a == "--csv" ? o.csv : o.image) = qx::path_from_utf8(v);
-        }
-        if (!fault.empty()) {
-            exit_code = usage_error(kUsage, fault);
-            return std::nullopt;
-        }
-    }
+    qx::cli::ArgumentParser arguments(kUsage);
+    arguments.flag("--json", o.json);
+    arguments.flag("--append", o.append);
+    arguments.word("--list", {{"read", Lists::Read}, {"write", Lists::Write}, {"both", Lists::Both}},
+                   o.lists);
+    arguments.number("--seconds", 1, 604800, o.seconds);
+    arguments.path("--csv", o.csv).not_empty("file");
+    arguments.path("--image", o.image).not_empty("file");
+    arguments.number("--parallel", 1, kMaximumMonitorThreads, o.parallel);
+    arguments.number("--timeout-ms", 1, 600000, o.timeout_ms);
+    arguments.operands({"DIR"});
+    if (!arguments.parse(args))
+        return std::nullopt;
+    o.dir = arguments.operand(0);
     return o;
 }
 
@@ -177,13 +137,12 @@ std::string summary_json(const std::vector<MonitorRequest>& plan, const std::vec
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    int exit_code = kExitOk;
-    const std::optional<Options> o = parse(args, exit_code);
+    const std::optional<Options> o = parse(args);
     if (!o)
-        return exit_code;
+        return kExitUsage;
     // Whatever is wrong with DIR or the files is refused before anything is sent.
     qx::Configuration c;
-    const FolderArgument argument = load_configuration(o->rest, "monitor", kUsage, c);
+    const FolderArgument argument = load_configuration(o->dir, "monitor", c);
     if (argument.exit_code != kExitOk)
         return kExitUsage;
     std::unique_ptr<qx::ConfigImage> image;

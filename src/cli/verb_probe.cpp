@@ -20,43 +20,20 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    std::vector<std::string> rest;
-    qx::probe::Lists lists = qx::probe::Lists::Both;
+    using qx::probe::Lists;
+    Lists lists = Lists::Both;
     std::optional<int> timeout_ms;
     int parallel = qx::probe::kDefaultParallel;
     bool json = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--list" || a == "--timeout-ms" || a == "--parallel") {
-            if (i + 1 == args.size())
-                return usage_error(kUsage, a + " needs a value");
-            const std::string& v = args[++i];
-            if (a == "--list") {
-                if (v == "read")
-                    lists = qx::probe::Lists::Read;
-                else if (v == "write")
-                    lists = qx::probe::Lists::Write;
-                else if (v == "both")
-                    lists = qx::probe::Lists::Both;
-                else
-                    return usage_error(kUsage, value_fault(a, v, "read, write or both"));
-            } else if (a == "--timeout-ms") {
-                timeout_ms = qx::cli::option_number(v, 1, 600000);
-                if (!timeout_ms)
-                    return usage_error(kUsage, value_fault(a, v, "1..600000"));
-            } else {
-                const std::optional<int> n = qx::cli::option_number(v, 1, 256);
-                if (!n)
-                    return usage_error(kUsage, value_fault(a, v, "1..256"));
-                parallel = *n;
-            }
-        } else {
-            rest.push_back(a);
-        }
-    }
-    const FolderArgument argument = folder_argument(rest, "probe", kUsage);
+    ArgumentParser arguments(kUsage);
+    arguments.flag("--json", json);
+    arguments.word("--list", {{"read", Lists::Read}, {"write", Lists::Write}, {"both", Lists::Both}}, lists);
+    arguments.number("--timeout-ms", 1, 600000, timeout_ms);
+    arguments.number("--parallel", 1, 256, parallel);
+    arguments.operands({"DIR"});
+    if (!arguments.parse(args))
+        return kExitUsage;
+    const FolderArgument argument = folder_argument(arguments.operand(0), "probe");
     if (argument.exit_code != kExitOk)
         return argument.exit_code;
     const qx::CompileSources files = qx::CompileSources::in_folder(argument.folder);

@@ -19,12 +19,14 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    std::vector<std::string> rest;
     std::filesystem::path pdf;
-    if (const std::string fault = file_option(args, "--pdf", pdf, rest); !fault.empty())
-        return usage_error(kUsage, fault);
+    ArgumentParser arguments(kUsage);
+    file_option(arguments, "--pdf", pdf);
+    arguments.operands({"DIR"});
+    if (!arguments.parse(args))
+        return kExitUsage;
     qx::Configuration c;
-    const FolderArgument folder = load_configuration(rest, "report", kUsage, c);
+    const FolderArgument folder = load_configuration(arguments.operand(0), "report", c);
     if (folder.exit_code != kExitOk)
         return folder.exit_code;
 

@@ -2,6 +2,7 @@
 // translation from.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,29 +20,17 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     bool template_wanted = false;
-    bool language_given = false;
-    std::string language_file;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--template" && !template_wanted) {
-            template_wanted = true;
-        } else if (args[i] == "--language" && !language_given) {
-            if (i + 1 >= args.size())
-                return qx::cli::usage_error(kUsage, "--language needs a FILE");
-            language_given = true;
-            language_file = args[++i];
-        } else {
-            return qx::cli::usage_error(
-                kUsage, args[i].starts_with("-") && args[i] != "--template" && args[i] != "--language"
-                            ? qx::cli::unknown_option(args[i])
-                            : "unexpected argument \"" + qx::shown_text(args[i]) + "\"");
-        }
-    }
+    std::optional<std::filesystem::path> language;
+    qx::cli::ArgumentParser arguments(kUsage);
+    arguments.flag("--template", template_wanted).once();
+    arguments.path("--language", language).needs("FILE").once();
+    if (!arguments.parse(args))
+        return qx::cli::kExitUsage;
 
     qx::StringTable table;
-    if (language_given) {
+    if (language) {
         std::string bytes;
-        const std::filesystem::path path = qx::path_from_utf8(language_file);
-        if (qx::Status s = qx::read_file(path, bytes); !s) {
+        if (qx::Status s = qx::read_file(*language, bytes); !s) {
             std::cerr << "qxcfg strings: " << s.error << "\n";
             return qx::cli::kExitFailure;
         }

@@ -20,17 +20,10 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     qx::VersionQuery query;
-    if (!args.empty()) {
-        if (args[0] != "--url")
-            return qx::cli::usage_error(kUsage, args[0].starts_with("-")
-                                                    ? qx::cli::unknown_option(args[0])
-                                                    : "unexpected argument \"" + args[0] + "\"");
-        if (args.size() == 1 || args[1].empty())
-            return qx::cli::usage_error(kUsage, "--url needs a URL");
-        if (args.size() > 2)
-            return qx::cli::usage_error(kUsage, "one argument too many: \"" + args[2] + "\"");
-        query.url = args[1];
-    }
+    qx::cli::ArgumentParser arguments(kUsage);
+    arguments.text("--url", query.url).needs("URL").not_empty().once();
+    if (!arguments.parse(args))
+        return qx::cli::kExitUsage;
 
     // The request runs in Qt's event loop, which needs the application object.
     int argc = 1;

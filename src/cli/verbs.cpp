@@ -31,55 +31,8 @@ int usage_error(const char* usage, const std::string& why) {
     return kExitUsage;
 }
 
-std::string unknown_option(const std::string& argument) {
-    return "unknown option " + shown_text(argument);
-}
-
-std::optional<int> option_number(const std::string& text, int low, int high) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
-std::string value_fault(const std::string& option, const std::string& value, const std::string& takes) {
-    return option + " " + (value.empty() ? "\"\"" : shown_text(value)) + ": must be " + takes;
-}
-
-std::string operands_fault(const std::vector<std::string>& args, const std::vector<const char*>& names) {
-    for (const std::string& a : args)
-        if (a.size() > 1 && a[0] == '-')
-            return unknown_option(a);
-    if (args.size() < names.size())
-        return std::string(names[args.size()]) + " missing";
-    if (args.size() > names.size())
-        return "one argument too many: \"" + shown_text(args[names.size()]) + "\"";
-    for (std::size_t i = 0; i < args.size(); ++i)
-        if (args[i].empty() || args[i] == "-")
-            return std::string(names[i]) + " \"" + args[i] + "\" is not a name";
-    return {};
-}
-
-std::string file_option(const std::vector<std::string>& args, const char* name, std::filesystem::path& file,
-                        std::vector<std::string>& rest) {
-    bool given = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name) {
-            rest.push_back(args[i]);
-            continue;
-        }
-        if (given)
-            return std::string(name) + " given twice";
-        if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
-            return std::string(name) + " needs a FILE";
-        file = path_from_utf8(args[++i]);
-        given = true;
-    }
-    if (!given)
-        return std::string(name) + " FILE missing";
-    return {};
+void file_option(ArgumentParser& arguments, const char* name, std::filesystem::path& file) {
+    arguments.path(name, file).needs("FILE").not_empty().not_an_option().once().required("FILE");
 }
 
 Status read_image_file(const std::filesystem::path& path, ImageFile& file) {
@@ -96,13 +49,9 @@ std::string wrong_image_size(const std::filesystem::path& path, std::uint64_t si
            ", an image has " + counted(kImageSize, "byte");
 }
 
-FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage) {
+FolderArgument folder_argument(const std::string& dir, const char* verb) {
     FolderArgument result;
-    if (const std::string fault = operands_fault(args, {"DIR"}); !fault.empty()) {
-        result.exit_code = usage_error(usage, fault);
-        return result;
-    }
-    result.folder = path_from_utf8(args[0]);
+    result.folder = path_from_utf8(dir);
     std::error_code ec;
     if (!std::filesystem::is_directory(result.folder, ec)) {
         std::cerr << "qxcfg " << verb << ": \"" << shown_path(result.folder) << "\" is not a folder\n";
@@ -116,9 +65,8 @@ FolderArgument folder_argument(const std::vector<std::string>& args, const char*
     return result;
 }
 
-FolderArgument load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
-                                  Configuration& c) {
-    FolderArgument argument = folder_argument(args, verb, usage);
+FolderArgument load_configuration(const std::string& dir, const char* verb, Configuration& c) {
+    FolderArgument argument = folder_argument(dir, verb);
     if (argument.exit_code != kExitOk)
         return argument;
     if (const Status s = read_configuration(argument.folder, c); !s) {

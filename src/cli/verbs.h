@@ -3,10 +3,10 @@
 // VerbRegistration, so that main() needs no change when a verb is added.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/argument_parser.h"
 #include "core/common/result.h"
 
 namespace qx {
@@ -50,23 +50,9 @@ std::vector<std::string> verb_names();
 // returns kExitUsage. `usage` is the verb's usage text, which starts "qxcfg VERB ".
 int usage_error(const char* usage, const std::string& why);
 
-// A whole decimal number in [low, high] given to an option, else nothing.
-std::optional<int> option_number(const std::string& text, int low, int high);
-
-// "unknown option -x".
-std::string unknown_option(const std::string& argument);
-
-// "--timeout-ms 0: must be 1..600000": `option` given `value`, and what it takes.
-std::string value_fault(const std::string& option, const std::string& value, const std::string& takes);
-
-// Why `args` are not exactly the operands `names` (e.g. {"FILE", "DIR"}): an option among them, one
-// missing, one empty or one too many; empty when they are.
-std::string operands_fault(const std::vector<std::string>& args, const std::vector<const char*>& names);
-
-// The one required option `name` FILE taken out of `args` into `file`, the others left in `rest`; why
-// it cannot be (missing, without its FILE, given twice), else empty.
-std::string file_option(const std::vector<std::string>& args, const char* name, std::filesystem::path& file,
-                        std::vector<std::string>& rest);
+// The one required option `name` FILE declared in `arguments`, into `file`: given once, with a FILE that
+// is neither empty nor starts with "--" ("--svg needs a FILE", "--svg given twice", "--svg FILE missing").
+void file_option(ArgumentParser& arguments, const char* name, std::filesystem::path& file);
 
 // A file read as an image: at most one byte past an image's size, so a file of any size is safe, and
 // the file's size (the bytes read up to an image's size, else the size the system gives).
@@ -79,19 +65,17 @@ Status read_image_file(const std::filesystem::path& path, ImageFile& file);
 // "\"FILE\" is not a configuration image: 12 bytes, an image has 35072 bytes".
 std::string wrong_image_size(const std::filesystem::path& path, std::uint64_t size);
 
-// The DIR argument of a verb that works on a configuration folder. Anything but exactly one argument,
-// not starting with '-', is a usage error; a DIR that is not a folder, or a folder that holds none of
-// the three configuration files and no bin folder, is a failure. On either the message is already
-// printed and the verb returns `exit_code`.
+// The DIR operand of a verb that works on a configuration folder, as its parser took it. A DIR that is
+// not a folder, or a folder that holds none of the three configuration files and no bin folder, is a
+// failure: the message is already printed and the verb returns `exit_code`.
 struct FolderArgument {
     std::filesystem::path folder;
     int exit_code = kExitOk;
 };
-FolderArgument folder_argument(const std::vector<std::string>& args, const char* verb, const char* usage);
+FolderArgument folder_argument(const std::string& dir, const char* verb);
 
-// The DIR argument as folder_argument takes it, then its configuration read into `c`; a file that
-// cannot be read is reported and fails the verb.
-FolderArgument load_configuration(const std::vector<std::string>& args, const char* verb, const char* usage,
-                                  Configuration& c);
+// The DIR operand as folder_argument takes it, then its configuration read into `c`; a file that cannot
+// be read is reported and fails the verb.
+FolderArgument load_configuration(const std::string& dir, const char* verb, Configuration& c);
 
 } // namespace qx::cli

@@ -26,25 +26,35 @@ std::vector<MonitorRequest> monitor_connection_checks(const DiagnosisList& list,
     return out;
 }
 
-model::LiveState live_state(const ConfigImage& image, const std::vector<MonitorRequest>& requests,
-                            const std::vector<RequestState>& states, const DiagnosisList& list) {
-    model::LiveState live;
+std::vector<std::optional<std::size_t>> request_records(const ConfigImage& image,
+                                                        const std::vector<MonitorRequest>& requests) {
     const std::size_t records = std::min<std::size_t>(image.param.request_count, image.requests.size());
-    live.objects.resize(records);
     std::size_t read_records = 0;
     while (read_records < records && image.requests[read_records].function_code >= FunctionReadCoils &&
            image.requests[read_records].function_code <= FunctionReadInputRegisters)
         ++read_records;
-    for (std::size_t i = 0; i < requests.size() && i < states.size(); ++i) {
+    std::vector<std::optional<std::size_t>> out(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
         const ProbeRequest& q = requests[i].request;
-        if (q.function == 0 || q.row < 1 || !states[i].ever_answered())
+        if (q.function == 0 || q.row < 1)
             continue;
         const std::size_t record =
             static_cast<std::size_t>(q.row - 1) + (q.list == AccessList::Read ? 0 : read_records);
         if ((q.list == AccessList::Read && record >= read_records) || record >= records)
             continue;
-        live.objects[record] = states[i].values;
+        out[i] = record;
     }
+    return out;
+}
+
+model::LiveState live_state(const ConfigImage& image, const std::vector<MonitorRequest>& requests,
+                            const std::vector<RequestState>& states, const DiagnosisList& list) {
+    model::LiveState live;
+    live.objects.resize(std::min<std::size_t>(image.param.request_count, image.requests.size()));
+    const std::vector<std::optional<std::size_t>> records = request_records(image, requests);
+    for (std::size_t i = 0; i < requests.size() && i < states.size(); ++i)
+        if (records[i] && states[i].ever_answered())
+            live.objects[*records[i]] = states[i].values;
     const int entries = std::min(static_cast<int>(image.param.ip_list_count), list.rows.list_end());
     live.entry_in_error.assign(static_cast<std::size_t>(std::max(entries, 0)), false);
     for (int e = 1; e <= entries; ++e) {

@@ -25,22 +25,6 @@ std::string function_text(const ProbeRequest& q) {
 
 } // namespace
 
-std::string rfc3339_utc_ms(std::chrono::system_clock::time_point when) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
-    const int millis = static_cast<int>(((ms % 1000) + 1000) % 1000);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &seconds);
-#else
-    gmtime_r(&seconds, &utc);
-#endif
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
-    return text;
-}
-
 std::string result_word(const ProbeResult& r) {
     // The JSON keys of the prober, except where a log read by people says it better.
     switch (r.outcome) {

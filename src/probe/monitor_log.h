@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/common/result.h"
+#include "core/common/text.h"
 #include "probe/monitor.h"
 
 namespace qx::probe {
@@ -17,9 +18,6 @@ namespace qx::probe {
 // The log's header line.
 inline constexpr const char* kMonitorCsvHeader =
     "time,list,row,mnemonic,address,port,unit,function,start,count,result,ms,values";
-
-// "2026-12-14T17:05:03.123Z": RFC 3339, UTC, milliseconds.
-std::string rfc3339_utc_ms(std::chrono::system_clock::time_point when);
 
 // "ok", "time-out", "refused", "unreachable", "failed", "exception N", "not tried", "cancelled".
 std::string result_word(const ProbeResult& result);

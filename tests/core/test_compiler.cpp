@@ -14,10 +14,14 @@
 #include "core/common/text.h"
 #include "core/image/compiler.h"
 #include "core/image/config_image.h"
+#include "core/settings/par_gen.h"
 #include "core/strings/slots.h"
+#include "core/tables/diagnosis_list.h"
 #include "core/tables/lint.h"
 #include "core/tables/list_csv.h"
+#include "testkit/full_configuration.h"
 #include "testkit/image_test_support.h"
+#include "testkit/table_samples.h"
 #include "testkit/test_support.h"
 
 namespace fs = std::filesystem;
@@ -861,6 +865,64 @@ TEST(Compiler, SampleConfigurationFromTestData) {
     EXPECT_EQ(w.operation_code, 6);
     EXPECT_EQ(w.write_flags, 9);
     EXPECT_EQ(image.ip_list[1], (Octets{10, 0, 0, 1}));
+}
+
+// Records held in memory compile to the very image their saved files give, and a row that cannot be
+// converted stops with the words of the file's compile.
+TEST(CompileRecords, GiveTheImageOfTheirSavedFiles) {
+    struct Case {
+        const char* name;
+        const qx::AccessTable* table;
+        const qx::ParGenRecord* settings;
+        const qx::DiagnosisList* diagnosis;
+    };
+    const qx::bench::FullConfiguration& full = qx::bench::full_configuration();
+    const std::unique_ptr<qx::AccessTable> awkward = qx::test::awkward_access_table();
+    // Its texts as they are; only a Bit the image needs as a number.
+    awkward->read.set_cell(1, qx::access_column(AccessList::Read, AccessField::Bit), "0");
+    qx::ParGenRecord other_settings;
+    other_settings[qx::ParGenField::DNet_NB_IN] = "64";
+    other_settings[qx::ParGenField::TCP_EN_GAT] = "1";
+    other_settings[qx::ParGenField::DNet_ID] = "17";
+    const qx::DiagnosisList no_entries;
+    const qx::AccessTable empty;
+    const Case cases[] = {
+        {"full", full.table.get(), &full.settings, &full.diagnosis},
+        {"awkward texts", awkward.get(), &other_settings, &no_entries},
+        {"empty", &empty, &other_settings, &full.diagnosis},
+    };
+    for (const Case& c : cases) {
+        qx::test::TempDir dir;
+        const auto sources = qx::CompileSources::in_folder(dir.path());
+        ASSERT_TRUE(qx::write_pargen(sources.ParGen_File, *c.settings)) << c.name;
+        ASSERT_TRUE(qx::Write_Access_Table(sources.ModbusTCPM_SetAccess_File, *c.table)) << c.name;
+        ASSERT_TRUE(qx::Write_Diagnosis_List(sources.Diagnosis_File, *c.diagnosis)) << c.name;
+        qx::ConfigImage from_files;
+        const qx::Status built = qx::Compile_Bin(from_files, sources);
+        ASSERT_TRUE(built) << c.name << ": " << built.error;
+        // The same image object, after another build, keeps nothing of it.
+        qx::ConfigImage from_records;
+        ASSERT_TRUE(qx::Compile_Bin(
+            from_records, qx::CompileSources::in_folder(fs::path(QX_TEST_DATA) / "compile" / "sample")));
+        const qx::Status s = qx::compile_records(from_records, *c.settings, *c.table, *c.diagnosis, sources);
+        ASSERT_TRUE(s) << c.name << ": " << s.error;
+        EXPECT_EQ(from_records.bytes(), from_files.bytes()) << c.name;
+    }
+
+    qx::AccessTable bad = *awkward;
+    bad.write.set_cell(1, qx::access_column(AccessList::Write, AccessField::NPoint), "ten");
+    qx::test::TempDir dir;
+    const auto sources = qx::CompileSources::in_folder(dir.path());
+    ASSERT_TRUE(qx::Write_Access_Table(sources.ModbusTCPM_SetAccess_File, bad));
+    qx::ConfigImage from_files;
+    const qx::Status file_fault = qx::Compile_Bin(from_files, sources);
+    ASSERT_FALSE(file_fault.ok);
+    qx::ConfigImage from_records;
+    const qx::Status record_fault =
+        qx::compile_records(from_records, qx::ParGenRecord{}, bad, no_entries, sources);
+    ASSERT_FALSE(record_fault.ok);
+    EXPECT_EQ(record_fault.error, file_fault.error);
+    EXPECT_TRUE(from_records.bytes().empty());
 }
 
 TEST(CompileConfiguration, WritesBankBinAndKeepsTheOldOneOnError) {

@@ -131,6 +131,8 @@ const char* step_name(qx::SaveStep step) {
         return "close";
     case qx::SaveStep::Rename:
         return "rename";
+    case qx::SaveStep::SyncFolder:
+        return "sync folder";
     }
     return "?";
 }
@@ -178,6 +180,10 @@ TEST(SaveFaults, EveryStepOfEveryWriterFailsCleanly) {
         EXPECT_EQ(count(qx::SaveStep::Rename), 1) << w.name;
 #ifdef _WIN32
         EXPECT_EQ(count(qx::SaveStep::Flush), 1) << w.name;
+        EXPECT_EQ(count(qx::SaveStep::SyncFolder), 0) << w.name; // the rename is written through
+#else
+        EXPECT_EQ(count(qx::SaveStep::SyncFolder), 1) << w.name;
+        EXPECT_EQ(steps.back().first, qx::SaveStep::SyncFolder) << w.name << ": the folder is synced last";
 #endif
         if (std::string(w.name) == "access table") {
             EXPECT_GT(count(qx::SaveStep::Write), 1) << "a full table takes several chunks";
@@ -186,6 +192,17 @@ TEST(SaveFaults, EveryStepOfEveryWriterFailsCleanly) {
         // Each of them fails in turn.
         for (const auto& [step, index] : steps) {
             qx::test::write_all(file, old);
+            if (step == qx::SaveStep::SyncFolder) {
+                // After the rename the new file is in place; that it may not outlive a crash is said.
+                const FaultScope fail(
+                    [](qx::SaveStep s, int) { return s == qx::SaveStep::SyncFolder ? EIO : 0; });
+                const qx::Status s = w.write(folder);
+                EXPECT_FALSE(s.ok) << w.name << ": a folder that could not be synced";
+                EXPECT_NE(s.error.find(std::generic_category().message(EIO)), std::string::npos) << s.error;
+                EXPECT_NE(qx::test::read_all(file), old) << w.name;
+                EXPECT_EQ(leftovers(file), 0) << w.name;
+                continue;
+            }
             const FaultScope fail([&, step = step, index = index](qx::SaveStep s, int i) {
                 return s == step && i == index ? ENOSPC : 0;
             });

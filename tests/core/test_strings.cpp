@@ -52,6 +52,8 @@ const SlotText kBuiltinSample[] = {
     {448, "Do you want to exit without saving changes?"},
     {486, "Confirm and Save the current configuration"},
     {487, "Exit and Discard the current configuration"},
+    {600, "Live View"},
+    {634, " exists. Add the new lines to its end?"},
     {1002, "Update Device by Ethernet (UDP)"},
     {1015, "Firmware + Configuration"},
     {1024, "Insert fourth byte of IP Address"},
@@ -114,6 +116,7 @@ std::set<int> slots_with_text() {
     range(300, 322);
     for (int i : {400, 401, 402, 403, 404, 418, 419, 448, 486, 487})
         s.insert(i);
+    range(600, 652); // the Live View
     for (int i : {1002, 1003, 1006})
         s.insert(i);
     range(1014, 1024);

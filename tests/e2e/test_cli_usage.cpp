@@ -103,6 +103,74 @@ TEST(CliUsage, AWrongOptionOrValueIsNamedByItself) {
     }
 }
 
+// `args` refused as a usage error whose first line is "qxcfg VERB: `says`", followed by the verb's
+// synopsis; nothing checked where the build leaves the verb out.
+void expect_usage_error(const std::vector<std::string>& args, const std::string& says) {
+    SCOPED_TRACE(says);
+    if (!built(args[0]))
+        return;
+    const RunResult r = run_qxcfg(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string first_line = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(first_line, "qxcfg " + args[0] + ": " + says) << r.err;
+    EXPECT_NE(r.err.find("\nusage: qxcfg " + args[0] + " "), std::string::npos) << r.err;
+}
+
+// Each kind of fault the verbs' arguments can have, in the verbs that have it: a value missing or
+// refused, an option given twice, an operand missing, too many, no name or not one of a list.
+TEST(CliUsage, EachKindOfArgumentFaultIsNamed) {
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"dump", "f", "--json", "--json"}, "--json given twice"},
+        {{"export", "d"}, "read|write|diagnosis missing"},
+        {{"export", "d", "read", "f", "x"}, "one argument too many: \"x\""},
+        {{"import", "d", "reads", "f"}, "\"reads\": the list is read, write or diagnosis"},
+        {{"check", ""}, "DIR \"\" is not a name"},
+        {{"decompile", "-", "d"}, "FILE \"-\" is not a name"},
+        {{"diff", "a", "b", "c"}, "one argument too many: \"c\""},
+        {{"lint"}, "DIR missing"},
+        {{"map", "d", "--svg", ""}, "--svg needs a FILE"},
+        {{"report", "d", "--pdf", "--landscape"}, "--pdf needs a FILE"},
+        {{"monitor", "d", "--csv", ""}, "--csv needs a file"},
+        {{"monitor", "d", "--image"}, "--image needs a value"},
+        {{"monitor", "d", "--seconds", "x"}, "--seconds x: must be 1..604800"},
+        {{"probe", "d", "--list", "--json"}, "--list --json: must be read, write or both"},
+        {{"job", "d", "--ip", "10.1.2.3", "--option"}, "--option needs a value"},
+        {{"job", "d", "--ip", "10.1.2.3", "--option", ""}, "--option \"\": must be 0, 1 or 2"},
+        {{"job", "--ip", "10.1.2.3"}, "DIR missing"},
+        {{"strings", "x"}, "unexpected argument \"x\""},
+        {{"strings", "--language"}, "--language needs a FILE"},
+        {{"version-check", "x"}, "unexpected argument \"x\""},
+        {{"version-check", "--url", ""}, "--url needs a URL"},
+    };
+    for (const auto& [args, says] : cases)
+        expect_usage_error(args, says);
+}
+
+// Arguments are read in order, and the first fault met is the one told: an unknown option before a
+// value refused or an option repeated after it, before a required option found missing at the end.
+TEST(CliUsage, TheFirstFaultAsWrittenIsTold) {
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"dump", "--x", "f", "--json", "--json"}, "unknown option --x"},
+        {{"dump", "f", "--json", "--json", "--x"}, "--json given twice"},
+        {{"map", "--svgg", "a.svg", "d"}, "unknown option --svgg"},
+        {{"report", "d", "--x", "--pdf"}, "unknown option --x"},
+        {{"export", "d", "--x", "reads"}, "unknown option --x"},
+        {{"probe", "d", "--x", "--timeout-ms", "0"}, "unknown option --x"},
+        {{"probe", "d", "--timeout-ms", "0", "--x"}, "--timeout-ms 0: must be 1..600000"},
+        {{"strings", "--template", "--template"}, "--template given twice"},
+        {{"strings", "--language", "a.lng", "--language", "b.lng"}, "--language given twice"},
+        {{"strings", "-"}, "unexpected argument \"-\""},
+        {{"version-check", "--url", "u", "x"}, "unexpected argument \"x\""},
+        {{"version-check", "--url", "u", "--url", "v"}, "--url given twice"},
+        {{"version-check", "--url", "u", "--x"}, "unknown option --x"},
+        // The arguments' own faults come before what the verb checks in them.
+        {{"job", "--ip", "10.1.2"}, "DIR missing"},
+    };
+    for (const auto& [args, says] : cases)
+        expect_usage_error(args, says);
+}
+
 TEST(CliUsage, AnUnknownVerbOrOptionNamesItselfAndTheVerbs) {
     struct Case {
         const char* argument;

@@ -10,6 +10,8 @@
 #include "app/startup.h"
 #include "core/image/config_image.h"
 #include "core/shell/version.h"
+#include "core/strings/slots.h"
+#include "gui/live/live_view.h"
 #include "gui/shell/UAbout.h"
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/UOpenConf.h"
@@ -98,11 +100,11 @@ private slots:
         p.main->report_start_up();
         QVERIFY(p.messages().shown().empty());
         // The window registry holds every window once, in start-up order.
-        QCOMPARE(
-            p.shell.windows.ids(),
-            (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf, WindowId::About,
-                                   WindowId::SoftOptions, WindowId::SetCommunication, WindowId::UpdateDevice,
-                                   WindowId::SetAccess, WindowId::Diagnosis, WindowId::ReadDevice}));
+        QCOMPARE(p.shell.windows.ids(),
+                 (std::vector<WindowId>{WindowId::Main, WindowId::NewProject, WindowId::OpenConf,
+                                        WindowId::About, WindowId::SoftOptions, WindowId::SetCommunication,
+                                        WindowId::UpdateDevice, WindowId::SetAccess, WindowId::Diagnosis,
+                                        WindowId::ReadDevice, WindowId::LiveView}));
     }
 
     void controls_have_their_places_and_texts() {
@@ -200,6 +202,27 @@ private slots:
                  named<QLabel>(*m, "L_Step_5"), named<ClickLabel>(*m, "L_Quonix")})
             QVERIFY(bold_grey->font().bold());
         QCOMPARE(named<QLabel>(*m, "L_SW_Code")->font().pixelSize(), 32);
+    }
+
+    // The Live View's button beside Set Access: where the build has the Live View it works while a
+    // configuration is open; elsewhere it stays disabled and its tool tip says why.
+    void live_view_button_follows_the_build_and_the_open_configuration() {
+        Program p;
+        p.shell.folder.make_configuration("Alpha");
+        p.start();
+        auto* button = named<StyledButton>(*p.main, "Btn_LiveView");
+        QCOMPARE(button->geometry(), QRect(258, 200, 170, 36));
+        QCOMPARE(button->text(), p.text(qx::slot::live_view::kCaption));
+        const int hint_slot = live_view_built() ? qx::slot::live_view::kHint : qx::slot::live_view::kNotBuilt;
+        const QString hint = p.text(hint_slot);
+        QCOMPARE(button->toolTip(), hint);
+        QVERIFY(!button->isEnabled());
+        p.shell.open_configuration("Alpha");
+        p.main->Set_Lang();
+        QCOMPARE(button->isEnabled(), live_view_built());
+        QCOMPARE(button->toolTip(), hint);
+        // Nothing of it is built at start-up.
+        QVERIFY(!p.shell.windows.built(WindowId::LiveView));
     }
 
     void start_up_with_settings_file() {
@@ -416,9 +439,11 @@ private slots:
         QVERIFY(!p.shell.folder.exists("Vururivadu.xml"));
 
         options.set_result(QDialog::Accepted);
+        // As the options dialog's OK does: the choices stored, then announced.
         options.on_show = [&] {
             p.shell.state.Enable_Internet = true;
             p.shell.state.Enable_Update = true;
+            emit p.shell.context.version_service.update_check_changed();
         };
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
         QVERIFY(named<QTimer>(*p.main, "Timer_Update")->isActive());
@@ -426,7 +451,10 @@ private slots:
                     .contains("<enable_internet>1</enable_internet><enable_update>1</enable_update>"));
 
         // Only one flag on: the timer stops; the link keeps its state.
-        options.on_show = [&] { p.shell.state.Enable_Update = false; };
+        options.on_show = [&] {
+            p.shell.state.Enable_Update = false;
+            emit p.shell.context.version_service.update_check_changed();
+        };
         QTest::mouseClick(named<StyledButton>(*p.main, "Btn_Opz"), Qt::LeftButton);
         QVERIFY(!named<QTimer>(*p.main, "Timer_Update")->isActive());
         QVERIFY(p.messages().shown().empty());
@@ -437,16 +465,13 @@ private slots:
         p.shell.folder.make_configuration("Alpha");
         p.shell.folder.write("Vururivadu.xml", kSettingsAllOn);
         p.start();
-        int checks = 0;
-        bool newer = true;
         bool active_during_check = true;
-        p.main->set_version_check([&] {
-            ++checks;
+        p.shell.platform.http.on_get = [&] {
             active_during_check = named<QTimer>(*p.main, "Timer_Update")->isActive();
-            return newer;
-        });
+        };
+        p.shell.platform.http.response = qx::platform::HttpReply{200, "VER. 2.002\r\n"};
         fire_update_timer(*p.main);
-        QCOMPARE(checks, 1);
+        QCOMPARE(p.shell.platform.http.requests.size(), std::size_t(1));
         QVERIFY(!active_during_check); // disabled while the check runs
         QVERIFY(named<QLabel>(*p.main, "LL_Update")->isVisibleTo(p.main.get()));
         QCOMPARE(named<QLabel>(*p.main, "LL_Update")->text(),
@@ -456,8 +481,9 @@ private slots:
         QVERIFY(named<QTimer>(*p.main, "Timer_Update")->isActive());
         QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 7200000);
 
-        newer = false;
+        p.shell.platform.http.response = qx::platform::HttpReply{200, "VER. 2.001\r\n"};
         fire_update_timer(*p.main);
+        QCOMPARE(p.shell.platform.http.requests.size(), std::size_t(2));
         QVERIFY(named<QLabel>(*p.main, "LL_Update")->isHidden());
         QCOMPARE(named<QTimer>(*p.main, "Timer_Update")->interval(), 7200000);
     }

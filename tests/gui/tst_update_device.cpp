@@ -242,6 +242,7 @@ private slots:
 
     void typing_dots_moves_along_the_fields() {
         Program p;
+        p.ready("Plant 1", "192.168.1.5");
         p.show_dialog();
         QVERIFY(QTest::qWaitForWindowActive(p.boot));
         p.type_address("", "", "", "");
@@ -253,7 +254,10 @@ private slots:
         }
         QCOMPARE(p.fields(), (QStringList{"192", "168", "1", "5"}));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.control<QLineEdit>("E_IP4")));
-        QCOMPARE(p.boot->typed_address(), std::string("192.168.1.5"));
+        // Execute pings exactly the address typed (a refused address stops it there).
+        p.shell.platform.pinger.result = {PingOutcome::BadAddress, {}, {}};
+        p.execute();
+        QCOMPARE(p.shell.platform.pinger.addresses, std::vector<std::string>{"192.168.1.5"});
     }
 
     void a_pasted_address_fills_the_fields() {
@@ -279,12 +283,13 @@ private slots:
         qInfo("ICMP echo by %s as uid %u", probe.method.c_str(), static_cast<unsigned>(::getuid()));
 #endif
         Program p(nullptr, &pinger);
-        p.show_dialog();
-        p.type_address("127", "0", "0", "1");
+        p.show_ready_on_loopback();
+        // The device answered when Execute goes on to start the updater (the fake runner's call).
         const auto start = std::chrono::steady_clock::now();
-        QVERIFY(p.boot->Send_Ping());
-        QCOMPARE(p.boot->ping_result(), 1);
+        p.execute();
         QVERIFY(std::chrono::steady_clock::now() - start < 3s);
+        QCOMPARE(p.shell.platform.process.calls.size(), std::size_t(1));
+        QVERIFY(p.messages().shown().empty());
     }
 
     void ping_ways_of_the_linux_layer() {

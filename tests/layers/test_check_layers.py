@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The layer check itself: a tree whose files reach up or include Qt in the core must fail, naming
 each wrong include; the same tree without them must pass."""
+import json
 import os
 import subprocess
 import sys
@@ -26,8 +27,51 @@ CASES = [
 ]
 
 
-def run(src):
-    return subprocess.run([sys.executable, CHECK, src], capture_output=True, text=True)
+def run(src, *more):
+    return subprocess.run([sys.executable, CHECK, src, *more], capture_output=True, text=True)
+
+
+def check_views(tmp, failures):
+    """What the compiler lets a file see: a core file built with all of src/ on its include path, or
+    the widgets built seeing a view that links gui/shell, must be named; views of the allowed
+    folders pass."""
+    src = os.path.join(tmp, "views", "src")
+    for folder in ("core", "gui/widgets", "gui/shell", "app"):
+        os.makedirs(os.path.join(src, folder))
+    for path in ("core/a.cpp", "core/b.cpp", "gui/widgets/w.cpp", "gui/widgets/x.cpp", "app/m.cpp"):
+        open(os.path.join(src, path), "w").close()
+
+    def view(name, links):
+        folder = os.path.join(tmp, "views", "build", name)
+        for link in links:
+            os.makedirs(os.path.dirname(os.path.join(folder, link)), exist_ok=True)
+            os.symlink(os.path.join(src, link), os.path.join(folder, link))
+        return folder
+
+    core_view = view("core", ["core"])
+    widgets_view = view("widgets", ["core", "gui/widgets"])
+    wide_view = view("wide", ["core", "gui"])
+    entries = [
+        ("core/a.cpp", [core_view], None),
+        ("core/b.cpp", [core_view, src], "src/core/b.cpp: built seeing app/"),
+        ("gui/widgets/w.cpp", [widgets_view, core_view], None),
+        ("gui/widgets/x.cpp", [wide_view], "src/gui/widgets/x.cpp: built seeing gui/"),
+        ("app/m.cpp", [src], None),  # the top sees everything
+    ]
+    commands = os.path.join(tmp, "views", "compile_commands.json")
+    with open(commands, "w") as f:
+        json.dump([{"directory": tmp, "file": os.path.join(src, path),
+                    "command": "c++ " + " ".join("-I" + d for d in dirs) + " -c " + path}
+                   for path, dirs, _ in entries], f)
+    result = run(src, "--compile-commands", commands)
+    if result.returncode != 1:
+        failures.append(f"views that reach up gave exit {result.returncode}, not 1")
+    for path, _, fault in entries:
+        named = [line for line in result.stdout.splitlines() if line.startswith(f"src/{path}")]
+        if fault is None and named:
+            failures.append(f"{path}'s view is fine but was named: {named}")
+        if fault is not None and not any(line.startswith(fault) for line in named):
+            failures.append(f"{path}: expected '{fault}', got {named}")
 
 
 def main():
@@ -55,6 +99,7 @@ def main():
         result = run(src)
         if result.returncode != 0:
             failures.append(f"a clean tree gave exit {result.returncode}: {result.stdout}")
+        check_views(tmp, failures)
     for f in failures:
         print(f)
     print(f"layer check self-test: {len(CASES)} files, {len(failures)} wrong verdicts")

@@ -291,5 +291,47 @@ TEST(MonitorPlan, RowsTheMonitorCannotTryCarryTheirReason) {
         EXPECT_EQ(monitor.state(i).last.outcome, Outcome::Invalid) << i;
 }
 
+// Each request finds its own record: reads first in row order, then writes; a connection check and a
+// row the image does not hold (the image made of fewer rows) find none.
+TEST(MonitorPlan, RequestsFindTheirRecordsOfTheImage) {
+    AccessTable table;
+    for (const auto& [list, rows] : {std::pair{AccessList::Read, 3}, std::pair{AccessList::Write, 2}})
+        for (int row = 1; row <= rows; ++row) {
+            set_row(table, list, row, {"127.0.0.1", "502", "1", "Holding Register", "0", "1"});
+            // The fields the image needs beside those the monitor reads.
+            for (const auto& [field, value] : {std::pair{AccessField::PollTime, "100"},
+                                               {AccessField::MaxError, "1"},
+                                               {AccessField::Position, "0"},
+                                               {AccessField::Bit, "0"},
+                                               {AccessField::OnChange, "N"}})
+                if (const int column = access_column(list, field))
+                    table.list(list).set_cell(row, column, value);
+        }
+    std::vector<MonitorRequest> plan = monitor_plan(table, Lists::Both);
+    DiagnosisList diagnosis;
+    diagnosis.rows.set_cell(1, kDiagnosisIPColumn, "127.0.0.2");
+    const std::vector<MonitorRequest> checks = monitor_connection_checks(diagnosis, plan);
+    plan.insert(plan.end(), checks.begin(), checks.end());
+    ASSERT_EQ(plan.size(), 6U);
+
+    AccessTable fewer = table;
+    fewer.read.clear_row_values(3);
+    const CompileSources names{"ParGen.xml", "ModbusTCPM_SetAccess.xml", "Diagnosis.xml"};
+    using Records = std::vector<std::optional<std::size_t>>;
+    const struct {
+        const char* name;
+        const AccessTable* imaged;
+        Records records;
+    } cases[] = {
+        {"the same rows", &table, {0, 1, 2, 3, 4, std::nullopt}},
+        {"read row 3 not in the image", &fewer, {0, 1, std::nullopt, 2, 3, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        auto image = std::make_unique<ConfigImage>();
+        ASSERT_TRUE(compile_records(*image, ParGenRecord{}, *c.imaged, diagnosis, names)) << c.name;
+        EXPECT_EQ(request_records(*image, plan), c.records) << c.name;
+    }
+}
+
 } // namespace
 } // namespace qx::probe

@@ -173,13 +173,49 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view byte
     if (const int fault = injected_save_fault(SaveStep::Rename))
         ec = std::error_code(fault, std::generic_category());
     else
-        fs::rename(temporary, path, ec);
+        ec = rename_over(temporary, path);
     if (ec) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         return Status::failure(cannot_write(path, ec.message()));
     }
+    if (const int error = sync_after_rename(path.has_parent_path() ? path.parent_path() : fs::path(".")))
+        return Status::failure(cannot_write(path, system_reason(error)));
     return Status::success();
+}
+
+Status append_durably(const std::filesystem::path& path, std::string_view text) {
+    bool created = false;
+    if (const int error = append_and_sync(path, text, created))
+        return Status::failure(cannot_write(path, system_reason(error)));
+    if (created)
+        return sync_folder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+    return Status::success();
+}
+
+Status sync_folder(const std::filesystem::path& folder) {
+    if (const int error = sync_folder_entries(folder))
+        return Status::failure("Cannot bring the folder \"" + path_text(folder) +
+                               "\" to the disk: " + system_reason(error));
+    return Status::success();
+}
+
+Status sync_tree(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        const int error = it->is_directory(type_ec)      ? sync_folder_entries(it->path())
+                          : it->is_regular_file(type_ec) ? sync_file_bytes(it->path())
+                                                         : 0;
+        if (error)
+            return Status::failure("Cannot bring \"" + path_text(it->path()) +
+                                   "\" to the disk: " + system_reason(error));
+    }
+    if (ec)
+        return Status::failure("Cannot bring the folder \"" + path_text(folder) +
+                               "\" to the disk: " + ec.message());
+    return sync_folder(folder);
 }
 
 void set_save_fault(SaveFault fault) {

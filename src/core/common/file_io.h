@@ -73,12 +73,28 @@ FileStamp stamp_file(const std::filesystem::path& path);
 bool file_changed_since(const std::filesystem::path& path, const FileStamp& stamp);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it over
-// `path`. On failure the previous file is left whole and the error names the file and the reason.
+// `path`, then has the system put the folder's new entry on the disk too (on Windows the rename itself
+// is written through), so that a crash right after a save keeps the file under its name. On failure
+// before the rename the previous file is left whole; a failure to sync the folder after it is
+// reported as well (the new file is in place, but may not outlive a crash). The error names the file
+// and the reason.
 Status save_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Appends `text` to the file (made when missing) and has the system put it on the disk before it
+// returns: a log that a crash never shortens by a line already told as written.
+Status append_durably(const std::filesystem::path& path, std::string_view text);
+
+// Has the system put a folder's entries (files created, renamed or removed in it) on the disk. A file
+// system that cannot sync folders counts as done. On Windows, where a folder's entries follow their
+// own write-through changes, it does nothing.
+Status sync_folder(const std::filesystem::path& folder);
+// The same for every file and folder under `folder`, and `folder` itself: a tree just copied.
+Status sync_tree(const std::filesystem::path& folder);
+
 // The steps of save_file_atomic that can fail. Bytes are written in chunks of kSaveChunk, one Write
-// step each; Flush exists only where the C library buffers (Windows).
-enum class SaveStep { Create, Write, Flush, Sync, Close, Rename };
+// step each; Flush exists only where the C library buffers (Windows); SyncFolder, after the rename,
+// only where folders are synced on their own (not Windows).
+enum class SaveStep { Create, Write, Flush, Sync, Close, Rename, SyncFolder };
 inline constexpr std::size_t kSaveChunk = 1 << 16;
 
 // Test seam: called before each step with the step and, for Write, the chunk's index. A non-zero

@@ -32,4 +32,18 @@ struct NewFileWrite {
 NewFileWrite write_new_file(const std::filesystem::path& path, const std::filesystem::path& temporary,
                             std::string_view bytes);
 
+// Renames `temporary` over `path`, on Windows written through to the disk before it returns.
+std::error_code rename_over(const std::filesystem::path& temporary, const std::filesystem::path& path);
+
+// Syncs one folder's entries (POSIX; nothing on Windows); the errno value of a failure, 0 when done.
+int sync_folder_entries(const std::filesystem::path& folder);
+// After a save's rename: its folder's entries synced (the SyncFolder step), where folders are synced
+// on their own; the errno value of a failure, 0 when done.
+int sync_after_rename(const std::filesystem::path& folder);
+// Appends `text` to `path` (made when missing; `created` tells) and syncs it; the errno value of a
+// failure, 0 when done.
+int append_and_sync(const std::filesystem::path& path, std::string_view text, bool& created);
+// Syncs one file's bytes; the errno value of a failure, 0 when done.
+int sync_file_bytes(const std::filesystem::path& file);
+
 } // namespace qx

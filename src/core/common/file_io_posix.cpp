@@ -93,4 +93,65 @@ NewFileWrite write_new_file(const std::filesystem::path& path, const std::filesy
     return result;
 }
 
+std::error_code rename_over(const std::filesystem::path& temporary, const std::filesystem::path& path) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return std::error_code(errno, std::generic_category());
+    return {};
+}
+
+namespace {
+
+// fsync of what `flags` opens; a file system that cannot sync it (EINVAL, ENOTSUP) counts as done.
+int sync_opened(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP)
+            error = errno;
+        break;
+    }
+    ::close(fd);
+    return error;
+}
+
+} // namespace
+
+int sync_folder_entries(const std::filesystem::path& folder) {
+    return sync_opened(folder, O_RDONLY | O_DIRECTORY);
+}
+
+int sync_after_rename(const std::filesystem::path& folder) {
+    if (const int fault = injected_save_fault(SaveStep::SyncFolder))
+        return fault;
+    return sync_folder_entries(folder);
+}
+
+int append_and_sync(const std::filesystem::path& path, std::string_view text, bool& created) {
+    created = ::access(path.c_str(), F_OK) != 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (std::size_t written = 0; written < text.size() && !error;) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n >= 0)
+            written += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    return error;
+}
+
+int sync_file_bytes(const std::filesystem::path& file) {
+    return sync_opened(file, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+}
+
 } // namespace qx

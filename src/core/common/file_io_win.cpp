@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 
 namespace qx {
 
@@ -58,6 +60,51 @@ NewFileWrite write_new_file(const std::filesystem::path&, const std::filesystem:
     if (const int fault = injected_save_fault(SaveStep::Close); (std::fclose(f) != 0 || fault) && result.ok)
         fail(fault);
     return result;
+}
+
+std::error_code rename_over(const std::filesystem::path& temporary, const std::filesystem::path& path) {
+    // Written through: the call returns once the new name is on the disk.
+    if (!::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+    return {};
+}
+
+int sync_folder_entries(const std::filesystem::path&) {
+    return 0; // a folder's entries follow their own write-through changes
+}
+
+int sync_after_rename(const std::filesystem::path&) {
+    return 0; // the rename was written through
+}
+
+int append_and_sync(const std::filesystem::path& path, std::string_view text, bool& created) {
+    std::error_code ec;
+    created = !std::filesystem::exists(path, ec);
+    const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (std::size_t written = 0; written < text.size() && !error;) {
+        const int n = ::_write(fd, text.data() + written, static_cast<unsigned>(text.size() - written));
+        if (n >= 0)
+            written += static_cast<std::size_t>(n);
+        else
+            error = errno;
+    }
+    if (!error && ::_commit(fd) != 0)
+        error = errno;
+    if (::_close(fd) != 0 && !error)
+        error = errno;
+    return error;
+}
+
+int sync_file_bytes(const std::filesystem::path& file) {
+    const int fd = ::_wopen(file.c_str(), _O_RDWR | _O_BINARY);
+    if (fd < 0)
+        return errno;
+    const int error = ::_commit(fd) != 0 ? errno : 0;
+    ::_close(fd);
+    return error;
 }
 
 } // namespace qx

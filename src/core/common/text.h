@@ -1,5 +1,6 @@
 #pragma once
 // Text and number rules shared by every reader, check and the image compiler.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,5 +77,8 @@ std::string shown_text(std::string_view text, std::size_t max_chars = kShownValu
 
 // A count with its noun in English: "1 bit", "2 bits", "0 bits"; `many` defaults to `one` + "s".
 std::string counted(std::uint64_t n, std::string_view one, std::string_view many = {});
+
+// "2026-12-14T17:05:03.123Z": RFC 3339, UTC, milliseconds.
+std::string rfc3339_utc_ms(std::chrono::system_clock::time_point when);
 
 } // namespace qx

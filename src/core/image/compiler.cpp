@@ -10,7 +10,9 @@
 #include "core/common/damaged_file.h"
 #include "core/common/text.h"
 #include "core/common/xml.h"
+#include "core/settings/par_gen.h"
 #include "core/tables/access_table.h"
+#include "core/tables/diagnosis_list.h"
 
 namespace qx {
 
@@ -366,19 +368,48 @@ Status compile_diagnosis_list(ConfigImage& image, const fs::path& file) {
     return *root ? read_diagnosis_list(file, *root, image) : Status::success();
 }
 
-Status Compile_Bin(ConfigImage& image, const CompileSources& files) {
+namespace {
+
+// An image from scratch: reset, filled by `fill`, serialised when that succeeds.
+template <class Fill> Status build_image(ConfigImage& image, Fill fill) {
     image.discard_serialised();
     image.Reset_Param();
     image.Clear_Requests();
     image.Clear_IP_List();
-    if (Status s = compile_settings(image, files.ParGen_File); !s)
-        return s;
-    if (Status s = compile_access_table(image, files.ModbusTCPM_SetAccess_File); !s)
-        return s;
-    if (Status s = compile_diagnosis_list(image, files.Diagnosis_File); !s)
+    if (Status s = fill(); !s)
         return s;
     image.serialise();
     return Status::success();
+}
+
+} // namespace
+
+Status Compile_Bin(ConfigImage& image, const CompileSources& files) {
+    return build_image(image, [&]() -> Status {
+        if (Status s = compile_settings(image, files.ParGen_File); !s)
+            return s;
+        if (Status s = compile_access_table(image, files.ModbusTCPM_SetAccess_File); !s)
+            return s;
+        return compile_diagnosis_list(image, files.Diagnosis_File);
+    });
+}
+
+Status compile_records(ConfigImage& image, const ParGenRecord& settings, const AccessTable& table,
+                       const DiagnosisList& list, const CompileSources& names) {
+    return build_image(image, [&]() -> Status {
+        // Each record as its file would hold it, read by the very steps that read the files.
+        pugi::xml_document doc;
+        if (Status s = parse_xml(names.ParGen_File, pargen_xml(settings), doc); !s)
+            return s;
+        read_settings(doc.first_child(), image.param);
+        if (Status s = parse_xml(names.ModbusTCPM_SetAccess_File, access_table_xml(table), doc); !s)
+            return s;
+        if (Status s = read_access_table(names.ModbusTCPM_SetAccess_File, doc.first_child(), image); !s)
+            return s;
+        if (Status s = parse_xml(names.Diagnosis_File, diagnosis_list_xml(list), doc); !s)
+            return s;
+        return read_diagnosis_list(names.Diagnosis_File, doc.first_child(), image);
+    });
 }
 
 Status compile_configuration(ConfigImage& image, const fs::path& conf_folder) {

@@ -10,6 +10,10 @@
 
 namespace qx {
 
+struct AccessTable;
+struct DiagnosisList;
+struct ParGenRecord;
+
 // The three files the compiler reads.
 struct CompileSources {
     std::filesystem::path ParGen_File;
@@ -28,6 +32,12 @@ struct CompileSources {
 // image has room for, or holds a row that cannot be converted. The error names the file, the list,
 // the row, the attribute and the value.
 Status Compile_Bin(ConfigImage& image, const CompileSources& files);
+
+// What Compile_Bin makes of the files these records are saved as (pargen_xml, access_table_xml,
+// diagnosis_list_xml), without writing them: the image of rows a window shows that are not saved yet.
+// A fault names the file of `names` it would lie in, in the words of Compile_Bin.
+Status compile_records(ConfigImage& image, const ParGenRecord& settings, const AccessTable& table,
+                       const DiagnosisList& list, const CompileSources& names);
 
 // The three steps of Compile_Bin, one file each, filling their part of `image` without serialising
 // it. The check runs them too, so that it refuses what the compiler refuses, in the same words.

@@ -120,6 +120,11 @@ Status create_configuration(AppState& state, const std::string& name) {
         return Status::failure(state.strings[slot::new_project::kNameRefused]);
     // A bin folder that cannot be made is found missing by the update step when it writes there.
     fs::create_directories(folder / "bin", ec);
+    // The new folders' names on the disk, so that a crash now does not lose the configuration.
+    if (const Status s = sync_folder(folder); !s)
+        return s;
+    if (const Status s = sync_folder(state.Projects_Folder); !s)
+        return s;
     state.Active_Conf_Name = name;
     state.Active_Conf_Folder = folder;
     Set_Files(state);
@@ -178,11 +183,16 @@ Status create_configuration_from(const AppState& state, const std::string& name,
     std::error_code ec;
     fs::remove_all(partial, ec);
     Status s = write(partial);
+    // Whole on the disk before it takes its name, and its name on the disk before it counts as made.
+    if (s)
+        s = sync_tree(partial);
     if (s) {
         fs::rename(partial, target, ec);
         if (ec)
             s = Status::failure("Could not rename \"" + path_text(partial) + "\" to \"" + path_text(target) +
                                 "\": " + ec.message());
+        else
+            s = sync_folder(state.Projects_Folder);
     }
     if (!s) {
         std::error_code ignored;
@@ -222,6 +232,8 @@ Status rename_configuration(AppState& state, const std::string& name) {
         return Status::failure("Could not rename \"" + path_text(state.Active_Conf_Folder) + "\" to \"" +
                                path_text(target) + "\": " + ec.message());
     open_configuration(state, name);
+    if (const Status s = sync_folder(state.Projects_Folder); !s)
+        return s;
     return Status::success();
 }
 

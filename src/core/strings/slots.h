@@ -449,4 +449,63 @@ inline constexpr int kStaysStopped = 1091;      // read, but the device did not 
 inline constexpr int kUpdaterCannotRead = 1092; // an updater that stopped at the job's missing file
 } // namespace read_device
 
+// The Live View: every request of the open configuration read at its poll time, with the DeviceNet
+// input area it makes and a trend; opened from Set Access and from the main window.
+namespace live_view {
+inline constexpr int kCaption =
+    600; // the window's caption and the buttons that open it (Set Access, main window)
+inline constexpr int kDescription = 601;
+inline constexpr int kHint = 602;     // the buttons' tool tip
+inline constexpr int kNotBuilt = 603; // the buttons' tool tip where the prober is not built
+inline constexpr int kPause = 604;
+inline constexpr int kResume = 605;
+inline constexpr int kRecord = 606;
+inline constexpr int kStopRecording = 607;
+inline constexpr int kClose = 608;
+inline constexpr int kPauseHint = 609;
+inline constexpr int kRecordHint = 610;
+inline constexpr int kCloseHint = 611;
+inline constexpr int kColumnList = 612; // the table's column headers
+inline constexpr int kColumnRow = 613;
+inline constexpr int kColumnMnemonic = 614;
+inline constexpr int kColumnSlave = 615;
+inline constexpr int kColumnFunction = 616;
+inline constexpr int kColumnStart = 617;
+inline constexpr int kColumnCount = 618;
+inline constexpr int kColumnValue = 619;
+inline constexpr int kColumnResult = 620;
+inline constexpr int kColumnReplies = 621;
+inline constexpr int kColumnFailures = 622;
+inline constexpr int kColumnMs = 623;
+inline constexpr int kListRead = 624; // the list column
+inline constexpr int kListWrite = 625;
+inline constexpr int kListDiagnosis = 626;   // a connection check of a diagnosis entry that no request reads
+inline constexpr int kRawValues = 627;       // followed by the registers or bits as they came
+inline constexpr int kSlavesAnswering = 628; // followed by "3" kOf "4"
+inline constexpr int kOf = 629;
+inline constexpr int kRequestsPerSecond = 630;
+inline constexpr int kPaused = 631;
+inline constexpr int kRecordingTo = 632;    // followed by the file
+inline constexpr int kRecordCaption = 633;  // the save dialog's caption
+inline constexpr int kAppendQuestion = 634; // after the file's name in quotes
+inline constexpr int kRecordStopped = 635;  // followed by the reason
+inline constexpr int kMapTitle = 636;       // followed by the area's size
+inline constexpr int kTrendTitle = 637;
+inline constexpr int kTrendEmpty = 638;
+inline constexpr int kTrendFull = 639;
+inline constexpr int kAddToTrend = 640; // the table's context menu
+inline constexpr int kRemoveFromTrend = 641;
+inline constexpr int kSpanMinute = 642; // the trend's time spans
+inline constexpr int kSpanTenMinutes = 643;
+inline constexpr int kSpanHour = 644;
+inline constexpr int kByte = 645; // the map's hover: followed by the byte's number
+inline constexpr int kErrorReport = 646;
+inline constexpr int kUnused = 647;
+inline constexpr int kNoImage = 648; // followed by why the rows make no image
+inline constexpr int kNothingToWatch = 649;
+inline constexpr int kWaiting = 650;         // the result before a request's first try
+inline constexpr int kRecordNotOpened = 651; // followed by the reason
+inline constexpr int kSeconds = 652;         // after a number of seconds on the trend's time axis
+} // namespace live_view
+
 } // namespace qx::slot

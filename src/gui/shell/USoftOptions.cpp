@@ -298,7 +298,7 @@ void TFSoftOptions::Btn_OKClick() {
     state.Language_Name = utf8(Language_In_Use);
     state.Enable_Internet = CB_En_Con->isChecked();
     state.Enable_Update = CB_Update->isChecked(); // also while greyed out
-    emit update_check_changed();
+    emit ctx_.version_service.update_check_changed();
     state.Enable_Jump_Field_Tables = CB_Soft_Set_Jump_Table->isChecked();
     state.Double_Click_Auto_Size = CB_DoubleClick_Auto_Size->isChecked();
     accept();

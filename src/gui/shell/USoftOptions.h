@@ -48,10 +48,6 @@ public:
     // Each showing starts from the program's settings and the language files found now.
     bool FormShow() override;
 
-signals:
-    // OK stored new Internet and update-check choices: whoever runs the timed check re-arms it.
-    void update_check_changed();
-
 private:
     QStringList SL_Languages;
     int Show_Page = 1;

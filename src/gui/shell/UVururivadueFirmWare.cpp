@@ -20,6 +20,7 @@
 #include "core/tables/configuration.h"
 #include "core/tables/diagnosis_list.h"
 #include "core/tables/lint.h"
+#include "gui/live/live_view.h"
 #include "gui/shell/UNew_Project.h"
 #include "gui/shell/UOpenConf.h"
 #include "gui/shell/USoftOptions.h"
@@ -58,15 +59,15 @@ TFVururivadueFirmWare::TFVururivadueFirmWare(ShellContext& context, const std::f
     if (const Status s = start_up(ctx_.state, exe_folder); !s)
         start_up_problem_ = s.error;
 
-    check_version_ = [this] { return Check_Version(ctx_); };
     move_to_trash_ = [](const std::filesystem::path& folder) {
         QFile file(path_qs(folder));
         return file.moveToTrash() ? Status::success() : Status::failure(utf8(file.errorString()));
     };
     Timer_Update.setInterval(kFirstCheckIntervalMs);
     connect(&Timer_Update, &QTimer::timeout, this, &TFVururivadueFirmWare::Timer_UpdateTimer);
-    if (ctx_.state.Enable_Internet && ctx_.state.Enable_Update)
-        Timer_Update.start();
+    connect(&ctx_.version_service, &VersionService::update_check_changed, this,
+            &TFVururivadueFirmWare::arm_update_timer);
+    arm_update_timer();
 
     configuration_watcher_ = new QFileSystemWatcher(this);
     configuration_changed_.setSingleShot(true);
@@ -170,6 +171,7 @@ void TFVururivadueFirmWare::lay_out_steps() {
     L_Step_3 = grey_label("L_Step_3", 16, 216, true);
     Btn_Set_Access = step_button("Btn_Set_Access", Glyph::Access, 80, 200);
     Btn_Set_Access->setText(QStringLiteral("Set Access")); // the same in every language
+    Btn_LiveView = step_button("Btn_LiveView", Glyph::Live, 258, 200);
     L_Step_4 = grey_label("L_Step_4", 16, 260, true);
     Btn_Diagnosis = step_button("Btn_Diagnosis", Glyph::Diagnosis, 80, 244);
     L_Step_5 = grey_label("L_Step_5", 16, 304, true);
@@ -215,6 +217,7 @@ void TFVururivadueFirmWare::show_configuration_labels() {
     }
     L_Name_Conf->adjustSize();
     L_Name_Conf_L2->adjustSize();
+    set_live_view_button(Btn_LiveView, t, ctx_.state.has_active_configuration());
     watch_configuration();
     if (isVisible())
         show_configuration_status();
@@ -327,7 +330,6 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
             return;
         if (const Status s = Save_Setting(ctx_.state); !s)
             ctx_.messages.error(this, qs(s.error));
-        arm_update_timer();
         return;
     }
     if (!ctx_.state.has_active_configuration()) {
@@ -344,6 +346,8 @@ void TFVururivadueFirmWare::Btn_Click(StyledButton* button) {
         show_step(WindowId::SetCommunication);
     else if (button == Btn_Set_Access)
         show_step(WindowId::SetAccess);
+    else if (button == Btn_LiveView)
+        Live_View();
     else if (button == Btn_Diagnosis)
         show_step(WindowId::Diagnosis);
     else if (button == Btn_CreateBin)
@@ -422,6 +426,15 @@ void TFVururivadueFirmWare::Open_Configuration(const std::string& name) {
     show_configuration_labels();
 }
 
+void TFVururivadueFirmWare::Live_View() {
+    Configuration c;
+    if (const Status s = read_configuration(ctx_.state.Active_Conf_Folder, c); !s) {
+        ctx_.messages.error(this, qs(s.error));
+        return;
+    }
+    show_live_view(ctx_, *c.table, c.settings, c.diagnosis);
+}
+
 void TFVururivadueFirmWare::Read_From_Device() {
     auto* dialog = ctx_.windows.find_as<TFReadDevice>(WindowId::ReadDevice);
     if (!dialog)
@@ -486,7 +499,7 @@ void TFVururivadueFirmWare::Timer_UpdateTimer() {
     if (ctx_.version_service.running())
         return;
     Timer_Update.stop();
-    const bool newer = check_version_ ? check_version_() : false;
+    const bool newer = Check_Version(ctx_);
     if (newer) {
         LL_Update->setText(download_anchor(ctx_.state.strings[slot::main_window::kNewVersion]));
         LL_Update->show();

@@ -39,13 +39,6 @@ public:
     void Set_Lang() override;
     // Not owned; null goes back to the file dialogs.
     void set_file_chooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &dialogs_; }
-    // Enables Timer_Update when both internet options are on, else disables it. A timer already
-    // running keeps its count; a stopped one starts its current interval afresh.
-    void arm_update_timer();
-
-    // The version check the timer runs (Check_Version unless a test puts another in its place);
-    // true when a newer version exists.
-    void set_version_check(std::function<bool()> check) { check_version_ = std::move(check); }
 
     // Reports, after the window is shown, what start-up could not do (an unreadable settings file).
     void report_start_up();
@@ -73,6 +66,8 @@ private:
     void Rename_Project();
     void Delete_Project();
     void Update_Device(int Type_Update);
+    // Shows the Live View over the open configuration as saved.
+    void Live_View();
     // Shows the Read from Device dialog; a configuration it saved becomes the open one.
     void Read_From_Device();
     // Makes `name` the open configuration (none when empty), as the Open step does.
@@ -99,13 +94,16 @@ private:
     void watch_configuration();
     // Shows the New configuration dialog for `purpose`; true when it created, copied or renamed.
     bool ask_configuration_name(NamePurpose purpose);
+    // Enables Timer_Update when both internet options are on, else disables it. A timer already
+    // running keeps its count; a stopped one starts its current interval afresh. Runs at start-up and
+    // whenever the options store new choices.
+    void arm_update_timer();
     // Shows a step's dialog modally when that window exists.
     void show_step(WindowId id);
     StyledButton* step_button(const char* name, Glyph glyph, int left, int top);
     QLabel* grey_label(const char* name, int left, int top, bool bold);
 
     ShellContext& ctx_;
-    std::function<bool()> check_version_;
     std::function<Status(const std::filesystem::path&)> move_to_trash_;
     std::string start_up_problem_;
     DialogFileChooser dialogs_;
@@ -129,6 +127,8 @@ private:
     StyledButton* Btn_Prm_Gen;
     QLabel* L_Step_3;
     StyledButton* Btn_Set_Access;
+    // Beside Set Access: the requests watched live; enabled while a configuration is open.
+    StyledButton* Btn_LiveView;
     QLabel* L_Step_4;
     StyledButton* Btn_Diagnosis;
     QLabel* L_Step_5;

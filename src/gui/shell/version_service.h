@@ -24,6 +24,8 @@ public:
 
 signals:
     void finished(const qx::platform::VersionAnswer& answer);
+    // The Internet and update-check choices were stored anew: whoever runs the timed check re-arms it.
+    void update_check_changed();
 
 private:
     bool running_ = false;

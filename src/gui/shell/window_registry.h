@@ -22,6 +22,7 @@ enum class WindowId {
     SetAccess,
     Diagnosis,
     ReadDevice,
+    LiveView,
 };
 
 // A window whose texts come from the string table implements Set_Lang.

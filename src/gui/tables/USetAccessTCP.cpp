@@ -9,6 +9,7 @@
 #include "core/shell/app_state.h"
 #include "core/strings/slots.h"
 #include "core/tables/diagnosis_list.h"
+#include "gui/live/live_view.h"
 #include "gui/tables/access_map.h"
 #include "gui/tables/grid_layout.h"
 #include "gui/tables/grid_view.h"
@@ -25,6 +26,9 @@ namespace qx::gui {
 namespace {
 
 constexpr int kClientWidth = 1180;
+// Beside Test Requests (whose place stays free where the prober is not built).
+constexpr int kLiveViewLeft = 16 + 4 * 118 + 150 + 8;
+constexpr int kLiveViewWidth = 130;
 constexpr int kClientHeight = 337;
 
 QStringList position_choices(AccessList list, int area_size) {
@@ -130,6 +134,10 @@ void TFSetAccessTCP::FormCreate() {
     });
 
     create_test_controls();
+    Btn_LiveView = new StyledButton(Glyph::Live, button_panel());
+    Btn_LiveView->setObjectName(QStringLiteral("Btn_LiveView"));
+    button_panel()->place(Btn_LiveView, kLiveViewLeft, 6, kLiveViewWidth, look::kButtonHeight);
+    connect(Btn_LiveView, &QAbstractButton::clicked, this, &TFSetAccessTCP::Btn_LiveViewClick);
     set_client_size(kClientWidth, kClientHeight);
     Set_Lang();
 }
@@ -144,6 +152,7 @@ void TFSetAccessTCP::Set_Lang() {
     Btn_DelRow->setText(text_of(t, s::kDeleteRow));
     Btn_InsRow->setText(text_of(t, s::kInsertRow));
     set_test_texts(t);
+    set_live_view_button(Btn_LiveView, t, true);
     PageControl1->setTabText(0, text_of(t, s::kReadTab));
     PageControl1->setTabText(1, text_of(t, s::kWriteTab));
     PageControl1->setTabText(2, text_of(t, s::kMapTab));
@@ -195,6 +204,16 @@ bool TFSetAccessTCP::FormShow() {
         ctx_.messages.warning(message_parent(), text);
     }
     return true;
+}
+
+void TFSetAccessTCP::Btn_LiveViewClick() {
+    if (!table_)
+        return;
+    ParGenRecord settings;
+    (void)read_pargen(ctx_.state.ParGen_File, settings); // a file that cannot be read gives the defaults
+    DiagnosisList diagnosis;
+    (void)Read_Diagnosis_List(ctx_.state.Diagnosis_File, diagnosis);
+    show_live_view(ctx_, *table_, settings, diagnosis);
 }
 
 GridView* TFSetAccessTCP::grid(AccessList list) const {

@@ -56,6 +56,9 @@ public:
     // marked with its result as it comes, the summary follows under the grids. Only where the prober
     // is built (the button is not there otherwise); closing the window stops a test under way.
     void Btn_TestClick();
+    // Live View: watches the requests as the grids show them, unsaved edits included, against the
+    // settings and diagnosis list as saved (disabled where the prober is not built).
+    void Btn_LiveViewClick();
 
 private:
     int NByte_IN = kAccessDataAreaSize;
@@ -75,6 +78,7 @@ private:
     StyledButton* Btn_DelRow;
     StyledButton* Btn_InsRow;
     StyledButton* Btn_Test = nullptr;
+    StyledButton* Btn_LiveView;
     TestStatusLine* TestStatus = nullptr;
 
     void FormCreate();

@@ -35,17 +35,14 @@ public:
     // Fills the fields and options for this showing; every way of showing the dialog runs it first.
     bool FormShow() override;
     void Set_Lang() override;
-    // Pings the four fields' address; true when the device answered.
-    bool Send_Ping();
-    // How the last ping ended: 0 while waiting, 1 answered, 2 not answered.
-    int ping_result() const { return ping_.ping_res; }
     // The kind of update set_Form_Type gave last; 1 shows the address and the options.
     int form_type() const { return Form_Type; }
 
+private:
+    // Pings the four fields' address; true when the device answered.
+    bool Send_Ping();
     // The four field texts joined with ".".
     std::string typed_address() const;
-
-private:
     void Btn_UpdateClick();
     // Writes the job file from the fields; a failure is shown and false returned.
     bool Compile_XML_Parameter();

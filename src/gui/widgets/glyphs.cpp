@@ -243,6 +243,29 @@ void lightning_bolt(QPainter& p, const Ink& c) {
                              QPointF(12.5, 6.5), QPointF(8.5, 6.5)}));
 }
 
+void pulse_on_screen(QPainter& p, const Ink& c) {
+    p.setPen(pen(c(90, 90, 90), 1));
+    p.setBrush(c(235, 245, 235));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.5, 1.5);
+    p.setPen(pen(c(30, 150, 50), 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(5.5, 8.5), QPointF(7, 4.5), QPointF(9, 11.5),
+                              QPointF(10.5, 7), QPointF(13, 7)}));
+}
+
+void two_bars(QPainter& p, const Ink& c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c(30, 100, 190));
+    p.drawRoundedRect(QRectF(3.5, 3, 3.2, 10), 0.8, 0.8);
+    p.drawRoundedRect(QRectF(9.3, 3, 3.2, 10), 0.8, 0.8);
+}
+
+void red_disc(QPainter& p, const Ink& c) {
+    p.setPen(pen(c(150, 20, 20), 0.8));
+    p.setBrush(c(215, 40, 40));
+    p.drawEllipse(QPointF(8, 8), 4.8, 4.8);
+}
+
 struct GlyphDrawing {
     Glyph glyph;
     void (*draw)(QPainter&, const Ink&);
@@ -270,6 +293,9 @@ constexpr GlyphDrawing kDrawings[] = {
     {Glyph::Execute, lightning_bolt},
     {Glyph::Report, sheet_with_lines},
     {Glyph::ReadDevice, arrow_out_of_chip},
+    {Glyph::Live, pulse_on_screen},
+    {Glyph::Pause, two_bars},
+    {Glyph::Record, red_disc},
 };
 
 } // namespace

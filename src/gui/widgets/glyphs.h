@@ -30,6 +30,9 @@ enum class Glyph {
     Execute,       // lightning bolt
     Report,        // sheet with lines of text
     ReadDevice,    // arrow out of a chip
+    Live,          // a pulse on a screen
+    Pause,         // two bars
+    Record,        // red disc
 };
 
 // Paints `glyph` centred in `box`; `enabled` false gives a greyed picture.

@@ -1,6 +1,8 @@
 #include "gui_test_support.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -156,6 +158,11 @@ bool save_screenshot_if_asked(QWidget* window, const QString& name) {
     if (folder.isEmpty())
         return false;
     QDir().mkpath(folder);
+    // The pointer away from the window, so that no control under it shows as hovered.
+    if (window->frameGeometry().contains(QCursor::pos()) && window->screen()) {
+        QCursor::setPos(window->screen()->geometry().bottomRight());
+        QTest::qWait(100);
+    }
     QApplication::processEvents();
     return window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }

@@ -22,6 +22,8 @@ PingResult FakePinger::ping(const std::string& ipv4, std::chrono::milliseconds) 
 
 HttpResponse FakeHttpClient::get(const HttpRequest& request) {
     requests.push_back(request);
+    if (on_get)
+        on_get();
     return response;
 }
 

@@ -48,6 +48,7 @@ public:
 
     HttpResponse response = Status::failure({}); // no reply
     std::vector<HttpRequest> requests;
+    std::function<void()> on_get; // runs while a request is being answered
 };
 
 // All four fakes together, usable wherever a Platform is expected.
