@@ -269,6 +269,26 @@ TEST(Discovery, ACancelOrAFailingSocketEndsItWithWhatItHas) {
     EXPECT_TRUE(none.units.empty());
 }
 
+TEST(Discovery, OneUnitAtItsAddress) {
+    UnitsLink link;
+    link.units[kBlock + 1] = answering(unit_called("QX000001"));
+    link.units[kBlock + 1].lose = 2;
+    link.units[kBlock + 2] = answering_with([](const Packet& r) {
+        return answer_packet(r, encode(Answer{AnswerStatus::BadRequest, {}}));
+    });
+    const qx::Result<Identity> found = identify_unit(link, ipv4_of(kBlock + 1), quick());
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(found->serial, "QX000001");
+    const qx::Result<Identity> old = identify_unit(link, ipv4_of(kBlock + 2), quick());
+    ASSERT_FALSE(old);
+    EXPECT_EQ(old.error(),
+              "127.0.66.2 answered, but the Identify answer is refused: status 1: the device did not "
+              "understand the request");
+    const qx::Result<Identity> none = identify_unit(link, ipv4_of(kBlock + 3), quick(40));
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), "no unit answered at 127.0.66.3 within 40 ms");
+}
+
 TEST(Discovery, AUnitAsALineAndAsJson) {
     Identity id = unit_called("QX000007");
     id.mac = {0x02, 0x51, 0x58, 0x00, 0x00, 0x07};

@@ -175,6 +175,17 @@ DiscoveryResult discover(DatagramLink& link, const AddressRange& range, const Di
     return result;
 }
 
+Result<Identity> identify_unit(DatagramLink& link, const Ipv4& address, const DiscoverySettings& settings) {
+    const std::uint32_t at = ipv4_value(address);
+    const DiscoveryResult found = discover(link, {at, at}, settings);
+    if (!found.units.empty())
+        return found.units.front().identity;
+    if (!found.refused.empty())
+        return Status::failure(ipv4_text(address) + " answered, but " + found.refused.front().reason);
+    return Status::failure("no unit answered at " + ipv4_text(address) + " within " +
+                           std::to_string(settings.timeout.count()) + " ms");
+}
+
 std::string crc_text(std::uint32_t crc) {
     char text[12];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(crc));

@@ -73,6 +73,11 @@ DiscoveryResult discover(DatagramLink& link, const AddressRange& range,
                          const std::function<void(const DiscoveredUnit&)>& found = {},
                          const std::atomic<bool>* cancel = nullptr);
 
+// Identify at one address, asked as discover asks: the unit, or why there is none (no answer within
+// the time-out, or the reason its answer was refused).
+Result<Identity> identify_unit(DatagramLink& link, const Ipv4& address,
+                               const DiscoverySettings& settings = {});
+
 // One line for a person: address, serial number, MAC address, versions, the program that runs,
 // then the image's CRC-32 and the address settings, or "not configured". `serial_width` pads the
 // serial number so that the lines of a list keep their columns.
