@@ -18,30 +18,19 @@ constexpr const char* kUsage =
 
 int run(const std::vector<std::string>& args) {
     using namespace qx::cli;
-    std::vector<std::string> rest;
     bool json = false;
     qx::update::DiscoverySettings settings;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--timeout-ms") {
-            if (i + 1 == args.size())
-                return usage_error(kUsage, a + " needs a value");
-            const std::string& v = args[++i];
-            const std::optional<int> ms = option_number(v, 1, 600000);
-            if (!ms)
-                return usage_error(kUsage, value_fault(a, v, "1..600000"));
-            settings.timeout = std::chrono::milliseconds(*ms);
-        } else {
-            rest.push_back(a);
-        }
-    }
-    if (const std::string fault = operands_fault(rest, {"RANGE"}); !fault.empty())
-        return usage_error(kUsage, fault);
-    const qx::Result<qx::update::AddressRange> range = qx::update::parse_address_range(rest[0]);
+    int timeout_ms = static_cast<int>(settings.timeout.count());
+    ArgumentParser arguments(kUsage);
+    arguments.flag("--json", json);
+    arguments.number("--timeout-ms", 1, 600000, timeout_ms);
+    arguments.operands({"RANGE"});
+    if (!arguments.parse(args))
+        return kExitUsage;
+    settings.timeout = std::chrono::milliseconds(timeout_ms);
+    const qx::Result<qx::update::AddressRange> range = qx::update::parse_address_range(arguments.operand(0));
     if (!range)
-        return usage_error(kUsage, range.error());
+        return arguments.fail(range.error());
 
     qx::update::UdpLink link;
     const auto started = std::chrono::steady_clock::now();
