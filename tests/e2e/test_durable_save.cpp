@@ -2,6 +2,7 @@
 // new file's bytes on the disk before the rename, and the folder's new entry after it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -21,9 +22,13 @@ TEST(DurableSave, TheFolderIsSyncedAfterTheRename) {
     qx::test::TempDir scratch;
     const fs::path conf = qx::test::copy_test_configuration(scratch.path() / "sample");
     const fs::path log = scratch.path() / "trace";
-    const qx::test::RunResult r = qx::test::run_program(
-        "strace", {"-f", "-qq", "-e", "trace=openat,rename,renameat,renameat2,fsync,fdatasync", "-o",
-                   log.string(), QXCFG_PATH, "compile", conf.string()});
+    // The leak checker of a sanitizer build cannot work under a tracer; the traced run goes without it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    const qx::test::RunResult r =
+        qx::test::run_program("env", {"ASAN_OPTIONS=" + options, "strace", "-f", "-qq", "-e",
+                                      "trace=openat,rename,renameat,renameat2,fsync,fdatasync", "-o",
+                                      log.string(), QXCFG_PATH, "compile", conf.string()});
     ASSERT_EQ(r.status, 0) << r.err;
 
     // The calls in order, each with the descriptor or names it concerns.
