@@ -192,6 +192,10 @@ TEST(DeviceLine, OptionsThatMakeNoLineAreRefused) {
 }
 
 TEST(DeviceLine, EachDeviceAnswersAtItsAddressAsItself) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "under Wine every 127.x address binds as 127.0.0.1, so a line has no addresses of its own";
+#endif
     LineOptions o = line_of(61, 5);
     o.serials = {"Press-A", "Press-B"};
     o.device.firmware_version = 0x0302;
@@ -212,6 +216,10 @@ TEST(DeviceLine, EachDeviceAnswersAtItsAddressAsItself) {
 }
 
 TEST(DeviceLine, FaultsApplyToEveryDeviceOrToTheOneNamed) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "under Wine every 127.x address binds as 127.0.0.1, so a line has no addresses of its own";
+#endif
     struct Case {
         const char* what;
         std::function<void(LineOptions&)> fault;
@@ -258,6 +266,10 @@ TEST(DeviceLine, FaultsApplyToEveryDeviceOrToTheOneNamed) {
 }
 
 TEST(DeviceLine, LossIsDrawnFromItsSeedAlone) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "under Wine every 127.x address binds as 127.0.0.1, so a line has no addresses of its own";
+#endif
     // Which of 40 devices answer a first Identify: the same set for the same seed, another for another.
     const auto answering = [](std::uint64_t seed) {
         LineOptions o = line_of(64, 40);
@@ -278,6 +290,10 @@ TEST(DeviceLine, LossIsDrawnFromItsSeedAlone) {
 }
 
 TEST(DeviceLine, ADeviceRestartsAtTheLoopbackAddressOfItsConfiguration) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "under Wine every 127.x address binds as 127.0.0.1, so a line has no addresses of its own";
+#endif
     const qx::test::TempDir dir;
     const Ipv4 moved{127, 0, 65, 77};
     const Bytes loopback_image = qx::test::compiled_sample([&](qx::ParamBlock& p) { p.IP_Address = moved; });

@@ -61,7 +61,8 @@ TEST(DeviceSimProgram, ArgumentsThatMakeNoDeviceOrLineAreRefused) {
         SCOPED_TRACE(c.says);
         const RunResult r = run_program(QX_DEVICESIM_PATH, c.args);
         EXPECT_EQ(r.status, 2) << r.out << r.err;
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("qx-device-sim: ") + c.says) << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")), std::string("qx-device-sim: ") + c.says)
+            << r.err;
         EXPECT_FALSE(fs::exists(dir)) << "nothing made";
         EXPECT_FALSE(fs::exists(flash)) << "nothing made";
     }
